@@ -1,0 +1,15 @@
+# Every outside library the project links, found once here.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(SDL2 CONFIG REQUIRED)
+pkg_check_modules(GLESv1_CM REQUIRED IMPORTED_TARGET glesv1_cm)
+pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
+find_package(LibXml2 REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(ZLIB REQUIRED)
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+find_package(OpenAL REQUIRED)
+pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+find_package(Freetype REQUIRED)
+

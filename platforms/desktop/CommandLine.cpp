@@ -1,0 +1,107 @@
+#include "CommandLine.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <sstream>
+
+namespace Rururuvo::Desktop {
+
+namespace {
+
+bool parseInt(const std::string& text, int& out)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || value < 0 || value > 100000000)
+        return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+// Parsed in the "C" locale whatever the process locale says.
+bool parseSeconds(const std::string& text, double& out)
+{
+    if (text.empty())
+        return false;
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    double value = 0;
+    in >> value;
+    if (in.fail() || !in.eof() || !(value > 0.0) || value > 1.0)
+        return false;
+    out = value;
+    return true;
+}
+
+} // namespace
+
+CommandLineResult parseCommandLine(const std::vector<std::string>& arguments)
+{
+    CommandLineResult result;
+    CommandLineOptions& o = result.options;
+    auto fail = [&](const std::string& message) {
+        result.ok = false;
+        result.error = message + " (try --help)";
+        return result;
+    };
+
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& arg = arguments[i];
+        auto needValue = [&](std::string& value) {
+            if (i + 1 >= arguments.size())
+                return false;
+            value = arguments[++i];
+            return true;
+        };
+        std::string value;
+        if (arg == "--help" || arg == "-h") {
+            o.showHelp = true;
+        } else if (arg == "--version") {
+            o.showVersion = true;
+        } else if (arg == "--mute") {
+            o.mute = true;
+        } else if (arg == "--frames") {
+            if (!needValue(value) || !parseInt(value, o.frames))
+                return fail("--frames needs a whole number of frames");
+        } else if (arg == "--fixed-dt") {
+            if (!needValue(value) || !parseSeconds(value, o.fixedDt))
+                return fail("--fixed-dt needs seconds per frame, above 0 and at most 1");
+        } else if (arg == "--screenshot") {
+            if (!needValue(o.screenshotPath) || o.screenshotPath.empty())
+                return fail("--screenshot needs a file name");
+        } else if (arg == "--content") {
+            if (!needValue(o.contentDir) || o.contentDir.empty())
+                return fail("--content needs a folder");
+        } else if (arg == "--user-dir") {
+            if (!needValue(o.userDir) || o.userDir.empty())
+                return fail("--user-dir needs a folder");
+        } else {
+            return fail("unknown option '" + arg + "'");
+        }
+    }
+    return result;
+}
+
+std::string commandLineHelp(const std::string& programName)
+{
+    return "Usage: " + programName + " [options]\n"
+           "\n"
+           "Dig channels through the earth and lead the fluid to the drain.\n"
+           "Mouse: dig and press buttons. Escape: back. F11: fullscreen.\n"
+           "\n"
+           "Options:\n"
+           "  --help             show this help and exit\n"
+           "  --version          show the version and exit\n"
+           "  --content DIR      read the game's content from DIR\n"
+           "  --user-dir DIR     keep the player's data in DIR\n"
+           "  --frames N         run N frames, then exit\n"
+           "  --screenshot FILE  write the last frame to FILE as PNG\n"
+           "  --fixed-dt S       advance every frame by S seconds (deterministic runs)\n"
+           "  --mute             start with sound off\n";
+}
+
+} // namespace Rururuvo::Desktop

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "CommandLine.h"
+#include "DesktopWindow.h"
+#include "FrameClock.h"
+#include "UserFolders.h"
+
+#include <cstdint>
+#include <string>
+
+union SDL_Event;
+
+namespace Rururuvo::Desktop {
+
+// Runs the game on the desktop: window, frame loop, input, screenshots.
+class DesktopHost {
+public:
+    explicit DesktopHost(const CommandLineOptions& options);
+
+    // Returns the process exit code.
+    int run();
+
+private:
+    bool _start();
+    void _handleEvent(const SDL_Event& event);
+    void _frame(double elapsedSeconds);
+    bool _writeScreenshot();
+
+    // Fingers reach the game with positions normalised to 0..1 of the
+    // design area; the mouse is finger 0, real touches the ids above it.
+    void _touchDown(int64_t finger, float x, float y);
+    void _touchMoved(int64_t finger, float x, float y);
+    void _touchUp(int64_t finger, float x, float y);
+    void _backPressed();
+
+    CommandLineOptions mOptions;
+    UserFolders mFolders;
+    DesktopWindow mWindow;
+    FrameClock mClock;
+    bool mQuit = false;
+    bool mMouseDown = false;
+    bool mBackKeyPressed = false;
+};
+
+} // namespace Rururuvo::Desktop

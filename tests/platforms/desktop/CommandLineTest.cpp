@@ -1,0 +1,41 @@
+#include "CommandLine.h"
+
+#include <gtest/gtest.h>
+
+using namespace Rururuvo::Desktop;
+
+TEST(CommandLine, AcceptsEveryOption)
+{
+    const CommandLineResult r = parseCommandLine({"--frames", "30", "--screenshot", "/tmp/x.png", "--fixed-dt",
+                                                  "0.016", "--content", "/c", "--user-dir", "/u", "--mute"});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.frames, 30);
+    EXPECT_EQ(r.options.screenshotPath, "/tmp/x.png");
+    EXPECT_DOUBLE_EQ(r.options.fixedDt, 0.016);
+    EXPECT_EQ(r.options.contentDir, "/c");
+    EXPECT_EQ(r.options.userDir, "/u");
+    EXPECT_TRUE(r.options.mute);
+    EXPECT_FALSE(r.options.showHelp);
+}
+
+TEST(CommandLine, RefusesBadInputWithAHint)
+{
+    const std::vector<std::vector<std::string>> bad = {
+        {"--bogus"}, {"--frames"}, {"--frames", "-3"}, {"--frames", "12x"}, {"--frames", "99999999999"},
+        {"--fixed-dt", "0"}, {"--fixed-dt", "abc"}, {"--fixed-dt", "5"}, {"--screenshot"}, {"--content", ""},
+        {"--user-dir"}, {"-x"},
+    };
+    for (const auto& arguments : bad) {
+        const CommandLineResult r = parseCommandLine(arguments);
+        EXPECT_FALSE(r.ok) << arguments[0];
+        EXPECT_NE(r.error.find("--help"), std::string::npos) << r.error;
+    }
+}
+
+TEST(CommandLine, HelpListsTheOptions)
+{
+    const std::string help = commandLineHelp("rururuvo");
+    for (const char* option : {"--help", "--version", "--content", "--user-dir", "--frames", "--screenshot",
+                               "--fixed-dt", "--mute"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+}

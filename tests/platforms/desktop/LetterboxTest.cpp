@@ -1,0 +1,57 @@
+#include "FrameClock.h"
+#include "Letterbox.h"
+
+#include <gtest/gtest.h>
+
+using namespace Rururuvo::Desktop;
+
+TEST(Letterbox, FitsTheDesignAreaCentred)
+{
+    struct Case {
+        int w, h;
+        Viewport expected;
+    };
+    const Case cases[] = {
+        {640, 960, {0, 0, 640, 960}},     // exact 2:3
+        {1000, 960, {180, 0, 640, 960}},  // bars left and right
+        {640, 1200, {0, 120, 640, 960}},  // bars top and bottom
+        {320, 480, {0, 0, 320, 480}},
+        {0, 480, {0, 0, 0, 0}},           // minimised window
+    };
+    for (const Case& c : cases) {
+        const Viewport v = Letterbox::fit(c.w, c.h);
+        EXPECT_EQ(v.x, c.expected.x) << c.w << "x" << c.h;
+        EXPECT_EQ(v.y, c.expected.y) << c.w << "x" << c.h;
+        EXPECT_EQ(v.width, c.expected.width) << c.w << "x" << c.h;
+        EXPECT_EQ(v.height, c.expected.height) << c.w << "x" << c.h;
+    }
+}
+
+TEST(Letterbox, NormalisesToTheDesignAreaAndClamps)
+{
+    const Viewport v = Letterbox::fit(1000, 960);
+    float x = 0, y = 0;
+    Letterbox::normalise(v, 180, 0, x, y);
+    EXPECT_FLOAT_EQ(x, 0.0f);
+    EXPECT_FLOAT_EQ(y, 0.0f);
+    Letterbox::normalise(v, 500, 480, x, y);
+    EXPECT_FLOAT_EQ(x, 0.5f);
+    EXPECT_FLOAT_EQ(y, 0.5f);
+    Letterbox::normalise(v, 10, 2000, x, y);  // on the bar, below the window
+    EXPECT_FLOAT_EQ(x, 0.0f);
+    EXPECT_FLOAT_EQ(y, 1.0f);
+}
+
+TEST(FrameClock, ClampsToOneFifteenth)
+{
+    EXPECT_DOUBLE_EQ(FrameClock::clamp(0.01), 0.01);
+    EXPECT_DOUBLE_EQ(FrameClock::clamp(2.0), 1.0 / 15.0);
+    EXPECT_DOUBLE_EQ(FrameClock::clamp(-1.0), 0.0);
+    FrameClock fixed(0.5);
+    EXPECT_DOUBLE_EQ(fixed.tick(), 1.0 / 15.0);
+    FrameClock live;
+    EXPECT_DOUBLE_EQ(live.tick(), 0.0);
+    const double second = live.tick();
+    EXPECT_GE(second, 0.0);
+    EXPECT_LE(second, 1.0 / 15.0);
+}

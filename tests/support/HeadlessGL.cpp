@@ -1,0 +1,123 @@
+#include "support/HeadlessGL.h"
+
+#include "Graphics/GLExtensionFunctions.h"
+#include "Graphics/ScreenCapture.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <ostream>
+
+namespace TestSupport {
+
+std::ostream& operator<<(std::ostream& out, const Pixel& p)
+{
+    return out << "(" << int(p.r) << "," << int(p.g) << "," << int(p.b) << "," << int(p.a) << ")";
+}
+
+namespace {
+void* eglLoader(const char* name)
+{
+    return reinterpret_cast<void*>(eglGetProcAddress(name));
+}
+} // namespace
+
+HeadlessGL& HeadlessGL::instance()
+{
+    static HeadlessGL gl;
+    return gl;
+}
+
+HeadlessGL::HeadlessGL()
+{
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    EGLDisplay display = EGL_NO_DISPLAY;
+    if (getPlatformDisplay)
+        display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
+        mError = "no surfaceless EGL display";
+        return;
+    }
+    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
+                                       EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    if (!eglChooseConfig(display, configAttributes, &config, 1, &count) || count == 0) {
+        mError = "no ES 1 config";
+        return;
+    }
+    eglBindAPI(EGL_OPENGL_ES_API);
+    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+    if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+        mError = "cannot create or bind an ES 1.1 context";
+        return;
+    }
+    if (!Torvane::loadGLExtensionFunctions(eglLoader)) {
+        mError = "frame buffer object functions missing";
+        return;
+    }
+    mOk = true;
+}
+
+void HeadlessGL::useTarget(int width, int height)
+{
+    if (!mOk)
+        return;
+    if (width != mWidth || height != mHeight || mFramebuffer == 0) {
+        if (mFramebuffer)
+            Torvane::OES::glDeleteFramebuffersOES(1, &mFramebuffer);
+        if (mColorTexture)
+            glDeleteTextures(1, &mColorTexture);
+        glGenTextures(1, &mColorTexture);
+        glBindTexture(GL_TEXTURE_2D, mColorTexture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        Torvane::OES::glGenFramebuffersOES(1, &mFramebuffer);
+        Torvane::OES::glBindFramebufferOES(GL_FRAMEBUFFER_OES, mFramebuffer);
+        Torvane::OES::glFramebufferTexture2DOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D,
+                                                mColorTexture, 0);
+        mWidth = width;
+        mHeight = height;
+    }
+    Torvane::OES::glBindFramebufferOES(GL_FRAMEBUFFER_OES, mFramebuffer);
+    glViewport(0, 0, width, height);
+}
+
+std::vector<uint8_t> HeadlessGL::readAll() const
+{
+    return Torvane::ScreenCapture::readPixels(0, 0, mWidth, mHeight);
+}
+
+Pixel HeadlessGL::pixel(int x, int y) const
+{
+    uint8_t rgba[4] = {0, 0, 0, 0};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, mHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return {rgba[0], rgba[1], rgba[2], rgba[3]};
+}
+
+bool HeadlessGL::savePNG(const std::string& path) const
+{
+    return Torvane::ScreenCapture::writePNG(path, mWidth, mHeight, readAll());
+}
+
+void GLTest::SetUp()
+{
+    HeadlessGL& context = HeadlessGL::instance();
+    ASSERT_TRUE(context.ok()) << context.error();
+    context.useTarget(targetWidth(), targetHeight());
+    ASSERT_EQ(Torvane::OES::glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES),
+              static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_OES));
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+} // namespace TestSupport
