@@ -1,32 +1,64 @@
 #include "DesktopHost.h"
 
+#include "DesktopPlatform.h"
 #include "Graphics/GLHeaders.h"
+#include "Graphics/GraphicsGL.h"
+#include "Math/ScreenCoord.h"
+#include "ScreenManagement/ScreenManager.h"
 #include "Graphics/ScreenCapture.h"
 #include "Utilities/Logger.h"
+#include "Utilities/Random.h"
+#include "Utilities/ValueTweaker.h"
 
 #include <SDL.h>
 #include <cstdio>
+#include <ctime>
 
 namespace Rururuvo::Desktop {
 
 namespace {
 constexpr int kDefaultWindowWidth = 640;
 constexpr int kDefaultWindowHeight = 960;
+// A phone-sized screen at 163 points per inch: what millimetre sizes in
+// layouts are measured against.
+constexpr float kPointsPerMillimetre = 163.0f / 25.4f;
+
+void setScreenCoordinates()
+{
+    using Torvane::ScreenCoord;
+    using Torvane::Vector2;
+    const Vector2 design(static_cast<float>(Letterbox::kDesignWidth), static_cast<float>(Letterbox::kDesignHeight));
+    ScreenCoord::sDesignRes = design;
+    ScreenCoord::sScreenSize = design;
+    ScreenCoord::sResConvert = Vector2(1.0f, 1.0f);
+    ScreenCoord::sRealScreenSize = Vector2(design.x / kPointsPerMillimetre, design.y / kPointsPerMillimetre);
+    ScreenCoord::sRealScreenConvert = Vector2(kPointsPerMillimetre, kPointsPerMillimetre);
+}
 } // namespace
 
 DesktopHost::DesktopHost(const CommandLineOptions& options)
-    : mOptions(options), mFolders(UserFolders::resolve(options.userDir)), mClock(options.fixedDt)
+    : mOptions(options),
+      mFolders(UserFolders::resolve(options.userDir)),
+      mContentDir(options.contentDir.empty() ? RURURUVO_DEFAULT_CONTENT_DIR : options.contentDir),
+      mClock(options.fixedDt)
 {
 }
 
 bool DesktopHost::_start()
 {
     Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
+    Torvane::Random::seed(static_cast<uint32_t>(std::time(nullptr)));
+    setScreenCoordinates();
     std::string error;
     if (!mFolders.create(error)) {
         std::fprintf(stderr, "rururuvo: %s\n", error.c_str());
         return false;
     }
+    if (!configureEnginePlatform(mContentDir)) {
+        std::fprintf(stderr, "rururuvo: the content folder %s cannot be used (see --content)\n", mContentDir.c_str());
+        return false;
+    }
+    Torvane::ValueTweaker::loadFromFile(mContentDir + "/Data/tweakables.csv");
     if (!mWindow.open(kDefaultWindowWidth, kDefaultWindowHeight, error)) {
         std::fprintf(stderr, "rururuvo: %s\n", error.c_str());
         return false;
@@ -62,8 +94,10 @@ int DesktopHost::run()
     return exitCode;
 }
 
-void DesktopHost::_frame(double /*elapsedSeconds*/)
+void DesktopHost::_frame(double elapsedSeconds)
 {
+    Torvane::ScreenManager::update(static_cast<float>(elapsedSeconds));
+
     int width = 0, height = 0;
     mWindow.drawableSize(width, height);
     glViewport(0, 0, width, height);
@@ -77,8 +111,8 @@ void DesktopHost::_frame(double /*elapsedSeconds*/)
     glClearColor(0.24f, 0.16f, 0.10f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
-    glViewport(design.x, height - design.y - design.height, design.width, design.height);
-    mBackKeyPressed = false;
+    Torvane::GraphicsGL::setViewport(design.x, height - design.y - design.height, design.width, design.height);
+    Torvane::ScreenManager::draw(15);
 }
 
 bool DesktopHost::_writeScreenshot()
@@ -153,25 +187,31 @@ void DesktopHost::_handleEvent(const SDL_Event& event)
 
 void DesktopHost::_touchDown(int64_t finger, float x, float y)
 {
-    Torvane::Logger::printf("Host", Torvane::Logger::SEVERITY_VERBOSE, "touch down %lld %.3f %.3f\n",
-                            static_cast<long long>(finger), x, y);
+    mLastTouchPositions[finger] = Torvane::Vector2(x, y);
+    Torvane::ScreenManager::touchDown(static_cast<int>(finger), Torvane::Vector2(x, y));
 }
 
 void DesktopHost::_touchMoved(int64_t finger, float x, float y)
 {
-    Torvane::Logger::printf("Host", Torvane::Logger::SEVERITY_VERBOSE, "touch moved %lld %.3f %.3f\n",
-                            static_cast<long long>(finger), x, y);
+    auto last = mLastTouchPositions.find(finger);
+    if (last == mLastTouchPositions.end())
+        return;
+    const Torvane::Vector2 previous = last->second;
+    last->second = Torvane::Vector2(x, y);
+    Torvane::ScreenManager::touchMoved(static_cast<int>(finger), Torvane::Vector2(x, y), previous);
 }
 
 void DesktopHost::_touchUp(int64_t finger, float x, float y)
 {
-    Torvane::Logger::printf("Host", Torvane::Logger::SEVERITY_VERBOSE, "touch up %lld %.3f %.3f\n",
-                            static_cast<long long>(finger), x, y);
+    if (mLastTouchPositions.erase(finger) == 0)
+        return;
+    Torvane::ScreenManager::touchUp(static_cast<int>(finger), Torvane::Vector2(x, y));
 }
 
 void DesktopHost::_backPressed()
 {
-    mBackKeyPressed = true;
+    // Delivered to the top screen at the next update.
+    Torvane::ScreenManager::mBackKeyPressed = true;
 }
 
 } // namespace Rururuvo::Desktop

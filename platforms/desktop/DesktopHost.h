@@ -5,7 +5,10 @@
 #include "FrameClock.h"
 #include "UserFolders.h"
 
+#include "Math/Vector2.h"
+
 #include <cstdint>
+#include <map>
 #include <string>
 
 union SDL_Event;
@@ -35,11 +38,13 @@ private:
 
     CommandLineOptions mOptions;
     UserFolders mFolders;
+    std::string mContentDir;
     DesktopWindow mWindow;
     FrameClock mClock;
     bool mQuit = false;
     bool mMouseDown = false;
-    bool mBackKeyPressed = false;
+    // Last normalised position of every finger that is down.
+    std::map<int64_t, Torvane::Vector2> mLastTouchPositions;
 };
 
 } // namespace Rururuvo::Desktop

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "Containers/SharedPtr.h"
+#include "Database/DatabaseValue.h"
+#include "Utilities/Callback.h"
+
+#include <map>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace Torvane {
+
+// The open SQLite connections under integer keys and the statement-level
+// operations on them. The key-less forms use the lowest open key.
+//
+// The clause-building forms paste the caller's fragments into the statement
+// as they are: use them only with constants of our own source. The bound forms
+// take fragments with "?" placeholders and a list of values bound in order
+// (the set clause's placeholders first, then the where clause's).
+class DatabaseManager {
+public:
+    struct SQLScriptErrorParameters {
+        int sqliteResult;
+        std::string statement;
+        std::string errorMessage;
+        // An error callback sets these; the runner reads them after all have run.
+        bool continueScript;
+        bool errorHandled;
+    };
+
+    struct SQLScriptCompletedParameters {
+        std::string scriptPath;
+        std::string fullPath;
+        // Failures that no error callback marked as handled.
+        int failedStatements;
+    };
+
+    static std::map<int, sqlite3*> databaseMap;
+    static std::multimap<std::string, SharedPtr<Callback>> mSqlScriptCallbacks;
+    static std::multimap<std::string, SharedPtr<Callback>> mSqlScriptErrorCallbacks;
+
+    // Opens an existing file read-write (a missing file is not created). A
+    // connection already under the key is closed first.
+    static bool openDatabase(const std::string& path);
+    static bool openDatabase(const std::string& path, int key);
+    static void closeDatabase();
+    static void closeDatabase(int key);
+    // Lowest open key, -1 when none is open.
+    static int firstEntryInMap();
+    // The connection under the key, or null.
+    static sqlite3* getDatabase(int key);
+
+    // Runs one statement that yields no row.
+    static bool queryDatabase(int key, const std::string& sql);
+    static bool queryDatabase(int key, const std::string& sql, const DatabaseValues& values);
+
+    static bool insertEntry(const std::string& table, const std::string& columns,
+                            const std::string& values);
+    static bool insertEntry(int key, const std::string& table, const std::string& columns,
+                            const std::string& values);
+    // One "?" per value; columns may be empty to fill every column in order.
+    static bool insertBoundEntry(const std::string& table, const std::string& columns,
+                                 const DatabaseValues& values);
+    static bool insertBoundEntry(int key, const std::string& table, const std::string& columns,
+                                 const DatabaseValues& values);
+
+    static bool updateEntry(const std::string& table, const std::string& assignments,
+                            const std::string& where);
+    static bool updateEntry(int key, const std::string& table, const std::string& assignments,
+                            const std::string& where);
+    static bool updateEntry(const std::string& table, const std::string& assignments,
+                            const std::string& where, const DatabaseValues& values);
+    static bool updateEntry(int key, const std::string& table, const std::string& assignments,
+                            const std::string& where, const DatabaseValues& values);
+
+    static bool deleteEntry(const std::string& table, const std::string& where);
+    static bool deleteEntry(int key, const std::string& table, const std::string& where);
+    static bool deleteEntry(const std::string& table, const std::string& where,
+                            const DatabaseValues& values);
+    static bool deleteEntry(int key, const std::string& table, const std::string& where,
+                            const DatabaseValues& values);
+
+    static bool clearTable(int key, const std::string& table);
+
+    // Adds 1 to the column in every matching row; false when no row matches.
+    static bool incrementValue(const std::string& table, const std::string& column,
+                               const std::string& where);
+    static bool incrementValue(int key, const std::string& table, const std::string& column,
+                               const std::string& where);
+    static bool incrementValue(const std::string& table, const std::string& column,
+                               const std::string& where, const DatabaseValues& values);
+    static bool incrementValue(int key, const std::string& table, const std::string& column,
+                               const std::string& where, const DatabaseValues& values);
+
+    static int numResults(const std::string& columns, const std::string& table,
+                          const std::string& where);
+    static int numResults(int key, const std::string& columns, const std::string& table,
+                          const std::string& where);
+    static int numResults(const std::string& columns, const std::string& table,
+                          const std::string& where, const DatabaseValues& values);
+    static int numResults(int key, const std::string& columns, const std::string& table,
+                          const std::string& where, const DatabaseValues& values);
+
+    // Sum of the first result column over all rows, limited to the int range.
+    static int sumColAsInt(const std::string& columns, const std::string& table,
+                           const std::string& where);
+    static int sumColAsInt(int key, const std::string& columns, const std::string& table,
+                           const std::string& where);
+    static int sumColAsInt(const std::string& columns, const std::string& table,
+                           const std::string& where, const DatabaseValues& values);
+    static int sumColAsInt(int key, const std::string& columns, const std::string& table,
+                           const std::string& where, const DatabaseValues& values);
+    static int sumColAsInt(int key, const std::string& sql);
+    static int sumColAsInt(int key, const std::string& sql, const DatabaseValues& values);
+
+    // Reads the script through the file manager and runs it statement by
+    // statement. Every request gets its completion callback exactly once.
+    static void runSQL(const std::string& path, SharedPtr<Callback> completion,
+                       SharedPtr<Callback> error);
+    static void runSQL(int key, const std::string& path, SharedPtr<Callback> completion,
+                       SharedPtr<Callback> error);
+
+    static std::string constructQuery(const std::string& columns, const std::string& table,
+                                      const std::string& where, const std::string& orderBy);
+    static std::string constructInsertQuery(const std::string& table, const std::string& columns,
+                                            const std::string& values);
+    static std::string constructUpdateQuery(const std::string& table,
+                                            const std::string& assignments,
+                                            const std::string& where);
+    static std::string constructDeleteQuery(const std::string& table, const std::string& where);
+
+    // Closes every connection and forgets pending scripts (tests only).
+    static void reset();
+
+private:
+    friend class DatabaseIterator;
+
+    // Prepares and binds; null (and logged) on failure, null quietly when the
+    // key is not open.
+    static sqlite3_stmt* _prepare(int key, const std::string& sql,
+                                         const DatabaseValues& values);
+    // Runs one statement that must yield no row; rows changed through changes.
+    static bool _execute(int key, const std::string& sql, const DatabaseValues& values,
+                         int* changes);
+    static void _readSQL(void* data);
+};
+
+} // namespace Torvane

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct sqlite3_stmt;
+
+namespace Torvane {
+
+// One value bound to a "?" placeholder. Values that do not come from our own
+// source (names, ids, dates, anything read from files or the network) travel
+// this way so that they can never change what a statement does.
+class DatabaseValue {
+public:
+    enum Type { TYPE_INT, TYPE_INT64, TYPE_DOUBLE, TYPE_TEXT };
+
+    DatabaseValue(int value);
+    DatabaseValue(long value);
+    DatabaseValue(long long value);
+    DatabaseValue(double value);
+    DatabaseValue(const char* value);
+    DatabaseValue(std::string value);
+
+    Type getType() const { return mType; }
+
+    // Binds the value at the 1-based placeholder index; returns the SQLite code.
+    int bind(sqlite3_stmt* statement, int index) const;
+
+private:
+    Type mType;
+    int64_t mInteger = 0;
+    double mDouble = 0.0;
+    std::string mText;
+};
+
+using DatabaseValues = std::vector<DatabaseValue>;
+
+} // namespace Torvane

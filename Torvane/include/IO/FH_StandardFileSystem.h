@@ -1,0 +1,33 @@
+#pragma once
+
+#include "IO/FileManager.h"
+
+#include <map>
+#include <string>
+
+namespace Torvane {
+
+// Serves content names from the device's file system, only ever inside its
+// base folders, and finishes every request before the request call returns.
+class FileManager::FH_StandardFileSystem : public FileManager::FileHandler {
+public:
+    // Folders are tried in ascending key order, equal keys in the order added.
+    void addBasePath(const std::string& folder, unsigned int key);
+
+    void fileExists(const std::string& name, SharedPtr<Callback> callback, const PropertyList& userData,
+                    RequestId request, PlatformPolicy policy) override;
+    void readFile(const std::string& name, SharedPtr<Callback> callback, const PropertyList& userData,
+                  RequestId request, PlatformPolicy policy) override;
+    std::string getName() const override;
+
+    // A content name may not climb out of a base folder: no ".." component,
+    // no NUL byte, no backslash.
+    static bool isSafeContentName(const std::string& name);
+
+private:
+    std::vector<std::string> _candidatePaths(const std::string& name, PlatformPolicy policy) const;
+
+    std::multimap<unsigned int, std::string> mBasePaths;
+};
+
+} // namespace Torvane

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Utilities/PropertyList.h"
+
+#include <libxml/tree.h>
+
+#include <string>
+
+namespace Torvane {
+namespace XML {
+
+// Documents above this size are refused unparsed.
+constexpr unsigned long MAX_DOCUMENT_SIZE = 16ul * 1024ul * 1024ul;
+
+// Parses with network access and external entities off. Returns the root when
+// its name is rootName (doc then owns the tree, free it with xmlFreeDoc);
+// otherwise logs why, sets doc to null and returns null.
+xmlNode* loadDocMemory(char* buffer, unsigned long length, std::string rootName, xmlDoc*& doc);
+
+// "true", "True", "TRUE", "yes", "Yes", "YES"; anything else, or no attribute, is false.
+bool parseBool(xmlNode* node, const char* attribute);
+
+// Each child <Property name="..." value="..."/> becomes a string property;
+// later duplicates win, entries not named in the XML stay.
+void parsePropertyList(xmlNode* node, PropertyList& list);
+
+// Appends <elementName> with one <Property> child per entry, in key order.
+void newPropertyList(xmlNode* parent, const PropertyList& list, std::string elementName);
+
+// The first node below node (not node itself) with that name, depth first:
+// a node's children before its following siblings. Null when there is none.
+xmlNode* getNode(xmlNode* node, const std::string& name);
+
+} // namespace XML
+} // namespace Torvane

@@ -1,0 +1,579 @@
+#include "Database/DatabaseManager.h"
+
+#include "Database/DatabaseIterator.h"
+#include "IO/FileManager.h"
+#include "Utilities/Logger.h"
+#include "Utilities/PropertyList.h"
+
+#include <sqlite3.h>
+
+#include <climits>
+#include <memory>
+#include <vector>
+
+namespace Torvane {
+
+std::map<int, sqlite3*> DatabaseManager::databaseMap;
+std::multimap<std::string, SharedPtr<Callback>> DatabaseManager::mSqlScriptCallbacks;
+std::multimap<std::string, SharedPtr<Callback>> DatabaseManager::mSqlScriptErrorCallbacks;
+
+namespace {
+
+const char* const kChannel = "Torvane";
+const char* const kKeyProperty = "DatabaseKey";
+const char* const kScriptProperty = "ScriptPath";
+
+// Another connection (a cloud merge, the host) may hold the write lock for a
+// moment; wait rather than fail the player's write.
+const int kBusyTimeoutMilliseconds = 2000;
+
+int captureFirstColumn(void* out, int columns, char** values, char**)
+{
+    if (columns > 0 && values[0])
+        *static_cast<std::string*>(out) = values[0];
+    return 0;
+}
+
+// WAL with synchronous=NORMAL: a crash of the program loses nothing committed;
+// only a power loss may cost the last transaction.
+void configureConnection(sqlite3* db, const std::string& path)
+{
+    sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
+    std::string mode;
+    char* error = nullptr;
+    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL", captureFirstColumn, &mode, &error) != SQLITE_OK ||
+        mode != "wal") {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Database %s: no WAL journal (%s)\n",
+                       path.c_str(), error ? error : mode.c_str());
+    }
+    sqlite3_free(error);
+    error = nullptr;
+    if (sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, &error) != SQLITE_OK)
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Database %s: %s\n", path.c_str(),
+                       error ? error : "synchronous not set");
+    sqlite3_free(error);
+}
+
+std::string placeholders(size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < count; ++i)
+        text += i ? ", ?" : "?";
+    return text;
+}
+
+std::vector<SharedPtr<Callback>> takeCallbacks(std::multimap<std::string, SharedPtr<Callback>>& map,
+                                               const std::string& path)
+{
+    std::vector<SharedPtr<Callback>> taken;
+    auto range = map.equal_range(path);
+    for (auto it = range.first; it != range.second; ++it)
+        taken.push_back(it->second);
+    map.erase(range.first, range.second);
+    return taken;
+}
+
+// Tells every error callback; returns whether the script may go on and counts
+// the failure unless one of them handled it.
+bool reportScriptError(const std::vector<SharedPtr<Callback>>& callbacks, int result,
+                       const std::string& statement, const std::string& message, int& failed)
+{
+    DatabaseManager::SQLScriptErrorParameters error{result, statement, message, false, false};
+    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "ERROR! [%s]", message.c_str());
+    for (const SharedPtr<Callback>& callback : callbacks) {
+        if (callback)
+            callback->invoke(&error);
+    }
+    if (!error.errorHandled) {
+        Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "\n ignoring error\n");
+        ++failed;
+    }
+    if (!error.continueScript)
+        Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "\n not continuing after error, aborting!\n");
+    return error.continueScript;
+}
+
+// End of the statement that starts at begin, found by SQLite's own notion of
+// a complete statement so that a ';' inside a literal or a trigger body does
+// not end it.
+const char* completeStatementEnd(const char* begin, const char* end)
+{
+    std::string candidate;
+    for (const char* p = begin; p < end; ++p) {
+        if (*p != ';')
+            continue;
+        candidate.assign(begin, p + 1);
+        if (sqlite3_complete(candidate.c_str()))
+            return p + 1;
+    }
+    return end;
+}
+
+std::string withoutFinalSemicolon(const char* begin, const char* end)
+{
+    if (end > begin && end[-1] == ';')
+        --end;
+    return std::string(begin, end);
+}
+
+// Runs every statement of the script on the connection; returns the number of
+// failures that no error callback handled.
+int runScript(sqlite3* db, const std::string& text, const std::vector<SharedPtr<Callback>>& errors)
+{
+    int failed = 0;
+    const bool wasInTransaction = !sqlite3_get_autocommit(db);
+    const char* p = text.c_str();
+    const char* const end = p + text.size();
+    while (p < end) {
+        sqlite3_stmt* statement = nullptr;
+        const char* tail = nullptr;
+        int result = sqlite3_prepare_v2(db, p, static_cast<int>(end - p), &statement, &tail);
+        const char* pieceEnd = result == SQLITE_OK ? tail : completeStatementEnd(p, end);
+        if (result == SQLITE_OK && !statement) {
+            // Only white space, comments or an empty ";" up to the tail.
+            if (!tail || tail <= p)
+                break;
+            p = tail;
+            continue;
+        }
+        const std::string piece = withoutFinalSemicolon(p, pieceEnd);
+        Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "got query: %s\n", piece.c_str());
+        if (result == SQLITE_OK) {
+            while ((result = sqlite3_step(statement)) == SQLITE_ROW)
+                Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "ret[%d] ", result);
+        }
+        const std::string message = sqlite3_errmsg(db);
+        sqlite3_finalize(statement);
+        p = pieceEnd;
+        if (result == SQLITE_OK || result == SQLITE_DONE)
+            continue;
+        if (!reportScriptError(errors, result, piece, message, failed)) {
+            // An aborted script must not leave the connection inside its own
+            // transaction, or every later write of the game would hang on it.
+            if (!wasInTransaction && !sqlite3_get_autocommit(db))
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            break;
+        }
+    }
+    return failed;
+}
+
+} // namespace
+
+bool DatabaseManager::openDatabase(const std::string& path)
+{
+    return openDatabase(path, 0);
+}
+
+bool DatabaseManager::openDatabase(const std::string& path, int key)
+{
+    // A second connection to a replaced file would share the old one's WAL
+    // files by name; close first.
+    closeDatabase(key);
+    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "opening database: %s\n", path.c_str());
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        Logger::printf("QLH", Logger::SEVERITY_FATAL, "Can't open database: %s %s\n",
+                       db ? sqlite3_errmsg(db) : "out of memory", path.c_str());
+        sqlite3_close(db);
+        return false;
+    }
+    configureConnection(db, path);
+    databaseMap[key] = db;
+    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "SQLite Library version: %s  libversion no: %d\n",
+                   sqlite3_libversion(), sqlite3_libversion_number());
+    return true;
+}
+
+void DatabaseManager::closeDatabase()
+{
+    closeDatabase(firstEntryInMap());
+}
+
+void DatabaseManager::closeDatabase(int key)
+{
+    auto it = databaseMap.find(key);
+    if (it == databaseMap.end())
+        return;
+    // close_v2 defers the close until live iterators finalise their statements.
+    sqlite3_close_v2(it->second);
+    databaseMap.erase(it);
+}
+
+int DatabaseManager::firstEntryInMap()
+{
+    return databaseMap.empty() ? -1 : databaseMap.begin()->first;
+}
+
+sqlite3* DatabaseManager::getDatabase(int key)
+{
+    auto it = databaseMap.find(key);
+    return it == databaseMap.end() ? nullptr : it->second;
+}
+
+sqlite3_stmt* DatabaseManager::_prepare(int key, const std::string& sql, const DatabaseValues& values)
+{
+    sqlite3* db = getDatabase(key);
+    if (!db)
+        return nullptr;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()) + 1, &statement, nullptr) !=
+        SQLITE_OK) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Database error: %s\n", sqlite3_errmsg(db));
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    if (!statement) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Database error: empty statement\n");
+        return nullptr;
+    }
+    const int expected = sqlite3_bind_parameter_count(statement);
+    if (expected != static_cast<int>(values.size())) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                       "Database error: %zu values for %d placeholders in: %s\n", values.size(), expected,
+                       sql.c_str());
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (values[i].bind(statement, static_cast<int>(i) + 1) != SQLITE_OK) {
+            Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Database error: %s\n", sqlite3_errmsg(db));
+            sqlite3_finalize(statement);
+            return nullptr;
+        }
+    }
+    return statement;
+}
+
+bool DatabaseManager::_execute(int key, const std::string& sql, const DatabaseValues& values, int* changes)
+{
+    sqlite3* db = getDatabase(key);
+    if (!db)
+        return false;
+    sqlite3_stmt* statement = _prepare(key, sql, values);
+    if (!statement)
+        return false;
+    const int result = sqlite3_step(statement);
+    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "result [%d]\n", result);
+    if (result == SQLITE_DONE) {
+        Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "SUCCESS!\n");
+        if (changes)
+            *changes = sqlite3_changes(db);
+        sqlite3_finalize(statement);
+        return true;
+    }
+    const std::string message = sqlite3_errmsg(db);
+    sqlite3_finalize(statement);
+    Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Database error: %s\n", message.c_str());
+    return false;
+}
+
+bool DatabaseManager::queryDatabase(int key, const std::string& sql)
+{
+    return _execute(key, sql, {}, nullptr);
+}
+
+bool DatabaseManager::queryDatabase(int key, const std::string& sql, const DatabaseValues& values)
+{
+    return _execute(key, sql, values, nullptr);
+}
+
+bool DatabaseManager::insertEntry(const std::string& table, const std::string& columns,
+                                  const std::string& values)
+{
+    return insertEntry(firstEntryInMap(), table, columns, values);
+}
+
+bool DatabaseManager::insertEntry(int key, const std::string& table, const std::string& columns,
+                                  const std::string& values)
+{
+    return queryDatabase(key, constructInsertQuery(table, columns, values));
+}
+
+bool DatabaseManager::insertBoundEntry(const std::string& table, const std::string& columns,
+                                       const DatabaseValues& values)
+{
+    return insertBoundEntry(firstEntryInMap(), table, columns, values);
+}
+
+bool DatabaseManager::insertBoundEntry(int key, const std::string& table, const std::string& columns,
+                                       const DatabaseValues& values)
+{
+    return queryDatabase(key, constructInsertQuery(table, columns, placeholders(values.size())), values);
+}
+
+bool DatabaseManager::updateEntry(const std::string& table, const std::string& assignments,
+                                  const std::string& where)
+{
+    return updateEntry(firstEntryInMap(), table, assignments, where);
+}
+
+bool DatabaseManager::updateEntry(int key, const std::string& table, const std::string& assignments,
+                                  const std::string& where)
+{
+    return queryDatabase(key, constructUpdateQuery(table, assignments, where));
+}
+
+bool DatabaseManager::updateEntry(const std::string& table, const std::string& assignments,
+                                  const std::string& where, const DatabaseValues& values)
+{
+    return updateEntry(firstEntryInMap(), table, assignments, where, values);
+}
+
+bool DatabaseManager::updateEntry(int key, const std::string& table, const std::string& assignments,
+                                  const std::string& where, const DatabaseValues& values)
+{
+    return queryDatabase(key, constructUpdateQuery(table, assignments, where), values);
+}
+
+bool DatabaseManager::deleteEntry(const std::string& table, const std::string& where)
+{
+    return deleteEntry(firstEntryInMap(), table, where);
+}
+
+bool DatabaseManager::deleteEntry(int key, const std::string& table, const std::string& where)
+{
+    return queryDatabase(key, constructDeleteQuery(table, where));
+}
+
+bool DatabaseManager::deleteEntry(const std::string& table, const std::string& where,
+                                  const DatabaseValues& values)
+{
+    return deleteEntry(firstEntryInMap(), table, where, values);
+}
+
+bool DatabaseManager::deleteEntry(int key, const std::string& table, const std::string& where,
+                                  const DatabaseValues& values)
+{
+    return queryDatabase(key, constructDeleteQuery(table, where), values);
+}
+
+bool DatabaseManager::clearTable(int key, const std::string& table)
+{
+    return queryDatabase(key, constructDeleteQuery(table, ""));
+}
+
+bool DatabaseManager::incrementValue(const std::string& table, const std::string& column,
+                                     const std::string& where)
+{
+    return incrementValue(firstEntryInMap(), table, column, where, {});
+}
+
+bool DatabaseManager::incrementValue(int key, const std::string& table, const std::string& column,
+                                     const std::string& where)
+{
+    return incrementValue(key, table, column, where, {});
+}
+
+bool DatabaseManager::incrementValue(const std::string& table, const std::string& column,
+                                     const std::string& where, const DatabaseValues& values)
+{
+    return incrementValue(firstEntryInMap(), table, column, where, values);
+}
+
+bool DatabaseManager::incrementValue(int key, const std::string& table, const std::string& column,
+                                     const std::string& where, const DatabaseValues& values)
+{
+    // One statement for every matching row, so no row gets another row's value.
+    int changes = 0;
+    const std::string sql = constructUpdateQuery(table, column + " = " + column + " + 1", where);
+    return _execute(key, sql, values, &changes) && changes > 0;
+}
+
+int DatabaseManager::numResults(const std::string& columns, const std::string& table,
+                                const std::string& where)
+{
+    return numResults(firstEntryInMap(), columns, table, where, {});
+}
+
+int DatabaseManager::numResults(int key, const std::string& columns, const std::string& table,
+                                const std::string& where)
+{
+    return numResults(key, columns, table, where, {});
+}
+
+int DatabaseManager::numResults(const std::string& columns, const std::string& table,
+                                const std::string& where, const DatabaseValues& values)
+{
+    return numResults(firstEntryInMap(), columns, table, where, values);
+}
+
+int DatabaseManager::numResults(int key, const std::string& columns, const std::string& table,
+                                const std::string& where, const DatabaseValues& values)
+{
+    DatabaseIterator rows(key, columns, table, where, "", values);
+    int count = 0;
+    while (rows.next())
+        ++count;
+    return count;
+}
+
+namespace {
+
+// Sums in 64 bits and limits the result to the int range instead of wrapping.
+int sumFirstColumn(sqlite3_stmt* statement)
+{
+    if (!statement)
+        return 0;
+    int64_t sum = 0;
+    bool overflowed = false;
+    while (!overflowed && sqlite3_step(statement) == SQLITE_ROW) {
+        const int64_t value = sqlite3_column_int64(statement, 0);
+        if (__builtin_add_overflow(sum, value, &sum)) {
+            sum = value > 0 ? INT64_MAX : INT64_MIN;
+            overflowed = true;
+        }
+    }
+    sqlite3_finalize(statement);
+    if (sum > INT_MAX)
+        return INT_MAX;
+    if (sum < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(sum);
+}
+
+} // namespace
+
+int DatabaseManager::sumColAsInt(const std::string& columns, const std::string& table,
+                                 const std::string& where)
+{
+    return sumColAsInt(firstEntryInMap(), columns, table, where, {});
+}
+
+int DatabaseManager::sumColAsInt(int key, const std::string& columns, const std::string& table,
+                                 const std::string& where)
+{
+    return sumColAsInt(key, columns, table, where, {});
+}
+
+int DatabaseManager::sumColAsInt(const std::string& columns, const std::string& table,
+                                 const std::string& where, const DatabaseValues& values)
+{
+    return sumColAsInt(firstEntryInMap(), columns, table, where, values);
+}
+
+int DatabaseManager::sumColAsInt(int key, const std::string& columns, const std::string& table,
+                                 const std::string& where, const DatabaseValues& values)
+{
+    return sumFirstColumn(_prepare(key, constructQuery(columns, table, where, ""), values));
+}
+
+int DatabaseManager::sumColAsInt(int key, const std::string& sql)
+{
+    return sumColAsInt(key, sql, {});
+}
+
+int DatabaseManager::sumColAsInt(int key, const std::string& sql, const DatabaseValues& values)
+{
+    return sumFirstColumn(_prepare(key, sql, values));
+}
+
+void DatabaseManager::runSQL(const std::string& path, SharedPtr<Callback> completion,
+                             SharedPtr<Callback> error)
+{
+    runSQL(firstEntryInMap(), path, completion, error);
+}
+
+void DatabaseManager::runSQL(int key, const std::string& path, SharedPtr<Callback> completion,
+                             SharedPtr<Callback> error)
+{
+    auto pending = mSqlScriptCallbacks.find(path);
+    const bool readPending = pending != mSqlScriptCallbacks.end();
+    if (readPending && pending->second.get() == completion.get())
+        return;
+    mSqlScriptCallbacks.emplace(path, completion);
+    mSqlScriptErrorCallbacks.emplace(path, error);
+    if (readPending)
+        return;
+    // The requested path travels with the read, so a script found under a
+    // platform-tagged name still reaches the requests made for it.
+    PropertyList userData;
+    userData.setValueForKey(kKeyProperty, Property(key));
+    userData.setValueForKey(kScriptProperty, Property(path));
+    FileManager::getInstancePtr()->readFile(path, SharedPtr<Callback>(new Callback(&DatabaseManager::_readSQL)),
+                                            userData, FileManager::PP_PLATFORM_TAGS_FIRST);
+}
+
+void DatabaseManager::_readSQL(void* data)
+{
+    const auto* result = static_cast<const FileManager::ReadFileCallbackParameters*>(data);
+    const std::unique_ptr<char[]> buffer(result->buffer);
+
+    int key = -1;
+    std::string requested = result->path;
+    if (result->userData) {
+        if (const Property* value = result->userData->getValueForKey(kKeyProperty))
+            key = value->asInt();
+        if (const Property* value = result->userData->getValueForKey(kScriptProperty))
+            requested = value->asString();
+    }
+    // Taken out before anything runs: a callback that asks for the same
+    // script again starts a new request instead of joining this finished one.
+    const std::vector<SharedPtr<Callback>> completions = takeCallbacks(mSqlScriptCallbacks, requested);
+    const std::vector<SharedPtr<Callback>> errors = takeCallbacks(mSqlScriptErrorCallbacks, requested);
+
+    SQLScriptCompletedParameters completed{result->path, result->fullPath, 0};
+    sqlite3* db = getDatabase(key);
+    if (!buffer || !db) {
+        const char* reason = !buffer ? "SQL script not found" : "no database open";
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "%s for script %s (key %d)\n", reason, requested.c_str(),
+                       key);
+        int ignored = 0;
+        reportScriptError(errors, SQLITE_CANTOPEN, "", reason, ignored);
+        // A script that never ran is never a success, whatever a callback marked.
+        completed.failedStatements = 1;
+    } else {
+        completed.failedStatements = runScript(db, std::string(buffer.get(), result->length), errors);
+    }
+    for (const SharedPtr<Callback>& callback : completions) {
+        if (callback)
+            callback->invoke(&completed);
+    }
+}
+
+std::string DatabaseManager::constructQuery(const std::string& columns, const std::string& table,
+                                            const std::string& where, const std::string& orderBy)
+{
+    std::string sql = "SELECT " + columns + " FROM " + table;
+    if (!where.empty())
+        sql += " WHERE " + where;
+    if (!orderBy.empty())
+        sql += " ORDER BY " + orderBy;
+    return sql;
+}
+
+std::string DatabaseManager::constructInsertQuery(const std::string& table, const std::string& columns,
+                                                  const std::string& values)
+{
+    std::string sql = "INSERT INTO " + table;
+    if (!columns.empty())
+        sql += " (" + columns + ")";
+    return sql + " VALUES (" + values + ")";
+}
+
+std::string DatabaseManager::constructUpdateQuery(const std::string& table, const std::string& assignments,
+                                                  const std::string& where)
+{
+    std::string sql = "UPDATE " + table + " SET " + assignments;
+    if (!where.empty())
+        sql += " WHERE " + where;
+    return sql;
+}
+
+std::string DatabaseManager::constructDeleteQuery(const std::string& table, const std::string& where)
+{
+    std::string sql = "DELETE FROM " + table;
+    if (!where.empty())
+        sql += " WHERE " + where;
+    return sql;
+}
+
+void DatabaseManager::reset()
+{
+    while (!databaseMap.empty())
+        closeDatabase(databaseMap.begin()->first);
+    mSqlScriptCallbacks.clear();
+    mSqlScriptErrorCallbacks.clear();
+}
+
+} // namespace Torvane

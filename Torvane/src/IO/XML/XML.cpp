@@ -1,0 +1,116 @@
+#include "IO/XML/XML.h"
+
+#include "Utilities/Logger.h"
+
+#include <libxml/parser.h>
+
+#include <cstring>
+#include <vector>
+
+namespace Torvane {
+namespace XML {
+
+namespace {
+
+const char* const kChannel = "Torvane";
+
+bool nameIs(const xmlNode* node, const char* name)
+{
+    return node->name != nullptr && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
+
+} // namespace
+
+xmlNode* loadDocMemory(char* buffer, unsigned long length, std::string rootName, xmlDoc*& doc)
+{
+    doc = nullptr;
+    if (buffer == nullptr || length > MAX_DOCUMENT_SIZE) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "ERROR! XML document refused (%lu bytes)\n", length);
+        return nullptr;
+    }
+    // No network and no external entities or DTDs: a content file must not
+    // reach anything outside its own bytes. Our own log line reports failures.
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    doc = xmlReadMemory(buffer, static_cast<int>(length), nullptr, nullptr, options);
+    xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
+    if (root == nullptr) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "ERROR! no root element in XML\n");
+    } else if (nameIs(root, rootName.c_str())) {
+        return root;
+    } else {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "ERROR! Xml file root(%s) does not match '%s' in XML\n",
+                       reinterpret_cast<const char*>(root->name), rootName.c_str());
+    }
+    if (doc)
+        xmlFreeDoc(doc);
+    doc = nullptr;
+    return nullptr;
+}
+
+bool parseBool(xmlNode* node, const char* attribute)
+{
+    xmlChar* text = xmlGetProp(node, reinterpret_cast<const xmlChar*>(attribute));
+    if (text == nullptr)
+        return false;
+    static const char* const kTrue[] = {"true", "True", "TRUE", "yes", "Yes", "YES"};
+    bool result = false;
+    for (const char* word : kTrue)
+        result = result || std::strcmp(reinterpret_cast<const char*>(text), word) == 0;
+    xmlFree(text);
+    return result;
+}
+
+void parsePropertyList(xmlNode* node, PropertyList& list)
+{
+    for (xmlNode* child = node->children; child != nullptr; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE || !nameIs(child, "Property"))
+            continue;
+        xmlChar* name = xmlGetProp(child, reinterpret_cast<const xmlChar*>("name"));
+        xmlChar* value = xmlGetProp(child, reinterpret_cast<const xmlChar*>("value"));
+        if (name != nullptr && value != nullptr) {
+            list.setValueForKey(reinterpret_cast<const char*>(name),
+                                Property(std::string(reinterpret_cast<const char*>(value))));
+        } else {
+            Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                           "XML: Property element without name or value skipped (line %d)\n",
+                           static_cast<int>(xmlGetLineNo(child)));
+        }
+        xmlFree(name);
+        xmlFree(value);
+    }
+}
+
+void newPropertyList(xmlNode* parent, const PropertyList& list, std::string elementName)
+{
+    xmlNode* element = xmlNewChild(parent, nullptr, reinterpret_cast<const xmlChar*>(elementName.c_str()), nullptr);
+    for (const auto& entry : list) {
+        xmlNode* property = xmlNewChild(element, nullptr, reinterpret_cast<const xmlChar*>("Property"), nullptr);
+        xmlNewProp(property, reinterpret_cast<const xmlChar*>("name"),
+                   reinterpret_cast<const xmlChar*>(entry.first.c_str()));
+        xmlNewProp(property, reinterpret_cast<const xmlChar*>("value"),
+                   reinterpret_cast<const xmlChar*>(entry.second.asString().c_str()));
+    }
+}
+
+xmlNode* getNode(xmlNode* node, const std::string& name)
+{
+    std::vector<xmlNode*> stack;
+    if (node->children)
+        stack.push_back(node->children);
+    while (!stack.empty()) {
+        xmlNode* current = stack.back();
+        stack.pop_back();
+        if (nameIs(current, name.c_str()))
+            return current;
+        if (current->next)
+            stack.push_back(current->next);
+        // Pushed last so it is visited first. Only elements are descended:
+        // an entity reference's children belong to its declaration.
+        if (current->children && current->type == XML_ELEMENT_NODE)
+            stack.push_back(current->children);
+    }
+    return nullptr;
+}
+
+} // namespace XML
+} // namespace Torvane

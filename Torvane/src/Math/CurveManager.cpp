@@ -1,0 +1,234 @@
+#include "Math/CurveManager.h"
+
+#include "IO/FileManager.h"
+#include "IO/XML/XML.h"
+#include "Math/CurveCollectionReader.h"
+#include "Math/LinearCurve.h"
+#include "Utilities/Logger.h"
+
+#include <libxml/parser.h>
+
+#include <cstring>
+#include <memory>
+
+namespace Torvane {
+
+namespace {
+
+// The file manager reports the name under which it found the file, which can
+// be a platform-tagged variant; the requested name travels in the user data
+// so that the answer reaches the requests that wait for it.
+const char* const kRequestedNameKey = "name";
+
+std::string requestedName(const FileManager::ReadFileCallbackParameters& params)
+{
+    if (params.userData) {
+        const Property* name = params.userData->getValueForKey(kRequestedNameKey);
+        if (name)
+            return name->asString();
+    }
+    return params.path;
+}
+
+} // namespace
+
+CurveManager::CurveManager()
+    : mDefaultCurve(new LinearCurve())
+    , mFileManager(FileManager::getInstancePtr())
+    , mNextCollectionIndex(0)
+{
+}
+
+CurveManager* CurveManager::getManager()
+{
+    static CurveManager* sManager = new CurveManager();
+    return sManager;
+}
+
+void CurveManager::reset()
+{
+    CurveManager* manager = getManager();
+    manager->mCurves.clear();
+    manager->mCollections.clear();
+    manager->mPendingCurveRequests.clear();
+    manager->mPendingCollectionRequests.clear();
+    manager->mNextCollectionIndex = 0;
+}
+
+void CurveManager::getCurve(SharedPtr<Curve>* destination, const std::string& name, SharedPtr<Callback> callback)
+{
+    const auto cached = mCurves.find(name);
+    if (cached != mCurves.end()) {
+        *destination = cached->second.curve;
+        if (callback) {
+            CurveLoadedParameters params{name, cached->second.curve};
+            callback->invoke(&params);
+        }
+        return;
+    }
+
+    const bool alreadyAwaited = mPendingCurveRequests.count(name) > 0;
+    mPendingCurveRequests.emplace(name, PtrCurvePtrCallback{destination, callback});
+    *destination = mDefaultCurve;
+    if (alreadyAwaited)
+        return;
+
+    PropertyList userData;
+    userData.setValueForKey(kRequestedNameKey, Property(name));
+    SharedPtr<Callback> loaded = static_pointer_cast<Callback>(SharedPtr<MemberCallback<CurveManager>>(
+        new MemberCallback<CurveManager>(this, &CurveManager::_initCurveFileLoaded)));
+    mFileManager->readFile(name, loaded, userData, FileManager::PP_PLATFORM_TAGS_FIRST);
+}
+
+SharedPtr<Curve> CurveManager::_parseCurveFile(const std::string& name, char* buffer, unsigned long length)
+{
+    if (length > XML::MAX_DOCUMENT_SIZE) {
+        Logger::printf("Torvane", Logger::SEVERITY_ERROR, "ERROR: curve file [%s] is too large\n", name.c_str());
+        return SharedPtr<Curve>();
+    }
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    xmlDoc* doc = xmlReadMemory(buffer, static_cast<int>(length), nullptr, nullptr, options);
+    xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
+    SharedPtr<Curve> curve;
+    if (!root)
+        Logger::printf("Torvane", Logger::SEVERITY_ERROR, "ERROR! no root element in XML\n");
+    else
+        curve = SharedPtr<Curve>(Curve::loadFromXml(root));
+    if (doc)
+        xmlFreeDoc(doc);
+    xmlCleanupMemory();
+    return curve;
+}
+
+void CurveManager::_initCurveFileLoaded(void* data)
+{
+    FileManager::ReadFileCallbackParameters& params = *static_cast<FileManager::ReadFileCallbackParameters*>(data);
+    const std::unique_ptr<char[]> buffer(params.buffer);
+    const std::string name = requestedName(params);
+
+    SharedPtr<Curve> curve;
+    const auto cached = mCurves.find(name);
+    if (cached != mCurves.end()) {
+        curve = cached->second.curve;
+    } else {
+        if (buffer)
+            curve = _parseCurveFile(name, buffer.get(), params.length);
+        if (curve)
+            mCurves[name] = CurveMapEntry{curve, -1};
+        else
+            Logger::printf("Torvane", Logger::SEVERITY_ERROR, "ERROR: no curve could be read from [%s]\n",
+                           name.c_str());
+    }
+
+    // Taken out before anyone is called back: a callback may ask again.
+    std::vector<PtrCurvePtrCallback> requests;
+    const auto range = mPendingCurveRequests.equal_range(name);
+    for (auto it = range.first; it != range.second; ++it)
+        requests.push_back(it->second);
+    mPendingCurveRequests.erase(range.first, range.second);
+
+    for (PtrCurvePtrCallback& request : requests) {
+        if (curve)
+            *request.destination = curve;
+        if (request.callback) {
+            CurveLoadedParameters result{name, curve};
+            request.callback->invoke(&result);
+        }
+    }
+}
+
+void CurveManager::loadCurveCollection(const std::string& path, SharedPtr<Callback> callback)
+{
+    const bool alreadyAwaited = mPendingCollectionRequests.count(path) > 0;
+    mPendingCollectionRequests.emplace(path, callback);
+    if (alreadyAwaited)
+        return;
+
+    PropertyList userData;
+    userData.setValueForKey(kRequestedNameKey, Property(path));
+    SharedPtr<Callback> loaded = static_pointer_cast<Callback>(SharedPtr<MemberCallback<CurveManager>>(
+        new MemberCallback<CurveManager>(this, &CurveManager::_initCurveCollectionLoaded)));
+    mFileManager->readFile(path, loaded, userData, FileManager::PP_PLATFORM_TAGS_FIRST);
+}
+
+void CurveManager::_initCurveCollectionLoaded(void* data)
+{
+    FileManager::ReadFileCallbackParameters& params = *static_cast<FileManager::ReadFileCallbackParameters*>(data);
+    const std::unique_ptr<char[]> buffer(params.buffer);
+    const std::string path = requestedName(params);
+
+    bool accepted = false;
+    uint32_t magic = 0;
+    if (buffer && params.length >= 4)
+        std::memcpy(&magic, buffer.get(), 4);
+    if (!buffer)
+        Logger::printf("Torvane", Logger::SEVERITY_ERROR, "ERROR: curve collection [%s] could not be read\n",
+                       path.c_str());
+    else if (params.length > 0xFFFFFFFFul)
+        Logger::printf("Torvane", Logger::SEVERITY_ERROR, "ERROR: curve collection [%s] is too large\n",
+                       path.c_str());
+    else if (magic == CurveCollectionReader::MAGIC_V1)
+        accepted = _loadV1Collection(path, buffer.get(), static_cast<unsigned int>(params.length));
+    else if (magic == CurveCollectionReader::MAGIC_V2)
+        accepted = _loadV2Collection(path, buffer.get(), static_cast<unsigned int>(params.length));
+    else
+        Logger::printf("Torvane", Logger::SEVERITY_ERROR, "ERROR: [%s] is not a curve collection\n", path.c_str());
+
+    std::vector<SharedPtr<Callback>> callbacks;
+    const auto range = mPendingCollectionRequests.equal_range(path);
+    for (auto it = range.first; it != range.second; ++it)
+        callbacks.push_back(it->second);
+    mPendingCollectionRequests.erase(range.first, range.second);
+
+    for (SharedPtr<Callback>& callback : callbacks) {
+        if (callback) {
+            CurveCollectionLoadedParameters result{path, accepted};
+            callback->invoke(&result);
+        }
+    }
+}
+
+bool CurveManager::_loadV1Collection(const std::string& path, char* buffer, unsigned int length)
+{
+    return _loadCollection(path, buffer, length, false);
+}
+
+bool CurveManager::_loadV2Collection(const std::string& path, char* buffer, unsigned int length)
+{
+    return _loadCollection(path, buffer, length, true);
+}
+
+bool CurveManager::_loadCollection(const std::string& path, char* buffer, unsigned int length, bool versionTwo)
+{
+    const int32_t index = mNextCollectionIndex++;
+    mCollections.push_back(CurveCollection{path, false, index});
+
+    // The whole file is checked before any curve is registered.
+    std::vector<CurveCollectionReader::NamedCurve> curves;
+    const bool read = versionTwo ? CurveCollectionReader::readV2(path, buffer, length, curves)
+                                 : CurveCollectionReader::readV1(path, buffer, length, curves);
+    if (!read)
+        return false;
+    for (CurveCollectionReader::NamedCurve& named : curves)
+        mCurves[named.name] = CurveMapEntry{SharedPtr<Curve>(named.curve.release()), index};
+    mCollections.back().loaded = true;
+    return true;
+}
+
+void CurveManager::unloadCurveCollection(const std::string& path)
+{
+    for (auto collection = mCollections.begin(); collection != mCollections.end(); ++collection) {
+        if (collection->name != path || !collection->loaded)
+            continue;
+        for (auto it = mCurves.begin(); it != mCurves.end();) {
+            if (it->second.index == collection->index)
+                it = mCurves.erase(it);
+            else
+                ++it;
+        }
+        mCollections.erase(collection);
+        return;
+    }
+}
+
+} // namespace Torvane

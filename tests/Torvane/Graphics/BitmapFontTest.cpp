@@ -1,0 +1,295 @@
+#include "FontTestSupport.h"
+
+#include "Graphics/BitmapFont.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using Torvane::BitmapFont;
+using Torvane::Vector2;
+using TestSupport::fixtureFontText;
+using TestSupport::loadFont;
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+class BitmapFontTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(loadFont(font, fixtureFontText())); }
+
+    TestSupport::QuietLogger quiet;
+    BitmapFont font;
+};
+
+TEST_F(BitmapFontTest, ReadsMetricsAndGlyphRectanglesInTextureCoordinates)
+{
+    EXPECT_EQ(font.getFaceName(), "Fixture Sans");
+    EXPECT_FLOAT_EQ(font.getLineHeight(), 10.0f);
+    EXPECT_FLOAT_EQ(font.getBase(), 8.0f);
+    ASSERT_EQ(font.getPageFiles().size(), 2u);
+    EXPECT_EQ(font.getPageFiles()[1], "fixture_1.png");
+
+    unsigned index = 0;
+    const BitmapFont::GlyphInfo* a = font.getGlyph(index, "A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->code, 65u);
+    EXPECT_FLOAT_EQ(a->textureRect.position.x, 8.0f / 64.0f);
+    EXPECT_FLOAT_EQ(a->textureRect.position.y, 4.0f / 32.0f);
+    EXPECT_FLOAT_EQ(a->textureRect.size.x, 6.0f / 64.0f);
+    EXPECT_FLOAT_EQ(a->textureRect.size.y, 8.0f / 32.0f);
+    EXPECT_EQ(a->size, Vector2(6.0f, 8.0f));
+    EXPECT_EQ(a->offset, Vector2(1.0f, 2.0f));
+    EXPECT_FLOAT_EQ(a->advance, 7.0f);
+}
+
+TEST_F(BitmapFontTest, MeasuresStrings)
+{
+    struct Case {
+        const char* text;
+        float scale;
+        Vector2 size;
+    };
+    const Case cases[] = {
+        {"", 1.0f, {0.0f, 0.0f}},
+        {"a", 1.0f, {5.0f, 10.0f}},
+        {"a\n", 1.0f, {5.0f, 20.0f}},          // a trailing line break is a further line
+        {"AV", 1.0f, {11.0f, 10.0f}},          // 7 - 2 + 6: kerning applies
+        {"VA", 1.0f, {13.0f, 10.0f}},          // the pair is ordered
+        {"AV", 2.0f, {22.0f, 20.0f}},
+        {"ab\nabcd\ra", 1.0f, {20.0f, 30.0f}}, // widest line; CR breaks too
+        {"a\u2028b", 1.0f, {5.0f, 20.0f}},
+        {"a\u2603b", 1.0f, {10.0f, 10.0f}},    // no glyph: adds nothing
+        {"\u00e9\u20ac", 1.0f, {13.0f, 10.0f}}, // two- and three-byte characters
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(font.measureString(c.text, c.scale), c.size) << c.text << " at " << c.scale;
+}
+
+TEST_F(BitmapFontTest, MeasuresCharacters)
+{
+    EXPECT_EQ(font.measureCharacter('A', 2.0f), Vector2(14.0f, 20.0f));
+    EXPECT_EQ(font.measureCharacter('\n', 2.0f), Vector2(0.0f, 20.0f));
+    EXPECT_EQ(font.measureCharacter(BitmapFont::LINE_SEPARATOR, 1.0f), Vector2(0.0f, 10.0f));
+    EXPECT_EQ(font.measureCharacter(0x2603, 1.0f), Vector2(0.0f, 0.0f));
+}
+
+TEST_F(BitmapFontTest, DrawScaleScalesMetricsButNotTextureCoordinates)
+{
+    BitmapFont half;
+    ASSERT_TRUE(loadFont(half, replaced(fixtureFontText(), "pages=\"2\"", "pages=\"2\" drawScale=\"0.5\"")));
+    EXPECT_FLOAT_EQ(half.getLineHeight(), 5.0f);
+    EXPECT_FLOAT_EQ(half.getBase(), 4.0f);
+    unsigned index = 0;
+    const BitmapFont::GlyphInfo* a = half.getGlyph(index, "A");
+    EXPECT_EQ(a->size, Vector2(3.0f, 4.0f));
+    EXPECT_EQ(a->offset, Vector2(0.5f, 1.0f));
+    EXPECT_FLOAT_EQ(a->advance, 3.5f);
+    EXPECT_FLOAT_EQ(a->textureRect.size.x, 6.0f / 64.0f);
+    EXPECT_EQ(half.measureString("AV", 1.0f), Vector2(5.5f, 5.0f)); // 3.5 - 1 + 3
+}
+
+TEST_F(BitmapFontTest, GetGlyphDecodesUtf8AndLeavesIndexOnTheLastByte)
+{
+    const std::string text = "a\u00e9\u20ac";
+    unsigned index = 0;
+    EXPECT_EQ(font.getGlyph(index, text)->code, 'a');
+    EXPECT_EQ(index, 0u);
+    index = 1;
+    EXPECT_EQ(font.getGlyph(index, text)->code, 0xE9u);
+    EXPECT_EQ(index, 2u);
+    index = 3;
+    EXPECT_EQ(font.getGlyph(index, text)->code, 0x20ACu);
+    EXPECT_EQ(index, 5u);
+    index = 6; // just past the text: its terminator
+    EXPECT_EQ(font.getGlyph(index, text)->code, 0u);
+}
+
+TEST_F(BitmapFontTest, MissingGlyphsAndCutSequencesGiveTheQuestionMark)
+{
+    unsigned index = 0;
+    EXPECT_EQ(font.getGlyph(index, "\u2603")->code, '?');
+    EXPECT_EQ(index, 2u);
+
+    // A three-byte lead with only one byte after it, at the end of the text.
+    const std::string cut = std::string("a") + "\xE2\x82";
+    index = 1;
+    EXPECT_EQ(font.getGlyph(index, cut)->code, '?');
+    EXPECT_LT(index, cut.size());
+    EXPECT_EQ(font.measureString(cut, 1.0f), Vector2(5.0f, 10.0f));
+
+    BitmapFont noQuestionMark;
+    ASSERT_TRUE(loadFont(noQuestionMark, replaced(fixtureFontText(), "<char id=\"63\"", "<char id=\"1063\"")));
+    index = 0;
+    // The lowest real glyph, never the empty end-of-text glyph that would cut the text short.
+    EXPECT_EQ(noQuestionMark.getGlyph(index, "\u2603")->code, 32u);
+}
+
+TEST_F(BitmapFontTest, BrokenDescriptionsLeaveAnEmptyFontThatMeasuresNothing)
+{
+    const std::string good = fixtureFontText();
+    struct Case {
+        const char* name;
+        std::string description;
+    };
+    const Case cases[] = {
+        {"not xml", "this is not xml"},
+        {"other root", "<?xml version=\"1.0\"?><Sprite/>"},
+        {"no common", replaced(good, "<common", "<uncommon")},
+        {"zero page width", replaced(good, "scaleW=\"64\"", "scaleW=\"0\"")},
+        {"no page height", replaced(good, "scaleH=\"32\"", "")},
+    };
+    for (const Case& c : cases) {
+        BitmapFont broken;
+        EXPECT_FALSE(loadFont(broken, c.description)) << c.name;
+        unsigned index = 0;
+        EXPECT_EQ(broken.getGlyph(index, "abc"), nullptr) << c.name;
+        EXPECT_EQ(broken.measureString("abc", 1.0f), Vector2(0.0f, 0.0f)) << c.name;
+        EXPECT_EQ(broken.wrapString("abc def", 1.0f, 1.0f), "abc def") << c.name;
+        float scale = 0.0f;
+        EXPECT_EQ(broken.wrapStringInSize(scale, "abc-def", 2.0f, Vector2(1.0f, 1.0f)), "abc-def") << c.name;
+        EXPECT_FLOAT_EQ(scale, 2.0f) << c.name;
+    }
+}
+
+TEST_F(BitmapFontTest, MissingFileLeavesTheFontEmpty)
+{
+    TestSupport::FontFiles files;
+    BitmapFont missing;
+    bool called = false;
+    struct Flag : Torvane::Callback {
+        explicit Flag(bool& flag) : mFlag(flag) {}
+        void invoke(void*) override { mFlag = true; }
+        bool& mFlag;
+    };
+    missing.load("/Fonts/none.fnt", Torvane::SharedPtr<Torvane::Callback>(new Flag(called)));
+    EXPECT_FALSE(called);
+    EXPECT_EQ(missing.measureString("abc", 1.0f), Vector2(0.0f, 0.0f));
+}
+
+TEST_F(BitmapFontTest, GlyphOnAPageThatDoesNotExistIsRefused)
+{
+    BitmapFont font2;
+    ASSERT_TRUE(loadFont(font2, replaced(fixtureFontText(), "xadvance=\"7\" page=\"0\"", "xadvance=\"7\" page=\"5\"")));
+    EXPECT_EQ(font2.measureString("A", 1.0f).x, 0.0f);
+    EXPECT_EQ(font2.measureString("a", 1.0f).x, 5.0f);
+}
+
+TEST_F(BitmapFontTest, WordWrapping)
+{
+    struct Case {
+        const char* text;
+        float width;
+        const char* wrapped;
+        int addedLines;
+    };
+    const Case cases[] = {
+        {"ab cd", 23.0f, "ab cd", 0},               // fits: unchanged
+        {"ab\ncd\nef", 10.0f, "ab\ncd\nef", 2},     // fits: its line breaks are counted
+        {"ab cd", 12.0f, "ab \ncd ", 1},            // every word keeps a space after it
+        {"abcdef gh", 20.0f, "\nabcdef \ngh ", 2},  // a first word too wide starts with a break
+        {"ab cd\nef gh", 12.0f, "ab \ncd\nef \ngh ", 3},
+        {"ab  cd", 12.0f, "ab \n \ncd ", 2},        // two spaces make an empty word
+    };
+    for (const Case& c : cases) {
+        int lines = 1;
+        EXPECT_EQ(font.wrapString(lines, c.text, 1.0f, c.width), c.wrapped) << c.text;
+        EXPECT_EQ(lines, 1 + c.addedLines) << c.text;
+    }
+    EXPECT_EQ(font.wrapString("ab cd", 2.0f, 24.0f), "ab \ncd ");
+}
+
+TEST_F(BitmapFontTest, CharacterWrapping)
+{
+    font.mWrapMode = BitmapFont::WRAP_AT_CHARACTER;
+    struct Case {
+        const char* text;
+        float width;
+        const char* wrapped;
+        int addedLines;
+    };
+    const Case cases[] = {
+        {"ab\r\ncd", 10.0f, "ab\r\ncd", 2},                     // fits: CR and LF both count
+        {"abcde", 12.0f, "ab\ncd\ne", 2},
+        {"abc\rd", 12.0f, "ab\nc\nd", 2},                        // a carriage return becomes a line feed
+        {"\u00e9\u00e9\u20ac", 10.0f, "\u00e9\u00e9\n\u20ac", 1}, // characters are copied whole
+        {"a\u2603bc", 12.0f, "a\u2603b\nc", 1},                  // no glyph: zero wide
+    };
+    for (const Case& c : cases) {
+        int lines = 1;
+        EXPECT_EQ(font.wrapString(lines, c.text, 1.0f, c.width), c.wrapped) << c.text;
+        EXPECT_EQ(lines, 1 + c.addedLines) << c.text;
+    }
+}
+
+TEST_F(BitmapFontTest, FittingToABox)
+{
+    struct Case {
+        const char* text;
+        Vector2 box;
+        const char* fitted;
+    };
+    const Case cases[] = {
+        {"a- b", {100.0f, 100.0f}, "a- b"},             // fits: returned as given
+        {"well-known", {30.0f, 100.0f}, "well-\nknown "}, // breaks after the hyphen, no space kept there
+        {"ab cd-", {20.0f, 100.0f}, "ab \ncd-"},        // a hyphen at the end of a line survives
+    };
+    for (const Case& c : cases) {
+        float scale = 0.0f;
+        int lines = 7;
+        EXPECT_EQ(font.wrapStringInSize(lines, scale, c.text, 1.0f, c.box), c.fitted) << c.text;
+        EXPECT_FLOAT_EQ(scale, 1.0f) << c.text;
+        EXPECT_EQ(lines, 7) << c.text;
+    }
+}
+
+TEST_F(BitmapFontTest, FittingShrinksTheScaleUntilTheHeightIsWithinFiveUnits)
+{
+    float scale = 0.0f;
+    // Four lines of 10 at scale 1 are 40 high; the search settles at the
+    // second midpoint, whose height (28.55) is within 5 of the box's 25.
+    const std::string fitted = font.wrapStringInSize(scale, "ab ab ab ab", 1.0f, Vector2(12.0f, 25.0f));
+    EXPECT_EQ(fitted, "ab \nab \nab \nab ");
+    EXPECT_NEAR(scale, (0.8025f + 0.625f) / 2.0f, 1e-5f);
+
+    // A box that cannot be met still ends, with the last midpoint tried.
+    const std::string squeezed = font.wrapStringInSize(scale, "ab ab ab ab", 1000.0f, Vector2(12.0f, 0.5f));
+    EXPECT_FALSE(squeezed.empty());
+    EXPECT_LT(scale, 1000.0f);
+}
+
+TEST_F(BitmapFontTest, AddedGlyphsShrinkToTheLineAndShareTheirPage)
+{
+    Torvane::SharedPtr<Torvane::Texture> icons = TestSupport::fakeTexture(7, 128, 64);
+    font.addGlyphKey(0x2606, Torvane::Rect(0, 0, 40, 20), Vector2(40, 20), Vector2(0, -4), 40, icons);
+    font.addGlyphKey(0x2620, Torvane::Rect(40, 0, 10, 10), Vector2(10, 10), Vector2(0, 0), 12, icons);
+
+    unsigned index = 0;
+    const BitmapFont::GlyphInfo* duck = font.getGlyph(index, "\u2606");
+    ASSERT_EQ(duck->code, 0x2606u);
+    EXPECT_EQ(duck->size, Vector2(20.0f, 10.0f)); // 20 high in a 10 high line: halved
+    EXPECT_FLOAT_EQ(duck->advance, 20.0f);
+    EXPECT_EQ(duck->offset, Vector2(0.0f, -4.0f));
+    EXPECT_EQ(duck->textureRect, Torvane::Rect(0.0f, 0.0f, 40.0f / 128.0f, 20.0f / 64.0f));
+    EXPECT_EQ(duck->page, 0); // the font's own pages were never loaded here
+    index = 0;
+    const BitmapFont::GlyphInfo* other = font.getGlyph(index, "\u2620");
+    EXPECT_EQ(other->page, duck->page);
+    EXPECT_EQ(other->size, Vector2(10.0f, 10.0f));
+    EXPECT_EQ(font.getPageTextures().size(), 1u);
+    EXPECT_FLOAT_EQ(font.measureString("\u2606a", 1.0f).x, 25.0f);
+
+    Torvane::SharedPtr<Torvane::Texture> unloaded = TestSupport::fakeTexture(8, 0, 0);
+    font.addGlyphKey('Z', Torvane::Rect(0, 0, 4, 4), Vector2(4, 4), Vector2(0, 0), 4, unloaded);
+    EXPECT_EQ(font.measureString("Z", 1.0f).x, 0.0f);
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "Graphics/BitmapFont.h"
+#include "Graphics/Textures/Texture.h"
+#include "IO/FileManager.h"
+#include "Utilities/Logger.h"
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace TestSupport {
+
+inline std::string readFixture(const std::string& relativePath)
+{
+    std::ifstream in(std::string(TEST_FIXTURES_DIR) + "/" + relativePath, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Serves files from memory ahead of every other handler while it lives.
+class FontFiles : public Torvane::FileManager::FileHandler {
+public:
+    using FileManager = Torvane::FileManager;
+
+    FontFiles() { FileManager::getInstancePtr()->addFileHandler(10, this); }
+    ~FontFiles() override { FileManager::getInstancePtr()->removeFileHandler(this); }
+
+    void add(const std::string& name, const std::string& bytes) { mFiles[name] = bytes; }
+
+    void fileExists(const std::string&, Torvane::SharedPtr<Torvane::Callback> callback,
+                    const Torvane::PropertyList& userData, FileManager::RequestId request,
+                    FileManager::PlatformPolicy) override
+    {
+        FileManager::getInstancePtr()->_existFail(request, this, callback, userData);
+    }
+
+    void readFile(const std::string& name, Torvane::SharedPtr<Torvane::Callback> callback,
+                  const Torvane::PropertyList& userData, FileManager::RequestId request,
+                  FileManager::PlatformPolicy) override
+    {
+        FileManager* manager = FileManager::getInstancePtr();
+        const auto found = mFiles.find(name);
+        if (found == mFiles.end()) {
+            manager->_readFail(request, this, callback, userData);
+            return;
+        }
+        manager->_readSuccess(request, this);
+        char* buffer = new char[found->second.size()];
+        std::memcpy(buffer, found->second.data(), found->second.size());
+        FileManager::ReadFileCallbackParameters parameters{name, buffer, found->second.size(), name, getName(),
+                                                           &userData};
+        if (callback)
+            callback->invoke(&parameters);
+        else
+            delete[] buffer;
+    }
+
+    std::string getName() const override { return "FONT_FIXTURES"; }
+
+private:
+    std::map<std::string, std::string> mFiles;
+};
+
+// The hand-made font of tests/fixtures/fonts: line height 10, base 8, letters
+// a-z 4 x 6 with advance 5, "A" advance 7, "V" advance 6, kerning A-V -2,
+// space advance 3, "-" advance 4, "?" advance 5, e-acute advance 5, and the
+// euro sign (advance 8) on a second page.
+inline std::string fixtureFontText()
+{
+    return readFixture("fonts/fixture.fnt");
+}
+
+// Loads a description served from memory; returns whether the load callback ran.
+inline bool loadFont(Torvane::BitmapFont& font, const std::string& description)
+{
+    FontFiles files;
+    files.add("/Fonts/test.fnt", description);
+    bool called = false;
+    struct Flag : Torvane::Callback {
+        explicit Flag(bool& flag) : mFlag(flag) {}
+        void invoke(void*) override { mFlag = true; }
+        bool& mFlag;
+    };
+    font.load("/Fonts/test.fnt", Torvane::SharedPtr<Torvane::Callback>(new Flag(called)));
+    return called;
+}
+
+// A texture record with a GL name but no GL texture behind it, for tests that
+// only look at the vertices the batch builds.
+inline Torvane::SharedPtr<Torvane::Texture> fakeTexture(uint32_t name, uint32_t width = 64, uint32_t height = 64)
+{
+    Torvane::SharedPtr<Torvane::Texture> texture(new Torvane::Texture("fake", Torvane::TT_TEXTURE_2D));
+    texture->name_ = name;
+    texture->width_ = width;
+    texture->height_ = height;
+    texture->maxUV_ = Torvane::Vector2(1.0f, 1.0f);
+    return texture;
+}
+
+// Keeps the loader's per-glyph debug lines out of the test output.
+class QuietLogger {
+public:
+    QuietLogger() : mSaved(Torvane::Logger::mMinimalSeverityToLog)
+    {
+        Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_WARN;
+    }
+    ~QuietLogger() { Torvane::Logger::mMinimalSeverityToLog = mSaved; }
+
+private:
+    int32_t mSaved;
+};
+
+} // namespace TestSupport

@@ -1,0 +1,264 @@
+#include "FontBaker.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stb_image_write.h>
+
+namespace {
+
+int roundedPixels(FT_Pos value26d6)
+{
+    return static_cast<int>(std::lround(static_cast<double>(value26d6) / 64.0));
+}
+
+std::string xmlEscaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<uint32_t> FontBaker::defaultCharacterSet()
+{
+    std::vector<uint32_t> codes;
+    for (uint32_t c = 32; c <= 126; ++c)
+        codes.push_back(c);
+    for (uint32_t c = 160; c <= 255; ++c)
+        codes.push_back(c);
+    const uint32_t punctuation[] = {
+        0x2013, 0x2014,                 // en and em dash
+        0x2018, 0x2019, 0x201A,         // single quotes
+        0x201C, 0x201D, 0x201E,         // double quotes
+        0x2022, 0x2026,                 // bullet, ellipsis
+        0x2039, 0x203A,                 // single guillemets
+        0x20AC, 0x2122,                 // euro, trade mark
+    };
+    codes.insert(codes.end(), std::begin(punctuation), std::end(punctuation));
+    return codes;
+}
+
+FontBaker::FontBaker(const Options& options) : mOptions(options)
+{
+    if (mOptions.codes.empty())
+        mOptions.codes = defaultCharacterSet();
+}
+
+bool FontBaker::bake()
+{
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) {
+        std::fprintf(stderr, "fontbaker: cannot start FreeType\n");
+        return false;
+    }
+    FT_Face face = nullptr;
+    bool ok = FT_New_Face(library, mOptions.fontPath.c_str(), 0, &face) == 0;
+    if (!ok)
+        std::fprintf(stderr, "fontbaker: cannot open font %s\n", mOptions.fontPath.c_str());
+    ok = ok && FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(mOptions.pixelSize)) == 0;
+    ok = ok && _render(face);
+    if (ok)
+        _collectKerning(face);
+    if (face)
+        FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return ok && _pack() && _writePages() && _writeDescription();
+}
+
+bool FontBaker::_render(void* facePtr)
+{
+    FT_Face face = static_cast<FT_Face>(facePtr);
+    mFaceName = face->family_name ? face->family_name : "";
+    if (face->style_name && std::string(face->style_name) != "Book" && std::string(face->style_name) != "Regular")
+        mFaceName += std::string(" ") + face->style_name;
+    const int outline = mOptions.outline;
+    // The outline grows the line by its width on both sides.
+    mBase = roundedPixels(face->size->metrics.ascender) + outline;
+    mLineHeight = roundedPixels(face->size->metrics.height) + 2 * outline;
+
+    for (uint32_t code : mOptions.codes) {
+        const FT_UInt index = FT_Get_Char_Index(face, code);
+        if (index == 0) {
+            std::fprintf(stderr, "fontbaker: %s has no glyph for U+%04X, skipped\n", mOptions.fontPath.c_str(), code);
+            continue;
+        }
+        if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) {
+            std::fprintf(stderr, "fontbaker: cannot render U+%04X\n", code);
+            return false;
+        }
+        const FT_GlyphSlot slot = face->glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        Glyph glyph;
+        glyph.code = code;
+        glyph.xadvance = roundedPixels(slot->advance.x) + outline;
+        if (bitmap.width > 0 && bitmap.rows > 0) {
+            glyph.width = static_cast<int>(bitmap.width) + 2 * outline;
+            glyph.height = static_cast<int>(bitmap.rows) + 2 * outline;
+            glyph.xoffset = slot->bitmap_left;
+            glyph.yoffset = mBase - slot->bitmap_top - outline;
+            _compose(glyph, bitmap.buffer, static_cast<int>(bitmap.width), static_cast<int>(bitmap.rows),
+                     bitmap.pitch);
+        }
+        mGlyphs.push_back(std::move(glyph));
+    }
+    return !mGlyphs.empty();
+}
+
+// Plain glyphs are white with the coverage as alpha, so the vertex colour tints
+// them. Outlined glyphs put a white fill over a black rim: modulated, the fill
+// takes the text colour; added (the outlined font's usual mode), the rim does.
+void FontBaker::_compose(Glyph& glyph, const uint8_t* coverage, int width, int height, int pitch) const
+{
+    const int r = mOptions.outline;
+    glyph.rgba.assign(static_cast<size_t>(glyph.width) * glyph.height * 4, 0);
+    auto fillAt = [&](int x, int y) -> float {
+        x -= r;
+        y -= r;
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return 0.0f;
+        return coverage[y * pitch + x] / 255.0f;
+    };
+    for (int y = 0; y < glyph.height; ++y) {
+        for (int x = 0; x < glyph.width; ++x) {
+            const float fill = fillAt(x, y);
+            float rim = 0.0f;
+            if (r > 0) {
+                for (int dy = -r; dy <= r; ++dy) {
+                    for (int dx = -r; dx <= r; ++dx) {
+                        const float distance = std::sqrt(static_cast<float>(dx * dx + dy * dy));
+                        const float weight = std::clamp(static_cast<float>(r) + 0.5f - distance, 0.0f, 1.0f);
+                        rim = std::max(rim, weight * fillAt(x + dx, y + dy));
+                    }
+                }
+            }
+            const float alpha = fill + rim * (1.0f - fill);
+            const float white = alpha > 0.0f ? fill / alpha : 0.0f;
+            uint8_t* out = &glyph.rgba[(static_cast<size_t>(y) * glyph.width + x) * 4];
+            const uint8_t level = static_cast<uint8_t>(std::lround(255.0f * (r > 0 ? white : 1.0f)));
+            out[0] = out[1] = out[2] = level;
+            out[3] = static_cast<uint8_t>(std::lround(255.0f * alpha));
+        }
+    }
+}
+
+void FontBaker::_collectKerning(void* facePtr)
+{
+    FT_Face face = static_cast<FT_Face>(facePtr);
+    if (!FT_HAS_KERNING(face))
+        return;
+    for (const Glyph& first : mGlyphs) {
+        const FT_UInt left = FT_Get_Char_Index(face, first.code);
+        for (const Glyph& second : mGlyphs) {
+            FT_Vector delta{0, 0};
+            if (FT_Get_Kerning(face, left, FT_Get_Char_Index(face, second.code), FT_KERNING_DEFAULT, &delta) != 0)
+                continue;
+            const int amount = roundedPixels(delta.x);
+            if (amount != 0)
+                mKernings.push_back({first.code, second.code, amount});
+        }
+    }
+}
+
+// Shelf packing, tallest glyphs first; a glyph that fits nowhere opens a new page.
+bool FontBaker::_pack()
+{
+    std::vector<Glyph*> order;
+    for (Glyph& g : mGlyphs)
+        order.push_back(&g);
+    std::stable_sort(order.begin(), order.end(), [](const Glyph* a, const Glyph* b) { return a->height > b->height; });
+
+    const int pad = mOptions.padding;
+    int page = 0, penX = pad, penY = pad, shelfHeight = 0;
+    for (Glyph* g : order) {
+        if (g->width == 0 || g->height == 0)
+            continue;
+        if (g->width + 2 * pad > mOptions.pageWidth || g->height + 2 * pad > mOptions.pageHeight) {
+            std::fprintf(stderr, "fontbaker: U+%04X is larger than a page\n", g->code);
+            return false;
+        }
+        if (penX + g->width + pad > mOptions.pageWidth) {
+            penX = pad;
+            penY += shelfHeight + pad;
+            shelfHeight = 0;
+        }
+        if (penY + g->height + pad > mOptions.pageHeight) {
+            ++page;
+            penX = pad;
+            penY = pad;
+            shelfHeight = 0;
+        }
+        g->x = penX;
+        g->y = penY;
+        g->page = page;
+        penX += g->width + pad;
+        shelfHeight = std::max(shelfHeight, g->height);
+    }
+    mPageCount = page + 1;
+    return true;
+}
+
+bool FontBaker::_writePages() const
+{
+    const int w = mOptions.pageWidth;
+    for (int page = 0; page < mPageCount; ++page) {
+        std::vector<uint8_t> pixels(static_cast<size_t>(w) * mOptions.pageHeight * 4, 0);
+        for (const Glyph& g : mGlyphs) {
+            if (g.page != page || g.width == 0 || g.height == 0)
+                continue;
+            for (int row = 0; row < g.height; ++row) {
+                std::copy_n(&g.rgba[static_cast<size_t>(row) * g.width * 4], g.width * 4,
+                            &pixels[(static_cast<size_t>(g.y + row) * w + g.x) * 4]);
+            }
+        }
+        const std::string path = mOptions.outputFolder + "/" + mOptions.name + "_" + std::to_string(page) + ".png";
+        if (!stbi_write_png(path.c_str(), w, mOptions.pageHeight, 4, pixels.data(), w * 4)) {
+            std::fprintf(stderr, "fontbaker: cannot write %s\n", path.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FontBaker::_writeDescription() const
+{
+    const std::string path = mOptions.outputFolder + "/" + mOptions.name + ".fnt";
+    FILE* out = std::fopen(path.c_str(), "w");
+    if (!out) {
+        std::fprintf(stderr, "fontbaker: cannot write %s\n", path.c_str());
+        return false;
+    }
+    std::fprintf(out, "<?xml version=\"1.0\"?>\n<font>\n");
+    std::fprintf(out, "  <info face=\"%s\" size=\"%d\" outline=\"%d\"/>\n", xmlEscaped(mFaceName).c_str(),
+                 mOptions.pixelSize, mOptions.outline);
+    std::fprintf(out, "  <common lineHeight=\"%d\" base=\"%d\" scaleW=\"%d\" scaleH=\"%d\" pages=\"%d\"/>\n",
+                 mLineHeight, mBase, mOptions.pageWidth, mOptions.pageHeight, mPageCount);
+    std::fprintf(out, "  <pages>\n");
+    for (int page = 0; page < mPageCount; ++page)
+        std::fprintf(out, "    <page id=\"%d\" file=\"%s_%d.png\"/>\n", page, xmlEscaped(mOptions.name).c_str(), page);
+    std::fprintf(out, "  </pages>\n  <chars count=\"%zu\">\n", mGlyphs.size());
+    for (const Glyph& g : mGlyphs) {
+        std::fprintf(out,
+                     "    <char id=\"%u\" x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" xoffset=\"%d\" yoffset=\"%d\" "
+                     "xadvance=\"%d\" page=\"%d\"/>\n",
+                     g.code, g.x, g.y, g.width, g.height, g.xoffset, g.yoffset, g.xadvance, g.page);
+    }
+    std::fprintf(out, "  </chars>\n  <kernings count=\"%zu\">\n", mKernings.size());
+    for (const Kerning& k : mKernings)
+        std::fprintf(out, "    <kerning first=\"%u\" second=\"%u\" amount=\"%d\"/>\n", k.first, k.second, k.amount);
+    std::fprintf(out, "  </kernings>\n</font>\n");
+    const bool ok = std::ferror(out) == 0;
+    return std::fclose(out) == 0 && ok;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Renders the glyphs of a TrueType font into page images and writes the
+// engine's bitmap-font description (XML, root "font") next to them.
+class FontBaker {
+public:
+    struct Options {
+        std::string fontPath;
+        std::string outputFolder;
+        std::string name;           // description is <name>.fnt, pages <name>_<n>.png
+        int pixelSize = 42;
+        int outline = 0;            // outline width in pixels; 0 bakes plain glyphs
+        int pageWidth = 1024;
+        int pageHeight = 1024;
+        int padding = 2;            // empty pixels between glyphs against filtering bleed
+        std::vector<uint32_t> codes;
+    };
+
+    // Latin-1 plus the typographic punctuation the game's texts use.
+    static std::vector<uint32_t> defaultCharacterSet();
+
+    explicit FontBaker(const Options& options);
+
+    // Returns false (after printing the reason) when nothing usable was written.
+    bool bake();
+
+private:
+    struct Glyph {
+        uint32_t code = 0;
+        int width = 0;
+        int height = 0;
+        int xoffset = 0;
+        int yoffset = 0;
+        int xadvance = 0;
+        int x = 0;
+        int y = 0;
+        int page = 0;
+        std::vector<uint8_t> rgba;
+    };
+    struct Kerning {
+        uint32_t first;
+        uint32_t second;
+        int amount;
+    };
+
+    bool _render(void* face);
+    void _collectKerning(void* face);
+    bool _pack();
+    bool _writePages() const;
+    bool _writeDescription() const;
+    void _compose(Glyph& glyph, const uint8_t* coverage, int width, int height, int pitch) const;
+
+    Options mOptions;
+    std::string mFaceName;
+    int mLineHeight = 0;
+    int mBase = 0;
+    int mPageCount = 0;
+    std::vector<Glyph> mGlyphs;
+    std::vector<Kerning> mKernings;
+};

@@ -1,0 +1,72 @@
+#include "FontBaker.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void printUsage()
+{
+    std::printf("usage: fontbaker --font FILE.ttf --out FOLDER --name NAME [--size PX] [--outline PX]\n"
+                "                 [--page-width PX] [--page-height PX]\n"
+                "Writes FOLDER/NAME.fnt and its pages FOLDER/NAME_<n>.png (Latin-1 and common punctuation).\n");
+}
+
+bool parseInt(const char* text, int& value)
+{
+    char* end = nullptr;
+    const long parsed = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || parsed < 0 || parsed > 8192)
+        return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    FontBaker::Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help") {
+            printUsage();
+            return 0;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "fontbaker: %s needs a value (try --help)\n", arg.c_str());
+            return 2;
+        }
+        const char* value = argv[++i];
+        bool ok = true;
+        if (arg == "--font")
+            options.fontPath = value;
+        else if (arg == "--out")
+            options.outputFolder = value;
+        else if (arg == "--name")
+            options.name = value;
+        else if (arg == "--size")
+            ok = parseInt(value, options.pixelSize) && options.pixelSize > 0;
+        else if (arg == "--outline")
+            ok = parseInt(value, options.outline);
+        else if (arg == "--page-width")
+            ok = parseInt(value, options.pageWidth) && options.pageWidth > 0;
+        else if (arg == "--page-height")
+            ok = parseInt(value, options.pageHeight) && options.pageHeight > 0;
+        else {
+            std::fprintf(stderr, "fontbaker: unknown option %s (try --help)\n", arg.c_str());
+            return 2;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "fontbaker: bad value for %s: %s\n", arg.c_str(), value);
+            return 2;
+        }
+    }
+    if (options.fontPath.empty() || options.outputFolder.empty() || options.name.empty()) {
+        printUsage();
+        return 2;
+    }
+    return FontBaker(options).bake() ? 0 : 1;
+}
