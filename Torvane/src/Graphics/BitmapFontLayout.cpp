@@ -62,11 +62,11 @@ std::string withoutHyphenSpaces(const std::string& text)
 {
     std::vector<std::string> lines = splitAll(text, '\n');
     for (std::string& line : lines) {
-        const std::vector<std::string> pieces = splitAll(line, '-');
-        std::string rebuilt = pieces[0];
-        for (size_t i = 1; i < pieces.size(); ++i) {
+        const std::vector<std::string> parts = splitAll(line, '-');
+        std::string rebuilt = parts[0];
+        for (size_t i = 1; i < parts.size(); ++i) {
             rebuilt += '-';
-            rebuilt += (!pieces[i].empty() && pieces[i][0] == ' ') ? pieces[i].substr(1) : pieces[i];
+            rebuilt += (!parts[i].empty() && parts[i][0] == ' ') ? parts[i].substr(1) : parts[i];
         }
         line = rebuilt;
     }
@@ -112,12 +112,12 @@ std::string BitmapFont::_wrapStringAtWord(int& lines, const std::string& text, f
         size_t start = 0;
         size_t end;
         while ((end = word.find('\n', start)) != std::string::npos) {
-            const std::string piece = word.substr(start, end - start + 1);
-            if (remaining < measureString(piece, scale).x) {
+            const std::string segment = word.substr(start, end - start + 1);
+            if (remaining < measureString(segment, scale).x) {
                 out += "\n";
                 ++lines;
             }
-            out += piece;
+            out += segment;
             ++lines;
             remaining = maxWidth;
             start = end + 1;

@@ -13,15 +13,25 @@ const float SpriteBatch::mTeardropAngles[8] = {
 };
 
 const Vector2 SpriteBatch::mTeardropOffsets[8] = {
-    Vector2(0.0f, 1.0f),          Vector2(-0.70710677f, 0.70710677f), Vector2(0.70710677f, 0.70710677f),
-    Vector2(-1.0f, 0.0f),         Vector2(1.0f, 0.0f),                Vector2(-0.70710677f, -0.70710677f),
-    Vector2(0.70710677f, -0.70710677f), Vector2(0.0f, -1.0f),
+    Vector2(0.0f, 1.0f),
+    Vector2(-0.70710677f, 0.70710677f),
+    Vector2(0.70710677f, 0.70710677f),
+    Vector2(-1.0f, 0.0f),
+    Vector2(1.0f, 0.0f),
+    Vector2(-0.70710677f, -0.70710677f),
+    Vector2(0.70710677f, -0.70710677f),
+    Vector2(0.0f, -1.0f),
 };
 
 const Vector2 SpriteBatch::mTeardropUVs[8] = {
-    Vector2(0.5f, 1.0f),        Vector2(0.14644661f, 0.85355339f), Vector2(0.85355339f, 0.85355339f),
-    Vector2(0.0f, 0.5f),        Vector2(1.0f, 0.5f),               Vector2(0.14644661f, 0.14644661f),
-    Vector2(0.85355339f, 0.14644661f), Vector2(0.5f, 0.0f),
+    Vector2(0.5f, 1.0f),
+    Vector2(0.14644661f, 0.85355339f),
+    Vector2(0.85355339f, 0.85355339f),
+    Vector2(0.0f, 0.5f),
+    Vector2(1.0f, 0.5f),
+    Vector2(0.14644661f, 0.14644661f),
+    Vector2(0.85355339f, 0.14644661f),
+    Vector2(0.5f, 0.0f),
 };
 
 namespace {

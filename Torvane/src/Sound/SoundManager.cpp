@@ -11,9 +11,6 @@
 
 #include <libxml/parser.h>
 
-#include <cmath>
-#include <cstring>
-
 namespace Torvane {
 
 namespace {
@@ -156,9 +153,8 @@ void SoundManager::init(const std::string& path, uint32_t sampleRate)
                    "sampleRate[%d]  format[%d]  outChannels[%d] inputChannels[%d] resampleMethod[%d] bits[%d]\n",
                    format.sampleRate, format.format, format.outputChannels, format.inputChannels,
                    format.resampleMethod, format.bits);
-    // Like the mixer this layer stands in for, the format is fixed once the
-    // device runs: this call is answered AUDIO_ERR_INITIALIZED and changes
-    // nothing.
+    // The mix format is fixed once the device runs: this call is answered
+    // AUDIO_ERR_INITIALIZED and the device keeps its own rate.
     mSystem->setSoftwareFormat(static_cast<int>(sampleRate), format.outputChannels);
 
     struct {

@@ -205,9 +205,8 @@ TEST(SpriteBatchTest, CircleIsAnOctagonWithRepeatedEnds)
     const SpriteBatch::DrawAction& action = onlyAction(batch);
     EXPECT_EQ(action.textureName, 0u);
     ASSERT_EQ(action.verts.size(), 10u);
-    const Vector2 expected[10] = {{0, 10},         {0, 10},          {-7.0710678f, 7.0710678f}, {7.0710678f, 7.0710678f},
-                                  {-10, 0},        {10, 0},          {-7.0710678f, -7.0710678f},
-                                  {7.0710678f, -7.0710678f},         {0, -10},                  {0, -10}};
+    const float d = 7.0710678f;
+    const Vector2 expected[10] = {{0, 10}, {0, 10}, {-d, d}, {d, d}, {-10, 0}, {10, 0}, {-d, -d}, {d, -d}, {0, -10}, {0, -10}};
     for (size_t i = 0; i < 10; ++i)
         expectNear(action.verts[i].position, expected[i], "circle", i);
     expectNear(action.verts[2].uv, Vector2(0.14644661f, 0.85355339f), "uv", 2);

@@ -254,30 +254,38 @@ TEST_F(SoundListTest, SecondInitStartsAfreshAndTeardownAllowsANewManager)
     EXPECT_GT(rms(renderLeft(0.1f)), 1000.0);
 }
 
-TEST_F(SoundListTest, ShippedContentStartsWithoutASoundCard)
+// As the game starts: on whatever output there is (none here), and muted.
+TEST_F(SoundListTest, ShippedContentStartsWithoutASoundCardAndMuted)
 {
-    SoundManager::sOutput = AUDIO_OUTPUT_AUTO;
-    FileManager::reset();
-    FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(CONTENT_DIR, 1);
-    SoundManager* manager = SoundManager::getInstancePtr();
-    manager->init("/Audio/sounds.xml", 16000);
-    ASSERT_NE(nullptr, manager->getAudioDevice());
-    ASSERT_FALSE(manager->getSoundGroups().empty());
-    for (const auto& group : manager->getSoundGroups()) {
-        SCOPED_TRACE(group.first);
-        EXPECT_TRUE(group.second.missingSounds.empty());
-        for (int i = 0; i < manager->soundCountForGroup(static_cast<int>(group.first)); ++i) {
-            GroupAnswers answers;
-            manager->newSoundSpecific(static_cast<int32_t>(group.first), i, answers.callback(), PropertyList());
-            ASSERT_EQ(1u, answers.got.size());
-            ASSERT_TRUE(answers.got[0].sound);
-            EXPECT_GT(answers.got[0].sound->getDuration(), 0.0f);
+    for (AudioDeviceOutput output : {AUDIO_OUTPUT_AUTO, AUDIO_OUTPUT_NOSOUND}) {
+        SCOPED_TRACE(output);
+        SoundManager::teardown();
+        SoundManager::sOutput = output;
+        FileManager::reset();
+        FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(CONTENT_DIR, 1);
+        SoundManager* manager = SoundManager::getInstancePtr();
+        manager->init("/Audio/sounds.xml", 16000);
+        ASSERT_NE(nullptr, manager->getAudioDevice());
+        ASSERT_FALSE(manager->getSoundGroups().empty());
+        for (const auto& group : manager->getSoundGroups()) {
+            SCOPED_TRACE(group.first);
+            EXPECT_TRUE(group.second.missingSounds.empty());
+            for (int i = 0; i < manager->soundCountForGroup(static_cast<int>(group.first)); ++i) {
+                GroupAnswers answers;
+                manager->newSoundSpecific(static_cast<int32_t>(group.first), i, answers.callback(),
+                                          PropertyList());
+                ASSERT_EQ(1u, answers.got.size());
+                ASSERT_TRUE(answers.got[0].sound);
+                EXPECT_GT(answers.got[0].sound->getDuration(), 0.0f);
+                answers.got[0].sound->play(1.0f);
+            }
         }
+        ASSERT_FALSE(manager->getMusicGroups().empty());
+        const auto& music = *manager->getMusicGroups().begin();
+        EXPECT_TRUE(music.second.missingTracks.empty());
+        EXPECT_TRUE(manager->playMusicFromGroup(static_cast<int32_t>(music.first), false));
+        manager->updateMusicMuteStatus();
+        manager->update(0.016f);
+        EXPECT_TRUE(manager->isMusicPlaying());
     }
-    ASSERT_FALSE(manager->getMusicGroups().empty());
-    EXPECT_TRUE(manager->getMusicGroups().begin()->second.missingTracks.empty());
-    EXPECT_TRUE(manager->playMusicFromGroup(static_cast<int32_t>(manager->getMusicGroups().begin()->first), false));
-    manager->updateMusicMuteStatus();
-    manager->update(0.016f);
-    EXPECT_TRUE(manager->isMusicPlaying());
 }

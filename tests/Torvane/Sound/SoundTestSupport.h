@@ -9,6 +9,8 @@
 
 namespace SoundTestSupport {
 
+const double kPi = 3.14159265358979323846;
+
 // A 16-bit PCM WAV file image holding a sine tone.
 inline std::vector<char> sineWav(float frequency, int sampleRate, float seconds, int channels = 1,
                                  float amplitude = 0.5f)
@@ -31,7 +33,7 @@ inline std::vector<char> sineWav(float frequency, int sampleRate, float seconds,
     std::memcpy(&out[36], "data", 4);
     put32(40, dataBytes);
     for (uint32_t i = 0; i < frames; ++i) {
-        const double phase = 2.0 * M_PI * frequency * i / sampleRate;
+        const double phase = 2.0 * kPi * frequency * i / sampleRate;
         const int16_t sample = static_cast<int16_t>(amplitude * 32767.0 * std::sin(phase));
         for (int c = 0; c < channels; ++c)
             put16(44 + (i * channels + c) * 2, static_cast<uint16_t>(sample));

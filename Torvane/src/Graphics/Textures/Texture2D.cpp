@@ -327,11 +327,13 @@ void Texture2D::_fileLoaded(void* data)
             _reportFailure(upload, dataRequest);
             return;
         }
-        if (colorspace != settings_.colorspace)
-            settings_.colorspace = colorspace;
-    } else {
+        // The file's own layout replaces the one in the settings.
+        settings_.colorspace = colorspace;
+    }
+    unsigned char* decoded = nullptr;
+    if (sourceFormat_ == SF_IMAGE) {
         int channels = 0;
-        unsigned char* decoded = ImageDecoder::loadImageFromMemory(bytes, result->length, w, h, channels);
+        decoded = ImageDecoder::loadImageFromMemory(bytes, result->length, w, h, channels);
         file.reset();
         if (!decoded) {
             Logger::printf(kChannel, Logger::SEVERITY_ERROR, "error loading image!  reason: %s\n  --> filename:%s\n",
@@ -339,16 +341,16 @@ void Texture2D::_fileLoaded(void* data)
             _reportFailure(upload, dataRequest);
             return;
         }
-        const uint32_t potW = PixelConversion::nextPowerOfTwo(static_cast<uint32_t>(w));
-        const uint32_t potH = PixelConversion::nextPowerOfTwo(static_cast<uint32_t>(h));
+    }
+
+    const uint32_t potW = PixelConversion::nextPowerOfTwo(static_cast<uint32_t>(w));
+    const uint32_t potH = PixelConversion::nextPowerOfTwo(static_cast<uint32_t>(h));
+    if (decoded) {
         converted = PixelConversion::prepareForUpload(decoded, static_cast<uint32_t>(w), static_cast<uint32_t>(h),
                                                       potW, potH, settings_);
         ImageDecoder::freeImageData(decoded);
         pixels = converted.data();
     }
-
-    const uint32_t potW = PixelConversion::nextPowerOfTwo(static_cast<uint32_t>(w));
-    const uint32_t potH = PixelConversion::nextPowerOfTwo(static_cast<uint32_t>(h));
 
     if (upload) {
         TORVANE_ASSERT("Torvane/src/Graphics/Textures/Texture2D", name_ == NO_TEXTURE);

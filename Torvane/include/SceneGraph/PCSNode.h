@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Torvane {
+
+// A parent / first-child / next-sibling link record with an id and a
+// fixed-size name, plus operations over whole trees. Destroying a node
+// touches neither its parent nor its children: linked subtrees end only
+// through deleteNodeAndChildrenFromTree.
+class PCSNode {
+public:
+    static constexpr int NODE_NAME_LENGTH = 48;
+
+    PCSNode();
+    PCSNode(const std::string& name, int id);
+    // Copies the links and the id; the copy's name is empty until its
+    // creator names it.
+    PCSNode(const PCSNode& other);
+    // Copies the links and the id and keeps this node's own name.
+    PCSNode& operator=(const PCSNode& other);
+    virtual ~PCSNode();
+
+    // Names longer than NODE_NAME_LENGTH - 1 characters are logged and cut.
+    void setName(const std::string& name);
+    const char* getName() const { return mName; }
+
+    int32_t getId() const { return mId; }
+    void setId(int32_t id) { mId = id; }
+
+    PCSNode* getParent() const { return mParent; }
+    PCSNode* getFirstChild() const { return mFirstChild; }
+    PCSNode* getNextSibling() const { return mNextSibling; }
+
+    // Links child in front of the existing children, so children stand in
+    // reverse order of linking. Marks nothing dirty.
+    void addChild(PCSNode* child);
+
+    // The first node of that name in depth-first pre-order from start (the
+    // siblings after start included), or null.
+    static PCSNode* getNodeFromTree(PCSNode* start, const std::string& name);
+    // Nodes in the subtree of node, node included.
+    static int getTreeSize(PCSNode* node);
+    // Logs each node of the subtree, breadth first, with its children.
+    static void printTree(PCSNode* node);
+    // Unlinks node from its parent and destroys it with all its descendants.
+    static void deleteNodeAndChildrenFromTree(PCSNode* node);
+
+protected:
+    PCSNode* mParent;
+    PCSNode* mFirstChild;
+    PCSNode* mNextSibling;
+    int32_t mId;
+    char mName[NODE_NAME_LENGTH];
+
+private:
+    static PCSNode* _depthFirstNameSearch(PCSNode* start, const std::string& name);
+    static void _destroyChildList(PCSNode* first);
+};
+
+} // namespace Torvane
