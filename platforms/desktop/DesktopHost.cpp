@@ -5,6 +5,7 @@
 #include "Graphics/GraphicsGL.h"
 #include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "Sound/SoundManager.h"
 #include "Graphics/ScreenCapture.h"
 #include "Utilities/Logger.h"
 #include "Utilities/Random.h"
@@ -63,6 +64,10 @@ bool DesktopHost::_start()
         std::fprintf(stderr, "rururuvo: %s\n", error.c_str());
         return false;
     }
+    // Without a sound card the device falls back to silent output by itself.
+    if (mOptions.mute)
+        Torvane::SoundManager::sOutput = Torvane::AUDIO_OUTPUT_NOSOUND;
+    Torvane::SoundManager::getInstancePtr()->init("/Audio/sounds.xml", 16000);
     return true;
 }
 
@@ -89,6 +94,8 @@ int DesktopHost::run()
         if (lastFrame)
             break;
     }
+    Torvane::ScreenManager::reset();
+    Torvane::SoundManager::teardown();
     mWindow.close();
     SDL_Quit();
     return exitCode;
@@ -113,6 +120,9 @@ void DesktopHost::_frame(double elapsedSeconds)
     glDisable(GL_SCISSOR_TEST);
     Torvane::GraphicsGL::setViewport(design.x, height - design.y - design.height, design.width, design.height);
     Torvane::ScreenManager::draw(15);
+    Torvane::SoundManager* sound = Torvane::SoundManager::getInstancePtr();
+    sound->update(static_cast<float>(elapsedSeconds));
+    sound->updateMusicMuteStatus();
 }
 
 bool DesktopHost::_writeScreenshot()
