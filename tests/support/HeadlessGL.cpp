@@ -1,6 +1,7 @@
 #include "support/HeadlessGL.h"
 
 #include "Graphics/GLExtensionFunctions.h"
+#include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCapture.h"
 
 #include <EGL/egl.h>
@@ -112,6 +113,23 @@ void GLTest::SetUp()
     context.useTarget(targetWidth(), targetHeight());
     ASSERT_EQ(Torvane::OES::glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES),
               static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_OES));
+    // Every test starts from GL's defaults, whatever the previous test left.
+    for (GLenum unit : {GL_TEXTURE1, GL_TEXTURE0}) {
+        glActiveTexture(unit);
+        glClientActiveTexture(unit);
+        glDisable(GL_TEXTURE_2D);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glColor4f(1, 1, 1, 1);
+    Torvane::GraphicsGL::resetState();
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
