@@ -96,8 +96,8 @@ public:
 private:
     // Markers, then the end of the animation; returns the bits raised.
     unsigned int _handleEvents();
-    // A wrap or bounce; false when no loops are left.
-    bool _startNextLoop();
+    // Counts a wrap or bounce and starts the tracks over; returns AET_LOOPED.
+    unsigned int _startNextLoop();
     unsigned int _finish();
     void _rewindTracks();
     void _notify(AnimationEventType type, int32_t value);

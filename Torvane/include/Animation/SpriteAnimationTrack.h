@@ -57,6 +57,9 @@ private:
     Animation* mAnimation;
     std::vector<SpriteAnimationEvent> mEvents;
     int32_t mSavedPlaybackMode;
+    // Whether the held flip-book plays in loop mode on our behalf and must
+    // get its saved mode back when it is stopped (also after a rewind).
+    bool mCurrentModeReplaced;
     int32_t mLastEvent;
 };
 

@@ -113,6 +113,7 @@ private:
     void _loadedAtlas(void* parameters);
     void _finishLoading();
     // Index of the frame a time shows, limited to the frames present.
+    int32_t _frameAtTime(float t) const;
     int32_t _frameIndex(float frame) const;
 
     std::string mName;

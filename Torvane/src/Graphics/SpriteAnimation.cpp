@@ -222,6 +222,16 @@ void SpriteAnimation::_finishLoading()
     }
 }
 
+int32_t SpriteAnimation::_frameAtTime(float t) const
+{
+    // A time a hair below a frame boundary shows the frame that starts there:
+    // single-precision steps such as 2 x 0.5 - 0.55 - 0.05 land just short
+    // of the boundary they mean.
+    const float f = t * mFPS;
+    const float r = std::floor(f + 0.5f);
+    return _frameIndex(r - f <= 0.001f ? r : f);
+}
+
 int32_t SpriteAnimation::_frameIndex(float frame) const
 {
     const float last = static_cast<float>(mFrames.size()) - 1.0f;
@@ -292,7 +302,7 @@ int SpriteAnimation::update(float dt, int& marker)
         ++mNextMarker;
         event = EVENT_MARKER;
     }
-    mCurrentFrame = _frameIndex(mTime * mFPS);
+    mCurrentFrame = _frameAtTime(mTime);
     return event;
 }
 
@@ -305,10 +315,7 @@ void SpriteAnimation::play(float t)
 {
     mPlaying = true;
     mTime = t;
-    // A time a hair below a frame boundary shows the frame that starts there.
-    const float f = t * mFPS;
-    const float r = std::floor(f + 0.5f);
-    mCurrentFrame = _frameIndex(r - f <= 0.001f ? r : f);
+    mCurrentFrame = _frameAtTime(t);
     mNextMarker = mMarkers.lower_bound(t);
 }
 

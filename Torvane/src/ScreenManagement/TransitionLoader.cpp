@@ -2,6 +2,9 @@
 
 #include "ScreenManagement/Transition_Block.h"
 #include "ScreenManagement/Transition_Fade.h"
+#include "ScreenManagement/Transition_Iris.h"
+#include "ScreenManagement/Transition_Slide.h"
+#include "ScreenManagement/Transition_WidgetSlide.h"
 #include "ScreenManagement/Transition_Wipe.h"
 
 namespace Torvane {
@@ -34,6 +37,15 @@ void TransitionLoader::transitionFromNameDefault(void* params)
         break;
     case TT_BLOCK:
         load->transition = new Transition_Block();
+        break;
+    case TT_SLIDE:
+        load->transition = new Transition_Slide();
+        break;
+    case TT_IRIS:
+        load->transition = new Transition_Iris();
+        break;
+    case TT_WIDGET_SLIDE:
+        load->transition = new Transition_Widget_Slide();
         break;
     default:
         load->transition = nullptr;

@@ -3,6 +3,7 @@
 #include <AL/al.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -80,10 +81,22 @@ AudioDeviceResult AudioDeviceDecoder::_checkInfo(const SF_INFO& info)
     return AUDIO_OK;
 }
 
+bool AudioDeviceDecoder::_hasSupportedSignature(const char* bytes, size_t length)
+{
+    // WAV and Ogg only: libsndfile would otherwise probe every format it
+    // knows (MPEG among them) on whatever bytes a damaged file holds.
+    const bool wav = length >= 12 && (std::memcmp(bytes, "RIFF", 4) == 0 || std::memcmp(bytes, "RIFX", 4) == 0) &&
+                     std::memcmp(bytes + 8, "WAVE", 4) == 0;
+    const bool ogg = length >= 4 && std::memcmp(bytes, "OggS", 4) == 0;
+    return wav || ogg;
+}
+
 AudioDeviceResult AudioDeviceDecoder::decodeMemory(const char* data, unsigned long length, Pcm& pcm)
 {
     if (!data || length == 0)
         return AUDIO_ERR_INVALID_PARAM;
+    if (!_hasSupportedSignature(data, length))
+        return AUDIO_ERR_FORMAT;
     SF_VIRTUAL_IO io = {memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
     MemoryFile file = {data, static_cast<sf_count_t>(length), 0};
     SF_INFO info;
@@ -134,6 +147,14 @@ AudioDeviceResult AudioDeviceDecoder::openFile(const std::string& path, SNDFILE*
         return AUDIO_ERR_FILE_NOTFOUND;
     if (!S_ISREG(status.st_mode))
         return AUDIO_ERR_FILE_BAD;
+    char head[12] = {};
+    size_t headLength = 0;
+    if (FILE* probe = std::fopen(path.c_str(), "rb")) {
+        headLength = std::fread(head, 1, sizeof head, probe);
+        std::fclose(probe);
+    }
+    if (!_hasSupportedSignature(head, headLength))
+        return AUDIO_ERR_FORMAT;
     std::memset(info, 0, sizeof *info);
     SNDFILE* opened = sf_open(path.c_str(), SFM_READ, info);
     if (!opened)

@@ -30,6 +30,7 @@ public:
 
 private:
     static AudioDeviceResult _openResult(int sndfileError);
+    static bool _hasSupportedSignature(const char* bytes, size_t length);
     static AudioDeviceResult _checkInfo(const SF_INFO& info);
 };
 

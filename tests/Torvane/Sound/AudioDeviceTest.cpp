@@ -203,6 +203,10 @@ TEST_F(AudioDeviceLoopbackTest, BadSoundDataIsRefusedWithAReason)
     std::vector<char> truncated = sineWav(440.0f, kRate, 0.1f);
     truncated.resize(20);
     const std::string garbage = "definitely not a sound file at all, just text";
+    // Formats the decoder library knows but the game does not ship are refused
+    // before any probing: an MPEG frame header and an AIFF header.
+    const std::string mpeg("\xFF\xFB\x90\x64\x00\x00\x00\x00\x00\x00\x00\x00", 12);
+    const std::string aiff("FORM\x00\x00\x00\x20" "AIFFCOMM", 16);
     struct Case {
         const char* name;
         const char* data;
@@ -212,6 +216,8 @@ TEST_F(AudioDeviceLoopbackTest, BadSoundDataIsRefusedWithAReason)
         {"garbage", garbage.data(), garbage.size(), AUDIO_ERR_FORMAT},
         {"truncated header", truncated.data(), truncated.size(), AUDIO_ERR_FORMAT},
         {"six channels", sixChannels.data(), sixChannels.size(), AUDIO_ERR_FORMAT},
+        {"mpeg", mpeg.data(), mpeg.size(), AUDIO_ERR_FORMAT},
+        {"aiff", aiff.data(), aiff.size(), AUDIO_ERR_FORMAT},
         {"no data", nullptr, 0, AUDIO_ERR_INVALID_PARAM},
     };
     for (const Case& c : cases) {

@@ -91,9 +91,11 @@ public:
     SharedPtr<Callback> mUpdateCallback;
 
 private:
-    // The writers' shared walk; the ranged forms pass useRange.
+    // What one writer call asks for: colours, radius rule, selection, trail point.
     struct DrawRequest;
-    unsigned int _writeVerts(const DrawRequest& request, PositionTextureColorVert* verts, unsigned int capacity);
+    // Both return what they wrote: vertices from verts[start], bytes from buffer.
+    unsigned int _writeVerts(const DrawRequest& request, PositionTextureColorVert* verts, unsigned int start,
+                             unsigned int capacity);
     unsigned int _writeBuffer(const DrawRequest& request, unsigned char* buffer, unsigned int bufferBytes);
     // Index bound of the walks: never past the pool, even when it is empty.
     unsigned int _walkEnd() const;

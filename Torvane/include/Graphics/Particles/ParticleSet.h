@@ -57,6 +57,10 @@ public:
     // color with every component (alpha included) times f, truncated and
     // limited to 0..255.
     static Color scaleColor(const Color& color, float f);
+    // The fade-out factor, at most 1: lifetime / fadeOutTime inside the
+    // window, 1 before it, and 1 for particles that never expire (lifetime
+    // 0 or less) or have no fade-out time.
+    static float fadeOutFraction(float lifetime, float fadeOutTime);
 
     std::vector<Particle> mParticles;
     // Free slots; the front is taken first and freed slots go to the front.

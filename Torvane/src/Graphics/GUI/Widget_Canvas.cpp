@@ -94,8 +94,10 @@ bool Widget_Canvas::_fingerGone(FingerInfo* finger)
         mPendingEvent = CE_RELEASE;
         mEventPosition = finger->curPosition;
     }
+    // Without a second finger the id stays, so the event names the lifted finger.
     mFirstFinger = mSecondFinger;
-    mFirstFingerId = mSecondFingerId;
+    if (mSecondFinger)
+        mFirstFingerId = mSecondFingerId;
     mSecondFinger = nullptr;
     return true;
 }

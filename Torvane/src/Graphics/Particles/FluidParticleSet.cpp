@@ -243,8 +243,12 @@ void FluidParticleSet::_drawIntoVertBuffer(PositionTextureColorVert* verts, unsi
 }
 
 unsigned int FluidParticleSet::_writeVerts(const DrawRequest& request, PositionTextureColorVert* verts,
-                                           unsigned int capacity)
+                                           unsigned int start, unsigned int capacity)
 {
+    // A start at or past the end writes nothing and never forms a pointer beyond it.
+    const unsigned int room = start < capacity ? capacity - start : 0;
+    if (room > 0)
+        verts += start;
     unsigned int vertCount = 0;
     if (request.every < 1) {
         Logger::printf("Torvane", Logger::SEVERITY_ERROR, "FluidParticleSet: draw with every = %d refused\n",
@@ -259,7 +263,7 @@ unsigned int FluidParticleSet::_writeVerts(const DrawRequest& request, PositionT
         const FluidParticle& p = particles[i];
         if (!request.selects(p, i))
             continue;
-        if (capacity - vertCount < VERTS_PER_PARTICLE) {
+        if (room - vertCount < VERTS_PER_PARTICLE) {
             Logger::printf("Torvane", Logger::SEVERITY_ERROR,
                            "FluidParticleSet: vertex array of %u vertices too small, particles left out\n",
                            capacity);
@@ -340,8 +344,7 @@ void FluidParticleSet::drawIntoVertBuffer(PositionTextureColorVert* verts, unsig
 {
     const DrawRequest request{colorA, colorB, colorC, minValue, maxValue, false, 0.0f, 0.0f, every,
                               keepMultiples, trailIndex, radiusOffset, variant};
-    const unsigned int room = vertCount < vertCapacity ? vertCapacity - vertCount : 0;
-    vertCount += _writeVerts(request, verts + vertCount, room);
+    vertCount += _writeVerts(request, verts, vertCount, vertCapacity);
 }
 
 void FluidParticleSet::drawIntoVertBuffer(PositionTextureColorVert* verts, unsigned int& vertCount,
@@ -352,8 +355,7 @@ void FluidParticleSet::drawIntoVertBuffer(PositionTextureColorVert* verts, unsig
 {
     const DrawRequest request{colorA, colorB, colorC, minValue, maxValue, true, minRadius, maxRadius, every,
                               keepMultiples, trailIndex, radiusOffset, variant};
-    const unsigned int room = vertCount < vertCapacity ? vertCapacity - vertCount : 0;
-    vertCount += _writeVerts(request, verts + vertCount, room);
+    vertCount += _writeVerts(request, verts, vertCount, vertCapacity);
 }
 
 unsigned int FluidParticleSet::writeIntoBuffer(void* buffer, unsigned int bufferBytes, const Color& colorA,

@@ -14,6 +14,11 @@ namespace {
 
 const char* const kChannel = "Torvane";
 
+// Encoding and I/O errors bypass the parser options and print straight to
+// standard error; a hostile file must not flood the console, and our own log
+// line reports the failure.
+void ignoreGenericError(void*, const char*, ...) {}
+
 bool nameIs(const xmlNode* node, const char* name)
 {
     return node->name != nullptr && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
@@ -31,6 +36,7 @@ xmlNode* loadDocMemory(char* buffer, unsigned long length, std::string rootName,
     // No network and no external entities or DTDs: a content file must not
     // reach anything outside its own bytes. Our own log line reports failures.
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    xmlSetGenericErrorFunc(nullptr, ignoreGenericError);
     doc = xmlReadMemory(buffer, static_cast<int>(length), nullptr, nullptr, options);
     xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
     if (root == nullptr) {

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Containers/SharedPtr.h"
+#include "ScreenManagement/CommandData.h"
+#include "Utilities/Callback.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Torvane {
+
+// Command addresses from outside the program (notifications, opened links,
+// the command line) reach the parts of the game registered for their command
+// name. Until the game has loaded, addresses are held, in memory or, once a
+// database key is set, in that database, and replayed when it has.
+class PushCommand {
+public:
+    struct Registration {
+        std::string command;
+        std::string id;
+        std::string fragment;
+        SharedPtr<Callback> callback;
+    };
+
+    static PushCommand* Get();
+    // Forgets every registration and held address and starts holding again.
+    // For tests.
+    static void Reset();
+
+    // Empty id or fragment match any. The callback receives a CommandData*.
+    static void Register(SharedPtr<Callback> callback, std::string command, std::string id, std::string fragment);
+    static void SetDataBaseKey(int key);
+
+    // False while holding (the address is kept) and for a malformed address;
+    // true once dispatched, also when nothing was registered for it.
+    static bool Parse(std::string address);
+    static void OnGameLoaded();
+    // Stops holding for good and replays what was held.
+    static void ResumeNotifications();
+
+    static void LoadHeldCommands();
+    static void SaveCommand(std::string address);
+    static bool ParseURI(std::string address, CommandData& data);
+    // Stops at the first pair without "="; the pairs before it stay.
+    static void ParseKVpair(std::string text, std::map<std::string, std::string>& keyValues);
+    static void DoCommand(CommandData& data);
+    static bool ValueAsBool(std::string value);
+
+    static const char* const sChannel;
+    static const char* const sTable;
+    static const char* const sColumn;
+
+    std::vector<Registration> mRegistrations;
+    std::vector<std::string> mHeldCommands;
+    int mDatabaseKey;
+    bool mHolding;
+
+private:
+    PushCommand();
+};
+
+} // namespace Torvane

@@ -1,0 +1,217 @@
+#pragma once
+
+#include "Containers/SharedPtr.h"
+#include "Fluid.h"
+#include "Grid.h"
+#include "GridCell.h"
+#include "IndexGrid.h"
+#include "Math/AABB.h"
+#include "Math/Vector2.h"
+#include "ParticleDescription.h"
+#include "RururuvoConstants.h"
+#include "Utilities/Callback.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <list>
+#include <memory>
+#include <vector>
+
+namespace Rururuvo {
+
+// Every fluid particle of one level in play: a pool per fluid kind, a uniform
+// neighbour grid with a particle list per cell, the pairs of the last step,
+// the per-kind-pair collision behaviours and the particles whose motion is
+// being damped. One fixed step (update) is a double-density relaxation fluid
+// with contacts, heat exchange, boiling, orphans and drying.
+class Fluids {
+public:
+    static constexpr unsigned int MAX_PAIRS = 4800;
+    // Cell index of a particle that no cell list holds yet; the next step lists it.
+    static constexpr int32_t UNLISTED_CELL = -1;
+
+    // The cell itself and its existing neighbours, column-major from (x-1, y-1).
+    struct NeighborList {
+        int32_t count;
+        int32_t cells[9];
+    };
+
+    typedef std::vector<ParticleDescription> ParticleList;
+
+    struct ParticlePair {
+        ParticleDescription a;
+        ParticleDescription b;
+        // Of a's kind.
+        float stiffness;
+        float nearStiffness;
+        float restDensity;
+        float distance;
+        // 1 - distance / cell size.
+        float proximity;
+        // Unit vector from a towards b.
+        Torvane::Vector2 normal;
+    };
+
+    struct FluidCollisionRecord {
+        ParticleDescription a;
+        ParticleDescription b;
+        // Midway between the two particles.
+        Torvane::Vector2 contactPoint;
+    };
+
+    // What a behaviour's callback receives: its contacts of one step.
+    struct FluidCollisionCallbackParameters {
+        std::vector<FluidCollisionRecord> records;
+    };
+
+    // Reaction to contacts between two kinds; registrants derive to add their
+    // own fields. The store owns it once registered.
+    class CollisionBehavior {
+    public:
+        virtual ~CollisionBehavior() {}
+
+        std::vector<FluidCollisionRecord> mRecords;
+        Torvane::SharedPtr<Torvane::Callback> mCallback;
+    };
+
+    // Scales the named particle's carried motion by `factor` for `steps` steps.
+    struct DampingEntry {
+        ParticleDescription particle;
+        float factor;
+        int32_t steps;
+    };
+
+    Fluids(int numParticles, const Torvane::AABB& bounds);
+    ~Fluids();
+    Fluids(const Fluids&) = delete;
+    Fluids& operator=(const Fluids&) = delete;
+
+    // Both adds return the slot, or -1 when the kind's pool is full. The new
+    // particle joins a cell list at the next step.
+    int addParticle(int fluidType, float mass, const Torvane::Vector2& position, float temperature);
+    int addParticle(int fluidType, float mass, const Torvane::Vector2& position,
+                    const Torvane::Vector2& previousPosition, float temperature, float dryness);
+    // A particle that is already gone is left alone.
+    void removeParticle(const ParticleDescription& particle);
+    // Moves the particle into another kind's pool and returns its new slot.
+    // Converting into a full kind destroys the particle and returns -1.
+    int changeParticleToFluidType(int newType, const ParticleDescription& particle);
+    // The same, with the particle's motion scaled by `damping` on the way.
+    int changeParticleToFluidTypeWithDamping(int newType, const ParticleDescription& particle, float damping);
+    // Takes ownership; the behaviour serves (typeA, typeB) and (typeB, typeA).
+    void addCollisionBehavior(int typeA, int typeB, CollisionBehavior* behavior);
+
+    Torvane::FluidParticleSet* getParticlesForFluid(int fluidType);
+    // No bounds check: pass cells from getBoundaryFluidCellsForAABB.
+    ParticleList* getParticleListForFluidCell(const GridCell& cell);
+    // The cells under the box's corners, kept inside the grid, minimum first.
+    void getBoundaryFluidCellsForAABB(const Torvane::AABB& box, GridCell& minCell, GridCell& maxCell);
+
+    // One fixed step.
+    void update(float dt);
+    // Keeps the particles of the last step's pairs at least mConstraintDistance apart.
+    void applyParticleConstraints();
+    // Shifts every particle's recent position history once.
+    void updatePerFrame();
+
+    // sqrt by halving the float exponent: exact for even powers of two,
+    // 1.5 for 2. The step takes every distance this way.
+    static float approximateDistance(float squaredDistance)
+    {
+        int32_t bits;
+        std::memcpy(&bits, &squaredDistance, sizeof bits);
+        bits = ((bits - kOneBits) >> 1) + kOneBits;
+        float distance;
+        std::memcpy(&distance, &bits, sizeof distance);
+        return distance;
+    }
+
+    std::vector<Fluid> mFluids;
+    // Written with the device tilt by the world; not normalised.
+    Torvane::Vector2 mGravityDirection;
+    int32_t mNumParticles;
+    std::array<ParticlePair, MAX_PAIRS> mPairs;
+    uint32_t mPairCount;
+    std::vector<std::unique_ptr<CollisionBehavior>> mCollisionBehaviors;
+    // Indexed by kind * 5 + kind; null where nothing is registered.
+    CollisionBehavior* mBehaviorTable[RururuvoConstants::NUM_FLUID_TYPES * RururuvoConstants::NUM_FLUID_TYPES];
+    // Set by the world for the fluid drawing.
+    Torvane::SharedPtr<Torvane::Callback> mBackgroundCallback;
+    Torvane::SharedPtr<Torvane::Callback> mRefractionColorCallback;
+    Torvane::SharedPtr<Torvane::Callback> mRefractionAlphaCallback;
+    Torvane::AABB mBounds;
+    std::unique_ptr<Grid> mGrid;
+    std::unique_ptr<IndexGrid<NeighborList>> mNeighborGrid;
+    std::unique_ptr<IndexGrid<ParticleList>> mParticleGrid;
+    std::list<DampingEntry> mDampingList;
+
+    // Tunables, bound to the tuning file by name.
+    Torvane::Vector2 mGravity;
+    float mCollisionDistance;
+    // Cell size the grid was last built with; NaN until the first step.
+    float mAppliedCellSize;
+    float mCellSize;
+    // Fixed at construction from the cell size then.
+    float mConstraintDistanceSqr;
+    float mConstraintDistance;
+    float mSizeDensityMin;
+    float mSizeDensityMax;
+    // Set by the level screen, read by the fluid drawing.
+    bool mAlphaPersistence;
+
+private:
+    struct DensityPass;
+
+    // Counts edits of the cell lists, so that a walk over one can tell
+    // when it has to reload it.
+    uint32_t mListEdits = 0;
+    // Positions by kind and slot, copied for the density pass.
+    std::vector<Torvane::Vector2> mPositions[RururuvoConstants::NUM_FLUID_TYPES];
+
+    static constexpr int32_t kOneBits = 1065353216; // bit pattern of 1.0f
+
+    Torvane::FluidParticle& _particle(const ParticleDescription& particle);
+    Torvane::FluidParticle& _particle(int fluidType, int index)
+    {
+        return mFluids[static_cast<size_t>(fluidType)].particleSet->mParticles[static_cast<size_t>(index)];
+    }
+    // The pools' records by kind; stable, as the pools never reallocate.
+    void _poolPointers(Torvane::FluidParticle* pools[RururuvoConstants::NUM_FLUID_TYPES])
+    {
+        for (int type = 0; type < RururuvoConstants::NUM_FLUID_TYPES; ++type)
+            pools[type] = mFluids[static_cast<size_t>(type)].particleSet->mParticles.data();
+    }
+    // One past the last slot a walk over the kind's pool visits; re-read
+    // after removals and conversions, which move the highest slot.
+    static unsigned int _slotEnd(const Torvane::FluidParticleSet& set)
+    {
+        const size_t size = set.mParticles.size();
+        return set.mHighestIndex < size ? set.mHighestIndex + 1 : static_cast<unsigned int>(size);
+    }
+    static bool _isValidType(int fluidType) { return fluidType >= 0 && fluidType < RururuvoConstants::NUM_FLUID_TYPES; }
+
+    void _initFluidsWithBounds(const Torvane::AABB& bounds);
+    void _setGridForCellSize();
+    void _fillNeighborGrid();
+    bool _isUsableCellSize(float cellSize) const;
+    void _removeHandleFromCell(int32_t cellIndex, const ParticleDescription& particle);
+    int _finishAdd(int fluidType, int slot, float temperature, float dryness);
+    int _convert(int newType, const ParticleDescription& particle, const Torvane::Vector2& previousPosition,
+                 const Torvane::Vector2& velocity);
+    void _boil(int fluidType, int index);
+
+    // The step, in order.
+    void _rebuildGridOnCellSizeChange();
+    void _updateFluidGrid();
+    void _calculate_densities();
+    void _calculate_pressure();
+    void _calculate_forces(float dt);
+    void _update_orphans(float dt);
+    void _update_dryness(float dt);
+    void _handleParticleCollisions();
+    void _integrate(float dt);
+    void _applyDampingList();
+};
+
+} // namespace Rururuvo
