@@ -2,9 +2,11 @@
 
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/SpriteBatch.h"
+#include "Utilities/Random.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -366,6 +368,33 @@ TEST_F(WidgetManagerTest, CustomiseModeDragsAndSnapsInsteadOfOperating)
     manager.update(0.016f);
     EXPECT_EQ(manager.mFingers.at(1)->capturedWidget, nullptr);
     EXPECT_EQ(manager.mFingers.at(1)->state, Torvane::FS_NEW) << "tried again next frame";
+}
+
+TEST_F(WidgetManagerTest, CustomiseModeJigglesEveryCustomisableWidgetUntilOneIsGrabbed)
+{
+    ProbeWidget* offScreen = add(1, Vector2(-100, -100), Vector2(20, 20), 0);
+    ProbeWidget* fixed = add(2, Vector2(100, 100), Vector2(20, 20), 0);
+    fixed->mCustomizable = false;
+    manager.mCustomizeMode = true;
+    Torvane::Random::seed(7);
+    Torvane::SpriteBatch batch;
+    for (int frame = 0; frame < 20; ++frame) {
+        manager.drawAll(batch);
+        // (rand AND 100) / 100 takes only these values.
+        const float length = offScreen->mDrawOffset.length();
+        bool allowed = false;
+        for (float m : {0.0f, 0.04f, 0.32f, 0.36f, 0.64f, 0.68f, 0.96f, 1.0f})
+            allowed = allowed || std::fabs(length - m) < 1e-4f;
+        EXPECT_TRUE(allowed) << length;
+    }
+    EXPECT_EQ(offScreen->draws, 20) << "jiggling widgets skip the screen test";
+    EXPECT_EQ(fixed->mDrawOffset, Vector2(0, 0));
+
+    manager.mCustomizeDragged = true;
+    const Vector2 kept = offScreen->mDrawOffset;
+    manager.drawAll(batch);
+    EXPECT_EQ(offScreen->draws, 20);
+    EXPECT_EQ(offScreen->mDrawOffset, kept);
 }
 
 TEST_F(WidgetManagerTest, SnappingPullsWithinTwelvePointsAndKeepsTheCentreInside)
