@@ -229,6 +229,7 @@ int Fluids::_convert(int newType, const ParticleDescription& particle, const Vec
         // Only a drying kind carries the dryness over.
         p.mDryness = RururuvoConstants::FluidDescriptions[newType].dryingRate > 0.0f ? old.mDryness : 0.0f;
         p.mVariant = old.mVariant == 1 ? 1 : 0;
+        // A conversion during the density pass joins its scan from here.
         mPositions[newType][static_cast<size_t>(slot)] = p.mPos;
 
         _removeHandleFromCell(old.mCellIndex, particle);

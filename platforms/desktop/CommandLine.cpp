@@ -79,6 +79,10 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& arguments)
         } else if (arg == "--user-dir") {
             if (!needValue(o.userDir) || o.userDir.empty())
                 return fail("--user-dir needs a folder");
+        } else if (arg == "--open") {
+            if (!needValue(value) || value.empty())
+                return fail("--open needs a command address");
+            o.openAddresses.push_back(value);
         } else {
             return fail("unknown option '" + arg + "'");
         }
@@ -101,7 +105,8 @@ std::string commandLineHelp(const std::string& programName)
            "  --frames N         run N frames, then exit\n"
            "  --screenshot FILE  write the last frame to FILE as PNG\n"
            "  --fixed-dt S       advance every frame by S seconds (deterministic runs)\n"
-           "  --mute             start with sound off\n";
+           "  --mute             start with sound off\n"
+           "  --open ADDRESS     open a command address (scheme://command:...) once loaded\n";
 }
 
 } // namespace Rururuvo::Desktop

@@ -15,6 +15,7 @@ struct CommandLineOptions {
     std::string screenshotPath;
     std::string contentDir;
     std::string userDir;
+    std::vector<std::string> openAddresses;  // command addresses, acted on once the game has loaded
 };
 
 struct CommandLineResult {

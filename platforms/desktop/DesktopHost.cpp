@@ -4,6 +4,7 @@
 #include "Graphics/GLHeaders.h"
 #include "Graphics/GraphicsGL.h"
 #include "Math/ScreenCoord.h"
+#include "ScreenManagement/PushCommand.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Sound/SoundManager.h"
 #include "Graphics/ScreenCapture.h"
@@ -68,6 +69,15 @@ bool DesktopHost::_start()
     if (mOptions.mute)
         Torvane::SoundManager::sOutput = Torvane::AUDIO_OUTPUT_NOSOUND;
     Torvane::SoundManager::getInstancePtr()->init("/Audio/sounds.xml", 16000);
+    // Addresses from the command line are outside input like any opened link:
+    // the parser holds them until the game reports it has loaded.
+    for (const std::string& address : mOptions.openAddresses) {
+        Torvane::CommandData checked;
+        if (Torvane::PushCommand::ParseURI(address, checked))
+            Torvane::PushCommand::Parse(address);
+        else
+            std::fprintf(stderr, "rururuvo: ignoring the malformed address given to --open\n");
+    }
     return true;
 }
 

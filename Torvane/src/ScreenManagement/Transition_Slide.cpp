@@ -224,8 +224,9 @@ unsigned int Transition_Slide::update(float elapsedSec)
     if (mElapsed >= mDuration)
         return TP_DONE;
     const Color fading = _scaleColor(mFontColor, _clamp01((mElapsed - half) / quarter));
-    mFontCurrentColor = Color(static_cast<uint8_t>(mFontColor.r - fading.r), static_cast<uint8_t>(mFontColor.g - fading.g),
-                              static_cast<uint8_t>(mFontColor.b - fading.b), static_cast<uint8_t>(mFontColor.a - fading.a));
+    auto less = [](uint8_t value, uint8_t part) { return static_cast<uint8_t>(value - part); };
+    mFontCurrentColor = Color(less(mFontColor.r, fading.r), less(mFontColor.g, fading.g), less(mFontColor.b, fading.b),
+                              less(mFontColor.a, fading.a));
     return TP_OUT;
 }
 

@@ -43,7 +43,10 @@ public:
         dispatches().push_back(mTag + ":" + command.command + "/" + command.id + "#" + command.fragment);
         mLastKeyValues = command.keyValues;
     }
-    SharedPtr<Callback> callback() { return SharedPtr<Callback>(new MemberCallback<Handler>(this, &Handler::onCommand)); }
+    SharedPtr<Callback> callback()
+    {
+        return SharedPtr<Callback>(new MemberCallback<Handler>(this, &Handler::onCommand));
+    }
 
     std::string mTag;
     KeyValues mLastKeyValues;
@@ -162,7 +165,8 @@ TEST_F(PushCommandTest, LogsEachMissingPartAndMalformedAddresses)
     PushCommand::ResumeNotifications();
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(PushCommand::Parse("screen:%s%n%s"));
-    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("[PushCommand] WARN:Malformed URI: screen:%s%n%s\n"));
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+                HasSubstr("[PushCommand] WARN:Malformed URI: screen:%s%n%s\n"));
 }
 
 TEST_F(PushCommandTest, DispatchesToEveryMatchingRegistrationInOrderIgnoringCase)

@@ -7,7 +7,8 @@ using namespace Rururuvo::Desktop;
 TEST(CommandLine, AcceptsEveryOption)
 {
     const CommandLineResult r = parseCommandLine({"--frames", "30", "--screenshot", "/tmp/x.png", "--fixed-dt",
-                                                  "0.016", "--content", "/c", "--user-dir", "/u", "--mute"});
+                                                  "0.016", "--content", "/c", "--user-dir", "/u", "--mute", "--open",
+                                                  "a://b:c", "--open", "d://e:f"});
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.options.frames, 30);
     EXPECT_EQ(r.options.screenshotPath, "/tmp/x.png");
@@ -15,6 +16,7 @@ TEST(CommandLine, AcceptsEveryOption)
     EXPECT_EQ(r.options.contentDir, "/c");
     EXPECT_EQ(r.options.userDir, "/u");
     EXPECT_TRUE(r.options.mute);
+    EXPECT_EQ(r.options.openAddresses, (std::vector<std::string>{"a://b:c", "d://e:f"}));
     EXPECT_FALSE(r.options.showHelp);
 }
 
@@ -23,7 +25,7 @@ TEST(CommandLine, RefusesBadInputWithAHint)
     const std::vector<std::vector<std::string>> bad = {
         {"--bogus"}, {"--frames"}, {"--frames", "-3"}, {"--frames", "12x"}, {"--frames", "99999999999"},
         {"--fixed-dt", "0"}, {"--fixed-dt", "abc"}, {"--fixed-dt", "5"}, {"--screenshot"}, {"--content", ""},
-        {"--user-dir"}, {"-x"},
+        {"--user-dir"}, {"-x"}, {"--open"}, {"--open", ""},
     };
     for (const auto& arguments : bad) {
         const CommandLineResult r = parseCommandLine(arguments);
@@ -36,6 +38,6 @@ TEST(CommandLine, HelpListsTheOptions)
 {
     const std::string help = commandLineHelp("rururuvo");
     for (const char* option : {"--help", "--version", "--content", "--user-dir", "--frames", "--screenshot",
-                               "--fixed-dt", "--mute"})
+                               "--fixed-dt", "--mute", "--open"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
