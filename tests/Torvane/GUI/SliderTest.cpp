@@ -121,7 +121,7 @@ TEST(SliderTest, GrabbingTheHandleKeepsItsOffsetElsewhereItJumps)
         slider->mOrientation = c.orientation;
         slider->mMinimum = 0;
         slider->mMaximum = 1;
-        slider->mStep = 0.0001f;
+        slider->mStep = 1.0f / 1024.0f;
         slider->mHandleFraction = c.startFraction;
         FingerInfo finger;
         finger.curPosition = finger.lastPosition = c.down;

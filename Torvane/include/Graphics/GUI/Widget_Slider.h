@@ -55,7 +55,6 @@ public:
     // Only x is used: how far the handle's centre travels.
     Vector2 mTrackLength;
     Vector2 mStepSize;
-    Vector2 mUnusedSize;
     // Finger position minus handle centre when the finger was taken.
     Vector2 mGrabOffset;
     float mMinimum;

@@ -32,11 +32,13 @@ Widget_ProgressBar::Widget_ProgressBar(int id, Vector2 position, Vector2 size, S
 
 Widget_ProgressBar::~Widget_ProgressBar() = default;
 
+// The fill is centred between the paddings: half their difference off the
+// bar's centre, so that unequal paddings never push it out of the bar.
 void Widget_ProgressBar::setPadding(float left, float right, float top, float bottom)
 {
     const Vector2 size = getSize();
     mFillScale = Vector2(1.0f - left - right, 1.0f - top - bottom);
-    mPaddingOffset = Vector2(size.x * (left - right), size.y * (top - bottom));
+    mPaddingOffset = Vector2(size.x * (left - right) * 0.5f, size.y * (top - bottom) * 0.5f);
 }
 
 void Widget_ProgressBar::updateValue(float value)

@@ -13,10 +13,11 @@ const float kPi = 3.14159265f;
 
 // Moves toward the target by half the way while more than 3 points away,
 // else lands on it.
-float pullBack(float offset, float target)
+float pullBack(float offset, float target, bool& landed)
 {
     const float d = target - offset;
-    return std::fabs(d) > 3.0f ? offset + d * 0.5f : target;
+    landed = std::fabs(d) <= 3.0f;
+    return landed ? target : offset + d * 0.5f;
 }
 } // namespace
 
@@ -234,13 +235,15 @@ bool Widget_ScrollableSet::update(float elapsed, WidgetActionRet&)
     }
     mTimeSinceRelease += elapsed;
 
+    // Landing at an end counts too: a fading fling keeps nudging the pages
+    // past it for many updates after they have come to rest.
     bool landed = false;
     const float lowest = -last * mDistanceBetween;
     if (mOffset > 0.0f) {
-        mOffset = pullBack(mOffset, 0.0f);
+        mOffset = pullBack(mOffset, 0.0f, landed);
         mCurrentIndex = 0;
     } else if (mOffset < lowest) {
-        mOffset = pullBack(mOffset, lowest);
+        mOffset = pullBack(mOffset, lowest, landed);
         mCurrentIndex = last;
     } else {
         const float target = -mCurrentIndex * mDistanceBetween;

@@ -42,8 +42,8 @@ uint8_t blendChannel(uint8_t from, uint8_t to, float s)
 
 Widget_Slider::Widget_Slider(int id, Vector2 position, Vector2 size)
     : Widget(id, WT_SLIDER, position, size, WO_PORTRAIT, 1), mHeldFinger(nullptr), mStepSize(1.0f, 1.0f),
-      mUnusedSize(1.0f, 1.0f), mMinimum(0.0f), mMaximum(1.0f), mStep(0.001f), mHandleFraction(0.0f),
-      mMaxMove(1.0f), mChanged(false), mHandleAngle(0.0f), mShowSteps(false),
+      mMinimum(0.0f), mMaximum(1.0f), mStep(0.001f), mHandleFraction(0.0f), mMaxMove(1.0f), mChanged(false),
+      mHandleAngle(0.0f), mShowSteps(false),
       mStepCount(static_cast<int>(std::ceil((mMaximum - mMinimum) / mStep))), mHighlightedStep(-1),
       mHighlightColor(0, 0, 0, 255), mHighlightTime(0.0f), mLinkedSet(nullptr)
 {
