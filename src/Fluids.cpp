@@ -63,7 +63,6 @@ Fluids::Fluids(int numParticles, const Torvane::AABB& bounds)
         if (type == RururuvoConstants::FT_STEAM)
             fluid.particleSet->mIntegrator.mDamping = 0.01f;
         fluid.particleSet->initParticles(capacity);
-        mPositions[type].resize(capacity);
         fluid.description = RururuvoConstants::FluidDescriptions[type];
         fluid.used = false;
     }
@@ -184,7 +183,17 @@ void Fluids::_removeHandleFromCell(int32_t cellIndex, const ParticleDescription&
         return;
     ParticleList& list = mParticleGrid->data[cellIndex];
     list.erase(std::remove(list.begin(), list.end(), particle), list.end());
+    _cellListEdited(cellIndex);
+}
+
+void Fluids::_cellListEdited(int32_t cellIndex)
+{
     ++mListEdits;
+    if (mScanGridLive) {
+        const FluidParticleSet* sets[RururuvoConstants::NUM_FLUID_TYPES];
+        _particleSets(sets);
+        mScanGrid.refreshCell(cellIndex, mParticleGrid->data[cellIndex], sets);
+    }
 }
 
 void Fluids::removeParticle(const ParticleDescription& particle)
@@ -229,14 +238,12 @@ int Fluids::_convert(int newType, const ParticleDescription& particle, const Vec
         // Only a drying kind carries the dryness over.
         p.mDryness = RururuvoConstants::FluidDescriptions[newType].dryingRate > 0.0f ? old.mDryness : 0.0f;
         p.mVariant = old.mVariant == 1 ? 1 : 0;
-        // A conversion during the density pass joins its scan from here.
-        mPositions[newType][static_cast<size_t>(slot)] = p.mPos;
 
         _removeHandleFromCell(old.mCellIndex, particle);
         const int32_t cellCount = mParticleGrid->width * mParticleGrid->height;
         if (old.mCellIndex >= 0 && old.mCellIndex < cellCount) {
             mParticleGrid->data[old.mCellIndex].push_back(ParticleDescription(newType, slot, p.mActive ? 1 : 0));
-            ++mListEdits;
+            _cellListEdited(old.mCellIndex);
         }
     }
     removeParticle(particle);

@@ -2,6 +2,7 @@
 
 #include "Containers/SharedPtr.h"
 #include "Fluid.h"
+#include "FluidsScanGrid.h"
 #include "Grid.h"
 #include "GridCell.h"
 #include "IndexGrid.h"
@@ -166,8 +167,12 @@ private:
     // Counts edits of the cell lists, so that a walk over one can tell
     // when it has to reload it.
     uint32_t mListEdits = 0;
-    // Positions by kind and slot, copied for the density pass.
-    std::vector<Torvane::Vector2> mPositions[RururuvoConstants::NUM_FLUID_TYPES];
+    // The cell lists as the density pass reads them; kept in step with
+    // every list edit while the pass runs.
+    FluidsScanGrid mScanGrid;
+    bool mScanGridLive = false;
+    // The density pass's candidates of one particle, as scan grid entries.
+    std::vector<uint32_t> mCandidates;
 
     static constexpr int32_t kOneBits = 1065353216; // bit pattern of 1.0f
 
@@ -181,6 +186,11 @@ private:
     {
         for (int type = 0; type < RururuvoConstants::NUM_FLUID_TYPES; ++type)
             pools[type] = mFluids[static_cast<size_t>(type)].particleSet->mParticles.data();
+    }
+    void _particleSets(const Torvane::FluidParticleSet* sets[RururuvoConstants::NUM_FLUID_TYPES]) const
+    {
+        for (int type = 0; type < RururuvoConstants::NUM_FLUID_TYPES; ++type)
+            sets[type] = mFluids[static_cast<size_t>(type)].particleSet.get();
     }
     // One past the last slot a walk over the kind's pool visits; re-read
     // after removals and conversions, which move the highest slot.
@@ -196,6 +206,7 @@ private:
     void _fillNeighborGrid();
     bool _isUsableCellSize(float cellSize) const;
     void _removeHandleFromCell(int32_t cellIndex, const ParticleDescription& particle);
+    void _cellListEdited(int32_t cellIndex);
     int _finishAdd(int fluidType, int slot, float temperature, float dryness);
     int _convert(int newType, const ParticleDescription& particle, const Torvane::Vector2& previousPosition,
                  const Torvane::Vector2& velocity);
@@ -205,6 +216,7 @@ private:
     void _rebuildGridOnCellSizeChange();
     void _updateFluidGrid();
     void _calculate_densities();
+    void _scanParticles();
     void _calculate_pressure();
     void _calculate_forces(float dt);
     void _update_orphans(float dt);

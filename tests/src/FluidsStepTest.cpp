@@ -291,6 +291,84 @@ TEST_F(FluidsStepTest, ThePairCapEndsTheDensityPassForEveryoneAfterIt)
     EXPECT_LT(particle(FT_WATER, 0).mVel.y, 0.0f);
 }
 
+// The pairs of one step as the plain walk finds them: by kind and slot, the
+// neighbour cells in list order and each cell's handles in list order.
+std::vector<Fluids::ParticlePair> pairsInVisitOrder(Fluids& fluids, const std::vector<Vector2> positions[])
+{
+    std::vector<Fluids::ParticlePair> pairs;
+    for (int k = 0; k < NUM_FLUID_TYPES; ++k) {
+        const auto& records = fluids.getParticlesForFluid(k)->mParticles;
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (!records[i].mActive)
+                continue;
+            const Fluids::NeighborList& around = fluids.mNeighborGrid->data[records[i].mCellIndex];
+            for (int c = 0; c < around.count; ++c) {
+                for (const ParticleDescription& h : fluids.mParticleGrid->data[around.cells[c]]) {
+                    if (h.fluidType < k || (h.fluidType == k && h.index <= static_cast<int>(i)))
+                        continue;
+                    const Vector2 d = positions[h.fluidType][static_cast<size_t>(h.index)] - positions[k][i];
+                    if (d.dot(d) >= FluidDescriptions[k].interactionRadiusSqr)
+                        continue;
+                    if (k == FT_STEAM && h.fluidType != FT_STEAM)
+                        continue;
+                    Fluids::ParticlePair pair{};
+                    pair.a = ParticleDescription(k, static_cast<int32_t>(i), 0);
+                    pair.b = h;
+                    pair.distance = Fluids::approximateDistance(d.dot(d));
+                    pairs.push_back(pair);
+                }
+            }
+        }
+    }
+    return pairs;
+}
+
+TEST_F(FluidsStepTest, PairsFollowTheVisitOrderAtCornersEdgesAndInside)
+{
+    // With cells smaller than the interaction radius, particles two cells
+    // away are within reach but must not be visited.
+    for (float cellSize : {2.5f, 1.0f}) {
+        make(400);
+        mFluids->mCellSize = cellSize;
+        Torvane::Random::seed(99);
+        // Clumps of odd sizes in the corner, edge and inner cells, of kinds that
+        // neither boil nor react, so that no list changes during the pass.
+        const Vector2 centres[] = {{0.5f, 0.5f},   {99.5f, 59.5f}, {0.5f, 30.0f}, {50.0f, 59.5f},
+                                   {50.0f, 30.0f}, {51.3f, 31.1f}, {99.5f, 0.5f}, {20.0f, 12.0f}};
+        const int kinds[] = {FT_WATER, FT_MUD, FT_CONTAMINATED_WATER, FT_STEAM};
+        int n = 0;
+        for (const Vector2& centre : centres) {
+            for (int i = 0; i < 7 + 6 * (n % 3); ++i) {
+                const Vector2 jitter(Torvane::Random::range(-1.5f, 1.5f), Torvane::Random::range(-1.5f, 1.5f));
+                add(kinds[(n + i) % 4], centre + jitter);
+            }
+            ++n;
+        }
+        // Moving particles join their new lists out of slot order.
+        for (int step = 0; step < 4; ++step) {
+            mFluids->update(kDt);
+            mFluids->applyParticleConstraints();
+        }
+        std::vector<Vector2> before[NUM_FLUID_TYPES];
+        for (int type = 0; type < NUM_FLUID_TYPES; ++type) {
+            for (const Torvane::FluidParticle& p : mFluids->getParticlesForFluid(type)->mParticles)
+                before[type].push_back(p.mPos);
+        }
+        mFluids->update(kDt);
+
+        // The lists are still those the step walked.
+        const std::vector<Fluids::ParticlePair> expected = pairsInVisitOrder(*mFluids, before);
+        ASSERT_GT(expected.size(), 60u) << cellSize;
+        ASSERT_EQ(mFluids->mPairCount, expected.size()) << cellSize;
+        for (size_t p = 0; p < expected.size(); ++p) {
+            const Fluids::ParticlePair& pair = mFluids->mPairs[p];
+            ASSERT_TRUE(pair.a == expected[p].a && pair.a.check == 0) << cellSize << " pair " << p;
+            ASSERT_TRUE(pair.b == expected[p].b && pair.b.check == 1) << cellSize << " pair " << p;
+            ASSERT_EQ(pair.distance, expected[p].distance) << cellSize << " pair " << p;
+        }
+    }
+}
+
 TEST_F(FluidsStepTest, ConstraintsSeparateCloseParticlesByMass)
 {
     noGravity();

@@ -1,0 +1,73 @@
+#include "FluidsScanGrid.h"
+
+#include "Utilities/Assert.h"
+
+#include <cstdint>
+#include <limits>
+
+using RururuvoConstants::NUM_FLUID_TYPES;
+using Torvane::FluidParticle;
+using Torvane::FluidParticleSet;
+
+namespace Rururuvo {
+
+void FluidsScanGrid::build(const IndexGrid<ParticleList>& lists, const FluidParticleSet* const pools[NUM_FLUID_TYPES])
+{
+    int64_t slots = 0;
+    for (int type = 0; type < NUM_FLUID_TYPES; ++type) {
+        mRankBase[type] = static_cast<int32_t>(slots);
+        slots += static_cast<int64_t>(pools[type]->mParticles.size());
+    }
+    // Pools this large could not be allocated in the first place.
+    TORVANE_ASSERT("src/FluidsScanGrid", slots <= std::numeric_limits<int32_t>::max());
+
+    const size_t cells = static_cast<size_t>(lists.width) * static_cast<size_t>(lists.height);
+    size_t entries = 0;
+    for (size_t cell = 0; cell < cells; ++cell)
+        entries += lists.data[cell].size();
+    mSize = static_cast<uint32_t>(entries);
+    // Padding fails every test of the density pass: it is never visited.
+    mX.assign(entries + PADDING, 0.0f);
+    mY.assign(entries + PADDING, 0.0f);
+    mRanks.assign(entries + PADDING, std::numeric_limits<int32_t>::min());
+    mHandles.resize(entries + PADDING);
+    mBegin.resize(cells);
+    mEnd.resize(cells);
+    mLimit.resize(cells);
+
+    uint32_t n = 0;
+    for (int x = 0; x < lists.width; ++x) {
+        for (int y = 0; y < lists.height; ++y) {
+            const size_t cell = static_cast<size_t>(x + y * lists.width);
+            mBegin[cell] = n;
+            for (const ParticleDescription& handle : lists.data[cell])
+                _set(n++, handle, pools);
+            mEnd[cell] = n;
+            mLimit[cell] = n;
+        }
+    }
+}
+
+void FluidsScanGrid::refreshCell(int32_t cell, const ParticleList& list,
+                                 const FluidParticleSet* const pools[NUM_FLUID_TYPES])
+{
+    const size_t at = static_cast<size_t>(cell);
+    const uint32_t begin = mBegin[at];
+    TORVANE_ASSERT("src/FluidsScanGrid", list.size() <= mLimit[at] - begin);
+    uint32_t n = begin;
+    for (const ParticleDescription& handle : list)
+        _set(n++, handle, pools);
+    mEnd[at] = n;
+}
+
+void FluidsScanGrid::_set(uint32_t entry, const ParticleDescription& handle,
+                          const FluidParticleSet* const pools[NUM_FLUID_TYPES])
+{
+    const FluidParticle& p = pools[handle.fluidType]->mParticles[static_cast<size_t>(handle.index)];
+    mX[entry] = p.mPos.x;
+    mY[entry] = p.mPos.y;
+    mRanks[entry] = visitRank(handle.fluidType, handle.index);
+    mHandles[entry] = handle;
+}
+
+} // namespace Rururuvo
