@@ -12,10 +12,12 @@ struct _xmlNode;
 
 namespace Torvane {
 
+class AnimationCueAnimationTrack;
 class AnimationManager;
 class NodeAnimationTrack;
 class NumericAnimationTrack;
 class Skeleton;
+class SkeletonActorCueAnimationTrack;
 class SpriteAnimationTrack;
 
 // A named keyframe animation: tracks played together over time. It keeps the
@@ -40,6 +42,10 @@ public:
     void addNumericTrack(NumericAnimationTrack* track);
     void addNodeTrack(NodeAnimationTrack* track);
     void addSpriteTrack(SpriteAnimationTrack* track);
+    // Raises the length to the track's last cue.
+    void addAnimationCueTrack(AnimationCueAnimationTrack* track);
+    // Built by its owner; neither rewound nor counted in the length.
+    void addSkeletonActorCueTrack(SkeletonActorCueAnimationTrack* track);
 
     // Markers are kept sorted by time.
     void addMarker(float time, int32_t id);
@@ -92,6 +98,11 @@ public:
     const std::vector<NumericAnimationTrack*>& getNumericTracks() const { return mNumericTracks; }
     const std::vector<NodeAnimationTrack*>& getNodeTracks() const { return mNodeTracks; }
     const std::vector<SpriteAnimationTrack*>& getSpriteTracks() const { return mSpriteTracks; }
+    const std::vector<AnimationCueAnimationTrack*>& getAnimationCueTracks() const { return mAnimationCueTracks; }
+    const std::vector<SkeletonActorCueAnimationTrack*>& getSkeletonActorCueTracks() const
+    {
+        return mSkeletonActorCueTracks;
+    }
 
 private:
     // Markers, then the end of the animation; returns the bits raised.
@@ -106,6 +117,8 @@ private:
     std::vector<NumericAnimationTrack*> mNumericTracks;
     std::vector<NodeAnimationTrack*> mNodeTracks;
     std::vector<SpriteAnimationTrack*> mSpriteTracks;
+    std::vector<AnimationCueAnimationTrack*> mAnimationCueTracks;
+    std::vector<SkeletonActorCueAnimationTrack*> mSkeletonActorCueTracks;
     std::vector<Marker> mMarkers;
     SharedPtr<Callback> mEventCallback;
     AnimationManager* mManager;

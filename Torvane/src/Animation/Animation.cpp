@@ -1,6 +1,8 @@
 #include "Animation/Animation.h"
 
 #include "Animation/NodeAnimationTrack.h"
+#include "Animation/SkeletalAnimation/AnimationCueAnimationTrack.h"
+#include "Animation/SkeletalAnimation/SkeletonActorCueAnimationTrack.h"
 #include "Animation/NumericAnimationTrack.h"
 #include "Animation/SpriteAnimationTrack.h"
 #include "Utilities/Assert.h"
@@ -79,6 +81,10 @@ Animation::Animation(const Animation& other)
     copyTracks(other.mNumericTracks, mNumericTracks, this);
     copyTracks(other.mNodeTracks, mNodeTracks, this);
     copyTracks(other.mSpriteTracks, mSpriteTracks, this);
+    copyTracks(other.mAnimationCueTracks, mAnimationCueTracks, this);
+    mSkeletonActorCueTracks.reserve(other.mSkeletonActorCueTracks.size());
+    for (const SkeletonActorCueAnimationTrack* track : other.mSkeletonActorCueTracks)
+        mSkeletonActorCueTracks.push_back(new SkeletonActorCueAnimationTrack(*track));
 }
 
 Animation::~Animation()
@@ -86,6 +92,8 @@ Animation::~Animation()
     deleteAll(mNumericTracks);
     deleteAll(mNodeTracks);
     deleteAll(mSpriteTracks);
+    deleteAll(mAnimationCueTracks);
+    deleteAll(mSkeletonActorCueTracks);
 }
 
 void Animation::addNumericTrack(NumericAnimationTrack* track)
@@ -110,6 +118,20 @@ void Animation::addSpriteTrack(SpriteAnimationTrack* track)
     track->setAnimation(this);
     mSpriteTracks.push_back(track);
     extendLength(track->getLength());
+}
+
+void Animation::addAnimationCueTrack(AnimationCueAnimationTrack* track)
+{
+    TORVANE_ASSERT(kWhere, track != nullptr);
+    track->setAnimation(this);
+    mAnimationCueTracks.push_back(track);
+    extendLength(track->getLength());
+}
+
+void Animation::addSkeletonActorCueTrack(SkeletonActorCueAnimationTrack* track)
+{
+    TORVANE_ASSERT(kWhere, track != nullptr);
+    mSkeletonActorCueTracks.push_back(track);
 }
 
 void Animation::addMarker(float time, int32_t id)
@@ -145,6 +167,9 @@ void Animation::play(AnimationPlaybackMode mode, float startTime, int loops, Ani
             mLastMarker = static_cast<int32_t>(i);
         for (SpriteAnimationTrack* track : mSpriteTracks)
             track->apply(startTime);
+        // Cues before the start are passed over, not fired.
+        for (AnimationCueAnimationTrack* track : mAnimationCueTracks)
+            track->skipTo(startTime);
     }
     _notify(AET_BEGAN, -1);
 }
@@ -232,6 +257,8 @@ void Animation::_rewindTracks()
 {
     for (SpriteAnimationTrack* track : mSpriteTracks)
         track->rewind();
+    for (AnimationCueAnimationTrack* track : mAnimationCueTracks)
+        track->rewind();
 }
 
 void Animation::_notify(AnimationEventType type, int32_t value)
@@ -252,6 +279,10 @@ void Animation::applyTracks(float weight, bool screenSpace)
         for (SpriteAnimationTrack* track : mSpriteTracks)
             track->apply(mApplyTime);
     }
+    for (AnimationCueAnimationTrack* track : mAnimationCueTracks)
+        track->apply(mApplyTime);
+    for (SkeletonActorCueAnimationTrack* track : mSkeletonActorCueTracks)
+        track->apply(mApplyTime);
 }
 
 void Animation::copyProperties(const Animation& other)

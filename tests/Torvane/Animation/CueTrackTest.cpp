@@ -83,6 +83,37 @@ TEST_F(AnimationCueTrackTest, ACueFiresOnlyOnceTimeHasPassedIt)
     EXPECT_EQ(current(), "b");
 }
 
+TEST_F(AnimationCueTrackTest, AnAnimationAppliesItsCuesRewindsThemOnLoopAndSkipsThemOnALateStart)
+{
+    Animation director("director", nullptr);
+    auto* track = new AnimationCueAnimationTrack(&manager);
+    track->addAnimationEvent(0.1f, "a", APM_ONCE, 0);
+    track->addAnimationEvent(0.25f, "b", APM_ONCE, 0);
+    track->addAnimationEvent(0.4f, "c", APM_ONCE, 0);
+    director.addAnimationCueTrack(track);
+    EXPECT_EQ(track->getAnimation(), &director);
+    EXPECT_FLOAT_EQ(director.getLength(), 0.4f);
+
+    director.play(APM_LOOP, 0.0f, -1, ABM_SET);
+    director.update(0.15f, 1.0f, false);
+    EXPECT_EQ(current(), "a");
+    director.update(0.3f, 1.0f, false);  // past the end: wraps to 0.05 and the cues start over
+    EXPECT_EQ(track->getLastEvent(), -1);
+    director.update(0.1f, 1.0f, false);
+    EXPECT_EQ(current(), "a");
+    EXPECT_EQ(began(), 2u);
+
+    Animation copy(director);
+    ASSERT_EQ(copy.getAnimationCueTracks().size(), 1u);
+    EXPECT_EQ(copy.getAnimationCueTracks()[0]->getAnimation(), &copy);
+
+    director.play(APM_ONCE, 0.2f, 0, ABM_SET);
+    EXPECT_EQ(track->getLastEvent(), 0) << "the cue before the start is passed over";
+    director.update(0.1f, 1.0f, false);
+    EXPECT_EQ(current(), "b");
+    EXPECT_EQ(began(), 3u);
+}
+
 TEST_F(AnimationCueTrackTest, RewindAndSkipChooseTheNextCueWithoutFiring)
 {
     AnimationCueAnimationTrack track(&manager);
