@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 SECONDS_PER_TARGET="${1:-10}"
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
 bash scripts/install-deps.sh
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DRURURUVO_FUZZ=ON \
   -DRURURUVO_TESTS=OFF -DRURURUVO_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo

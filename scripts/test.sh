@@ -7,6 +7,10 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
+# Compiler cache hits across checkouts in other folders (CI clones afresh).
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
+
 BUILD_DIR=build
 CMAKE_FLAGS=()
 if [ "${1:-}" = "--sanitize" ]; then
