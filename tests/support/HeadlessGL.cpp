@@ -3,6 +3,8 @@
 #include "Graphics/GLExtensionFunctions.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCapture.h"
+#include "Graphics/SpriteBatch.h"
+#include "Math/ScreenCoord.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -136,6 +138,17 @@ void GLTest::SetUp()
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+}
+
+void GLTest::useScreenProjection()
+{
+    Torvane::GraphicsGL::resetState();
+    Torvane::GraphicsGL::bindFramebuffer(static_cast<int>(gl().framebuffer()));
+    Torvane::GraphicsGL::setViewport(0, 0, targetWidth(), targetHeight());
+    Torvane::ScreenCoord::sScreenSize =
+        Torvane::Vector2(static_cast<float>(targetWidth()), static_cast<float>(targetHeight()));
+    Torvane::SpriteBatch::setDefaultProjectionMatrix();
+    Torvane::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 } // namespace TestSupport

@@ -54,6 +54,11 @@ protected:
     virtual int targetWidth() const { return 64; }
     virtual int targetHeight() const { return 64; }
     HeadlessGL& gl() { return HeadlessGL::instance(); }
+
+    // For drawing through the engine: its GL state record matched to the
+    // target again, the screen the target's size under the screen projection
+    // (y down, origin top-left), ordinary alpha blending.
+    void useScreenProjection();
 };
 
 } // namespace TestSupport

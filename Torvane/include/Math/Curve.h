@@ -5,6 +5,7 @@
 #include "Math/CurveKey.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -104,6 +105,13 @@ protected:
     // Sets the pre- or post-loop from a "PreLoop"/"PostLoop" element: its
     // text in the XnaContent layout, its "value" attribute otherwise.
     void _readLoopElement(_xmlNode* node, bool fromText, bool log);
+    // The attribute layout the linear, tweened and Bezier kinds share:
+    // PreLoop/PostLoop with a "value" attribute, and Keys holding Key
+    // elements. Each key goes to readKey with its position and value read
+    // and its element to read the rest from; keysRead follows every Keys.
+    void _readAttributeLayout(_xmlNode* root, bool logLoops,
+                              const std::function<void(_xmlNode* keyNode, CurveKey& key)>& readKey,
+                              const std::function<void()>& keysRead);
 
     DynamicArray<CurveKey> mKeys;
     CurveLoopType mPreLoop;

@@ -4,8 +4,6 @@
 #include "Math/VectorTools.h"
 #include "Utilities/Logger.h"
 
-#include <libxml/tree.h>
-
 #include <algorithm>
 
 namespace Torvane {
@@ -72,34 +70,25 @@ float BezierCurve::_evaluateCurve(float time, float offset) const
 
 bool BezierCurve::loadFromXmlNode(_xmlNode* root)
 {
-    for (xmlNode* child = root->children; child; child = child->next) {
-        if (_isElement(child, "PreLoop") || _isElement(child, "PostLoop")) {
-            _readLoopElement(child, false, true);
-        } else if (_isElement(child, "Keys")) {
-            for (xmlNode* keyNode = child->children; keyNode; keyNode = keyNode->next) {
-                if (!_isElement(keyNode, "Key"))
-                    continue;
-                CurveKey key;
-                key.position = _floatAttribute(keyNode, "position");
-                key.value = _floatAttribute(keyNode, "value");
-                float x = 0.0f;
-                float y = 0.0f;
-                std::string text;
-                if (_attributeText(keyNode, "handle_left", text))
-                    _parseFloat(_parseFloat(text.c_str(), x), y);
-                key.setLeftHandle(x, y);
-                x = 0.0f;
-                y = 0.0f;
-                if (_attributeText(keyNode, "handle_right", text))
-                    _parseFloat(_parseFloat(text.c_str(), x), y);
-                key.setRightHandle(x, y);
-                Logger::printf("Torvane", Logger::SEVERITY_DEBUG,
-                               "Keys -> got content! position: [%f] value: [%f]\n",
-                               static_cast<double>(key.position), static_cast<double>(key.value));
-                addCurveKey(key);
-            }
-        }
-    }
+    _readAttributeLayout(
+        root, true,
+        [this](_xmlNode* keyNode, CurveKey& key) {
+            float x = 0.0f;
+            float y = 0.0f;
+            std::string text;
+            if (_attributeText(keyNode, "handle_left", text))
+                _parseFloat(_parseFloat(text.c_str(), x), y);
+            key.setLeftHandle(x, y);
+            x = 0.0f;
+            y = 0.0f;
+            if (_attributeText(keyNode, "handle_right", text))
+                _parseFloat(_parseFloat(text.c_str(), x), y);
+            key.setRightHandle(x, y);
+            Logger::printf("Torvane", Logger::SEVERITY_DEBUG, "Keys -> got content! position: [%f] value: [%f]\n",
+                           static_cast<double>(key.position), static_cast<double>(key.value));
+            addCurveKey(key);
+        },
+        [] {});
     return true;
 }
 

@@ -275,4 +275,25 @@ void Curve::_readLoopElement(_xmlNode* node, bool fromText, bool log)
                        static_cast<int>(loop));
 }
 
+void Curve::_readAttributeLayout(_xmlNode* root, bool logLoops,
+                                 const std::function<void(_xmlNode* keyNode, CurveKey& key)>& readKey,
+                                 const std::function<void()>& keysRead)
+{
+    for (xmlNode* child = root->children; child; child = child->next) {
+        if (_isElement(child, "PreLoop") || _isElement(child, "PostLoop")) {
+            _readLoopElement(child, false, logLoops);
+        } else if (_isElement(child, "Keys")) {
+            for (xmlNode* keyNode = child->children; keyNode; keyNode = keyNode->next) {
+                if (!_isElement(keyNode, "Key"))
+                    continue;
+                CurveKey key;
+                key.position = _floatAttribute(keyNode, "position");
+                key.value = _floatAttribute(keyNode, "value");
+                readKey(keyNode, key);
+            }
+            keysRead();
+        }
+    }
+}
+
 } // namespace Torvane

@@ -2,30 +2,18 @@
 
 #include "Utilities/Logger.h"
 
-#include <libxml/tree.h>
-
 namespace Torvane {
 
 bool LinearCurve::loadFromXmlNode(_xmlNode* root)
 {
-    for (xmlNode* child = root->children; child; child = child->next) {
-        if (_isElement(child, "PreLoop") || _isElement(child, "PostLoop")) {
-            _readLoopElement(child, false, true);
-        } else if (_isElement(child, "Keys")) {
-            for (xmlNode* keyNode = child->children; keyNode; keyNode = keyNode->next) {
-                if (!_isElement(keyNode, "Key"))
-                    continue;
-                CurveKey key;
-                key.position = _floatAttribute(keyNode, "position");
-                key.value = _floatAttribute(keyNode, "value");
-                Logger::printf("Torvane", Logger::SEVERITY_DEBUG,
-                               "Keys -> got content! position: [%f] value: [%f]\n",
-                               static_cast<double>(key.position), static_cast<double>(key.value));
-                addCurveKey(key);
-            }
-            computeTangents();
-        }
-    }
+    _readAttributeLayout(
+        root, true,
+        [this](_xmlNode*, CurveKey& key) {
+            Logger::printf("Torvane", Logger::SEVERITY_DEBUG, "Keys -> got content! position: [%f] value: [%f]\n",
+                           static_cast<double>(key.position), static_cast<double>(key.value));
+            addCurveKey(key);
+        },
+        [this] { computeTangents(); });
     return true;
 }
 

@@ -2,8 +2,6 @@
 
 #include "Math/CurveBytes.h"
 
-#include <libxml/tree.h>
-
 namespace Torvane {
 
 TweenedLinearCurve::TweenedLinearCurve(const char* buffer, unsigned int& offset, bool)
@@ -64,35 +62,28 @@ void TweenedLinearCurve::_readTweenBytes(const char* buffer, unsigned int& offse
 
 bool TweenedLinearCurve::loadFromXmlNode(_xmlNode* root)
 {
-    for (xmlNode* child = root->children; child; child = child->next) {
-        if (_isElement(child, "PreLoop") || _isElement(child, "PostLoop")) {
-            _readLoopElement(child, false, false);
-        } else if (_isElement(child, "Keys")) {
-            for (xmlNode* keyNode = child->children; keyNode; keyNode = keyNode->next) {
-                if (!_isElement(keyNode, "Key"))
-                    continue;
-                CurveKey key;
-                key.position = _floatAttribute(keyNode, "position");
-                key.value = _floatAttribute(keyNode, "value");
-                const size_t before = mKeys.size();
-                addCurveKey(key);
-                if (mKeys.size() == before)
-                    continue;
-                std::string tween;
-                Tweens::EasingFunction easing = Tweens::linearTween;
-                if (_attributeText(keyNode, "tween", tween)) {
-                    // Only the sign of the truncated direction matters.
-                    const float direction = _floatAttribute(keyNode, "tweenValue");
-                    easing = Tweens::getEasingFunctionForString(tween, direction >= 1.0f    ? 1
-                                                                       : direction <= -1.0f ? -1
-                                                                                            : 0);
-                }
-                mEasing.add(easing);
+    _readAttributeLayout(
+        root, false,
+        [this](_xmlNode* keyNode, CurveKey& key) {
+            const size_t before = mKeys.size();
+            addCurveKey(key);
+            if (mKeys.size() == before)
+                return;
+            std::string tween;
+            Tweens::EasingFunction easing = Tweens::linearTween;
+            if (_attributeText(keyNode, "tween", tween)) {
+                // Only the sign of the truncated direction matters.
+                const float direction = _floatAttribute(keyNode, "tweenValue");
+                easing = Tweens::getEasingFunctionForString(tween, direction >= 1.0f    ? 1
+                                                                   : direction <= -1.0f ? -1
+                                                                                        : 0);
             }
+            mEasing.add(easing);
+        },
+        [this] {
             _computeDurations();
             computeTangents();
-        }
-    }
+        });
     return true;
 }
 

@@ -135,12 +135,12 @@ protected:
         AnimationFixture::SetUp();
         Skeleton::resetPendingRequests();
         Random::seed(99);
-        files.files["/Actors/rig.xml"] = kRig;
-        files.files["/Actors/rig_animations.xml"] = rigAnimations(
-            {"wave", "chain", "sounded", "togroup", "rest", "jump", "looper", "sparkle", "props"});
-        files.files["/Actors/empty.sprite.xml"] = "<Sprite/>";
-        files.files["/Actors/sparks.xml"] = R"(<Emitter maxParticles="4"><Particles number="9"/></Emitter>)";
-        files.files["/Actors/actor.xml"] = kDescription;
+        files.add("/Actors/rig.xml", kRig);
+        files.add("/Actors/rig_animations.xml",
+                  rigAnimations({"wave", "chain", "sounded", "togroup", "rest", "jump", "looper", "sparkle", "props"}));
+        files.add("/Actors/empty.sprite.xml", "<Sprite/>");
+        files.add("/Actors/sparks.xml", R"(<Emitter maxParticles="4"><Particles number="9"/></Emitter>)");
+        files.add("/Actors/actor.xml", kDescription);
         addCurve("/Curves/one.xml", {{0.0f, 0.0f}, {1.0f, 1.0f}});
         actor.reset(new SkeletonActor());
         actor->loadSkeletonWithAnimationDescriptions("hero", "/Actors/rig.xml", "/Actors/actor.xml");
@@ -340,7 +340,7 @@ protected:
         FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(mRoot, 1);
         SoundManager::getInstancePtr()->init("/Audio/sounds.xml", 16000);
 
-        files.files["/Actors/sound.xml"] = R"(<AnimationList><Animations>
+        files.add("/Actors/sound.xml", R"(<AnimationList><Animations>
           <Animation name="Ding" armatureName="wave">
             <Events>
               <Entry type="began"><SoundAction sound="1"/></Entry>
@@ -353,7 +353,7 @@ protected:
           <Animation name="Quiet" armatureName="jump">
             <Events><Entry type="began"><SoundAction sound="1" soundFile="/Sfx/tone.wav"/><SoundAction/></Entry></Events>
           </Animation>
-        </Animations></AnimationList>)";
+        </Animations></AnimationList>)");
         actor->loadSkeletonWithAnimationDescriptions("hero", "/Actors/rig.xml", "/Actors/sound.xml");
     }
 

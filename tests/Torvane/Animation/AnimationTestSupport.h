@@ -8,11 +8,10 @@
 #include "Math/CurveManager.h"
 #include "Utilities/Callback.h"
 #include "Utilities/Logger.h"
+#include "support/MemoryFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -21,62 +20,6 @@
 namespace AnimationTestSupport {
 
 using Torvane::FileManager;
-
-// Serves files from memory, at once or when the test delivers them.
-class MemoryFiles : public FileManager::FileHandler {
-public:
-    std::map<std::string, std::string> files;
-    bool deferred = false;
-
-    void fileExists(const std::string&, Torvane::SharedPtr<Torvane::Callback> callback,
-                    const Torvane::PropertyList& userData, FileManager::RequestId request,
-                    FileManager::PlatformPolicy) override
-    {
-        FileManager::getInstancePtr()->_existFail(request, this, callback, userData);
-    }
-
-    void readFile(const std::string& name, Torvane::SharedPtr<Torvane::Callback> callback,
-                  const Torvane::PropertyList& userData, FileManager::RequestId request,
-                  FileManager::PlatformPolicy) override
-    {
-        if (!files.count(name)) {
-            FileManager::getInstancePtr()->_readFail(request, this, callback, userData);
-            return;
-        }
-        mOpen.push_back(Open{name, request, callback, userData});
-        if (!deferred)
-            deliver();
-    }
-
-    std::string getName() const override { return "MEMORY"; }
-
-    size_t openRequests() const { return mOpen.size(); }
-    const Torvane::PropertyList& openUserData(size_t i) const { return mOpen[i].userData; }
-
-    void deliver()
-    {
-        std::vector<Open> open;
-        open.swap(mOpen);
-        for (Open& o : open) {
-            const std::string& contents = files[o.name];
-            char* buffer = new char[contents.size()];
-            std::memcpy(buffer, contents.data(), contents.size());
-            FileManager::getInstancePtr()->_readSuccess(o.request, this);
-            FileManager::ReadFileCallbackParameters result{o.name, buffer, contents.size(), o.name, getName(),
-                                                           &o.userData};
-            o.callback->invoke(&result);
-        }
-    }
-
-private:
-    struct Open {
-        std::string name;
-        FileManager::RequestId request;
-        Torvane::SharedPtr<Torvane::Callback> callback;
-        Torvane::PropertyList userData;
-    };
-    std::vector<Open> mOpen;
-};
 
 // A linear curve file through the given (time, value) keys.
 inline std::string linearCurve(const std::vector<std::pair<float, float>>& keys)
@@ -112,10 +55,10 @@ protected:
 
     void addCurve(const std::string& name, const std::vector<std::pair<float, float>>& keys)
     {
-        files.files[name] = linearCurve(keys);
+        files.add(name, linearCurve(keys));
     }
 
-    MemoryFiles files;
+    TestSupport::MemoryFiles files;
     int32_t mSavedSeverity = 0;
 };
 

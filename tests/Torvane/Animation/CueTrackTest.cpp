@@ -164,9 +164,9 @@ protected:
     {
         AnimationFixture::SetUp();
         Skeleton::resetPendingRequests();
-        files.files["/Actors/rig.xml"] = kRig;
-        files.files["/Actors/rig_animations.xml"] = kRigAnimations;
-        files.files["/Actors/actor.xml"] = kActor;
+        files.add("/Actors/rig.xml", kRig);
+        files.add("/Actors/rig_animations.xml", kRigAnimations);
+        files.add("/Actors/actor.xml", kActor);
         addCurve("/Curves/one.xml", {{0.0f, 0.0f}, {1.0f, 1.0f}});
         actor.reset(new SkeletonActor());
         actor->loadSkeletonWithAnimationDescriptions("hero", "/Actors/rig.xml", "/Actors/actor.xml");

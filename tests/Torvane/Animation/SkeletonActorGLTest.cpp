@@ -1,17 +1,10 @@
+#include "ContentGLFixture.h"
+
 #include "Animation/SkeletalAnimation/Skeleton.h"
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
-#include "Graphics/GraphicsGL.h"
 #include "Graphics/Sprite.h"
 #include "Graphics/SpriteBatch.h"
-#include "Graphics/Textures/TextureManager.h"
-#include "IO/FH_StandardFileSystem.h"
-#include "IO/FileManager.h"
-#include "Math/CurveManager.h"
-#include "Math/ScreenCoord.h"
-#include "Utilities/Logger.h"
 #include "Utilities/Random.h"
-#include "Torvane/Graphics/TextureTestSupport.h"
-#include "support/HeadlessGL.h"
 
 #include <gtest/gtest.h>
 
@@ -26,25 +19,11 @@ using namespace Torvane;
 
 // The game's critter character from the content tree, drawn with the screen
 // projection (y down) at (32, 32).
-class SkeletonActorGLTest : public TestSupport::GLTest {
+class SkeletonActorGLTest : public AnimationTestSupport::ContentGLTest {
 protected:
     void SetUp() override
     {
-        GLTest::SetUp();
-        mSavedSeverity = Logger::mMinimalSeverityToLog;
-        Logger::mMinimalSeverityToLog = Logger::SEVERITY_WARN;
-        GraphicsGL::resetState();
-        GraphicsGL::bindFramebuffer(static_cast<int>(gl().framebuffer()));
-        GraphicsGL::setViewport(0, 0, targetWidth(), targetHeight());
-        mSavedScreen = ScreenCoord::sScreenSize;
-        ScreenCoord::sScreenSize = Vector2(64, 64);
-        SpriteBatch::setDefaultProjectionMatrix();
-        GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        TextureManager::reset();
-        CurveManager::reset();
-        FileManager::reset();
-        Skeleton::resetPendingRequests();
-        FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(CONTENT_DIR, 1);
+        ContentGLTest::SetUp();
         Random::seed(5);
 
         mActor.reset(new SkeletonActor());
@@ -55,13 +34,7 @@ protected:
     void TearDown() override
     {
         mActor.reset();
-        TextureManager::reset();
-        CurveManager::reset();
-        FileManager::reset();
-        ScreenCoord::sScreenSize = mSavedScreen;
-        Logger::mMinimalSeverityToLog = mSavedSeverity;
-        TestSupport::restoreDefaultGLState();
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        ContentGLTest::TearDown();
     }
 
     void drawFrame()
@@ -77,8 +50,6 @@ protected:
     AnimationManager& manager() { return mActor->getSkeleton()->getAnimationManager(); }
 
     std::unique_ptr<SkeletonActor> mActor;
-    Vector2 mSavedScreen;
-    int32_t mSavedSeverity = 0;
 };
 
 TEST_F(SkeletonActorGLTest, ContentActorDescribesTheCritter)

@@ -120,13 +120,14 @@ protected:
         AnimationFixture::SetUp();
         Skeleton::resetPendingRequests();
         Random::seed(1234);
-        files.files["/Actors/rig.xml"] = kRig;
-        files.files["/Actors/rig_animations.xml"] = rigAnimations({"idle", "idle2", "walk", "sit"});
-        files.files["/Actors/empty.sprite.xml"] = "<Sprite/>";
-        files.files["/Actors/sparks.xml"] =
-            R"(<Emitter maxParticles="8"><EmitterZones><EmitterZone position="0 0"/></EmitterZones><Particles number="5"/></Emitter>)";
-        files.files["/Actors/actor.xml"] = kDescription;
-        files.files["/Actors/weights.xml"] = kWeights;
+        files.add("/Actors/rig.xml", kRig);
+        files.add("/Actors/rig_animations.xml", rigAnimations({"idle", "idle2", "walk", "sit"}));
+        files.add("/Actors/empty.sprite.xml", "<Sprite/>");
+        files.add(
+            "/Actors/sparks.xml",
+            R"(<Emitter maxParticles="8"><EmitterZones><EmitterZone position="0 0"/></EmitterZones><Particles number="5"/></Emitter>)");
+        files.add("/Actors/actor.xml", kDescription);
+        files.add("/Actors/weights.xml", kWeights);
         addCurve("/Curves/one.xml", {{0.0f, 0.0f}, {1.0f, 1.0f}});
     }
 
@@ -300,7 +301,7 @@ TEST_F(SkeletonActorTest, EmittersLoadWithExtraZonesOnTheirBaseNodes)
 
 TEST_F(SkeletonActorTest, MissingFilesLeaveALoadedActorThatPlaysNothing)
 {
-    files.files["/Actors/wrong_root.xml"] = "<Animations/>";
+    files.add("/Actors/wrong_root.xml", "<Animations/>");
     struct Row {
         const char* skeleton;
         const char* description;

@@ -1,14 +1,9 @@
+#include "ContentGLFixture.h"
+
 #include "Animation/SkeletalAnimation/Skeleton.h"
-#include "Graphics/GraphicsGL.h"
 #include "Graphics/Sprite.h"
 #include "Graphics/SpriteBatch.h"
 #include "Graphics/Textures/TextureManager.h"
-#include "IO/FH_StandardFileSystem.h"
-#include "IO/FileManager.h"
-#include "Math/CurveManager.h"
-#include "Math/ScreenCoord.h"
-#include "Utilities/Logger.h"
-#include "Torvane/Graphics/TextureTestSupport.h"
 #include "support/HeadlessGL.h"
 
 #include <gtest/gtest.h>
@@ -29,25 +24,11 @@ const Pixel kEye{20, 20, 20, 255};
 // The game's critter skeleton from the content tree, drawn with the screen
 // projection (y down) at (32, 32): body 20 x 14, head 12 x 12 ten pixels up,
 // arm 4 x 12 at the body's right edge, five pixels down.
-class SkeletonGLTest : public TestSupport::GLTest {
+class SkeletonGLTest : public AnimationTestSupport::ContentGLTest {
 protected:
     void SetUp() override
     {
-        GLTest::SetUp();
-        mSavedSeverity = Logger::mMinimalSeverityToLog;
-        Logger::mMinimalSeverityToLog = Logger::SEVERITY_WARN;
-        GraphicsGL::resetState();
-        GraphicsGL::bindFramebuffer(static_cast<int>(gl().framebuffer()));
-        GraphicsGL::setViewport(0, 0, targetWidth(), targetHeight());
-        mSavedScreen = ScreenCoord::sScreenSize;
-        ScreenCoord::sScreenSize = Vector2(64, 64);
-        SpriteBatch::setDefaultProjectionMatrix();
-        GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        TextureManager::reset();
-        CurveManager::reset();
-        FileManager::reset();
-        Skeleton::resetPendingRequests();
-        FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(CONTENT_DIR, 1);
+        ContentGLTest::SetUp();
         TextureSettings nearest;
         nearest.minFilter = GL_NEAREST;
         nearest.magFilter = GL_NEAREST;
@@ -62,13 +43,7 @@ protected:
     void TearDown() override
     {
         delete mSkeleton;
-        TextureManager::reset();
-        CurveManager::reset();
-        FileManager::reset();
-        ScreenCoord::sScreenSize = mSavedScreen;
-        Logger::mMinimalSeverityToLog = mSavedSeverity;
-        TestSupport::restoreDefaultGLState();
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        ContentGLTest::TearDown();
     }
 
     void drawFrame()
@@ -83,8 +58,6 @@ protected:
 
     Skeleton* mSkeleton = nullptr;
     int mLoadCalls = 0;
-    Vector2 mSavedScreen;
-    int32_t mSavedSeverity = 0;
 
 private:
     void _loaded(void* data)

@@ -72,10 +72,10 @@ protected:
     {
         AnimationFixture::SetUp();
         Skeleton::resetPendingRequests();
-        files.files["/Skeletons/rig.xml"] = kRig;
-        files.files["/Skeletons/rig_animations.xml"] = kRigAnimations;
-        files.files["/Skeletons/empty.sprite.xml"] = "<Sprite/>";
-        files.files["/Skeletons/wrong_root.xml"] = "<Animations/>";
+        files.add("/Skeletons/rig.xml", kRig);
+        files.add("/Skeletons/rig_animations.xml", kRigAnimations);
+        files.add("/Skeletons/empty.sprite.xml", "<Sprite/>");
+        files.add("/Skeletons/wrong_root.xml", "<Animations/>");
         addCurve("/Curves/quarter.xml", {{0.0f, 0.0f}, {1.0f, 1.5707964f}});
         addCurve("/Curves/x.xml", {{0.0f, 1.0f}, {0.5f, 1.0f}});
         addCurve("/Curves/y.xml", {{0.0f, 2.0f}, {0.5f, 2.0f}});
@@ -280,7 +280,7 @@ TEST_F(SkeletonTest, AnimationsFileBuildsTracksForTheNodesAndSpritesItNames)
 
 TEST_F(SkeletonTest, MissingAnimationsFileLeavesTheSkeletonWithoutAnimations)
 {
-    files.files.erase("/Skeletons/rig_animations.xml");
+    files.remove("/Skeletons/rig_animations.xml");
     Skeleton* skeleton = load();
     ASSERT_NE(skeleton, nullptr);
     EXPECT_TRUE(skeleton->getAnimationManager().getAnimations().empty());

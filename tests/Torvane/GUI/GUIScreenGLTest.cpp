@@ -9,7 +9,6 @@
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
-#include "Math/ScreenCoord.h"
 #include "support/HeadlessGL.h"
 
 #include <gtest/gtest.h>
@@ -41,12 +40,7 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
-        GraphicsGL::resetState();
-        GraphicsGL::bindFramebuffer(static_cast<int>(gl().framebuffer()));
-        GraphicsGL::setViewport(0, 0, targetWidth(), targetHeight());
-        Torvane::ScreenCoord::sScreenSize = Vector2(320, 240);
-        SpriteBatch::setDefaultProjectionMatrix();
-        GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        useScreenProjection();
 
         Torvane::FileManager::reset();
         Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(CONTENT_DIR, 1);

@@ -162,7 +162,7 @@ TEST_F(BitmapFontTest, BrokenDescriptionsLeaveAnEmptyFontThatMeasuresNothing)
 
 TEST_F(BitmapFontTest, MissingFileLeavesTheFontEmpty)
 {
-    TestSupport::FontFiles files;
+    TestSupport::MemoryFiles files(10);
     BitmapFont missing;
     bool called = false;
     struct Flag : Torvane::Callback {

@@ -4,10 +4,9 @@
 #include "Graphics/Textures/Texture.h"
 #include "IO/FileManager.h"
 #include "Utilities/Logger.h"
+#include "support/MemoryFiles.h"
 
-#include <cstring>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 
@@ -21,50 +20,6 @@ inline std::string readFixture(const std::string& relativePath)
     return text.str();
 }
 
-// Serves files from memory ahead of every other handler while it lives.
-class FontFiles : public Torvane::FileManager::FileHandler {
-public:
-    using FileManager = Torvane::FileManager;
-
-    FontFiles() { FileManager::getInstancePtr()->addFileHandler(10, this); }
-    ~FontFiles() override { FileManager::getInstancePtr()->removeFileHandler(this); }
-
-    void add(const std::string& name, const std::string& bytes) { mFiles[name] = bytes; }
-
-    void fileExists(const std::string&, Torvane::SharedPtr<Torvane::Callback> callback,
-                    const Torvane::PropertyList& userData, FileManager::RequestId request,
-                    FileManager::PlatformPolicy) override
-    {
-        FileManager::getInstancePtr()->_existFail(request, this, callback, userData);
-    }
-
-    void readFile(const std::string& name, Torvane::SharedPtr<Torvane::Callback> callback,
-                  const Torvane::PropertyList& userData, FileManager::RequestId request,
-                  FileManager::PlatformPolicy) override
-    {
-        FileManager* manager = FileManager::getInstancePtr();
-        const auto found = mFiles.find(name);
-        if (found == mFiles.end()) {
-            manager->_readFail(request, this, callback, userData);
-            return;
-        }
-        manager->_readSuccess(request, this);
-        char* buffer = new char[found->second.size()];
-        std::memcpy(buffer, found->second.data(), found->second.size());
-        FileManager::ReadFileCallbackParameters parameters{name, buffer, found->second.size(), name, getName(),
-                                                           &userData};
-        if (callback)
-            callback->invoke(&parameters);
-        else
-            delete[] buffer;
-    }
-
-    std::string getName() const override { return "FONT_FIXTURES"; }
-
-private:
-    std::map<std::string, std::string> mFiles;
-};
-
 // The hand-made font of tests/fixtures/fonts: line height 10, base 8, letters
 // a-z 4 x 6 with advance 5, "A" advance 7, "V" advance 6, kerning A-V -2,
 // space advance 3, "-" advance 4, "?" advance 5, e-acute advance 5, and the
@@ -77,7 +32,7 @@ inline std::string fixtureFontText()
 // Loads a description served from memory; returns whether the load callback ran.
 inline bool loadFont(Torvane::BitmapFont& font, const std::string& description)
 {
-    FontFiles files;
+    MemoryFiles files(10);
     files.add("/Fonts/test.fnt", description);
     bool called = false;
     struct Flag : Torvane::Callback {

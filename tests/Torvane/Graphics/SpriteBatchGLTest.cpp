@@ -7,7 +7,6 @@
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
-#include "Math/ScreenCoord.h"
 #include "support/HeadlessGL.h"
 
 #include <gtest/gtest.h>
@@ -36,14 +35,7 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
-        // The fixture set GL directly: make the state record match it again.
-        GraphicsGL::resetState();
-        GraphicsGL::bindFramebuffer(static_cast<int>(gl().framebuffer()));
-        GraphicsGL::setViewport(0, 0, targetWidth(), targetHeight());
-        Torvane::ScreenCoord::sScreenSize = Vector2(static_cast<float>(targetWidth()),
-                                                    static_cast<float>(targetHeight()));
-        SpriteBatch::setDefaultProjectionMatrix();
-        GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        useScreenProjection();
     }
 
     void TearDown() override

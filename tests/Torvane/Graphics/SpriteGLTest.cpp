@@ -37,13 +37,8 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
-        GraphicsGL::resetState();
-        GraphicsGL::bindFramebuffer(static_cast<int>(gl().framebuffer()));
-        GraphicsGL::setViewport(0, 0, targetWidth(), targetHeight());
         mSavedScreen = Torvane::ScreenCoord::sScreenSize;
-        Torvane::ScreenCoord::sScreenSize = Vector2(64, 64);
-        SpriteBatch::setDefaultProjectionMatrix();
-        GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        useScreenProjection();
         TextureManager::reset();
         Torvane::FileManager::reset();
         Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(CONTENT_DIR, 1);

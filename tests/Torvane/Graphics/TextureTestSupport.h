@@ -6,89 +6,18 @@
 #include "Graphics/Textures/Texture.h"
 #include "IO/FileManager.h"
 #include "Utilities/Callback.h"
+#include "support/MemoryFiles.h"
 
 #include <stb_image_write.h>
 
 #include <cstdint>
-#include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace TestSupport {
 
-// Serves files from memory ahead of the standard handler and records every
-// name it is asked for, so tests see how often a file is read.
-class MemoryFileHandler : public Torvane::FileManager::FileHandler {
-public:
-    using FileManager = Torvane::FileManager;
-
-    MemoryFileHandler()
-    {
-        FileManager::reset();
-        FileManager::getInstancePtr()->addFileHandler(10, this);
-    }
-    ~MemoryFileHandler() override { FileManager::getInstancePtr()->removeFileHandler(this); }
-
-    void add(const std::string& name, const std::string& bytes) { mFiles[name] = bytes; }
-    void add(const std::string& name, const std::vector<uint8_t>& bytes)
-    {
-        mFiles[name] = std::string(bytes.begin(), bytes.end());
-    }
-    void remove(const std::string& name) { mFiles.erase(name); }
-
-    int readsOf(const std::string& name) const
-    {
-        int count = 0;
-        for (const std::string& read : mReads)
-            count += read == name;
-        return count;
-    }
-    const std::vector<std::string>& reads() const { return mReads; }
-
-    void fileExists(const std::string& name, Torvane::SharedPtr<Torvane::Callback> callback,
-                    const Torvane::PropertyList& userData, FileManager::RequestId request,
-                    FileManager::PlatformPolicy) override
-    {
-        FileManager* manager = FileManager::getInstancePtr();
-        if (!mFiles.count(name)) {
-            manager->_existFail(request, this, callback, userData);
-            return;
-        }
-        manager->_existSuccess(request, this);
-        FileManager::FileExistsCallbackParameters parameters{name, true, name, getName(), &userData};
-        if (callback)
-            callback->invoke(&parameters);
-    }
-
-    void readFile(const std::string& name, Torvane::SharedPtr<Torvane::Callback> callback,
-                  const Torvane::PropertyList& userData, FileManager::RequestId request,
-                  FileManager::PlatformPolicy) override
-    {
-        mReads.push_back(name);
-        FileManager* manager = FileManager::getInstancePtr();
-        auto found = mFiles.find(name);
-        if (found == mFiles.end()) {
-            manager->_readFail(request, this, callback, userData);
-            return;
-        }
-        manager->_readSuccess(request, this);
-        char* buffer = new char[found->second.size()];
-        std::memcpy(buffer, found->second.data(), found->second.size());
-        FileManager::ReadFileCallbackParameters parameters{name, buffer, found->second.size(), name, getName(),
-                                                           &userData};
-        if (callback)
-            callback->invoke(&parameters);
-        else
-            delete[] buffer;
-    }
-
-    std::string getName() const override { return "MEMORY"; }
-
-private:
-    std::map<std::string, std::string> mFiles;
-    std::vector<std::string> mReads;
-};
+// The name texture and widget tests know the fresh-manager memory files by.
+using MemoryFileHandler = FreshMemoryFiles;
 
 // A PNG of the given RGBA pixels (rows from the top).
 inline std::vector<uint8_t> encodePNG(int width, int height, const std::vector<uint8_t>& rgba)

@@ -5,10 +5,10 @@
 #include "Math/CurveManager.h"
 #include "Math/LinearCurve.h"
 #include "Utilities/PlatformManager.h"
+#include "support/MemoryFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -16,68 +16,6 @@ using namespace Torvane;
 using CurveTestSupport::key;
 
 namespace {
-
-// Serves files from memory, either at once or when the test delivers them,
-// and remembers every name it was asked for.
-class MemoryHandler : public FileManager::FileHandler {
-public:
-    std::map<std::string, std::string> files;
-    std::vector<std::string> asked;
-    bool deferred = false;
-
-    void fileExists(const std::string&, SharedPtr<Callback> callback, const PropertyList& userData,
-                    FileManager::RequestId request, FileManager::PlatformPolicy) override
-    {
-        FileManager::getInstancePtr()->_existFail(request, this, callback, userData);
-    }
-
-    void readFile(const std::string& name, SharedPtr<Callback> callback, const PropertyList& userData,
-                  FileManager::RequestId request, FileManager::PlatformPolicy) override
-    {
-        asked.push_back(name);
-        if (!files.count(name)) {
-            FileManager::getInstancePtr()->_readFail(request, this, callback, userData);
-            return;
-        }
-        mOpen.push_back(Open{name, request, callback, userData});
-        if (!deferred)
-            deliver();
-    }
-
-    std::string getName() const override { return "MEMORY"; }
-
-    void deliver()
-    {
-        std::vector<Open> open;
-        open.swap(mOpen);
-        for (Open& o : open) {
-            const std::string& contents = files[o.name];
-            char* buffer = new char[contents.size()];
-            std::memcpy(buffer, contents.data(), contents.size());
-            FileManager::getInstancePtr()->_readSuccess(o.request, this);
-            FileManager::ReadFileCallbackParameters result{o.name, buffer, contents.size(), o.name, getName(),
-                                                           &o.userData};
-            o.callback->invoke(&result);
-        }
-    }
-
-    size_t timesAsked(const std::string& name) const
-    {
-        size_t n = 0;
-        for (const std::string& a : asked)
-            n += a == name;
-        return n;
-    }
-
-private:
-    struct Open {
-        std::string name;
-        FileManager::RequestId request;
-        SharedPtr<Callback> callback;
-        PropertyList userData;
-    };
-    std::vector<Open> mOpen;
-};
 
 struct Answer {
     std::string tag;
@@ -176,26 +114,26 @@ protected:
     // The cached curve of a name, or null when the manager has to look for it.
     Curve* cached(const std::string& name)
     {
-        const size_t before = mFiles.asked.size();
+        const size_t before = mFiles.reads().size();
         SharedPtr<Curve> curve;
         CurveManager::getManager()->getCurve(&curve, name, SharedPtr<Callback>());
-        return mFiles.asked.size() == before ? curve.get() : nullptr;
+        return mFiles.reads().size() == before ? curve.get() : nullptr;
     }
 
-    MemoryHandler mFiles;
+    TestSupport::MemoryFiles mFiles;
     Recorder mRecorder;
 };
 
 TEST_F(CurveManagerTest, RequestsWaitingForOneFileShareOneRead)
 {
-    mFiles.files["/Curves/ease.xml"] = kEase;
+    mFiles.add("/Curves/ease.xml", kEase);
     mFiles.deferred = true;
     CurveManager* manager = CurveManager::getManager();
     SharedPtr<Curve> first;
     SharedPtr<Curve> second;
     manager->getCurve(&first, "/Curves/ease.xml", mRecorder.curveCallback("first"));
     manager->getCurve(&second, "/Curves/ease.xml", mRecorder.curveCallback("second"));
-    EXPECT_EQ(mFiles.timesAsked("/Curves/ease.xml"), 1u);
+    EXPECT_EQ(mFiles.readsOf("/Curves/ease.xml"), 1);
     // Until the file arrives both hold the default curve, which reads 0.
     ASSERT_TRUE(first);
     EXPECT_EQ(first.get(), second.get());
@@ -221,7 +159,7 @@ TEST_F(CurveManagerTest, RequestsWaitingForOneFileShareOneRead)
     SharedPtr<Curve> fourth;
     manager->getCurve(&fourth, "/Curves/ease.xml", SharedPtr<Callback>());
     EXPECT_EQ(fourth.get(), first.get());
-    EXPECT_EQ(mFiles.timesAsked("/Curves/ease.xml"), 1u);
+    EXPECT_EQ(mFiles.readsOf("/Curves/ease.xml"), 1);
 }
 
 TEST_F(CurveManagerTest, AFileWithoutCurveFailsEveryRequestAndCanBeAskedAgain)
@@ -240,7 +178,7 @@ TEST_F(CurveManagerTest, AFileWithoutCurveFailsEveryRequestAndCanBeAskedAgain)
         SCOPED_TRACE(c.what);
         const std::string name = std::string("/Curves/") + c.what + ".xml";
         if (c.contents)
-            mFiles.files[name] = c.contents;
+            mFiles.add(name, c.contents);
         mFiles.deferred = true;
         mRecorder.answers.clear();
         SharedPtr<Curve> a;
@@ -257,12 +195,12 @@ TEST_F(CurveManagerTest, AFileWithoutCurveFailsEveryRequestAndCanBeAskedAgain)
         EXPECT_EQ(a->evaluate(1.0f), 0.0f);
 
         // Not cached: the next request reads again and finds the repaired file.
-        mFiles.files[name] = kEase;
+        mFiles.add(name, kEase);
         mFiles.deferred = false;
-        const size_t reads = mFiles.timesAsked(name);
+        const int reads = mFiles.readsOf(name);
         SharedPtr<Curve> again;
         CurveManager::getManager()->getCurve(&again, name, mRecorder.curveCallback("again"));
-        EXPECT_EQ(mFiles.timesAsked(name), reads + 1);
+        EXPECT_EQ(mFiles.readsOf(name), reads + 1);
         ASSERT_EQ(mRecorder.answers.size(), 3u);
         EXPECT_NE(mRecorder.answers[2].curve, nullptr);
         EXPECT_FLOAT_EQ(again->evaluate(1.0f), 8.0f);
@@ -286,7 +224,7 @@ TEST_F(CurveManagerTest, ACallbackMayAskForTheSameFailedNameAgain)
     SharedPtr<Curve> destination;
     CurveManager::getManager()->getCurve(&destination, "/Curves/none.xml", retry.self);
     EXPECT_EQ(retry.calls, 2);
-    EXPECT_EQ(mFiles.timesAsked("/Curves/none.xml"), 2u);
+    EXPECT_EQ(mFiles.readsOf("/Curves/none.xml"), 2);
     retry.self.reset();
 }
 
@@ -298,8 +236,8 @@ TEST_F(CurveManagerTest, PlatformTaggedFilesServeTheRequestedName)
     platform->mPlatformFlags = platform->mDisplayClass | platform->mDeviceFamily | platform->mPerformanceClass |
                                platform->mMemoryClass;
     FileManager::getInstancePtr()->updatePlatformTags();
-    mFiles.files["/Curves/ease-HD.xml"] = kEase;
-    mFiles.files["/Curves/set-HD.bin"] = collectionOf({{"tagged", 2.0f}});
+    mFiles.add("/Curves/ease-HD.xml", kEase);
+    mFiles.add("/Curves/set-HD.bin", collectionOf({{"tagged", 2.0f}}));
 
     SharedPtr<Curve> curve;
     CurveManager::getManager()->getCurve(&curve, "/Curves/ease.xml", mRecorder.curveCallback("curve"));
@@ -319,12 +257,12 @@ TEST_F(CurveManagerTest, PlatformTaggedFilesServeTheRequestedName)
 
 TEST_F(CurveManagerTest, CollectionCallbacksWaitingForOneFileShareOneRead)
 {
-    mFiles.files["/Curves/a.bin"] = collectionOf({{"one", 1.0f}, {"two", 2.0f}});
+    mFiles.add("/Curves/a.bin", collectionOf({{"one", 1.0f}, {"two", 2.0f}}));
     mFiles.deferred = true;
     CurveManager::getManager()->loadCurveCollection("/Curves/a.bin", mRecorder.collectionCallback("first"));
     CurveManager::getManager()->loadCurveCollection("/Curves/a.bin", SharedPtr<Callback>());
     CurveManager::getManager()->loadCurveCollection("/Curves/a.bin", mRecorder.collectionCallback("second"));
-    EXPECT_EQ(mFiles.timesAsked("/Curves/a.bin"), 1u);
+    EXPECT_EQ(mFiles.readsOf("/Curves/a.bin"), 1);
     mFiles.deliver();
     ASSERT_EQ(mRecorder.answers.size(), 2u);
     EXPECT_EQ(mRecorder.answers[0].tag, "first");
@@ -338,9 +276,9 @@ TEST_F(CurveManagerTest, RefusedCollectionsRegisterNothing)
 {
     std::string truncated = collectionOf({{"lost", 1.0f}});
     truncated.pop_back();
-    mFiles.files["/Curves/truncated.bin"] = truncated;
-    mFiles.files["/Curves/other.bin"] = "not a collection";
-    mFiles.files["/Curves/good.bin"] = collectionOf({{"kept", 3.0f}});
+    mFiles.add("/Curves/truncated.bin", truncated);
+    mFiles.add("/Curves/other.bin", "not a collection");
+    mFiles.add("/Curves/good.bin", collectionOf({{"kept", 3.0f}}));
     CurveManager* manager = CurveManager::getManager();
     manager->loadCurveCollection("/Curves/good.bin", SharedPtr<Callback>());
     for (const char* path : {"/Curves/truncated.bin", "/Curves/other.bin", "/Curves/missing.bin"}) {
@@ -359,9 +297,9 @@ TEST_F(CurveManagerTest, RefusedCollectionsRegisterNothing)
 
 TEST_F(CurveManagerTest, UnloadingRemovesOnlyTheCurvesOfThatCollection)
 {
-    mFiles.files["/a.bin"] = collectionOf({{"a", 1.0f}, {"shared", 1.0f}});
-    mFiles.files["/b.bin"] = collectionOf({{"b", 2.0f}, {"shared", 2.0f}});
-    mFiles.files["/c.bin"] = collectionOf({{"c", 3.0f}});
+    mFiles.add("/a.bin", collectionOf({{"a", 1.0f}, {"shared", 1.0f}}));
+    mFiles.add("/b.bin", collectionOf({{"b", 2.0f}, {"shared", 2.0f}}));
+    mFiles.add("/c.bin", collectionOf({{"c", 3.0f}}));
     CurveManager* manager = CurveManager::getManager();
     for (const char* path : {"/a.bin", "/b.bin", "/c.bin"})
         manager->loadCurveCollection(path, SharedPtr<Callback>());
@@ -386,7 +324,7 @@ TEST_F(CurveManagerTest, UnloadingRemovesOnlyTheCurvesOfThatCollection)
 
 TEST_F(CurveManagerTest, AHeldCurveOutlivesItsCollection)
 {
-    mFiles.files["/a.bin"] = collectionOf({{"a", 5.0f}});
+    mFiles.add("/a.bin", collectionOf({{"a", 5.0f}}));
     CurveManager::getManager()->loadCurveCollection("/a.bin", SharedPtr<Callback>());
     SharedPtr<Curve> held;
     CurveManager::getManager()->getCurve(&held, "a", SharedPtr<Callback>());

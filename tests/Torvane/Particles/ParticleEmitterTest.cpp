@@ -1,6 +1,7 @@
 #include "Graphics/Particles/ParticleEmitter.h"
 #include "Graphics/SpriteBatch.h"
 #include "Utilities/Random.h"
+#include "support/MemoryFiles.h"
 
 #include "ParticleTestSupport.h"
 
@@ -20,8 +21,8 @@ using Torvane::SharedPtr;
 using Torvane::SpriteBatch;
 using Torvane::Vector2;
 using ParticleTest::LogCapture;
-using ParticleTest::MemoryFiles;
 using ParticleTest::fakeTexture;
+using TestSupport::FreshMemoryFiles;
 
 constexpr float kDegToRad = 0.017453292f;
 
@@ -66,7 +67,7 @@ struct LoadResult {
 
 LoadResult load(ParticleEmitter& emitter, const std::string& text)
 {
-    MemoryFiles files;
+    FreshMemoryFiles files;
     files.add("/Particles/test.xml", text);
     LoadResult result;
     emitter.loadFromXML("/Particles/test.xml", result.callback());
@@ -166,7 +167,7 @@ TEST(ParticleEmitterTest, UnreadableOrForeignFilesLeaveTheDefaults)
     for (const Case& c : cases) {
         ParticleEmitter emitter(0);
         LogCapture log;
-        MemoryFiles files;
+        FreshMemoryFiles files;
         if (c.file)
             files.add("/Particles/test.xml", c.file);
         LoadResult result;

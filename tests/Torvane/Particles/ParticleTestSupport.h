@@ -3,13 +3,10 @@
 #include "Containers/SharedPtr.h"
 #include "Graphics/SpriteBatch.h"
 #include "Graphics/Textures/Texture.h"
-#include "IO/FileManager.h"
 #include "Utilities/Logger.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -42,58 +39,6 @@ inline int batchLayerCount(const Torvane::SpriteBatch& batch, int layer)
     const auto found = batch.getDrawActions().find(layer);
     return found == batch.getDrawActions().end() ? 0 : static_cast<int>(found->second.size());
 }
-
-// Serves files from memory ahead of the standard handler while it lives.
-class MemoryFiles : public Torvane::FileManager::FileHandler {
-public:
-    using FileManager = Torvane::FileManager;
-
-    MemoryFiles()
-    {
-        FileManager::reset();
-        FileManager::getInstancePtr()->addFileHandler(10, this);
-    }
-    ~MemoryFiles() override
-    {
-        FileManager::getInstancePtr()->removeFileHandler(this);
-        FileManager::reset();
-    }
-
-    void add(const std::string& name, const std::string& bytes) { mFiles[name] = bytes; }
-
-    void fileExists(const std::string&, Torvane::SharedPtr<Torvane::Callback> callback,
-                    const Torvane::PropertyList& userData, FileManager::RequestId request,
-                    FileManager::PlatformPolicy) override
-    {
-        FileManager::getInstancePtr()->_existFail(request, this, callback, userData);
-    }
-
-    void readFile(const std::string& name, Torvane::SharedPtr<Torvane::Callback> callback,
-                  const Torvane::PropertyList& userData, FileManager::RequestId request,
-                  FileManager::PlatformPolicy) override
-    {
-        FileManager* manager = FileManager::getInstancePtr();
-        const auto found = mFiles.find(name);
-        if (found == mFiles.end()) {
-            manager->_readFail(request, this, callback, userData);
-            return;
-        }
-        manager->_readSuccess(request, this);
-        char* buffer = new char[found->second.size()];
-        std::memcpy(buffer, found->second.data(), found->second.size());
-        FileManager::ReadFileCallbackParameters parameters{name, buffer, found->second.size(), name, getName(),
-                                                           &userData};
-        if (callback)
-            callback->invoke(&parameters);
-        else
-            delete[] buffer;
-    }
-
-    std::string getName() const override { return "PARTICLE_FILES"; }
-
-private:
-    std::map<std::string, std::string> mFiles;
-};
 
 // Captures standard error (the logger's output) while it lives.
 class LogCapture {

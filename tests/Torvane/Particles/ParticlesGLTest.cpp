@@ -3,8 +3,8 @@
 #include "Graphics/Particles/ParticleEmitter.h"
 #include "Graphics/SpriteBatch.h"
 #include "Graphics/Textures/TextureManager.h"
-#include "Math/ScreenCoord.h"
 #include "support/HeadlessGL.h"
+#include "support/MemoryFiles.h"
 
 #include "ParticleTestSupport.h"
 
@@ -46,13 +46,7 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
-        GraphicsGL::resetState();
-        GraphicsGL::bindFramebuffer(static_cast<int>(gl().framebuffer()));
-        GraphicsGL::setViewport(0, 0, targetWidth(), targetHeight());
-        Torvane::ScreenCoord::sScreenSize =
-            Vector2(static_cast<float>(targetWidth()), static_cast<float>(targetHeight()));
-        SpriteBatch::setDefaultProjectionMatrix();
-        GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        useScreenProjection();
         Torvane::TextureManager::reset();
         mFiles.add("/Particles/white.png", solidPNG(4, 255, 255, 255));
         mFiles.add("/Particles/green.png", solidPNG(4, 0, 255, 0));
@@ -71,7 +65,7 @@ protected:
                                                                  Torvane::FileManager::PP_PLATFORM_TAGS_FIRST, false);
     }
 
-    ParticleTest::MemoryFiles mFiles;
+    TestSupport::FreshMemoryFiles mFiles;
 };
 
 TEST_F(ParticlesGLTest, EmitterFileTexturesDrawTheParticles)

@@ -1,4 +1,4 @@
-#include "support/HeadlessGL.h"
+#include "ScreenStackGLFixture.h"
 
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/SpriteBatch.h"
@@ -66,31 +66,12 @@ struct Probe {
     Color color;
 };
 
-class SlideGLTest : public TestSupport::GLTest {
+class SlideGLTest : public ScreenTestSupport::ScreenStackGLTest {
 protected:
     void SetUp() override
     {
         GLTest::SetUp();
-        mSavedScreenSize = ScreenCoord::sScreenSize;
-        ScreenCoord::sScreenSize = Vector2(static_cast<float>(targetWidth()), static_cast<float>(targetHeight()));
-        ScreenManager::reset();
-        TransitionLoader::reset();
-        ScreenManager::addScreenLoader(SharedPtr<Callback>(new Callback(&loadQuadrantScreen)), 50);
-        ScreenManager::pushScreen(1);
-        ScreenManager::update(0.0f);
-    }
-    void TearDown() override
-    {
-        ScreenManager::reset();
-        ScreenCoord::sScreenSize = mSavedScreenSize;
-    }
-
-    void frame(float dt)
-    {
-        ScreenManager::update(dt);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        ScreenManager::draw(15);
+        startScreens(&loadQuadrantScreen);
     }
 
     void expectProbes(std::initializer_list<Probe> probes)
@@ -98,8 +79,6 @@ protected:
         for (const Probe& probe : probes)
             EXPECT_TRUE(isColor(gl().pixel(probe.x, probe.y), probe.color)) << probe.x << "," << probe.y;
     }
-
-    Vector2 mSavedScreenSize;
 };
 
 TEST_F(SlideGLTest, HalfwayCoveredThePictureAndMaskMeetWhereTheDirectionSays)

@@ -1,4 +1,4 @@
-#include "support/HeadlessGL.h"
+#include "ScreenStackGLFixture.h"
 
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/SpriteBatch.h"
@@ -52,35 +52,14 @@ void loadFlatScreen(void* data)
                                          << ")";
 }
 
-class TransitionGLTest : public TestSupport::GLTest {
+class TransitionGLTest : public ScreenTestSupport::ScreenStackGLTest {
 protected:
     void SetUp() override
     {
         GLTest::SetUp();
         GraphicsGL::resetState();
-        mSavedScreenSize = ScreenCoord::sScreenSize;
-        ScreenCoord::sScreenSize = Vector2(static_cast<float>(targetWidth()), static_cast<float>(targetHeight()));
-        ScreenManager::reset();
-        TransitionLoader::reset();
-        ScreenManager::addScreenLoader(SharedPtr<Callback>(new Callback(&loadFlatScreen)), 50);
-        ScreenManager::pushScreen(1);
-        ScreenManager::update(0.0f);
+        startScreens(&loadFlatScreen);
     }
-    void TearDown() override
-    {
-        ScreenManager::reset();
-        ScreenCoord::sScreenSize = mSavedScreenSize;
-    }
-
-    void frame(float dt)
-    {
-        ScreenManager::update(dt);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        ScreenManager::draw(15);
-    }
-
-    Vector2 mSavedScreenSize;
 };
 
 TEST_F(TransitionGLTest, WhiteFadeBlendsOverTheOldScreenThenTheNewOne)

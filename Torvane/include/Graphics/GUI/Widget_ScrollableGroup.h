@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Graphics/GUI/Widget.h"
+#include "Graphics/GUI/Widget_Scrollable.h"
 
 namespace Torvane {
 
@@ -11,7 +11,7 @@ class Widget_Group;
 // to a child or to a relative position. A finger that lands on it still goes
 // to the widgets inside; the window takes it over once it starts to move.
 // Draws nothing and reports nothing.
-class Widget_ScrollableGroup : public Widget {
+class Widget_ScrollableGroup : public Widget_Scrollable {
 public:
     Widget_ScrollableGroup(int id, Vector2 position, Vector2 size);
     ~Widget_ScrollableGroup() override;
@@ -29,25 +29,16 @@ public:
     void dollyTo(int widgetId, float seconds);
     void dollyTo(Vector2 relative, float seconds);
 
-    void draw(SpriteBatch* batch) override;
     bool update(float elapsed, WidgetActionRet& ret) override;
     bool acceptNewFingerDown(int fingerId, FingerInfo* finger) override;
-    bool acceptNewFingerEntered(int fingerId, FingerInfo* finger) override;
-    bool releaseFingerMoved(int fingerId, FingerInfo* finger) override;
-    bool releaseFingerStayed(int fingerId, FingerInfo* finger) override;
-    void releaseFingerUp(int fingerId, FingerInfo* finger) override;
-    bool releaseFingerLeft(int fingerId, FingerInfo* finger) override;
-    void notifyFingerLost(int fingerId, FingerInfo* finger) override;
 
     Vector2 _widgetPositionToOffset(int widgetId);
     Vector2 _relativePositionToOffset(const Vector2& relative);
     void _dollyFromTo(const Vector2& from, const Vector2& to, float seconds);
-    void _updateFinger(bool start);
+    void _updateFinger(bool start) override;
     Vector2 _clampOffset(const Vector2& offset) const;
-    void _dropFinger();
+    void _fingerReleased() override;
 
-    FingerInfo* mHeldFinger;
-    int mHeldFingerId;
     Widget_Group* mGroup;
     Vector2 mGroupSize;
     Vector2 mMaxOffset;

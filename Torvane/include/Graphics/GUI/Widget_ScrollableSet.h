@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Graphics/GUI/Widget.h"
+#include "Graphics/GUI/Widget_Scrollable.h"
 
 #include <vector>
 
@@ -14,7 +14,7 @@ class Widget_Slider;
 // slider shows the page and sets it. Like the scrollable group it lets a
 // landing finger go to the widgets inside and takes it once it moves. Draws
 // nothing and reports nothing.
-class Widget_ScrollableSet : public Widget {
+class Widget_ScrollableSet : public Widget_Scrollable {
 public:
     Widget_ScrollableSet(int id, Vector2 position, Vector2 size);
     ~Widget_ScrollableSet() override;
@@ -31,25 +31,16 @@ public:
     // Called by the linked slider when a finger moved it.
     void sliderMoved(Widget_Slider* slider);
 
-    void draw(SpriteBatch* batch) override;
     bool update(float elapsed, WidgetActionRet& ret) override;
     bool acceptNewFingerDown(int fingerId, FingerInfo* finger) override;
-    bool acceptNewFingerEntered(int fingerId, FingerInfo* finger) override;
-    bool releaseFingerMoved(int fingerId, FingerInfo* finger) override;
-    bool releaseFingerStayed(int fingerId, FingerInfo* finger) override;
-    void releaseFingerUp(int fingerId, FingerInfo* finger) override;
-    bool releaseFingerLeft(int fingerId, FingerInfo* finger) override;
-    void notifyFingerLost(int fingerId, FingerInfo* finger) override;
 
-    void _updateFinger(bool start);
+    void _updateFinger(bool start) override;
     // Shows the offset on the linked slider unless a finger holds it.
     void _updateSlider();
-    void _dropFinger();
+    void _fingerReleased() override;
     // page count - 1, the number of page steps; 0 for fewer than two pages.
     int _lastIndex() const;
 
-    FingerInfo* mHeldFinger;
-    int mHeldFingerId;
     int mCurrentIndex;
     int mIndexAtTouch;
     int mPageCount;

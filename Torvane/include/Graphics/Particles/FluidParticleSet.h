@@ -2,13 +2,13 @@
 
 #include "Containers/SharedPtr.h"
 #include "Graphics/Particles/FluidParticle.h"
+#include "Graphics/Particles/ParticlePool.h"
 #include "Graphics/Particles/VerletIntegrator.h"
 #include "Graphics/VertexTypes.h"
 #include "Math/Vector2.h"
 #include "Utilities/Callback.h"
 #include "Utilities/Color.h"
 
-#include <list>
 #include <vector>
 
 namespace Torvane {
@@ -19,7 +19,7 @@ namespace Torvane {
 // teardrop (an octagon stretched toward an older trail point) into a vertex
 // array or a mapped vertex buffer. The pool never reallocates after
 // initParticles.
-class FluidParticleSet {
+class FluidParticleSet : public ParticlePool<FluidParticle, unsigned int> {
 public:
     static constexpr unsigned int VERTS_PER_PARTICLE = 10;
     static constexpr unsigned int BYTES_PER_PARTICLE = VERTS_PER_PARTICLE * sizeof(PositionTextureColorVert);
@@ -79,13 +79,6 @@ public:
                                  float minValue, float maxValue, float minRadius, float maxRadius, int every,
                                  bool keepMultiples, int trailIndex, const Color& colorC, int variant);
 
-    std::vector<FluidParticle> mParticles;
-    // Free slots; the front is taken first and freed slots go to the front.
-    std::list<int> mFreeIndices;
-    // Highest slot handed out so far; update and draws stop there.
-    unsigned int mHighestIndex;
-    int mNumParticles;
-    unsigned int mMaxParticles;
     VerletIntegrator mIntegrator;
     // Invoked after every update with a ParticleSetUpdateParameters record.
     SharedPtr<Callback> mUpdateCallback;

@@ -2,13 +2,13 @@
 
 #include "Containers/SharedPtr.h"
 #include "Graphics/Particles/Particle.h"
+#include "Graphics/Particles/ParticlePool.h"
 #include "Graphics/Particles/VerletIntegrator.h"
 #include "Graphics/Textures/Texture.h"
 #include "Math/Vector2.h"
 #include "Utilities/Callback.h"
 #include "Utilities/Color.h"
 
-#include <list>
 #include <vector>
 
 namespace Torvane {
@@ -18,7 +18,7 @@ class SpriteBatch;
 // A fixed pool of general effect particles: added by the owner, moved by the
 // damped Verlet step, aged, and drawn as quads through a sprite batch. The
 // owner reaches a particle's record through the index an add hands out.
-class ParticleSet {
+class ParticleSet : public ParticlePool<Particle, int> {
 public:
     // An empty set, to be sized once with initParticles.
     ParticleSet();
@@ -62,13 +62,6 @@ public:
     // 0 or less) or have no fade-out time.
     static float fadeOutFraction(float lifetime, float fadeOutTime);
 
-    std::vector<Particle> mParticles;
-    // Free slots; the front is taken first and freed slots go to the front.
-    std::list<int> mFreeIndices;
-    // Highest slot handed out so far (-1: none); update and draws stop there.
-    int mHighestIndex;
-    int mNumParticles;
-    unsigned int mMaxParticles;
     // Multiplies every particle's spin once per update.
     float mOmegaDamping;
     VerletIntegrator mIntegrator;

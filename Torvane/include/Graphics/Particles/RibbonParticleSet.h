@@ -2,6 +2,7 @@
 
 #include "Containers/SharedPtr.h"
 #include "Graphics/GraphicsGL.h"
+#include "Graphics/Particles/ParticlePool.h"
 #include "Graphics/Particles/ParticleSet.h"
 #include "Graphics/Particles/ParticleSetUpdateParameters.h"
 #include "Graphics/Particles/RibbonParticle.h"
@@ -11,14 +12,11 @@
 #include "Math/Vector2.h"
 #include "Utilities/Callback.h"
 #include "Utilities/Color.h"
-#include "Utilities/Logger.h"
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <list>
-#include <vector>
 
 namespace Torvane {
 
@@ -27,15 +25,20 @@ namespace Torvane {
 // one triangle strip whose first and last vertices repeat their neighbours,
 // so consecutive ribbons join through degenerate triangles.
 template <int N>
-class RibbonParticleSet {
+class RibbonParticleSet : public ParticlePool<RibbonParticle<N>, unsigned int> {
+    typedef ParticlePool<RibbonParticle<N>, unsigned int> Pool;
+
 public:
     typedef RibbonParticle<N> Record;
+    using Pool::mFreeIndices;
+    using Pool::mHighestIndex;
+    using Pool::mMaxParticles;
+    using Pool::mNumParticles;
+    using Pool::mParticles;
 
-    explicit RibbonParticleSet(unsigned int n)
-        : mParticles(n), mHighestIndex(0), mNumParticles(0), mMaxParticles(n), mNumVerts(2 * N + 2)
+    explicit RibbonParticleSet(unsigned int n) : Pool(0), mNumVerts(2 * N + 2)
     {
-        for (unsigned int i = 0; i < n; ++i)
-            mFreeIndices.push_back(static_cast<int>(i));
+        Pool::_fillPool(n, "RibbonParticleSet");
         mVertPositions.fill(Vector2());
         mVertUVs.fill(Vector2());
         mVertColors.fill(Color(0, 0, 0, 255));
@@ -47,13 +50,11 @@ public:
                      const Vector2& vel, const Vector2& force, float lifetime, float omega, int textureIndex,
                      int& outIndex)
     {
-        if (mFreeIndices.empty()) {
-            Logger::printf("Torvane", Logger::SEVERITY_INFO, "No more free particles!!!\n");
+        const int index = Pool::_takeSlot();
+        if (index < 0) {
             outIndex = -1;
             return false;
         }
-        const int index = mFreeIndices.front();
-        mFreeIndices.pop_front();
 
         Record& p = mParticles[static_cast<size_t>(index)];
         p.mMass = mass;
@@ -76,38 +77,13 @@ public:
             p.mTrail[k] = pos;
         p.mUserValue = 0.0f;
 
-        ++mNumParticles;
-        if (static_cast<unsigned int>(index) > mHighestIndex)
-            mHighestIndex = static_cast<unsigned int>(index);
+        Pool::_slotFilled(index);
         outIndex = index;
         return true;
     }
 
     // A free slot is left alone; an index outside the pool is logged and ignored.
-    void removeParticle(int index)
-    {
-        if (index < 0 || static_cast<size_t>(index) >= mParticles.size()) {
-            Logger::printf("Torvane", Logger::SEVERITY_ERROR, "RibbonParticleSet: no particle %d to remove\n",
-                           index);
-            return;
-        }
-        Record& p = mParticles[static_cast<size_t>(index)];
-        if (!p.mActive)
-            return;
-        p.mActive = false;
-        --mNumParticles;
-        mFreeIndices.push_front(index);
-        if (index != 0 && static_cast<unsigned int>(index) == mHighestIndex) {
-            unsigned int highest = 0;
-            for (unsigned int i = static_cast<unsigned int>(index) - 1; i >= 1; --i) {
-                if (mParticles[i].mActive) {
-                    highest = i;
-                    break;
-                }
-            }
-            mHighestIndex = highest;
-        }
-    }
+    void removeParticle(int index) { Pool::_freeSlot(index, "RibbonParticleSet"); }
 
     // Lifetimes and the Verlet step; no spin, and the trail is the owner's.
     void updateParticles(float dt)
@@ -161,11 +137,6 @@ public:
         }
     }
 
-    std::vector<Record> mParticles;
-    std::list<int> mFreeIndices;
-    unsigned int mHighestIndex;
-    int mNumParticles;
-    unsigned int mMaxParticles;
     VerletIntegrator mIntegrator;
     // 2N + 2: two per trail point plus the repeated first and last.
     int mNumVerts;

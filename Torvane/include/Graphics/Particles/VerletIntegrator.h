@@ -25,6 +25,16 @@ public:
         vel = (pos - oldPos) / dt;
     }
 
+    // One step of a particle record under the force gathered on it since the
+    // last step, which it then clears.
+    template <typename Record>
+    void integrateRecord(Record& p, const float& dt) const
+    {
+        p.mForce *= p.mInvMass;
+        integrateParticle(p.mPos, p.mOldPos, p.mVel, p.mForce, dt);
+        p.mForce = Vector2();
+    }
+
     // Fraction of the carried motion lost per step.
     float mDamping;
 };

@@ -37,9 +37,9 @@ float springBack(float offset, float minimum, float maximum)
 } // namespace
 
 Widget_ScrollableGroup::Widget_ScrollableGroup(int id, Vector2 position, Vector2 size)
-    : Widget(id, WT_SCROLLABLE_GROUP, position, size, WO_PORTRAIT, 1), mHeldFinger(nullptr), mHeldFingerId(-1),
-      mGroup(nullptr), mAnchor(position), mTimeCoasting(0.0f), mFriction(0.9f), mDirectionMask(1.0f, 1.0f),
-      mDollyTime(-1.0f), mDollyDuration(0.0f), mOverscrollLimit(200)
+    : Widget_Scrollable(id, WT_SCROLLABLE_GROUP, position, size), mGroup(nullptr), mAnchor(position),
+      mTimeCoasting(0.0f), mFriction(0.9f), mDirectionMask(1.0f, 1.0f), mDollyTime(-1.0f), mDollyDuration(0.0f),
+      mOverscrollLimit(200)
 {
 }
 
@@ -129,10 +129,8 @@ void Widget_ScrollableGroup::_updateFinger(bool start)
     mOffset = n * mDirectionMask;
 }
 
-void Widget_ScrollableGroup::_dropFinger()
+void Widget_ScrollableGroup::_fingerReleased()
 {
-    mHeldFinger = nullptr;
-    mHeldFingerId = -1;
     mTimeCoasting = 0.0f;
 }
 
@@ -145,48 +143,6 @@ bool Widget_ScrollableGroup::acceptNewFingerDown(int fingerId, FingerInfo*)
     _updateFinger(true);
     return false;
 }
-
-bool Widget_ScrollableGroup::acceptNewFingerEntered(int fingerId, FingerInfo* finger)
-{
-    if (!mEnabled || mHeldFinger)
-        return false;
-    mHeldFinger = finger;
-    mHeldFingerId = fingerId;
-    _updateFinger(true);
-    return true;
-}
-
-bool Widget_ScrollableGroup::releaseFingerMoved(int, FingerInfo* finger)
-{
-    mHeldFinger = finger;
-    _updateFinger(false);
-    return false;
-}
-
-bool Widget_ScrollableGroup::releaseFingerStayed(int, FingerInfo* finger)
-{
-    mHeldFinger = finger;
-    _updateFinger(false);
-    return false;
-}
-
-void Widget_ScrollableGroup::releaseFingerUp(int, FingerInfo*)
-{
-    _dropFinger();
-}
-
-bool Widget_ScrollableGroup::releaseFingerLeft(int, FingerInfo*)
-{
-    _dropFinger();
-    return true;
-}
-
-void Widget_ScrollableGroup::notifyFingerLost(int, FingerInfo*)
-{
-    _dropFinger();
-}
-
-void Widget_ScrollableGroup::draw(SpriteBatch*) {}
 
 bool Widget_ScrollableGroup::update(float elapsed, WidgetActionRet&)
 {

@@ -22,10 +22,10 @@ float pullBack(float offset, float target, bool& landed)
 } // namespace
 
 Widget_ScrollableSet::Widget_ScrollableSet(int id, Vector2 position, Vector2 size)
-    : Widget(id, WT_SCROLLABLE_SET, position, size, WO_PORTRAIT, 1), mHeldFinger(nullptr), mHeldFingerId(-1),
-      mCurrentIndex(0), mIndexAtTouch(0), mPageCount(0), mOffset(0.0f), mLastDelta(0.0f),
-      mDistanceBetween(size.x * 0.7f), mTimeSinceRelease(0.0f), mVelocity(0.0f), mFriction(0.9f), mDollyTarget(-1),
-      mDollyTime(-1.0f), mDollyDuration(-1.0f), mLinkedSlider(nullptr), mMoving(false)
+    : Widget_Scrollable(id, WT_SCROLLABLE_SET, position, size), mCurrentIndex(0), mIndexAtTouch(0), mPageCount(0),
+      mOffset(0.0f), mLastDelta(0.0f), mDistanceBetween(size.x * 0.7f), mTimeSinceRelease(0.0f), mVelocity(0.0f),
+      mFriction(0.9f), mDollyTarget(-1), mDollyTime(-1.0f), mDollyDuration(-1.0f), mLinkedSlider(nullptr),
+      mMoving(false)
 {
 }
 
@@ -125,10 +125,8 @@ void Widget_ScrollableSet::_updateFinger(bool start)
     }
 }
 
-void Widget_ScrollableSet::_dropFinger()
+void Widget_ScrollableSet::_fingerReleased()
 {
-    mHeldFinger = nullptr;
-    mHeldFingerId = -1;
     mTimeSinceRelease = 0.0f;
 }
 
@@ -142,48 +140,6 @@ bool Widget_ScrollableSet::acceptNewFingerDown(int fingerId, FingerInfo*)
     _updateFinger(true);
     return false;
 }
-
-bool Widget_ScrollableSet::acceptNewFingerEntered(int fingerId, FingerInfo* finger)
-{
-    if (!mEnabled || mHeldFinger)
-        return false;
-    mHeldFinger = finger;
-    mHeldFingerId = fingerId;
-    _updateFinger(true);
-    return true;
-}
-
-bool Widget_ScrollableSet::releaseFingerMoved(int, FingerInfo* finger)
-{
-    mHeldFinger = finger;
-    _updateFinger(false);
-    return false;
-}
-
-bool Widget_ScrollableSet::releaseFingerStayed(int, FingerInfo* finger)
-{
-    mHeldFinger = finger;
-    _updateFinger(false);
-    return false;
-}
-
-void Widget_ScrollableSet::releaseFingerUp(int, FingerInfo*)
-{
-    _dropFinger();
-}
-
-bool Widget_ScrollableSet::releaseFingerLeft(int, FingerInfo*)
-{
-    _dropFinger();
-    return true;
-}
-
-void Widget_ScrollableSet::notifyFingerLost(int, FingerInfo*)
-{
-    _dropFinger();
-}
-
-void Widget_ScrollableSet::draw(SpriteBatch*) {}
 
 bool Widget_ScrollableSet::update(float elapsed, WidgetActionRet&)
 {

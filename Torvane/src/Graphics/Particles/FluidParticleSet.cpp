@@ -95,26 +95,31 @@ struct FluidParticleSet::DrawRequest {
         return multiple == keepMultiples;
     }
 
+    // every below 1 picks no pattern of slots (and would divide by zero):
+    // logged and refused.
+    bool refused() const
+    {
+        if (every >= 1)
+            return false;
+        Logger::printf("Torvane", Logger::SEVERITY_ERROR, "FluidParticleSet: draw with every = %d refused\n", every);
+        return true;
+    }
+
+    // The trail point the teardrop's tail reaches for, within the trail.
+    int tailPoint() const { return trailIndex < 0 ? 0 : (trailIndex > 7 ? 7 : trailIndex); }
+
     // 1 / (maxValue - minValue); an empty range gives infinity, so a density
     // above it reads as 1 and one at or below it as 0, as the division would.
     float invValueRange() const { return 1.0f / (maxValue - minValue); }
 };
 
-FluidParticleSet::FluidParticleSet() : mHighestIndex(0), mNumParticles(0), mMaxParticles(0) {}
+FluidParticleSet::FluidParticleSet() : ParticlePool(0) {}
 
 FluidParticleSet::~FluidParticleSet() {}
 
 void FluidParticleSet::initParticles(unsigned int n)
 {
-    if (!mParticles.empty()) {
-        Logger::printf("Torvane", Logger::SEVERITY_ERROR, "FluidParticleSet: pool already holds %u particles\n",
-                       mMaxParticles);
-        return;
-    }
-    mParticles.assign(n, FluidParticle());
-    for (unsigned int i = 0; i < n; ++i)
-        mFreeIndices.push_back(static_cast<int>(i));
-    mMaxParticles = n;
+    _fillPool(n, "FluidParticleSet");
 }
 
 bool FluidParticleSet::addParticle(float mass, const Vector2& pos, const Vector2& size, int& outIndex)
@@ -125,13 +130,11 @@ bool FluidParticleSet::addParticle(float mass, const Vector2& pos, const Vector2
 bool FluidParticleSet::addParticle(float mass, const Vector2& pos, const Vector2& oldPos, const Vector2& size,
                                    const Vector2& vel, const Vector2& force, int& outIndex)
 {
-    if (mFreeIndices.empty()) {
-        Logger::printf("Torvane", Logger::SEVERITY_INFO, "No more free particles!!!\n");
+    const int index = _takeSlot();
+    if (index < 0) {
         outIndex = -1;
         return false;
     }
-    const int index = mFreeIndices.front();
-    mFreeIndices.pop_front();
 
     FluidParticle& p = mParticles[static_cast<size_t>(index)];
     p.mMass = mass;
@@ -151,36 +154,14 @@ bool FluidParticleSet::addParticle(float mass, const Vector2& pos, const Vector2
     p.mActive = true;
     p.mUseGravity = true;
 
-    ++mNumParticles;
-    if (static_cast<unsigned int>(index) > mHighestIndex)
-        mHighestIndex = static_cast<unsigned int>(index);
+    _slotFilled(index);
     outIndex = index;
     return true;
 }
 
 void FluidParticleSet::removeParticle(int index)
 {
-    if (index < 0 || static_cast<size_t>(index) >= mParticles.size()) {
-        Logger::printf("Torvane", Logger::SEVERITY_ERROR, "FluidParticleSet: no particle %d to remove\n", index);
-        return;
-    }
-    FluidParticle& p = mParticles[static_cast<size_t>(index)];
-    if (!p.mActive)
-        return;
-    p.mActive = false;
-    --mNumParticles;
-    mFreeIndices.push_front(index);
-
-    if (index != 0 && static_cast<unsigned int>(index) == mHighestIndex) {
-        unsigned int highest = 0;
-        for (unsigned int i = static_cast<unsigned int>(index) - 1; i >= 1; --i) {
-            if (mParticles[i].mActive) {
-                highest = i;
-                break;
-            }
-        }
-        mHighestIndex = highest;
-    }
+    _freeSlot(index, "FluidParticleSet");
 }
 
 unsigned int FluidParticleSet::_walkEnd() const
@@ -196,9 +177,7 @@ void FluidParticleSet::updateParticles(float dt)
         FluidParticle& p = particles[i];
         if (!p.mActive)
             continue;
-        p.mForce *= p.mInvMass;
-        mIntegrator.integrateParticle(p.mPos, p.mOldPos, p.mVel, p.mForce, dt);
-        p.mForce = Vector2();
+        mIntegrator.integrateRecord(p, dt);
     }
     if (mUpdateCallback) {
         ParticleSetUpdateParameters params{this};
@@ -250,12 +229,9 @@ unsigned int FluidParticleSet::_writeVerts(const DrawRequest& request, PositionT
     if (room > 0)
         verts += start;
     unsigned int vertCount = 0;
-    if (request.every < 1) {
-        Logger::printf("Torvane", Logger::SEVERITY_ERROR, "FluidParticleSet: draw with every = %d refused\n",
-                       request.every);
+    if (request.refused())
         return 0;
-    }
-    const int k = request.trailIndex < 0 ? 0 : (request.trailIndex > 7 ? 7 : request.trailIndex);
+    const int k = request.tailPoint();
     const float invRange = request.invValueRange();
     const FluidParticle* particles = mParticles.data();
     const unsigned int end = _walkEnd();
@@ -281,12 +257,9 @@ unsigned int FluidParticleSet::_writeVerts(const DrawRequest& request, PositionT
 unsigned int FluidParticleSet::_writeBuffer(const DrawRequest& request, unsigned char* buffer,
                                             unsigned int bufferBytes)
 {
-    if (request.every < 1) {
-        Logger::printf("Torvane", Logger::SEVERITY_ERROR, "FluidParticleSet: draw with every = %d refused\n",
-                       request.every);
+    if (request.refused())
         return 0;
-    }
-    const int k = request.trailIndex < 0 ? 0 : (request.trailIndex > 7 ? 7 : request.trailIndex);
+    const int k = request.tailPoint();
     const float invRange = request.invValueRange();
     const FluidParticle* particles = mParticles.data();
     const unsigned int end = _walkEnd();

@@ -16,7 +16,8 @@ constexpr float kHalfPi = 1.5707964f;
 
 } // namespace
 
-ParticleSet::ParticleSet() : mHighestIndex(-1), mNumParticles(0), mMaxParticles(0), mOmegaDamping(1.0f) {}
+// A highest slot of -1: no slot handed out yet.
+ParticleSet::ParticleSet() : ParticlePool(-1), mOmegaDamping(1.0f) {}
 
 ParticleSet::ParticleSet(unsigned int n) : ParticleSet()
 {
@@ -27,28 +28,18 @@ ParticleSet::~ParticleSet() {}
 
 void ParticleSet::initParticles(unsigned int n)
 {
-    if (!mParticles.empty()) {
-        Logger::printf("Torvane", Logger::SEVERITY_ERROR, "ParticleSet: pool already holds %u particles\n",
-                       mMaxParticles);
-        return;
-    }
-    mParticles.assign(n, Particle());
-    for (unsigned int i = 0; i < n; ++i)
-        mFreeIndices.push_back(static_cast<int>(i));
-    mMaxParticles = n;
+    _fillPool(n, "ParticleSet");
 }
 
 bool ParticleSet::addParticle(float mass, const Vector2& pos, const Vector2& oldPos, float angle, const Vector2& size,
                               const Vector2& vel, const Vector2& force, float lifetime, float omega, int textureIndex,
                               int& outIndex)
 {
-    if (mFreeIndices.empty()) {
-        Logger::printf("Torvane", Logger::SEVERITY_INFO, "No more free particles!!!\n");
+    const int index = _takeSlot();
+    if (index < 0) {
         outIndex = -1;
         return false;
     }
-    const int index = mFreeIndices.front();
-    mFreeIndices.pop_front();
 
     Particle& p = mParticles[static_cast<size_t>(index)];
     p.mMass = mass;
@@ -68,9 +59,7 @@ bool ParticleSet::addParticle(float mass, const Vector2& pos, const Vector2& old
     p.mActive = true;
     p.mUseGravity = true;
 
-    ++mNumParticles;
-    if (index > mHighestIndex)
-        mHighestIndex = index;
+    _slotFilled(index);
     outIndex = index;
     return true;
 }
@@ -82,27 +71,7 @@ bool ParticleSet::addParticle(float mass, const Vector2& pos, float angle, const
 
 void ParticleSet::removeParticle(int index)
 {
-    if (index < 0 || static_cast<size_t>(index) >= mParticles.size()) {
-        Logger::printf("Torvane", Logger::SEVERITY_ERROR, "ParticleSet: no particle %d to remove\n", index);
-        return;
-    }
-    Particle& p = mParticles[static_cast<size_t>(index)];
-    if (!p.mActive)
-        return;
-    p.mActive = false;
-    --mNumParticles;
-    mFreeIndices.push_front(index);
-
-    if (index != 0 && index == mHighestIndex) {
-        int highest = 0;
-        for (int i = index - 1; i >= 1; --i) {
-            if (mParticles[static_cast<size_t>(i)].mActive) {
-                highest = i;
-                break;
-            }
-        }
-        mHighestIndex = highest;
-    }
+    _freeSlot(index, "ParticleSet");
 }
 
 void ParticleSet::updateParticles(float dt)
@@ -123,9 +92,7 @@ void ParticleSet::updateParticles(float dt)
             p.mOmega *= mOmegaDamping;
             p.mAngle += p.mOmega;
         }
-        p.mForce *= p.mInvMass;
-        mIntegrator.integrateParticle(p.mPos, p.mOldPos, p.mVel, p.mForce, dt);
-        p.mForce = Vector2();
+        mIntegrator.integrateRecord(p, dt);
     }
     if (mUpdateCallback) {
         ParticleSetUpdateParameters params{this};
