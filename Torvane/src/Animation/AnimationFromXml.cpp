@@ -14,22 +14,10 @@ namespace Torvane {
 
 namespace {
 
+using XML::isElement;
+using XML::readAttribute;
+
 const char* const kChannel = "Torvane";
-
-bool isElement(xmlNode* node, const char* name)
-{
-    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
-}
-
-bool readAttribute(xmlNode* node, const char* name, std::string& value)
-{
-    xmlChar* text = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (!text)
-        return false;
-    value = reinterpret_cast<const char*>(text);
-    xmlFree(text);
-    return true;
-}
 
 // Absent or unreadable numbers count as 0.
 float readFloat(xmlNode* node, const char* name)

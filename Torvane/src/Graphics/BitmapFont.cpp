@@ -16,12 +16,9 @@ namespace Torvane {
 
 namespace {
 
-const char* const kChannel = "Torvane";
+using XML::isElement;
 
-bool isElement(const xmlNode* node, const char* name)
-{
-    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
-}
+const char* const kChannel = "Torvane";
 
 // Numbers are read into targets preset to 0, so an absent one reads as 0.
 bool readAttribute(xmlNode* node, const char* name, const char* format, void* target)

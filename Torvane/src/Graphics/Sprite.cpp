@@ -13,12 +13,9 @@ namespace Torvane {
 
 namespace {
 
-const char* const kChannel = "Torvane";
+using XML::isElement;
 
-bool isElement(xmlNode* node, const char* name)
-{
-    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
-}
+const char* const kChannel = "Torvane";
 
 // frame x sprite / 255, truncated: the product of two bytes over 255 never
 // leaves 0..255.

@@ -1,4 +1,5 @@
 #include "Graphics/SpriteAnimation.h"
+#include "IO/XML/XML.h"
 
 #include "Graphics/Textures/TextureData.h"
 #include "Graphics/Textures/TextureManager.h"
@@ -13,27 +14,15 @@ namespace Torvane {
 
 namespace {
 
+using XML::isElement;
+using XML::readAttribute;
+
 const char* const kChannel = "Torvane";
 const float kDegreesToRadians = 0.017453292f;
 const float kQuarterTurn = 1.5707964f;
 // A frame's repeat count comes from the file; beyond this it would only
 // exhaust memory.
 const int32_t kMaxFrameRepeat = 1000;
-
-bool readAttribute(xmlNode* node, const char* name, std::string& value)
-{
-    xmlChar* text = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (!text)
-        return false;
-    value = reinterpret_cast<const char*>(text);
-    xmlFree(text);
-    return true;
-}
-
-bool isElement(xmlNode* node, const char* name)
-{
-    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
-}
 
 SpriteAnimation::PlaybackMode parsePlaybackMode(const std::string& word)
 {

@@ -15,6 +15,8 @@ namespace Torvane {
 
 namespace {
 
+using XML::isElement;
+
 const char* const kChannel = "Torvane";
 const uint32_t kRequiredVersion = 0x00010000;
 const int kMaxChannels = 64;
@@ -32,11 +34,6 @@ std::string attribute(xmlNode* node, const char* name)
     std::string text(reinterpret_cast<const char*>(value));
     xmlFree(value);
     return text;
-}
-
-bool isElement(xmlNode* node, const char* name)
-{
-    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
 }
 
 int32_t intAttribute(xmlNode* node, const char* name)

@@ -27,6 +27,12 @@ void parsePropertyList(xmlNode* node, PropertyList& list);
 // Appends <elementName> with one <Property> child per entry, in key order.
 void newPropertyList(xmlNode* parent, const PropertyList& list, std::string elementName);
 
+// An element node of that name.
+bool isElement(const xmlNode* node, const char* name);
+
+// The attribute's text; false (value untouched) when it is absent.
+bool readAttribute(xmlNode* node, const char* name, std::string& value);
+
 // The first node below node (not node itself) with that name, depth first:
 // a node's children before its following siblings. Null when there is none.
 xmlNode* getNode(xmlNode* node, const std::string& name);

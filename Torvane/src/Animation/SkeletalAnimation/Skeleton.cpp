@@ -17,6 +17,9 @@ namespace Torvane {
 
 namespace {
 
+using XML::isElement;
+using XML::readAttribute;
+
 const char* const kWhere = "Torvane/src/Animation/SkeletalAnimation/Skeleton";
 const char* const kChannel = "Torvane";
 const float kDegreesToRadians = 0.017453292f;
@@ -25,21 +28,6 @@ const float kDegreesToRadians = 0.017453292f;
 // requested path travels with the request.
 const char* const kPathKey = "path";
 const char* const kFileNumKey = "file_num";
-
-bool isElement(xmlNode* node, const char* name)
-{
-    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
-}
-
-bool readAttribute(xmlNode* node, const char* name, std::string& value)
-{
-    xmlChar* text = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (!text)
-        return false;
-    value = reinterpret_cast<const char*>(text);
-    xmlFree(text);
-    return true;
-}
 
 } // namespace
 

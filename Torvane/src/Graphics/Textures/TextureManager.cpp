@@ -22,6 +22,9 @@ const char* const TextureManager::mSupportedExtensions[3] = {".png", ".jpg", ".p
 
 namespace {
 
+using XML::isElement;
+using XML::readAttribute;
+
 const char* const kChannel = "Torvane";
 const char* const kAtlasPathKey = "atlas_path";
 
@@ -31,21 +34,6 @@ void reportName(const SharedPtr<Callback>& callback, const std::string& name)
         return;
     std::string copy = name;
     callback->invoke(&copy);
-}
-
-bool readAttribute(xmlNode* node, const char* name, std::string& value)
-{
-    xmlChar* text = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (!text)
-        return false;
-    value = reinterpret_cast<const char*>(text);
-    xmlFree(text);
-    return true;
-}
-
-bool isElement(xmlNode* node, const char* name)
-{
-    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
 }
 
 // Pixel sizes come from files; float-to-integer conversion of negative, huge

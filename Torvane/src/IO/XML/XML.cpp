@@ -53,6 +53,21 @@ xmlNode* loadDocMemory(char* buffer, unsigned long length, std::string rootName,
     return nullptr;
 }
 
+bool isElement(const xmlNode* node, const char* name)
+{
+    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+}
+
+bool readAttribute(xmlNode* node, const char* name, std::string& value)
+{
+    xmlChar* text = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+    if (!text)
+        return false;
+    value = reinterpret_cast<const char*>(text);
+    xmlFree(text);
+    return true;
+}
+
 bool parseBool(xmlNode* node, const char* attribute)
 {
     xmlChar* text = xmlGetProp(node, reinterpret_cast<const xmlChar*>(attribute));
