@@ -3,11 +3,11 @@
 #include "DesktopPlatform.h"
 #include "Graphics/GLHeaders.h"
 #include "Graphics/GraphicsGL.h"
+#include "Graphics/ScreenCapture.h"
 #include "Math/ScreenCoord.h"
 #include "ScreenManagement/PushCommand.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Sound/SoundManager.h"
-#include "Graphics/ScreenCapture.h"
 #include "Utilities/Logger.h"
 #include "Utilities/Random.h"
 #include "Utilities/ValueTweaker.h"
@@ -117,7 +117,9 @@ void DesktopHost::_frame(double elapsedSeconds)
 
     int width = 0, height = 0;
     mWindow.drawableSize(width, height);
-    glViewport(0, 0, width, height);
+    // Through the state cache: it must know the viewport changed, or the
+    // design viewport set below would be skipped as already current.
+    Torvane::GraphicsGL::setViewport(0, 0, width, height);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
 
