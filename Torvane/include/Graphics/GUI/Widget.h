@@ -2,7 +2,9 @@
 
 #include "Graphics/GUI/FingerInfo.h"
 #include "Graphics/GUI/WidgetTypes.h"
+#include "Containers/SharedPtr.h"
 #include "Math/AABB.h"
+#include "Math/Rect.h"
 #include "Math/Vector2.h"
 #include "SceneGraph/DrawableNode.h"
 
@@ -10,6 +12,8 @@
 #include <string>
 
 namespace Torvane {
+
+class Texture;
 
 class BitmapFont;
 class SpriteBatch;
@@ -69,6 +73,10 @@ public:
     void _updateAABB();
     // Drawing angle in radians: world angle plus the orientation's base angle.
     float _getAngle();
+    // The screen orientation's base angle in degrees (0, 90, 180 or 270).
+    static float _orientationDegrees(WidgetOrientation orientation);
+    // The UV rectangle of a whole texture or subtexture; empty without one.
+    static Rect _wholeTexture(const SharedPtr<Texture>& texture);
 
     static const std::map<std::string, WidgetType> widgetEnumMap;
 

@@ -1,5 +1,7 @@
 #include "Graphics/GUI/Widget.h"
 
+#include "Graphics/Textures/Texture.h"
+
 #include "Graphics/FontManager.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Utilities/StringHelper.h"
@@ -186,23 +188,28 @@ void Widget::_updateAABB()
     mAABB = AABB(centre - half, centre + half);
 }
 
+float Widget::_orientationDegrees(WidgetOrientation orientation)
+{
+    switch (orientation) {
+    case WO_PORTRAIT_DOWN:
+        return 180.0f;
+    case WO_LANDSCAPE_DOWN:
+        return 270.0f;
+    case WO_LANDSCAPE_UP:
+        return 90.0f;
+    default:
+        return 0.0f;
+    }
+}
+
+Rect Widget::_wholeTexture(const SharedPtr<Texture>& texture)
+{
+    return texture ? Rect(texture->minUV_, texture->maxUV_ - texture->minUV_) : Rect();
+}
+
 float Widget::_getAngle()
 {
-    float base = 0.0f;
-    switch (mOrientation) {
-    case WO_PORTRAIT_DOWN:
-        base = 180.0f;
-        break;
-    case WO_LANDSCAPE_DOWN:
-        base = 270.0f;
-        break;
-    case WO_LANDSCAPE_UP:
-        base = 90.0f;
-        break;
-    default:
-        break;
-    }
-    float degrees = getWorldAngle() * 57.295776f + base;
+    float degrees = getWorldAngle() * 57.295776f + _orientationDegrees(mOrientation);
     if (degrees > 360.0f)
         degrees -= 360.0f;
     else if (degrees < 0.0f)

@@ -18,11 +18,6 @@ Vector2 rotated(const Vector2& v, float angle)
     return Vector2(v.x * c - v.y * s, v.x * s + v.y * c);
 }
 
-Rect wholeTexture(const SharedPtr<Texture>& texture)
-{
-    return texture ? Rect(texture->minUV_, texture->maxUV_ - texture->minUV_) : Rect();
-}
-
 } // namespace
 
 Widget_ColorPicker::Widget_ColorPicker(int id, Vector2 position, Vector2 size)
@@ -75,19 +70,19 @@ void Widget_ColorPicker::_setupColorSwatches()
 void Widget_ColorPicker::setBGTexture(SharedPtr<Texture> texture)
 {
     mBGTexture = texture;
-    mBGUVRect = wholeTexture(texture);
+    mBGUVRect = _wholeTexture(texture);
 }
 
 void Widget_ColorPicker::setSwatchTexture(SharedPtr<Texture> texture)
 {
     mSwatchTexture = texture;
-    mSwatchUVRect = wholeTexture(texture);
+    mSwatchUVRect = _wholeTexture(texture);
 }
 
 void Widget_ColorPicker::setSwatchHilightTexture(SharedPtr<Texture> texture)
 {
     mSwatchHilightTexture = texture;
-    mSwatchHilightUVRect = wholeTexture(texture);
+    mSwatchHilightUVRect = _wholeTexture(texture);
 }
 
 void Widget_ColorPicker::_updateFinger(FingerInfo* finger)

@@ -18,25 +18,6 @@ const float kThumbWidth = 6.0f;
 // The background reaches under the scroll bar.
 const float kBackgroundExtraRight = 14.0f;
 
-Rect wholeTexture(const SharedPtr<Texture>& texture)
-{
-    return Rect(texture->minUV_, texture->maxUV_ - texture->minUV_);
-}
-
-float orientationAngle(WidgetOrientation orientation)
-{
-    switch (orientation) {
-    case WO_PORTRAIT_DOWN:
-        return 180.0f * kDegreesToRadians;
-    case WO_LANDSCAPE_DOWN:
-        return 270.0f * kDegreesToRadians;
-    case WO_LANDSCAPE_UP:
-        return 90.0f * kDegreesToRadians;
-    default:
-        return 0.0f;
-    }
-}
-
 Vector2 rotate(const Vector2& v, float angle)
 {
     const float c = std::cos(angle);
@@ -97,21 +78,21 @@ void Widget_IconList::setBGTexture(SharedPtr<Texture> texture)
 {
     mBGTexture = texture;
     if (mBGTexture)
-        mBGUVRect = wholeTexture(mBGTexture);
+        mBGUVRect = _wholeTexture(mBGTexture);
 }
 
 void Widget_IconList::setScrollBarTexture(SharedPtr<Texture> texture)
 {
     mScrollBarTexture = texture;
     if (mScrollBarTexture)
-        mScrollBarUVRect = wholeTexture(mScrollBarTexture);
+        mScrollBarUVRect = _wholeTexture(mScrollBarTexture);
 }
 
 void Widget_IconList::setIconHilightTexture(SharedPtr<Texture> texture)
 {
     mIconHilightTexture = texture;
     if (mIconHilightTexture)
-        mIconHilightUVRect = wholeTexture(mIconHilightTexture);
+        mIconHilightUVRect = _wholeTexture(mIconHilightTexture);
 }
 
 void Widget_IconList::reset()
@@ -140,7 +121,7 @@ void Widget_IconList::_updateFinger()
 {
     if (!mHeldFinger)
         return;
-    const float o = orientationAngle(mOrientation);
+    const float o = _orientationDegrees(mOrientation) * kDegreesToRadians;
     mLastDelta = (mHeldFinger->curPosition - mHeldFinger->lastPosition).dot(Vector2(-std::sin(o), std::cos(o)));
     float n = mScrollOffset + mLastDelta;
     // Rubber band: half speed while going further out of range.
@@ -154,7 +135,7 @@ bool Widget_IconList::acceptNewFingerDown(int, FingerInfo* finger)
     if (mHeldFinger)
         return false;
     mHeldFinger = finger;
-    mTouchedIcon = _iconFromPos(rotate(finger->curPosition - getWorldPosition(), -orientationAngle(mOrientation)));
+    mTouchedIcon = _iconFromPos(rotate(finger->curPosition - getWorldPosition(), -_orientationDegrees(mOrientation) * kDegreesToRadians));
     _updateFinger();
     return true;
 }
@@ -275,7 +256,7 @@ void Widget_IconList::draw(SpriteBatch* batch)
         const float clippedBottom = std::min(bottom, innerBottom);
         if (clippedBottom <= clippedTop || s.y <= 0.0f)
             continue;
-        Rect uv = wholeTexture(icon.texture);
+        Rect uv = _wholeTexture(icon.texture);
         const float topCut = (clippedTop - top) / s.y;
         const float bottomCut = (bottom - clippedBottom) / s.y;
         uv.position.y += uv.size.y * topCut;

@@ -10,11 +10,6 @@ namespace Torvane {
 namespace {
 const int kMaxShownDigits = 5;
 
-Rect wholeTexture(const SharedPtr<Texture>& texture)
-{
-    return Rect(texture->minUV_, texture->maxUV_ - texture->minUV_);
-}
-
 Vector2 rotate(const Vector2& v, float angle)
 {
     const float c = std::cos(angle);
@@ -205,7 +200,7 @@ void Widget_NumberSpinner::draw(SpriteBatch* batch)
 {
     const float a = _getAngle();
     if (mBGTexture) {
-        batch->drawQuad(mLayer, mBGTexture, getWorldPosition() + mDrawOffset, a, getSize(), wholeTexture(mBGTexture),
+        batch->drawQuad(mLayer, mBGTexture, getWorldPosition() + mDrawOffset, a, getSize(), _wholeTexture(mBGTexture),
                         Color::White, VCBM_MODULATE);
     }
     if (mEntries.empty())
@@ -217,7 +212,7 @@ void Widget_NumberSpinner::draw(SpriteBatch* batch)
     for (int r = -half; r <= half; ++r) {
         const float rowY = r * cell.y + mOffset;
         if (mCellTexture)
-            _drawLocalQuad(batch, mLayer, mCellTexture, Vector2(0.0f, rowY), cell, wholeTexture(mCellTexture),
+            _drawLocalQuad(batch, mLayer, mCellTexture, Vector2(0.0f, rowY), cell, _wholeTexture(mCellTexture),
                            Color::White);
 
         // The blank entry, 0 and negative values show no digits.

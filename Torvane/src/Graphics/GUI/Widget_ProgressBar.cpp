@@ -6,13 +6,6 @@
 
 namespace Torvane {
 
-namespace {
-Rect wholeTexture(const SharedPtr<Texture>& texture)
-{
-    return Rect(texture->minUV_, texture->maxUV_ - texture->minUV_);
-}
-} // namespace
-
 // Construction leaves the fill mode open; stretch needs no further settings.
 Widget_ProgressBar::Widget_ProgressBar(int id, Vector2 position, Vector2 size)
     : Widget(id, WT_PROGRESS_BAR, position, size, WO_PORTRAIT, 1), mValue(0.0f), mRepeatStep(0.1f),
@@ -52,14 +45,14 @@ void Widget_ProgressBar::setBGTexture(SharedPtr<Texture> texture)
 {
     mBGTexture = texture;
     if (mBGTexture)
-        mBGUVRect = wholeTexture(mBGTexture);
+        mBGUVRect = _wholeTexture(mBGTexture);
 }
 
 void Widget_ProgressBar::setFillTexture(SharedPtr<Texture> texture)
 {
     mFillTexture = texture;
     if (mFillTexture)
-        mFillUVRect = wholeTexture(mFillTexture);
+        mFillUVRect = _wholeTexture(mFillTexture);
 }
 
 bool Widget_ProgressBar::update(float, WidgetActionRet& ret)

@@ -12,27 +12,6 @@ namespace {
 const Color kDisabledColor(96, 96, 96, 96);
 const float kDegreesToRadians = 0.017453292f;
 
-Rect wholeTexture(const SharedPtr<Texture>& texture)
-{
-    return Rect(texture->minUV_, texture->maxUV_ - texture->minUV_);
-}
-
-// The screen orientation's angle only: the node's own angle does not turn
-// the finger's frame.
-float orientationAngle(WidgetOrientation orientation)
-{
-    switch (orientation) {
-    case WO_PORTRAIT_DOWN:
-        return 180.0f * kDegreesToRadians;
-    case WO_LANDSCAPE_DOWN:
-        return 270.0f * kDegreesToRadians;
-    case WO_LANDSCAPE_UP:
-        return 90.0f * kDegreesToRadians;
-    default:
-        return 0.0f;
-    }
-}
-
 uint8_t blendChannel(uint8_t from, uint8_t to, float s)
 {
     const float value = std::trunc(from + (static_cast<float>(to) - from) * s);
@@ -105,7 +84,7 @@ void Widget_Slider::_setValue()
     if (!mHeldFinger)
         return;
     const Vector2 p = mHeldFinger->curPosition - mGrabOffset - getWorldPosition();
-    const float o = -orientationAngle(mOrientation);
+    const float o = -_orientationDegrees(mOrientation) * kDegreesToRadians;
     const float along = p.x * std::cos(o) - p.y * std::sin(o);
     const float t = std::clamp(along / (mTrackLength.x * 0.5f), -1.0f, 1.0f);
     const float fraction = t * 0.5f + 0.5f;
@@ -190,7 +169,7 @@ void Widget_Slider::draw(SpriteBatch* batch)
     const Color color = mEnabled ? Color::White : kDisabledColor;
 
     if (mBGTexture)
-        batch->drawQuad(mLayer, mBGTexture, centre, angle, getSize(), wholeTexture(mBGTexture), color, VCBM_MODULATE);
+        batch->drawQuad(mLayer, mBGTexture, centre, angle, getSize(), _wholeTexture(mBGTexture), color, VCBM_MODULATE);
 
     // With fewer than one step (a set of one page) there are no marks to space.
     if (mShowSteps && mStepCount >= 1) {
@@ -199,11 +178,11 @@ void Widget_Slider::draw(SpriteBatch* batch)
         if (mLineTexture) {
             const float mid = (first + last) * 0.5f;
             const Vector2 lineSize(std::fabs((last - first) * along.x), mStepSize.y / 3.0f);
-            batch->drawQuad(mLayer, mLineTexture, centre + along * mid, angle, lineSize, wholeTexture(mLineTexture),
+            batch->drawQuad(mLayer, mLineTexture, centre + along * mid, angle, lineSize, _wholeTexture(mLineTexture),
                             color, VCBM_MODULATE);
         }
         if (mStepTexture) {
-            const Rect uv = wholeTexture(mStepTexture);
+            const Rect uv = _wholeTexture(mStepTexture);
             for (int i = 0; i <= mStepCount; ++i) {
                 const float d = _trackOffset(static_cast<float>(i) / mStepCount);
                 Color markColor = color;
@@ -225,7 +204,7 @@ void Widget_Slider::draw(SpriteBatch* batch)
     if (mHandleTexture) {
         const float d = _trackOffset(_snappedFraction());
         batch->drawQuad(mLayer, mHandleTexture, centre + along * d, angle + mHandleAngle, mHandleSize,
-                        wholeTexture(mHandleTexture), color, VCBM_MODULATE);
+                        _wholeTexture(mHandleTexture), color, VCBM_MODULATE);
     }
 }
 
