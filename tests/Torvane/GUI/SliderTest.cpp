@@ -133,6 +133,20 @@ TEST(SliderTest, GrabbingTheHandleKeepsItsOffsetElsewhereItJumps)
     }
 }
 
+TEST(SliderTest, AHandleAsWideAsTheSliderStaysAtTheMinimum)
+{
+    std::unique_ptr<Widget_Slider> slider(makeSlider());
+    slider->setHandleSize(Vector2(200, 20));
+    slider->mHandleFraction = 0.5f;
+    FingerInfo finger;
+    finger.curPosition = finger.lastPosition = Vector2(230, 100);
+    slider->acceptNewFingerDown(1, &finger);
+    finger.curPosition = Vector2(240, 100);
+    slider->releaseFingerMoved(1, &finger);
+    EXPECT_EQ(slider->mHandleFraction, 0.0f);
+    EXPECT_TRUE(std::isfinite(slider->getValue()));
+}
+
 TEST(SliderTest, DisabledOrAlreadyHeldSliderRefusesFingers)
 {
     std::unique_ptr<Widget_Slider> slider(makeSlider());

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 
 namespace {
@@ -266,7 +268,8 @@ TEST_F(WidgetLayoutKindsTest, ToggleAndSlider)
          "<Widget type='WT_SLIDER' id='4' size='0 0 200 20' texBGName='bg.png' texHandleName='h.png' "
          "texStepName='s.png' texLineName='l.png' minSlideVal='1' maxSlideVal='10' slideStep='0.5' "
          "handleSize='0 0 20 0' forceHandleAspect='1:2' stepSizeMM='1 2' stepSize='0 0 99 99' handleAngle='180'/>"
-         "<Widget type='WT_SLIDER' id='5' handleSizeMM='0 0' handleSize='0 0 12 30'/>");
+         "<Widget type='WT_SLIDER' id='5' handleSizeMM='0 0' handleSize='0 0 12 30' slideStep='0'/>"
+         "<Widget type='WT_SLIDER' id='6' slideStep='-2'/>");
     auto* toggle = widget<Torvane::Widget_Toggle>(1);
     EXPECT_EQ(toggle->mFontName, "f");
     EXPECT_EQ(toggle->mTextOn, "On");
@@ -297,6 +300,13 @@ TEST_F(WidgetLayoutKindsTest, ToggleAndSlider)
     EXPECT_NEAR(slider->mHandleAngle, 3.1415926f, 1e-5f);
     EXPECT_EQ(widget<Torvane::Widget_Slider>(5)->mHandleSize, Vector2(12.0f, 30.0f));
     EXPECT_FALSE(widget<Torvane::Widget_Slider>(5)->mShowSteps);
+    // A step the values are divided by must stay above 0.
+    const float defaultStep = Torvane::Widget_Slider(0, Vector2(), Vector2()).mStep;
+    for (int id : {5, 6}) {
+        auto* refused = widget<Torvane::Widget_Slider>(id);
+        EXPECT_EQ(refused->mStep, defaultStep) << id;
+        EXPECT_TRUE(std::isfinite(refused->getValue())) << id;
+    }
 }
 
 TEST_F(WidgetLayoutKindsTest, LabelPaddingsTilesAndText)

@@ -331,8 +331,14 @@ void WidgetKindReader::_readSlider(const WidgetAttributeReader& reader, Widget* 
         slider->mMinimum = reader.parseFloat("minSlideVal");
     if (reader.has("maxSlideVal"))
         slider->mMaximum = reader.parseFloat("maxSlideVal");
-    if (reader.has("slideStep"))
-        slider->mStep = reader.parseFloat("slideStep");
+    if (reader.has("slideStep")) {
+        // Values are divided by the step: 0 or less would make them NaN.
+        const float step = reader.parseFloat("slideStep");
+        if (step > 0.0f)
+            slider->mStep = step;
+        else
+            reader.complain("slideStep", "is not above 0, ignored");
+    }
     if (reader.has("handleSizeMM") || reader.has("handleSize"))
         slider->setHandleSize(readSubSize(reader, "handleSizeMM", "handleSize", "forceHandleAspect"));
     if (reader.has("stepSizeMM") || reader.has("stepSize"))

@@ -86,7 +86,8 @@ void Widget_Slider::_setValue()
     const Vector2 p = mHeldFinger->curPosition - mGrabOffset - getWorldPosition();
     const float o = -_orientationDegrees(mOrientation) * kDegreesToRadians;
     const float along = p.x * std::cos(o) - p.y * std::sin(o);
-    const float t = std::clamp(along / (mTrackLength.x * 0.5f), -1.0f, 1.0f);
+    // A handle as wide as the widget leaves no track to slide along.
+    const float t = mTrackLength.x > 0.0f ? std::clamp(along / (mTrackLength.x * 0.5f), -1.0f, 1.0f) : -1.0f;
     const float fraction = t * 0.5f + 0.5f;
     if (std::fabs(fraction - mHandleFraction) > mMaxMove)
         mHandleFraction += fraction > mHandleFraction ? mMaxMove : -mMaxMove;
