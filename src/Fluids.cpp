@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 using Torvane::FluidParticle;
 using Torvane::FluidParticleSet;
@@ -37,7 +36,7 @@ Fluids::Fluids(int numParticles, const Torvane::AABB& bounds)
     : mFluids(RururuvoConstants::NUM_FLUID_TYPES), mGravityDirection(0.0f, -1.0f), mNumParticles(numParticles),
       mPairs(), mPairCount(0), mBehaviorTable(), mBounds(bounds), mGravity(RururuvoConstants::GRAVITY),
       mCollisionDistance(RururuvoConstants::COLLISION_DISTANCE),
-      mAppliedCellSize(std::numeric_limits<float>::quiet_NaN()), mCellSize(RururuvoConstants::H_DISTANCE),
+      mAppliedCellSize(0.0f), mCellSize(RururuvoConstants::H_DISTANCE),
       mConstraintDistanceSqr(0.0f), mConstraintDistance(0.0f), mSizeDensityMin(0.0f), mSizeDensityMax(1.0f),
       mAlphaPersistence(true)
 {
@@ -96,6 +95,7 @@ void Fluids::_setGridForCellSize()
     mNeighborGrid->resize(columns, rows);
     mParticleGrid->resize(columns, rows);
     _fillNeighborGrid();
+    mAppliedCellSize = mCellSize;
 }
 
 void Fluids::_fillNeighborGrid()
@@ -176,10 +176,14 @@ int Fluids::_finishAdd(int fluidType, int slot, float temperature, float dryness
     return slot;
 }
 
+bool Fluids::_isListedCell(int32_t cellIndex) const
+{
+    return cellIndex >= 0 && cellIndex < mParticleGrid->width * mParticleGrid->height;
+}
+
 void Fluids::_removeHandleFromCell(int32_t cellIndex, const ParticleDescription& particle)
 {
-    const int32_t cellCount = mParticleGrid->width * mParticleGrid->height;
-    if (cellIndex < 0 || cellIndex >= cellCount)
+    if (!_isListedCell(cellIndex))
         return;
     ParticleList& list = mParticleGrid->data[cellIndex];
     list.erase(std::remove(list.begin(), list.end(), particle), list.end());
@@ -240,9 +244,8 @@ int Fluids::_convert(int newType, const ParticleDescription& particle, const Vec
         p.mVariant = old.mVariant == 1 ? 1 : 0;
 
         _removeHandleFromCell(old.mCellIndex, particle);
-        const int32_t cellCount = mParticleGrid->width * mParticleGrid->height;
-        if (old.mCellIndex >= 0 && old.mCellIndex < cellCount) {
-            mParticleGrid->data[old.mCellIndex].push_back(ParticleDescription(newType, slot, p.mActive ? 1 : 0));
+        if (_isListedCell(old.mCellIndex)) {
+            mParticleGrid->data[old.mCellIndex].push_back(ParticleDescription(newType, slot, 1));
             _cellListEdited(old.mCellIndex);
         }
     }

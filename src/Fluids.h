@@ -150,7 +150,7 @@ public:
     // Tunables, bound to the tuning file by name.
     Torvane::Vector2 mGravity;
     float mCollisionDistance;
-    // Cell size the grid was last built with; NaN until the first step.
+    // Cell size the grid was last built with.
     float mAppliedCellSize;
     float mCellSize;
     // Fixed at construction from the cell size then.
@@ -205,6 +205,8 @@ private:
     void _setGridForCellSize();
     void _fillNeighborGrid();
     bool _isUsableCellSize(float cellSize) const;
+    // A particle not listed yet (UNLISTED_CELL) has no list to edit.
+    bool _isListedCell(int32_t cellIndex) const;
     void _removeHandleFromCell(int32_t cellIndex, const ParticleDescription& particle);
     void _cellListEdited(int32_t cellIndex);
     int _finishAdd(int fluidType, int slot, float temperature, float dryness);

@@ -30,18 +30,14 @@ void Fluids::update(float dt)
 
 void Fluids::_rebuildGridOnCellSizeChange()
 {
-    // NaN never compares equal, so the first step always builds.
     if (mCellSize == mAppliedCellSize)
         return;
     if (!_isUsableCellSize(mCellSize)) {
-        const float fallback = mAppliedCellSize == mAppliedCellSize ? mAppliedCellSize : RururuvoConstants::H_DISTANCE;
         Logger::printf("QLH", Logger::SEVERITY_ERROR, "Fluids: tuned H_DISTANCE %f refused, keeping %f\n",
-                       static_cast<double>(mCellSize), static_cast<double>(fallback));
-        mCellSize = fallback;
-        if (mCellSize == mAppliedCellSize)
-            return;
+                       static_cast<double>(mCellSize), static_cast<double>(mAppliedCellSize));
+        mCellSize = mAppliedCellSize;
+        return;
     }
-    mAppliedCellSize = mCellSize;
     _setGridForCellSize();
     // Stored cell indices named cells of the old grid: list everyone afresh.
     for (Fluid& fluid : mFluids) {
@@ -65,7 +61,7 @@ void Fluids::_updateFluidGrid()
             const int32_t index = cell.x + cell.y * grid.columns;
             if (index == p.mCellIndex)
                 continue;
-            const ParticleDescription handle(type, static_cast<int32_t>(i), p.mActive ? 1 : 0);
+            const ParticleDescription handle(type, static_cast<int32_t>(i), 1);
             _removeHandleFromCell(p.mCellIndex, handle);
             p.mCellIndex = index;
             mParticleGrid->data[index].push_back(handle);

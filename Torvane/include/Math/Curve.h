@@ -98,10 +98,7 @@ protected:
     // does not parse reads as 0. Returns where parsing stopped.
     static const char* _parseFloat(const char* text, float& out);
     static float _floatAttribute(_xmlNode* node, const char* name);
-    // False when the attribute is absent.
-    static bool _attributeText(_xmlNode* node, const char* name, std::string& out);
     static std::string _contentText(_xmlNode* node);
-    static bool _isElement(_xmlNode* node, const char* name);
     // Sets the pre- or post-loop from a "PreLoop"/"PostLoop" element: its
     // text in the XnaContent layout, its "value" attribute otherwise.
     void _readLoopElement(_xmlNode* node, bool fromText, bool log);

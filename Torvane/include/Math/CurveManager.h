@@ -29,9 +29,9 @@ public:
         int32_t index;
     };
 
+    // Only collections that were read whole are listed.
     struct CurveCollection {
         std::string name;
-        bool loaded;
         // Stays with the collection for its whole life, so unloading one
         // collection never changes which curves belong to another.
         int32_t index;
@@ -70,9 +70,7 @@ private:
 
     void _initCurveFileLoaded(void* data);
     void _initCurveCollectionLoaded(void* data);
-    bool _loadV1Collection(const std::string& path, char* buffer, unsigned int length);
-    bool _loadV2Collection(const std::string& path, char* buffer, unsigned int length);
-    bool _loadCollection(const std::string& path, char* buffer, unsigned int length, bool versionTwo);
+    bool _loadCollection(const std::string& path, const char* buffer, size_t length);
     static SharedPtr<Curve> _parseCurveFile(const std::string& name, char* buffer, unsigned long length);
 
     SharedPtr<Curve> mDefaultCurve;

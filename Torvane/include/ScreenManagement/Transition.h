@@ -111,6 +111,8 @@ protected:
     // A flag key is true only for the integer 1.
     static void _readFlag(const PropertyList& properties, const std::string& key, bool& flag);
     static float _clamp01(float t);
+    // Slow at both ends, so a moving cover neither jumps off nor slams in.
+    static float _ease(float x);
     // Per channel: from + trunc((to - from) * t), limited to 0..255.
     static Color _lerpColor(const Color& from, const Color& to, float t);
     // (a, b) as fractions of the screen, in points.

@@ -26,7 +26,6 @@ private:
     // Directions 0 to 3: leftwards, rightwards, upwards, downwards.
     static bool _startFor(int direction, Vector2& start);
     static bool _endFor(int direction, Vector2& end);
-    static float _ease(float x);
 };
 
 } // namespace Torvane

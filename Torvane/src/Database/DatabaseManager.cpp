@@ -417,13 +417,18 @@ int sumFirstColumn(sqlite3_stmt* statement)
         return 0;
     int64_t sum = 0;
     bool overflowed = false;
-    while (!overflowed && sqlite3_step(statement) == SQLITE_ROW) {
+    int step = SQLITE_ROW;
+    while (!overflowed && (step = sqlite3_step(statement)) == SQLITE_ROW) {
         const int64_t value = sqlite3_column_int64(statement, 0);
         if (__builtin_add_overflow(sum, value, &sum)) {
             sum = value > 0 ? INT64_MAX : INT64_MIN;
             overflowed = true;
         }
     }
+    // A busy or failed step would otherwise pass off a partial sum unnoticed.
+    if (!overflowed && step != SQLITE_DONE)
+        Logger::printf("Torvane", Logger::SEVERITY_ERROR, "sumColAsInt: stopped early: %s\n",
+                       sqlite3_errstr(step));
     sqlite3_finalize(statement);
     if (sum > INT_MAX)
         return INT_MAX;

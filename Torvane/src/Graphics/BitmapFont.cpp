@@ -4,6 +4,7 @@
 #include "IO/FileManager.h"
 #include "IO/XML/XML.h"
 #include "Utilities/Logger.h"
+#include "Utilities/NumberText.h"
 #include "Utilities/PropertyList.h"
 #include "Utilities/UTF8Helper.h"
 
@@ -20,38 +21,30 @@ using XML::isElement;
 
 const char* const kChannel = "Torvane";
 
-// Numbers are read into targets preset to 0, so an absent one reads as 0.
-bool readAttribute(xmlNode* node, const char* name, const char* format, void* target)
-{
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (!value)
-        return false;
-    std::sscanf(reinterpret_cast<const char*>(value), format, target);
-    xmlFree(value);
-    return true;
-}
-
+// Numbers are read in the "C" locale into targets preset to 0, so an absent
+// one reads as 0.
 float floatAttribute(xmlNode* node, const char* name)
 {
     float value = 0.0f;
-    readAttribute(node, name, "%f", &value);
+    std::string text;
+    if (XML::readAttribute(node, name, text))
+        NumberText::scanFloats(text.c_str(), &value, 1);
     return value;
 }
 
 int intAttribute(xmlNode* node, const char* name)
 {
-    int value = 0;
-    readAttribute(node, name, "%d", &value);
+    int32_t value = 0;
+    std::string text;
+    if (XML::readAttribute(node, name, text))
+        NumberText::scanInts(text.c_str(), &value, 1);
     return value;
 }
 
 std::string textAttribute(xmlNode* node, const char* name)
 {
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (!value)
-        return std::string();
-    std::string text(reinterpret_cast<const char*>(value));
-    xmlFree(value);
+    std::string text;
+    XML::readAttribute(node, name, text);
     return text;
 }
 
@@ -142,8 +135,10 @@ bool BitmapFont::_parse(void* rootNode)
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "BitmapFont: %s has no usable page size\n", mPath.c_str());
         return false;
     }
-    if (!readAttribute(common, "drawScale", "%f", &mDrawScale))
-        mDrawScale = 1.0f;
+    mDrawScale = 1.0f;
+    std::string drawScale;
+    if (XML::readAttribute(common, "drawScale", drawScale))
+        NumberText::scanFloats(drawScale.c_str(), &mDrawScale, 1);
     mLineHeight = floatAttribute(common, "lineHeight") * mDrawScale;
     mBase = floatAttribute(common, "base") * mDrawScale;
     Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "after common\n");

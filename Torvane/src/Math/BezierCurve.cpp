@@ -1,5 +1,6 @@
 #include "Math/BezierCurve.h"
 
+#include "IO/XML/XML.h"
 #include "Math/CurveBytes.h"
 #include "Math/VectorTools.h"
 #include "Utilities/Logger.h"
@@ -76,12 +77,12 @@ bool BezierCurve::loadFromXmlNode(_xmlNode* root)
             float x = 0.0f;
             float y = 0.0f;
             std::string text;
-            if (_attributeText(keyNode, "handle_left", text))
+            if (XML::readAttribute(keyNode, "handle_left", text))
                 _parseFloat(_parseFloat(text.c_str(), x), y);
             key.setLeftHandle(x, y);
             x = 0.0f;
             y = 0.0f;
-            if (_attributeText(keyNode, "handle_right", text))
+            if (XML::readAttribute(keyNode, "handle_right", text))
                 _parseFloat(_parseFloat(text.c_str(), x), y);
             key.setRightHandle(x, y);
             Logger::printf("Torvane", Logger::SEVERITY_DEBUG, "Keys -> got content! position: [%f] value: [%f]\n",

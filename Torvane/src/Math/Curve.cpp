@@ -1,5 +1,6 @@
 #include "Math/Curve.h"
 
+#include "IO/XML/XML.h"
 #include "Math/BezierCurve.h"
 #include "Math/HermiteCurve.h"
 #include "Math/LinearCurve.h"
@@ -180,11 +181,11 @@ Curve* Curve::loadFromXml(_xmlNode* root)
     if (!root)
         return nullptr;
     Curve* curve = nullptr;
-    if (_isElement(root, "XnaContent")) {
+    if (XML::isElement(root, "XnaContent")) {
         curve = new HermiteCurve();
-    } else if (_isElement(root, "Curve")) {
+    } else if (XML::isElement(root, "Curve")) {
         std::string type;
-        _attributeText(root, "type", type);
+        XML::readAttribute(root, "type", type);
         std::transform(type.begin(), type.end(), type.begin(),
                        [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
         if (type == "linear")
@@ -228,19 +229,9 @@ float Curve::_floatAttribute(_xmlNode* node, const char* name)
 {
     std::string text;
     float value = 0.0f;
-    if (_attributeText(node, name, text))
+    if (XML::readAttribute(node, name, text))
         _parseFloat(text.c_str(), value);
     return value;
-}
-
-bool Curve::_attributeText(_xmlNode* node, const char* name, std::string& out)
-{
-    xmlChar* text = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (!text)
-        return false;
-    out = reinterpret_cast<const char*>(text);
-    xmlFree(text);
-    return true;
 }
 
 std::string Curve::_contentText(_xmlNode* node)
@@ -254,19 +245,14 @@ std::string Curve::_contentText(_xmlNode* node)
     return out;
 }
 
-bool Curve::_isElement(_xmlNode* node, const char* name)
-{
-    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
-}
-
 void Curve::_readLoopElement(_xmlNode* node, bool fromText, bool log)
 {
-    const bool pre = _isElement(node, "PreLoop");
+    const bool pre = XML::isElement(node, "PreLoop");
     std::string word;
     if (fromText)
         word = _contentText(node);
     else
-        _attributeText(node, "value", word);
+        XML::readAttribute(node, "value", word);
     const CurveLoopType loop = curveLoopTypeFromString(word);
     (pre ? mPreLoop : mPostLoop) = loop;
     if (log)
@@ -280,11 +266,11 @@ void Curve::_readAttributeLayout(_xmlNode* root, bool logLoops,
                                  const std::function<void()>& keysRead)
 {
     for (xmlNode* child = root->children; child; child = child->next) {
-        if (_isElement(child, "PreLoop") || _isElement(child, "PostLoop")) {
+        if (XML::isElement(child, "PreLoop") || XML::isElement(child, "PostLoop")) {
             _readLoopElement(child, false, logLoops);
-        } else if (_isElement(child, "Keys")) {
+        } else if (XML::isElement(child, "Keys")) {
             for (xmlNode* keyNode = child->children; keyNode; keyNode = keyNode->next) {
-                if (!_isElement(keyNode, "Key"))
+                if (!XML::isElement(keyNode, "Key"))
                     continue;
                 CurveKey key;
                 key.position = _floatAttribute(keyNode, "position");

@@ -8,7 +8,6 @@
 
 #include <libxml/parser.h>
 
-#include <cstring>
 #include <memory>
 
 namespace Torvane {
@@ -86,8 +85,8 @@ SharedPtr<Curve> CurveManager::_parseCurveFile(const std::string& name, char* bu
         Logger::printf("Torvane", Logger::SEVERITY_ERROR, "ERROR: curve file [%s] is too large\n", name.c_str());
         return SharedPtr<Curve>();
     }
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    xmlDoc* doc = xmlReadMemory(buffer, static_cast<int>(length), nullptr, nullptr, options);
+    // Either of two roots is a curve file, so the root is checked by the reader.
+    xmlDoc* doc = XML::readDocMemory(buffer, length);
     xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
     SharedPtr<Curve> curve;
     if (!root)
@@ -158,21 +157,11 @@ void CurveManager::_initCurveCollectionLoaded(void* data)
     const std::string path = requestedName(params);
 
     bool accepted = false;
-    uint32_t magic = 0;
-    if (buffer && params.length >= 4)
-        std::memcpy(&magic, buffer.get(), 4);
     if (!buffer)
         Logger::printf("Torvane", Logger::SEVERITY_ERROR, "ERROR: curve collection [%s] could not be read\n",
                        path.c_str());
-    else if (params.length > 0xFFFFFFFFul)
-        Logger::printf("Torvane", Logger::SEVERITY_ERROR, "ERROR: curve collection [%s] is too large\n",
-                       path.c_str());
-    else if (magic == CurveCollectionReader::MAGIC_V1)
-        accepted = _loadV1Collection(path, buffer.get(), static_cast<unsigned int>(params.length));
-    else if (magic == CurveCollectionReader::MAGIC_V2)
-        accepted = _loadV2Collection(path, buffer.get(), static_cast<unsigned int>(params.length));
     else
-        Logger::printf("Torvane", Logger::SEVERITY_ERROR, "ERROR: [%s] is not a curve collection\n", path.c_str());
+        accepted = _loadCollection(path, buffer.get(), params.length);
 
     std::vector<SharedPtr<Callback>> callbacks;
     const auto range = mPendingCollectionRequests.equal_range(path);
@@ -188,37 +177,23 @@ void CurveManager::_initCurveCollectionLoaded(void* data)
     }
 }
 
-bool CurveManager::_loadV1Collection(const std::string& path, char* buffer, unsigned int length)
+bool CurveManager::_loadCollection(const std::string& path, const char* buffer, size_t length)
 {
-    return _loadCollection(path, buffer, length, false);
-}
-
-bool CurveManager::_loadV2Collection(const std::string& path, char* buffer, unsigned int length)
-{
-    return _loadCollection(path, buffer, length, true);
-}
-
-bool CurveManager::_loadCollection(const std::string& path, char* buffer, unsigned int length, bool versionTwo)
-{
-    const int32_t index = mNextCollectionIndex++;
-    mCollections.push_back(CurveCollection{path, false, index});
-
     // The whole file is checked before any curve is registered.
     std::vector<CurveCollectionReader::NamedCurve> curves;
-    const bool read = versionTwo ? CurveCollectionReader::readV2(path, buffer, length, curves)
-                                 : CurveCollectionReader::readV1(path, buffer, length, curves);
-    if (!read)
+    if (!CurveCollectionReader::read(path, buffer, length, curves))
         return false;
+    const int32_t index = mNextCollectionIndex++;
     for (CurveCollectionReader::NamedCurve& named : curves)
         mCurves[named.name] = CurveMapEntry{SharedPtr<Curve>(named.curve.release()), index};
-    mCollections.back().loaded = true;
+    mCollections.push_back(CurveCollection{path, index});
     return true;
 }
 
 void CurveManager::unloadCurveCollection(const std::string& path)
 {
     for (auto collection = mCollections.begin(); collection != mCollections.end(); ++collection) {
-        if (collection->name != path || !collection->loaded)
+        if (collection->name != path)
             continue;
         for (auto it = mCurves.begin(); it != mCurves.end();) {
             if (it->second.index == collection->index)

@@ -1,5 +1,6 @@
 #include "Math/HermiteCurve.h"
 
+#include "IO/XML/XML.h"
 #include "Utilities/Logger.h"
 
 #include <libxml/tree.h>
@@ -31,14 +32,14 @@ bool HermiteCurve::loadFromXmlNode(_xmlNode* root)
 {
     xmlNode* asset = nullptr;
     for (xmlNode* child = root->children; child && !asset; child = child->next) {
-        if (_isElement(child, "Asset"))
+        if (XML::isElement(child, "Asset"))
             asset = child;
     }
     if (!asset)
         return true;
 
     std::string type;
-    if (!_attributeText(asset, "Type", type)) {
+    if (!XML::readAttribute(asset, "Type", type)) {
         Logger::printf("Torvane", Logger::SEVERITY_ERROR,
                        "ERROR!  XML parsing error, node does not have 'Type' attribute!\n");
         return false;
@@ -50,9 +51,9 @@ bool HermiteCurve::loadFromXmlNode(_xmlNode* root)
     }
 
     for (xmlNode* child = asset->children; child; child = child->next) {
-        if (_isElement(child, "PreLoop") || _isElement(child, "PostLoop")) {
+        if (XML::isElement(child, "PreLoop") || XML::isElement(child, "PostLoop")) {
             _readLoopElement(child, true, true);
-        } else if (_isElement(child, "Keys")) {
+        } else if (XML::isElement(child, "Keys")) {
             const std::string text = _contentText(child);
             Logger::printf("Torvane", Logger::SEVERITY_DEBUG, "Keys -> got content! [%s]\n", text.c_str());
             _readKeys(text);

@@ -1,5 +1,6 @@
 #include "Math/TweenedLinearCurve.h"
 
+#include "IO/XML/XML.h"
 #include "Math/CurveBytes.h"
 
 namespace Torvane {
@@ -71,7 +72,7 @@ bool TweenedLinearCurve::loadFromXmlNode(_xmlNode* root)
                 return;
             std::string tween;
             Tweens::EasingFunction easing = Tweens::linearTween;
-            if (_attributeText(keyNode, "tween", tween)) {
+            if (XML::readAttribute(keyNode, "tween", tween)) {
                 // Only the sign of the truncated direction matters.
                 const float direction = _floatAttribute(keyNode, "tweenValue");
                 easing = Tweens::getEasingFunctionForString(tween, direction >= 1.0f    ? 1

@@ -11,6 +11,24 @@
 
 namespace Torvane {
 
+namespace {
+
+// One transition of each type the factory makes; a type it does not know is
+// skipped.
+template <typename Setup>
+void startTransitions(const std::vector<unsigned int>& types, Setup setup)
+{
+    for (unsigned int type : types) {
+        Transition* transition = TransitionLoader::createTransition(type);
+        if (!transition)
+            continue;
+        ScreenManager::mTransitions.push_back(transition);
+        setup(*transition);
+    }
+}
+
+} // namespace
+
 std::vector<GameScreen*> ScreenManager::mScreenStack;
 std::vector<ScreenManager::ScreenOperationDetails> ScreenManager::mPrepList;
 ScreenManager::ScreenChangeMethod ScreenManager::mFlushMethod = ScreenManager::SCM_FLUSH;
@@ -82,25 +100,13 @@ void ScreenManager::commitScreenChanges(unsigned int type, float seconds, const 
 
 void ScreenManager::commitScreenChanges(const std::vector<unsigned int>& types, float seconds)
 {
-    for (unsigned int type : types) {
-        Transition* transition = TransitionLoader::createTransition(type);
-        if (!transition)
-            continue;
-        mTransitions.push_back(transition);
-        transition->setup(seconds);
-    }
+    startTransitions(types, [seconds](Transition& transition) { transition.setup(seconds); });
 }
 
 void ScreenManager::commitScreenChanges(const std::vector<unsigned int>& types, float seconds,
                                         const PropertyList& properties)
 {
-    for (unsigned int type : types) {
-        Transition* transition = TransitionLoader::createTransition(type);
-        if (!transition)
-            continue;
-        mTransitions.push_back(transition);
-        transition->setup(seconds, properties);
-    }
+    startTransitions(types, [seconds, &properties](Transition& transition) { transition.setup(seconds, properties); });
 }
 
 GameScreen* ScreenManager::peekTop()

@@ -174,6 +174,11 @@ float Transition::_clamp01(float t)
     return t < 1.0f ? t : 1.0f;
 }
 
+float Transition::_ease(float x)
+{
+    return 0.5f - 0.5f * std::cos(static_cast<float>(M_PI) * x);
+}
+
 Color Transition::_lerpColor(const Color& from, const Color& to, float t)
 {
     auto channel = [t](uint8_t a, uint8_t b) {

@@ -11,8 +11,6 @@
 #include "Utilities/PlatformManager.h"
 #include "Utilities/PropertyList.h"
 
-#include <cmath>
-
 namespace Torvane {
 
 namespace {
@@ -23,11 +21,6 @@ int nextPowerOfTwo(int value)
     while (power < value && power < (1 << 30))
         power <<= 1;
     return power;
-}
-
-float ease(float x)
-{
-    return 0.5f - 0.5f * std::cos(static_cast<float>(M_PI) * x);
 }
 
 } // namespace
@@ -238,7 +231,7 @@ void Transition_Slide::draw()
     float p = 1.0f;
     if (half > 0.0f)
         p = mStage == SLIDE_UNCOVERING ? (mElapsed - half) / half : mElapsed / half;
-    const float s = ease(p);
+    const float s = _ease(p);
     const Vector2 picture = mPictureFrom + (mPictureTo - mPictureFrom) * s;
     const Vector2 mask = mMaskFrom + (mMaskTo - mMaskFrom) * s;
 

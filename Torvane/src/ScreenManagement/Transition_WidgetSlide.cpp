@@ -8,18 +8,8 @@
 #include "Utilities/PropertyList.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace Torvane {
-
-namespace {
-
-float ease(float x)
-{
-    return 0.5f - 0.5f * std::cos(static_cast<float>(M_PI) * x);
-}
-
-} // namespace
 
 Transition_Widget_Slide::Transition_Widget_Slide()
     : mIntroActive(true), mOutroPrepared(false), mInDirection(0.0f, 1.0f), mOutDirection(0.0f, -1.0f),
@@ -135,9 +125,9 @@ void Transition_Widget_Slide::_moveWidgets(float elapsedSec)
         float& countdown = entry.second;
         if (!(countdown > 0.0f))
             continue;
-        const Vector2 before = _path(ease(_clamp01(countdown / time)));
+        const Vector2 before = _path(_ease(_clamp01(countdown / time)));
         countdown = std::max(countdown - elapsedSec, 0.0f);
-        const Vector2 after = _path(ease(_clamp01(countdown / time)));
+        const Vector2 after = _path(_ease(_clamp01(countdown / time)));
         entry.first->applyPositionOffset(after - before);
     }
 }
@@ -149,7 +139,7 @@ void Transition_Widget_Slide::_finishWidgets()
         // A widget the box never reached still waits one box away.
         const float countdown = entry.second == -1.0f ? time : entry.second;
         if (countdown > 0.0f)
-            entry.first->applyPositionOffset(_path(0.0f) - _path(ease(_clamp01(countdown / time))));
+            entry.first->applyPositionOffset(_path(0.0f) - _path(_ease(_clamp01(countdown / time))));
         entry.second = 0.0f;
     }
 }
@@ -163,7 +153,7 @@ unsigned int Transition_Widget_Slide::update(float elapsedSec)
     if (mElapsed < half) {
         if (!mIn)
             return TP_IN;
-        _moveSweepTo(mStart + (mMiddle - mStart) * ease(_clamp01(mElapsed / quarter)));
+        _moveSweepTo(mStart + (mMiddle - mStart) * _ease(_clamp01(mElapsed / quarter)));
         mFontCurrentColor = _lerpColor(mFontStartColor, mFontColor, _clamp01((mElapsed - quarter) / quarter));
         _setWidgetsMoving();
         _moveWidgets(elapsedSec);
@@ -204,7 +194,7 @@ unsigned int Transition_Widget_Slide::update(float elapsedSec)
         mOutroPrepared = true;
     }
     const float u = mElapsed - half - mPauseLength;
-    _moveSweepTo(mMiddle + (mEnd - mMiddle) * ease(_clamp01(u / quarter)));
+    _moveSweepTo(mMiddle + (mEnd - mMiddle) * _ease(_clamp01(u / quarter)));
     mFontCurrentColor = _lerpColor(mFontColor, mFontStartColor, _clamp01(u / quarter));
     _setWidgetsMoving();
     _moveWidgets(elapsedSec);

@@ -3,8 +3,6 @@
 #include "Utilities/PropertyList.h"
 #include "Math/ScreenCoord.h"
 
-#include <cmath>
-
 namespace Torvane {
 
 Transition_Wipe::Transition_Wipe() : mAngle(0.0f), mQuadColor(0, 0, 0, 255)
@@ -66,11 +64,6 @@ bool Transition_Wipe::_endFor(int direction, Vector2& end)
         return false;
     end = _screenPoint(ends[direction][0], ends[direction][1]);
     return true;
-}
-
-float Transition_Wipe::_ease(float x)
-{
-    return 0.5f - 0.5f * std::cos(static_cast<float>(M_PI) * x);
 }
 
 unsigned int Transition_Wipe::update(float elapsedSec)

@@ -77,14 +77,8 @@ size_t AudioDeviceStream::_fill(unsigned int buffer, uint64_t* startFrame)
     return filled;
 }
 
-void AudioDeviceStream::start(unsigned int source, uint64_t frame)
+void AudioDeviceStream::_queueFreeBuffers(unsigned int source)
 {
-    if (!mBuffersValid)
-        return;
-    if (mFrames > 0)
-        frame %= mFrames;
-    mAtEnd = sf_seek(mFile, static_cast<sf_count_t>(frame), SEEK_SET) < 0;
-    mReadFrame = frame;
     while (!mAtEnd && !mFreeBuffers.empty()) {
         const unsigned int buffer = mFreeBuffers.back();
         uint64_t startFrame = 0;
@@ -95,6 +89,17 @@ void AudioDeviceStream::start(unsigned int source, uint64_t frame)
         alSourceQueueBuffers(source, 1, &queued);
         mQueued.emplace_back(buffer, startFrame);
     }
+}
+
+void AudioDeviceStream::start(unsigned int source, uint64_t frame)
+{
+    if (!mBuffersValid)
+        return;
+    if (mFrames > 0)
+        frame %= mFrames;
+    mAtEnd = sf_seek(mFile, static_cast<sf_count_t>(frame), SEEK_SET) < 0;
+    mReadFrame = frame;
+    _queueFreeBuffers(source);
 }
 
 void AudioDeviceStream::detach(unsigned int source)
@@ -118,16 +123,7 @@ bool AudioDeviceStream::service(unsigned int source, bool shouldPlay)
         mQueued.pop_front();
         mFreeBuffers.push_back(buffer);
     }
-    while (!mAtEnd && !mFreeBuffers.empty()) {
-        const unsigned int buffer = mFreeBuffers.back();
-        uint64_t startFrame = 0;
-        if (_fill(buffer, &startFrame) == 0)
-            break;
-        mFreeBuffers.pop_back();
-        ALuint queued = buffer;
-        alSourceQueueBuffers(source, 1, &queued);
-        mQueued.emplace_back(buffer, startFrame);
-    }
+    _queueFreeBuffers(source);
     ALint state = AL_STOPPED;
     alGetSourcei(source, AL_SOURCE_STATE, &state);
     if (mQueued.empty())

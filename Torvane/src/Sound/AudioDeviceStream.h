@@ -45,6 +45,7 @@ public:
 
 private:
     size_t _fill(unsigned int buffer, uint64_t* startFrame);
+    void _queueFreeBuffers(unsigned int source);
 
     SNDFILE* mFile;
     int mSampleRate;

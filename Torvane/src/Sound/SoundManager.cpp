@@ -28,11 +28,8 @@ bool hasAttribute(xmlNode* node, const char* name)
 
 std::string attribute(xmlNode* node, const char* name)
 {
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (!value)
-        return std::string();
-    std::string text(reinterpret_cast<const char*>(value));
-    xmlFree(value);
+    std::string text;
+    XML::readAttribute(node, name, text);
     return text;
 }
 

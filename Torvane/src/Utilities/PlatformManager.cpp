@@ -1,5 +1,7 @@
 #include "Utilities/PlatformManager.h"
 
+#include "Utilities/StringHelper.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -73,9 +75,7 @@ std::string PlatformManager::stripPlatformSpecificFilename(const std::string& na
 
 bool PlatformManager::extensionShouldBeIgnored(const std::string& name) const
 {
-    const size_t dot = name.rfind('.');
-    const std::string extension = dot == std::string::npos ? name : name.substr(dot);
-    return mIgnoredExtensions.count(extension) != 0;
+    return mIgnoredExtensions.count(StringHelper::getExtension(name)) != 0;
 }
 
 } // namespace Torvane

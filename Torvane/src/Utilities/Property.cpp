@@ -2,18 +2,7 @@
 
 #include "Utilities/NumberText.h"
 
-#include <algorithm>
-
 namespace Torvane {
-
-namespace {
-
-uint8_t clampByte(int32_t value)
-{
-    return static_cast<uint8_t>(std::min<int32_t>(255, std::max<int32_t>(0, value)));
-}
-
-} // namespace
 
 Property::Property() : mType(PT_STRING) {}
 Property::Property(const std::string& value) : mType(PT_STRING) { setValue(value); }
@@ -101,10 +90,9 @@ Rect Property::asRect() const
 
 Color Property::asColor() const
 {
-    int32_t v[4] = {255, 255, 255, 255};
     if (mType == PT_STRING || mType == PT_COLOR)
-        NumberText::scanInts(mValue.c_str(), v, 4);
-    return Color(clampByte(v[0]), clampByte(v[1]), clampByte(v[2]), clampByte(v[3]));
+        return Color::parseColorFromStringRGBA(mValue);
+    return Color::White;
 }
 
 } // namespace Torvane

@@ -51,6 +51,9 @@ private:
     // The size the position rules align: the entry's, or the size an
     // existing widget keeps when the entry gives it none.
     static Vector2 _placedSize(const WidgetAttributeReader& reader, const Vector2& size, Widget* widget);
+    // Moves and resizes an existing widget only where the entry says so.
+    static void _applyPlacement(const WidgetAttributeReader& reader, Widget* widget, const Vector2& position,
+                                const Vector2& size);
     void _copyFromPrototype(const WidgetAttributeReader& reader, Widget* widget, Widget* prototype, Widget* parent);
 
     std::vector<WidgetManager*> mManagers;

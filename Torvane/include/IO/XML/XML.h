@@ -12,6 +12,10 @@ namespace XML {
 // Documents above this size are refused unparsed.
 constexpr unsigned long MAX_DOCUMENT_SIZE = 16ul * 1024ul * 1024ul;
 
+// Parses with network access, external entities and libxml2's own error
+// printing off; refuses (logs, returns null) documents above the size cap.
+xmlDoc* readDocMemory(const char* buffer, unsigned long length);
+
 // Parses with network access and external entities off. Returns the root when
 // its name is rootName (doc then owns the tree, free it with xmlFreeDoc);
 // otherwise logs why, sets doc to null and returns null.

@@ -166,12 +166,8 @@ void WidgetLayoutLoader::_createAndUpdateWidgetPrototypes(xmlNode* root)
         }
         const Vector2 size = reader.parseSizeToScreen(nullptr);
         const Vector2 position = reader.parsePositionToScreen(nullptr, _placedSize(reader, size, existing));
-        if (existing) {
-            if (reader.has("pos"))
-                existing->setLocalPosition(position);
-            if (reader.has("size"))
-                existing->setBaseSize(size);
-        }
+        if (existing)
+            _applyPlacement(reader, existing, position, size);
         Widget* prototype = _createAndUpdateWidget(reader, nullptr, type, -1, position, size, existing);
         if (prototype)
             mPrototypes[name] = prototype;
@@ -221,12 +217,8 @@ Widget* WidgetLayoutLoader::_createBaseWidget(const WidgetAttributeReader& reade
     }
     const Vector2 size = reader.parseSizeToScreen(target);
     const Vector2 position = reader.parsePositionToScreen(parent, _placedSize(reader, size, target));
-    if (target) {
-        if (reader.has("pos"))
-            target->setLocalPosition(position);
-        if (reader.has("size"))
-            target->setBaseSize(size);
-    }
+    if (target)
+        _applyPlacement(reader, target, position, size);
     Widget* widget = _createAndUpdateWidget(reader, parent, type, id, position, size, target);
     // An override restyles a widget that is already in the manager.
     return target ? nullptr : widget;
@@ -264,6 +256,12 @@ void WidgetLayoutLoader::_copyFromPrototype(const WidgetAttributeReader& reader,
     WidgetFactory::copySettings(widget, prototype);
     const Vector2 size = reader.parseSizeToScreen(widget);
     const Vector2 position = reader.parsePositionToScreen(parent, _placedSize(reader, size, widget));
+    _applyPlacement(reader, widget, position, size);
+}
+
+void WidgetLayoutLoader::_applyPlacement(const WidgetAttributeReader& reader, Widget* widget, const Vector2& position,
+                                         const Vector2& size)
+{
     if (reader.has("pos"))
         widget->setLocalPosition(position);
     if (reader.has("size"))

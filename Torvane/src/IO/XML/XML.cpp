@@ -26,9 +26,8 @@ bool nameIs(const xmlNode* node, const char* name)
 
 } // namespace
 
-xmlNode* loadDocMemory(char* buffer, unsigned long length, std::string rootName, xmlDoc*& doc)
+xmlDoc* readDocMemory(const char* buffer, unsigned long length)
 {
-    doc = nullptr;
     if (buffer == nullptr || length > MAX_DOCUMENT_SIZE) {
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "ERROR! XML document refused (%lu bytes)\n", length);
         return nullptr;
@@ -37,7 +36,14 @@ xmlNode* loadDocMemory(char* buffer, unsigned long length, std::string rootName,
     // reach anything outside its own bytes. Our own log line reports failures.
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     xmlSetGenericErrorFunc(nullptr, ignoreGenericError);
-    doc = xmlReadMemory(buffer, static_cast<int>(length), nullptr, nullptr, options);
+    return xmlReadMemory(buffer, static_cast<int>(length), nullptr, nullptr, options);
+}
+
+xmlNode* loadDocMemory(char* buffer, unsigned long length, std::string rootName, xmlDoc*& doc)
+{
+    doc = readDocMemory(buffer, length);
+    if (buffer == nullptr || length > MAX_DOCUMENT_SIZE)
+        return nullptr;
     xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
     if (root == nullptr) {
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "ERROR! no root element in XML\n");
@@ -70,34 +76,31 @@ bool readAttribute(xmlNode* node, const char* name, std::string& value)
 
 bool parseBool(xmlNode* node, const char* attribute)
 {
-    xmlChar* text = xmlGetProp(node, reinterpret_cast<const xmlChar*>(attribute));
-    if (text == nullptr)
+    std::string text;
+    if (!readAttribute(node, attribute, text))
         return false;
     static const char* const kTrue[] = {"true", "True", "TRUE", "yes", "Yes", "YES"};
-    bool result = false;
-    for (const char* word : kTrue)
-        result = result || std::strcmp(reinterpret_cast<const char*>(text), word) == 0;
-    xmlFree(text);
-    return result;
+    for (const char* word : kTrue) {
+        if (text == word)
+            return true;
+    }
+    return false;
 }
 
 void parsePropertyList(xmlNode* node, PropertyList& list)
 {
     for (xmlNode* child = node->children; child != nullptr; child = child->next) {
-        if (child->type != XML_ELEMENT_NODE || !nameIs(child, "Property"))
+        if (!isElement(child, "Property"))
             continue;
-        xmlChar* name = xmlGetProp(child, reinterpret_cast<const xmlChar*>("name"));
-        xmlChar* value = xmlGetProp(child, reinterpret_cast<const xmlChar*>("value"));
-        if (name != nullptr && value != nullptr) {
-            list.setValueForKey(reinterpret_cast<const char*>(name),
-                                Property(std::string(reinterpret_cast<const char*>(value))));
+        std::string name;
+        std::string value;
+        if (readAttribute(child, "name", name) && readAttribute(child, "value", value)) {
+            list.setValueForKey(name, Property(value));
         } else {
             Logger::printf(kChannel, Logger::SEVERITY_ERROR,
                            "XML: Property element without name or value skipped (line %d)\n",
                            static_cast<int>(xmlGetLineNo(child)));
         }
-        xmlFree(name);
-        xmlFree(value);
     }
 }
 

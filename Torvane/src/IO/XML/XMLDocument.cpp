@@ -66,13 +66,10 @@ std::string XMLDocument::Iterator::getNodeName() const
 bool XMLDocument::Iterator::getAttribute(const std::string& name, Property& value) const
 {
     TORVANE_ASSERT(kWhere, mCurrentNode);
-    if (mCurrentNode->type != XML_ELEMENT_NODE)
+    std::string text;
+    if (mCurrentNode->type != XML_ELEMENT_NODE || !XML::readAttribute(mCurrentNode, name.c_str(), text))
         return false;
-    xmlChar* text = xmlGetProp(mCurrentNode, reinterpret_cast<const xmlChar*>(name.c_str()));
-    if (text == nullptr)
-        return false;
-    value.setValue(std::string(reinterpret_cast<const char*>(text)));
-    xmlFree(text);
+    value.setValue(text);
     return true;
 }
 
