@@ -50,6 +50,14 @@ struct Vector2 {
         return len;
     }
 
+    // Turned counter-clockwise by angle radians (in a y-up frame).
+    Vector2 rotated(float angle) const
+    {
+        const float c = std::cos(angle);
+        const float s = std::sin(angle);
+        return Vector2(x * c - y * s, x * s + y * c);
+    }
+
     Vector2 normalised() const
     {
         Vector2 v(*this);

@@ -44,13 +44,6 @@ uint8_t scaleChannel(uint8_t channel, float factor)
     return static_cast<uint8_t>(value);
 }
 
-Vector2 rotate(const Vector2& v, float angle)
-{
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
-    return Vector2(v.x * c - v.y * s, v.x * s + v.y * c);
-}
-
 } // namespace
 
 SpriteAnimation::SpriteAnimation()
@@ -352,7 +345,7 @@ void SpriteAnimation::projectCurrentFrame(const Vector2& position, float angle, 
     const AnimationFrame& frame = mFrames[mCurrentFrame];
     outSize = frame.size * scale;
     outAngle = flip ? angle - frame.angle : angle + frame.angle;
-    outPosition = position + rotate(frame.offset * scale, angle);
+    outPosition = position + (frame.offset * scale).rotated(angle);
     const Texture& texture = *frame.texture;
     outTextureRect = Rect(texture.minUV_, texture.maxUV_ - texture.minUV_);
 }

@@ -6,13 +6,6 @@ namespace Torvane {
 
 namespace {
 
-Vector2 rotate(const Vector2& v, float angle)
-{
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
-    return Vector2(v.x * c - v.y * s, v.x * s + v.y * c);
-}
-
 } // namespace
 
 Node::Node() : Node("defaultNode", -1) {}
@@ -158,7 +151,7 @@ Vector2 Node::getWorldPosition()
             const Vector2 parentPosition = parent->getWorldPosition();
             const Vector2 parentScale = parent->getWorldScale();
             const float parentAngle = parent->getWorldAngle();
-            mWorldPosition = parentPosition + rotate(mLocalPosition * parentScale, parentAngle);
+            mWorldPosition = parentPosition + (mLocalPosition * parentScale).rotated(parentAngle);
         } else {
             mWorldPosition = mLocalPosition;
         }
@@ -169,7 +162,7 @@ Vector2 Node::getWorldPosition()
 
 Vector2 Node::transformVector(const Vector2& v)
 {
-    return rotate(v * getWorldScale(), getWorldAngle());
+    return (v * getWorldScale()).rotated(getWorldAngle());
 }
 
 Vector2 Node::transformPoint(const Vector2& p)
@@ -184,7 +177,7 @@ Vector2 Node::inverseTransformPoint(const Vector2& p)
     Vector2 k(0.0f, 0.0f);
     if (std::fabs(scale.x) > 1e-5f && std::fabs(scale.y) >= 1e-5f)
         k = Vector2(1.0f / scale.x, 1.0f / scale.y);
-    return rotate(d * k, -getWorldAngle());
+    return (d * k).rotated(-getWorldAngle());
 }
 
 } // namespace Torvane

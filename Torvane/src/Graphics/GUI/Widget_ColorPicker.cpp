@@ -11,13 +11,6 @@ namespace {
 
 const float kRadiansToDegrees = 57.295776f;
 
-Vector2 rotated(const Vector2& v, float angle)
-{
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
-    return Vector2(v.x * c - v.y * s, v.x * s + v.y * c);
-}
-
 } // namespace
 
 Widget_ColorPicker::Widget_ColorPicker(int id, Vector2 position, Vector2 size)
@@ -89,7 +82,7 @@ void Widget_ColorPicker::_updateFinger(FingerInfo* finger)
 {
     if (!_hasGrid() || mSwatchSize.x <= 0.0f || mSwatchSize.y <= 0.0f)
         return;
-    const Vector2 local = rotated(finger->curPosition - getWorldPosition(), -_getAngle());
+    const Vector2 local = (finger->curPosition - getWorldPosition()).rotated(-_getAngle());
     const float padding = static_cast<float>(mEdgePadding);
     const Vector2 cell = (local - (getSize() * -0.5f + Vector2(padding, padding))) / mSwatchSize;
     // Truncation toward zero, as the layouts were tuned with.
@@ -174,7 +167,7 @@ void Widget_ColorPicker::draw(SpriteBatch* batch)
     const Vector2 topLeft = size * -0.5f;
     for (int row = 0; row < mRows; ++row) {
         for (int column = 0; column < mColumns; ++column) {
-            const Vector2 at = centre + rotated(topLeft + _swatchOffset(row, column), angle);
+            const Vector2 at = centre + (topLeft + _swatchOffset(row, column)).rotated(angle);
             const Color& color = mSwatchColors[static_cast<size_t>(mColumns * row + column)];
             if (mSwatchTexture)
                 batch->drawQuad(mLayer, mSwatchTexture, at, angle, mSwatchSize, mSwatchUVRect, color, VCBM_MODULATE);
@@ -185,7 +178,7 @@ void Widget_ColorPicker::draw(SpriteBatch* batch)
 
     if (mSelectedRow >= mRows || mSelectedColumn >= mColumns)
         return;
-    const Vector2 at = centre + rotated(topLeft + _swatchOffset(mSelectedRow, mSelectedColumn), angle);
+    const Vector2 at = centre + (topLeft + _swatchOffset(mSelectedRow, mSelectedColumn)).rotated(angle);
     const Color& selected = mSwatchColors[static_cast<size_t>(mColumns * mSelectedRow + mSelectedColumn)];
     if (mSwatchHilightTexture) {
         batch->drawQuad(mLayer, mSwatchHilightTexture, at, angle, mSwatchSize, mSwatchHilightUVRect, selected,

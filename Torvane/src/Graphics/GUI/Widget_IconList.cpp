@@ -18,12 +18,6 @@ const float kThumbWidth = 6.0f;
 // The background reaches under the scroll bar.
 const float kBackgroundExtraRight = 14.0f;
 
-Vector2 rotate(const Vector2& v, float angle)
-{
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
-    return Vector2(v.x * c - v.y * s, v.x * s + v.y * c);
-}
 } // namespace
 
 // One icon per row until setIconListSizes says otherwise, so that icons
@@ -135,7 +129,8 @@ bool Widget_IconList::acceptNewFingerDown(int, FingerInfo* finger)
     if (mHeldFinger)
         return false;
     mHeldFinger = finger;
-    mTouchedIcon = _iconFromPos(rotate(finger->curPosition - getWorldPosition(), -_orientationDegrees(mOrientation) * kDegreesToRadians));
+    const float screenAngle = -_orientationDegrees(mOrientation) * kDegreesToRadians;
+    mTouchedIcon = _iconFromPos((finger->curPosition - getWorldPosition()).rotated(screenAngle));
     _updateFinger();
     return true;
 }
@@ -209,7 +204,7 @@ bool Widget_IconList::update(float elapsed, WidgetActionRet& ret)
 
 Vector2 Widget_IconList::_toScreen(const Vector2& local, float angle)
 {
-    return getWorldPosition() + mDrawOffset + rotate(local, angle);
+    return getWorldPosition() + mDrawOffset + local.rotated(angle);
 }
 
 void Widget_IconList::draw(SpriteBatch* batch)

@@ -9,13 +9,6 @@ namespace Torvane {
 
 namespace {
 const int kMaxShownDigits = 5;
-
-Vector2 rotate(const Vector2& v, float angle)
-{
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
-    return Vector2(v.x * c - v.y * s, v.x * s + v.y * c);
-}
 } // namespace
 
 Widget_NumberSpinner::Widget_NumberSpinner(int id, Vector2 position, Vector2 size)
@@ -191,7 +184,7 @@ void Widget_NumberSpinner::_drawLocalQuad(SpriteBatch* batch, int layer, const S
 
     const float a = _getAngle();
     const Vector2 local(centre.x, (clippedTop + clippedBottom) * 0.5f);
-    batch->drawQuad(layer, texture, getWorldPosition() + rotate(local, a), a, size, uv, color, VCBM_MODULATE);
+    batch->drawQuad(layer, texture, getWorldPosition() + local.rotated(a), a, size, uv, color, VCBM_MODULATE);
 }
 
 // Missing textures are skipped, so a spinner can be drawn before its owner
