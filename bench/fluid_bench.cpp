@@ -2,8 +2,8 @@
 // scenes and prints mean, p50, p95 and max milliseconds per step over the
 // timed steps, and a hash of all positions at the end.
 
-#include "Fluids.h"
-#include "RururuvoConstants.h"
+#include "Fluids/Fluids.h"
+#include "Game/RururuvoConstants.h"
 #include "Utilities/Logger.h"
 #include "Utilities/Random.h"
 

@@ -1,4 +1,4 @@
-#include "RururuvoConstants.h"
+#include "Game/RururuvoConstants.h"
 
 #include "Utilities/StringHelper.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GridCell.h"
+#include "Fluids/GridCell.h"
 #include "Math/Vector2.h"
 
 namespace Rururuvo {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Graphics/Particles/FluidParticleSet.h"
-#include "RururuvoConstants.h"
+#include "Game/RururuvoConstants.h"
 
 #include <memory>
 

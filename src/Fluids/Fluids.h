@@ -1,15 +1,15 @@
 #pragma once
 
 #include "Containers/SharedPtr.h"
-#include "Fluid.h"
-#include "FluidsScanGrid.h"
-#include "Grid.h"
-#include "GridCell.h"
-#include "IndexGrid.h"
+#include "Fluids/Fluid.h"
+#include "Fluids/FluidsScanGrid.h"
+#include "Fluids/Grid.h"
+#include "Fluids/GridCell.h"
+#include "Fluids/IndexGrid.h"
 #include "Math/AABB.h"
 #include "Math/Vector2.h"
-#include "ParticleDescription.h"
-#include "RururuvoConstants.h"
+#include "Fluids/ParticleDescription.h"
+#include "Game/RururuvoConstants.h"
 #include "Utilities/Callback.h"
 
 #include <array>

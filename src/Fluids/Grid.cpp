@@ -1,4 +1,4 @@
-#include "Grid.h"
+#include "Fluids/Grid.h"
 
 #include <cmath>
 

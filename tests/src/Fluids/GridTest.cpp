@@ -1,6 +1,6 @@
-#include "Grid.h"
-#include "GridCell.h"
-#include "IndexGrid.h"
+#include "Fluids/Grid.h"
+#include "Fluids/GridCell.h"
+#include "Fluids/IndexGrid.h"
 
 #include <gtest/gtest.h>
 

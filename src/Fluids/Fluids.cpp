@@ -1,4 +1,4 @@
-#include "Fluids.h"
+#include "Fluids/Fluids.h"
 
 #include "Utilities/Assert.h"
 #include "Utilities/Logger.h"

@@ -1,4 +1,4 @@
-#include "FluidsScanGrid.h"
+#include "Fluids/FluidsScanGrid.h"
 
 #include "Utilities/Assert.h"
 

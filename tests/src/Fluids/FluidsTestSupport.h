@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Fluids.h"
+#include "Fluids/Fluids.h"
 #include "Utilities/Logger.h"
 #include "Utilities/ValueTweaker.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Graphics/Particles/FluidParticleSet.h"
-#include "IndexGrid.h"
-#include "ParticleDescription.h"
-#include "RururuvoConstants.h"
+#include "Fluids/IndexGrid.h"
+#include "Fluids/ParticleDescription.h"
+#include "Game/RururuvoConstants.h"
 
 #include <cstdint>
 #include <vector>
