@@ -42,7 +42,8 @@ DesktopHost::DesktopHost(const CommandLineOptions& options)
     : mOptions(options),
       mFolders(UserFolders::resolve(options.userDir)),
       mContentDir(options.contentDir.empty() ? RURURUVO_DEFAULT_CONTENT_DIR : options.contentDir),
-      mClock(options.fixedDt)
+      mClock(options.fixedDt),
+      mInput(InputRouter::WindowActions{[this] { mQuit = true; }, [this] { mWindow.toggleFullscreen(); }})
 {
 }
 
@@ -65,6 +66,9 @@ bool DesktopHost::_start()
         std::fprintf(stderr, "rururuvo: %s\n", error.c_str());
         return false;
     }
+    int width = 0, height = 0;
+    mWindow.windowSize(width, height);
+    mInput.setWindowSize(width, height);
     // Without a sound card the device falls back to silent output by itself.
     if (mOptions.mute)
         Torvane::SoundManager::sOutput = Torvane::AUDIO_OUTPUT_NOSOUND;
@@ -92,7 +96,8 @@ int DesktopHost::run()
     while (!mQuit) {
         SDL_Event event;
         while (SDL_PollEvent(&event))
-            _handleEvent(event);
+            mInput.handle(event);
+        mInput.update(SDL_GetTicks());
         if (mQuit)
             break;
         _frame(mClock.tick());
@@ -147,93 +152,6 @@ bool DesktopHost::_writeScreenshot()
         return false;
     }
     return true;
-}
-
-void DesktopHost::_handleEvent(const SDL_Event& event)
-{
-    const Viewport area = mWindow.designViewportWindow();
-    float x = 0, y = 0;
-    switch (event.type) {
-    case SDL_QUIT:
-        mQuit = true;
-        break;
-    case SDL_KEYDOWN:
-        if (event.key.repeat)
-            break;
-        if (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK)
-            _backPressed();
-        else if (event.key.keysym.sym == SDLK_F11)
-            mWindow.toggleFullscreen();
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-        // Touches also arrive as synthetic mouse events; they come as fingers below.
-        if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
-            break;
-        Letterbox::normalise(area, static_cast<float>(event.button.x), static_cast<float>(event.button.y), x, y);
-        mMouseDown = true;
-        _touchDown(0, x, y);
-        break;
-    case SDL_MOUSEMOTION:
-        if (event.motion.which == SDL_TOUCH_MOUSEID || !mMouseDown)
-            break;
-        Letterbox::normalise(area, static_cast<float>(event.motion.x), static_cast<float>(event.motion.y), x, y);
-        _touchMoved(0, x, y);
-        break;
-    case SDL_MOUSEBUTTONUP:
-        if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT || !mMouseDown)
-            break;
-        Letterbox::normalise(area, static_cast<float>(event.button.x), static_cast<float>(event.button.y), x, y);
-        mMouseDown = false;
-        _touchUp(0, x, y);
-        break;
-    case SDL_FINGERDOWN:
-    case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
-        // Finger positions are 0..1 of the whole window.
-        int w = 0, h = 0;
-        mWindow.windowSize(w, h);
-        Letterbox::normalise(area, event.tfinger.x * w, event.tfinger.y * h, x, y);
-        const int64_t finger = static_cast<int64_t>(event.tfinger.fingerId) + 1;
-        if (event.type == SDL_FINGERDOWN)
-            _touchDown(finger, x, y);
-        else if (event.type == SDL_FINGERMOTION)
-            _touchMoved(finger, x, y);
-        else
-            _touchUp(finger, x, y);
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-void DesktopHost::_touchDown(int64_t finger, float x, float y)
-{
-    mLastTouchPositions[finger] = Torvane::Vector2(x, y);
-    Torvane::ScreenManager::touchDown(static_cast<int>(finger), Torvane::Vector2(x, y));
-}
-
-void DesktopHost::_touchMoved(int64_t finger, float x, float y)
-{
-    auto last = mLastTouchPositions.find(finger);
-    if (last == mLastTouchPositions.end())
-        return;
-    const Torvane::Vector2 previous = last->second;
-    last->second = Torvane::Vector2(x, y);
-    Torvane::ScreenManager::touchMoved(static_cast<int>(finger), Torvane::Vector2(x, y), previous);
-}
-
-void DesktopHost::_touchUp(int64_t finger, float x, float y)
-{
-    if (mLastTouchPositions.erase(finger) == 0)
-        return;
-    Torvane::ScreenManager::touchUp(static_cast<int>(finger), Torvane::Vector2(x, y));
-}
-
-void DesktopHost::_backPressed()
-{
-    // Delivered to the top screen at the next update.
-    Torvane::ScreenManager::mBackKeyPressed = true;
 }
 
 } // namespace Rururuvo::Desktop

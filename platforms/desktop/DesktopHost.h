@@ -3,15 +3,10 @@
 #include "CommandLine.h"
 #include "DesktopWindow.h"
 #include "FrameClock.h"
+#include "InputRouter.h"
 #include "UserFolders.h"
 
-#include "Math/Vector2.h"
-
-#include <cstdint>
-#include <map>
 #include <string>
-
-union SDL_Event;
 
 namespace Rururuvo::Desktop {
 
@@ -25,16 +20,8 @@ public:
 
 private:
     bool _start();
-    void _handleEvent(const SDL_Event& event);
     void _frame(double elapsedSeconds);
     bool _writeScreenshot();
-
-    // Fingers reach the game with positions normalised to 0..1 of the
-    // design area; the mouse is finger 0, real touches the ids above it.
-    void _touchDown(int64_t finger, float x, float y);
-    void _touchMoved(int64_t finger, float x, float y);
-    void _touchUp(int64_t finger, float x, float y);
-    void _backPressed();
 
     CommandLineOptions mOptions;
     UserFolders mFolders;
@@ -42,9 +29,7 @@ private:
     DesktopWindow mWindow;
     FrameClock mClock;
     bool mQuit = false;
-    bool mMouseDown = false;
-    // Last normalised position of every finger that is down.
-    std::map<int64_t, Torvane::Vector2> mLastTouchPositions;
+    InputRouter mInput;
 };
 
 } // namespace Rururuvo::Desktop
