@@ -254,7 +254,7 @@ void InputRouter::_moved(int finger, const Torvane::Vector2& normalised)
     Torvane::ScreenManager::touchMoved(finger, normalised, previous);
 }
 
-void InputRouter::_up(int finger, const Torvane::Vector2& normalised)
+void InputRouter::_up(int finger, Torvane::Vector2 normalised)
 {
     if (mLastPositions.erase(finger) == 0)
         return;

@@ -67,7 +67,8 @@ private:
 
     void _down(int finger, const Torvane::Vector2& normalised);
     void _moved(int finger, const Torvane::Vector2& normalised);
-    void _up(int finger, const Torvane::Vector2& normalised);
+    // By value: callers may pass the finger's own entry, which this erases.
+    void _up(int finger, Torvane::Vector2 normalised);
 
     WindowActions mActions;
     Viewport mArea;
