@@ -138,6 +138,8 @@ def step_atlases(out, state):
     os.makedirs(textures_dir, exist_ok=True)
     with tempfile.TemporaryDirectory() as tmp:
         for atlas in BOOT_ATLASES:
+            if os.path.exists(os.path.join(TOOLS, 'rigs', atlas + '.json')):
+                continue  # a character's real atlas
             frames = os.path.join(tmp, atlas)
             os.makedirs(frames)
             for k in range(2):
@@ -151,6 +153,14 @@ def step_atlases(out, state):
                  os.path.join(textures_dir, atlas + '.imagelist'), '/Textures/%s_page.png' % atlas, '/Textures/'])
 
 
+def step_characters(out, state):
+    import rigs
+    source = os.path.join(TOOLS, 'rigs')
+    for entry in sorted(os.listdir(source)):
+        if entry.endswith('.json'):
+            rigs.build_rig(os.path.join(source, entry), out, tool('atlaspacker'))
+
+
 def step_sounds(out, state):
     import sounds
     with tempfile.TemporaryDirectory() as tmp:
@@ -159,7 +169,8 @@ def step_sounds(out, state):
 
 STEPS = [('levels', step_levels), ('database', step_database), ('texts', step_texts),
          ('config', step_config), ('curves', step_curves), ('textures', step_textures),
-         ('fonts', step_fonts), ('atlases', step_atlases), ('sounds', step_sounds)]
+         ('fonts', step_fonts), ('atlases', step_atlases), ('characters', step_characters),
+         ('sounds', step_sounds)]
 
 
 def main(argv):
@@ -173,7 +184,7 @@ def main(argv):
         for name, step in STEPS:
             if name in wanted:
                 step(out, state)
-    except (levels.LevelError, texts.TextError, RuntimeError, ValueError,
+    except (levels.LevelError, texts.TextError, RuntimeError, ValueError, KeyError,
             subprocess.CalledProcessError) as error:
         print('content build failed: %s' % error, file=sys.stderr)
         return 1
