@@ -198,6 +198,7 @@ void World::_reportLoaded()
 
 void World::loadLevelDone()
 {
+    rebuildPolygonsForGrid();
 }
 
 void World::checkOneTimeAchievements()

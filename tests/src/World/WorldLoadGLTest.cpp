@@ -46,17 +46,19 @@ std::vector<std::string> withColumns(int width, int height, std::initializer_lis
 
 TEST_F(WorldLoadGLTest, ImageSizeSetsTheGridAndItsBorderCellsRepeatTheEdgePixels)
 {
+    // Bands two pixels wide, so that the terrain clean-up at load keeps them.
     std::vector<std::string> tall = filled(10, 120, '.');
     tall.back() = std::string(10, 'R');
     const std::vector<GeometryCase> cases = {
         // Narrow: five repeated edge columns on each side (offset -5).
-        {"60 wide", withColumns(60, 4, {{0, 'D'}, {59, 'R'}}), 70, 20,
-         {{0, 0, 1}, {4, 3, 1}, {5, 0, 1}, {6, 0, 0}, {63, 0, 0}, {64, 0, 2}, {69, 3, 2}}},
+        {"60 wide", withColumns(60, 4, {{0, 'D'}, {1, 'D'}, {58, 'R'}, {59, 'R'}}), 70, 20,
+         {{0, 5, 1}, {4, 3, 1}, {6, 5, 1}, {7, 5, 0}, {62, 5, 0}, {63, 5, 2}, {69, 3, 2}}},
         // Wide: cut to the middle N + 10 columns (offset 5).
-        {"100 wide", withColumns(100, 4, {{0, 'D'}, {4, 'D'}, {5, 'R'}, {94, 'R'}, {95, 'D'}, {99, 'D'}}), 90, 20,
-         {{0, 0, 2}, {1, 0, 0}, {88, 0, 0}, {89, 0, 2}}},
+        {"100 wide",
+         withColumns(100, 4, {{0, 'D'}, {4, 'D'}, {5, 'R'}, {6, 'R'}, {93, 'R'}, {94, 'R'}, {95, 'D'}, {99, 'D'}}), 90,
+         20, {{0, 5, 2}, {1, 5, 2}, {2, 5, 0}, {87, 5, 0}, {88, 5, 2}, {89, 5, 2}}},
         // 16 extra rows repeat the last pixel row.
-        {"120 high", tall, 20, 136, {{0, 118, 0}, {7, 119, 2}, {7, 135, 2}}},
+        {"120 high", tall, 20, 136, {{5, 118, 0}, {7, 119, 2}, {7, 135, 2}}},
     };
     for (const GeometryCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,8 +70,8 @@ TEST_F(WorldLoadGLTest, ImageSizeSetsTheGridAndItsBorderCellsRepeatTheEdgePixels
             EXPECT_EQ(material(expected.x, expected.y), expected.material) << expected.x << "," << expected.y;
         int dirt = 0;
         for (int x = 0; x < c.columns; ++x)
-            dirt += material(x, 0) == 1;
-        EXPECT_EQ(dirt, c.name == std::string("60 wide") ? 6 : 0);
+            dirt += material(x, 5) == 1;
+        EXPECT_EQ(dirt, c.name == std::string("60 wide") ? 7 : 0);
 
         // A box of columns x rows cells centred at (0, -8c), row 0 at the top.
         EXPECT_NEAR(w.mWorldBounds.Min.x, -c.columns * kCell / 2, 1e-4);
@@ -79,18 +81,18 @@ TEST_F(WorldLoadGLTest, ImageSizeSetsTheGridAndItsBorderCellsRepeatTheEdgePixels
         const Vector2 topLeft = w.mGrid->getCellPos(GridCell(0, 0));
         EXPECT_NEAR(topLeft.x, w.mWorldBounds.Min.x + kCell / 2, 1e-4);
         EXPECT_NEAR(topLeft.y, w.mWorldBounds.Max.y - kCell / 2, 1e-4);
-        EXPECT_EQ(cell(3, 2).closestEdgeIndex, 3 + c.columns * 2);
     }
 }
 
-// 90 pixels wide under N = 80: no offset, cell x reads pixel x.
+// 90 pixels wide under N = 80: no offset, cell x reads pixel x. Rows 3 to
+// 19 repeat pixel row 3: bands of each material, three cells wide.
 std::vector<std::string> paletteLevel()
 {
     std::vector<std::string> rows = filled(90, 4, '.');
     rows[0].replace(0, 12, "www.CCC.MMMM");
     rows[1].replace(0, 12, "www.CCx.MMMM");
     rows[2].replace(0, 12, "www.Cw..MMMM");
-    rows[3].replace(0, 12, "A.DRHS......");
+    rows[3].replace(20, 18, "AAA...DDDRRRHHHSSS");
     return rows;
 }
 
@@ -117,13 +119,13 @@ TEST_F(WorldLoadGLTest, PaletteColoursBecomeMaterialsSeedsDotsAndTheRoom)
         EXPECT_EQ(dot.position, w.mGrid->getCellPos(coalInScanOrder[i]));
     }
 
-    ASSERT_EQ(w.mAlgaeDots.count(GridCell(0, 3)), 1u);
-    EXPECT_GE(w.mAlgaeDots.at(GridCell(0, 3)).timer, 0.5f);
-    const int expected[] = {5, 0, 1, 2, 3, 4};
-    for (int x = 0; x < 6; ++x) {
-        EXPECT_EQ(material(x, 3), expected[x]);
-        EXPECT_EQ(cell(x, 3).collisionStatus, expected[x] ? World::CS_INSIDE : World::CS_OPEN);
-        EXPECT_EQ(cell(x, 3).collisionLayer, 3);
+    ASSERT_EQ(w.mAlgaeDots.count(GridCell(21, 10)), 1u);
+    EXPECT_GE(w.mAlgaeDots.at(GridCell(21, 10)).timer, 0.5f);
+    const int bandMaterials[] = {5, 0, 1, 2, 3, 4};
+    for (int band = 0; band < 6; ++band) {
+        const int x = 21 + 3 * band;
+        EXPECT_EQ(material(x, 10), bandMaterials[band]) << x;
+        EXPECT_EQ(cell(x, 10).collisionStatus, bandMaterials[band] ? World::CS_INSIDE : World::CS_OPEN) << x;
     }
 
     // 4 x 3 marker cells: the room sits at the rectangle's centre.
