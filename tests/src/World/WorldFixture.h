@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,6 +117,51 @@ protected:
     {
         serve(rows);
         return startLoad(cellsAcross);
+    }
+
+    // Writes materials straight into the loaded world's cells, picture row r
+    // at cell row top + r, column c at cell column left + c; no clean-up, no
+    // redraw flags, decorations for algae and coal cells.
+    void paint(const std::vector<std::string>& rows, int left = 0, int top = 0)
+    {
+        const std::string table = kPaletteChars;
+        for (size_t r = 0; r < rows.size(); ++r) {
+            for (size_t c = 0; c < rows[r].size(); ++c) {
+                const int material = static_cast<int>(table.find(rows[r][c]));
+                const Rururuvo::GridCell at(left + static_cast<int>(c), top + static_cast<int>(r));
+                Rururuvo::World::MaterialInfo& info = world->mMaterialGrid->at(at.x, at.y);
+                info.material = static_cast<uint8_t>(material);
+                if (material == RururuvoConstants::MT_ALGAE)
+                    world->_addAlgaeDot(at);
+                if (material == RururuvoConstants::MT_COAL)
+                    world->_addCoalDot(at);
+            }
+        }
+    }
+
+    // The edge masks of every cell, as the collision pass writes them.
+    void computeEdges()
+    {
+        for (int y = 0; y < world->mGrid->rows; ++y)
+            for (int x = 0; x < world->mGrid->columns; ++x)
+                world->_getGridEdgeValue(Rururuvo::GridCell(x, y), world->mGrid->columns, world->mGrid->rows);
+    }
+
+    void clearDirtyBlocks()
+    {
+        Rururuvo::IndexGrid<int>& dirty = *world->mDirtyBlocks;
+        std::fill(dirty.data, dirty.data + dirty.width * dirty.height, 0);
+    }
+
+    std::vector<Rururuvo::GridCell> dirtyBlocks() const
+    {
+        std::vector<Rururuvo::GridCell> blocks;
+        const Rururuvo::IndexGrid<int>& dirty = *world->mDirtyBlocks;
+        for (int y = 0; y < dirty.height; ++y)
+            for (int x = 0; x < dirty.width; ++x)
+                if (dirty.at(x, y))
+                    blocks.push_back(Rururuvo::GridCell(x, y));
+        return blocks;
     }
 
     const Rururuvo::World::MaterialInfo& cell(int x, int y) const { return world->mMaterialGrid->at(x, y); }
