@@ -250,6 +250,8 @@ void World::_plopOntoGrid3x3(RururuvoConstants::MaterialType material, int x, in
 
 RururuvoConstants::MaterialType World::getMaterialForPosition(const Vector2& position) const
 {
+    if (!mGrid || !mMaterialGrid)
+        return RururuvoConstants::MT_EMPTY;
     const GridCell cell = mGrid->getCellForPos(position);
     return static_cast<RururuvoConstants::MaterialType>(_materialAt(cell.x, cell.y));
 }
