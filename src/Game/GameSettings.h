@@ -76,6 +76,7 @@ public:
 
     // Developer switches.
     static int duckLockMode;
+    static bool marketingMode;
     static std::string jumpLevel;
 
     // Every member back to its start value (tests only).

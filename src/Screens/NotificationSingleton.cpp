@@ -4,6 +4,7 @@
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
+#include "Game/RururuvoConstants.h"
 #include "Graphics/GLHeaders.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/GUI/Widget_Label.h"
@@ -367,9 +368,13 @@ void NotificationSingleton::_handle10DaysAchievement()
     if (now - sDateLastPlayed <= kSecondsPerDay - 1)
         return;
 
+    using RururuvoConstants::PlayerDataFieldNames;
+    const std::string table = PlayerDataFieldNames[0];
+    const std::string value = PlayerDataFieldNames[3];
+    const std::string byName = std::string(PlayerDataFieldNames[2]) + "=?";
     long last = 0;
     {
-        Torvane::DatabaseIterator row("EventValue", "PlayerData", "EventName=?", "",
+        Torvane::DatabaseIterator row(value, table, byName, "",
                                       Torvane::DatabaseValues{Torvane::DatabaseValue("DateLastPlayed")});
         if (!row.next())
             return;
@@ -385,15 +390,15 @@ void NotificationSingleton::_handle10DaysAchievement()
 
     const Torvane::DatabaseValues streakRow{Torvane::DatabaseValue("ConsecutiveDaysPlayed")};
     if (days == 1) {
-        Torvane::DatabaseManager::incrementValue("PlayerData", "EventValue", "EventName=?", streakRow);
-        Torvane::DatabaseIterator streak("EventValue", "PlayerData", "EventName=?", "", streakRow);
+        Torvane::DatabaseManager::incrementValue(table, value, byName, streakRow);
+        Torvane::DatabaseIterator streak(value, table, byName, "", streakRow);
         if (streak.next() && streak.getIntAtIndex(0) > 8)
             Torvane::AchievementManager::getInstancePtr()->reportAchievement("ACH_10_DAYS", 100.0f, true);
     } else {
-        Torvane::DatabaseManager::updateEntry("PlayerData", "EventValue=0", "EventName=?", streakRow);
+        Torvane::DatabaseManager::updateEntry(table, value + "=0", byName, streakRow);
     }
     Torvane::DatabaseManager::updateEntry(
-        "PlayerData", "EventValue=?", "EventName=?",
+        table, value + "=?", byName,
         Torvane::DatabaseValues{Torvane::DatabaseValue(std::to_string(today)), Torvane::DatabaseValue("DateLastPlayed")});
 }
 

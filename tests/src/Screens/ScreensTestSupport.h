@@ -125,11 +125,13 @@ public:
 class PlainScreen : public Rururuvo::VLScreen {
 public:
     explicit PlainScreen(unsigned int id) : VLScreen(id) {}
+    void loadPropertyList(const Torvane::PropertyList& list) override { properties = list; }
     void enter() override { ++enters; }
     void exit() override {}
     void update(float, bool) override {}
     void draw(int) override {}
     int enters = 0;
+    Torvane::PropertyList properties;
 };
 
 // Screens the loader makes, by id; ids without a maker get a PlainScreen.
