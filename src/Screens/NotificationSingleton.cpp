@@ -14,6 +14,7 @@
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Notification.h"
+#include "Screens/ScreenTypes.h"
 #include "Screens/VLScreen.h"
 #include "Text/TextManager.h"
 #include "Utilities/AchievementManager.h"
@@ -36,11 +37,6 @@ const int32_t MID_RequestBannerHeight = 131;
 const int32_t MID_ReportBannerHeight = 132;
 const int32_t MID_ReportAdsShown = 145;
 const int32_t MID_ReportAdsHidden = 146;
-
-// Screen ids until the screen table lands.
-const unsigned int ST_LevelSelect = 2, ST_MainMenu = 3, ST_WorldSelect = 4, ST_Settings = 6, ST_Achievements = 17,
-                   ST_GraphicsContextRestore = 20, ST_PerformanceTest = 21, ST_SettingsProfile = 25,
-                   ST_SettingsReset = 26;
 
 const float kPi = 3.14159265358979f;
 const long kSecondsPerDay = 86400;

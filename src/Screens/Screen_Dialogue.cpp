@@ -14,6 +14,7 @@
 #include "Math/CurveManager.h"
 #include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "Screens/ScreenTypes.h"
 #include "Text/TextManager.h"
 #include "Utilities/BroadcastManager.h"
 #include "Utilities/Logger.h"
@@ -72,7 +73,7 @@ bool isContentTextureName(const std::string& name)
 } // namespace
 
 Screen_Dialogue::Screen_Dialogue()
-    : VLScreen(12), mHeaderColor(0, 0, 0, 255), mDialogueType(DT_MESSAGE), mResult(NO_RESULT), mID(-1),
+    : VLScreen(ST_Dialogue), mHeaderColor(0, 0, 0, 255), mDialogueType(DT_MESSAGE), mResult(NO_RESULT), mID(-1),
       mFadeTimer(-1.0f), mClosing(false), mHasImage(false), mImageLeftWidget(-1), mImageWidget(-1),
       mImageRightWidget(-1), mImageAccentWidget(-1), mAllowTwitter(true), mTolvekUI(false), mMysteryUI(false),
       mTextScale(1.0f), mNumberOfLevels(0)

@@ -1,9 +1,12 @@
 #include "Screens/VLScreen.h"
 
+#include "Game/GameSettings.h"
 #include "Graphics/GLHeaders.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GraphicsGL.h"
 #include "Math/ScreenCoord.h"
+#include "ScreenManagement/ScreenManager.h"
+#include "ScreenManagement/Transition.h"
 #include "Utilities/BroadcastManager.h"
 
 namespace Rururuvo {
@@ -45,6 +48,14 @@ void VLScreen::touchMoved(int fingerId, Torvane::Vector2 position, Torvane::Vect
 void VLScreen::touchUp(int fingerId, Torvane::Vector2 position)
 {
     mWidgetMgr->touchUp(fingerId, position);
+}
+
+void VLScreen::commitWithStandardFade()
+{
+    Torvane::PropertyList fade;
+    fade.setValueForKey(Torvane::Transition::tk_pauseLength, Torvane::Property(0.1f));
+    GameSettings::setStandardFadeProperties(fade);
+    Torvane::ScreenManager::commitScreenChanges(1, 0.5f, fade);
 }
 
 void VLScreen::_checkNetwork()

@@ -33,6 +33,9 @@ public:
     // Draws the widget layers of a menu screen: layer 0 plainly, layer 1
     // multiplied onto what is below, the rest premultiplied over it.
     static void drawWidgetLayers(Torvane::WidgetManager& widgets, Torvane::SpriteBatch& batch);
+    // Applies the queued screen operations behind the game's loading fade.
+    static void commitWithStandardFade();
+
     // Asks the host whether the network is up; the answer arrives while this runs.
     void _checkNetwork();
     // True only for the answer to this screen's own outstanding check, which
