@@ -302,7 +302,7 @@ void NotificationSingleton::_draw()
         return;
 
     VLScreen::setScreenProjection();
-    Torvane::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    Torvane::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
     if (mCurrentNotification)
         mCurrentNotification->draw(mSpriteBatch);

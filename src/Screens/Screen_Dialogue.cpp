@@ -515,7 +515,7 @@ void Screen_Dialogue::draw(int layer)
     if (layer != 1)
         return;
     setScreenProjection();
-    Torvane::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    Torvane::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
     mWidgetMgr->drawAll(mSpriteBatch);
     mSpriteBatch.flush();

@@ -88,7 +88,7 @@ void VLScreen::setScreenProjection()
 void VLScreen::drawWidgetLayers(Torvane::WidgetManager& widgets, Torvane::SpriteBatch& batch)
 {
     using Torvane::GraphicsGL;
-    GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     batch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
     widgets.drawLayerRange(batch, 0, 0);
     batch.flush();
@@ -98,7 +98,7 @@ void VLScreen::drawWidgetLayers(Torvane::WidgetManager& widgets, Torvane::Sprite
     widgets.drawLayerRange(batch, 1, 1);
     batch.flush();
 
-    GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     batch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
     widgets.drawLayerRange(batch, 2, -1);
     batch.flush();

@@ -30,8 +30,9 @@ public:
     // The menu screens' projection: screen pixels, origin top left, drawn a
     // little in front of the camera so that z = 0 stays inside near..far.
     static void setScreenProjection();
-    // Draws the widget layers of a menu screen: layer 0 plainly, layer 1
-    // multiplied onto what is below, the rest premultiplied over it.
+    // Draws the widget layers of a menu screen: layer 1 multiplied onto what
+    // is below, the others blended over it. Our textures keep straight alpha
+    // (they are not premultiplied when loaded), so they blend by their alpha.
     static void drawWidgetLayers(Torvane::WidgetManager& widgets, Torvane::SpriteBatch& batch);
     // Applies the queued screen operations behind the game's loading fade.
     static void commitWithStandardFade();
