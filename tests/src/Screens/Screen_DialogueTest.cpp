@@ -23,6 +23,7 @@ protected:
     void TearDown() override
     {
         Rururuvo::GameSettings::currentStoryline = 0;
+        Rururuvo::GameSettings::currentLevelIsMyst = false;
         ScreenContentTest::TearDown();
     }
 
@@ -269,6 +270,46 @@ TEST_F(DialogueTest, TheStorylineOrAKeyPicksTheLayoutVariant)
         Screen_Dialogue* opened = openDialogue(properties);
         EXPECT_EQ(opened->mHeaderColor, c.header);
     }
+}
+
+TEST_F(DialogueTest, PicturePathsStayInsideTheTexturesFolder)
+{
+    struct Case {
+        const char* image;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"/Textures/ducky_duck_filled.png", true},
+        {"/Textures/../Data/tillow-Lite.db", false},
+        {"/home/player/picture.png", false},
+        {"Textures/picture.png", false},
+        {"/Textures\\picture.png", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        Torvane::ScreenManager::reset();
+        ScreensTest::installScreenLoader();
+        PropertyList properties = question(0);
+        properties.setValueForKey("Image", Property(c.image));
+        Screen_Dialogue* opened = openDialogue(properties);
+        EXPECT_TRUE(opened->mHasImage);
+        EXPECT_EQ(static_cast<bool>(opened->mImageTex), c.loaded);
+    }
+}
+
+TEST_F(DialogueTest, OnAMysteryLevelTheAccentTurnsADegreeAFrame)
+{
+    Rururuvo::GameSettings::currentLevelIsMyst = true;
+    PropertyList properties = question(1);
+    properties.setValueForKey("Image", Property("MYSTERY"));
+    Screen_Dialogue* opened = openDialogue(properties);
+    Torvane::Widget* accent = opened->mWidgetMgr->getWidget(7);
+    ASSERT_NE(accent, nullptr);
+    ASSERT_TRUE(accent->mVisible);
+    const float before = accent->getWorldAngle() * 57.29578f;
+    frames(10, 1.0f / 30.0f);
+    EXPECT_NEAR(accent->getWorldAngle() * 57.29578f - before, 10.0f, 0.01f) << "per frame, whatever the frame time";
+    Rururuvo::GameSettings::currentLevelIsMyst = false;
 }
 
 } // namespace
