@@ -78,6 +78,7 @@ public:
 
     // Developer switches.
     static int duckLockMode;
+    static bool marketingMode;
     static std::string jumpLevel;
 
     // Every member back to its start value (tests only).
