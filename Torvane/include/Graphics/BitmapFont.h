@@ -51,8 +51,8 @@ public:
     // be reloaded in place while widgets keep pointing at it.
     void load(std::string path, SharedPtr<Callback> callback);
 
-    // Forgets every glyph, page, kerning pair and metric; the font stays
-    // usable and draws nothing until it is loaded again.
+    // Back to a new font's state (glyphs, pages, kerning, metrics, wrap and
+    // blend modes); the font stays usable and draws nothing until loaded again.
     void clear();
 
     // Decodes the character whose first byte is at index, leaves index on its

@@ -80,6 +80,8 @@ void BitmapFont::clear()
     mDrawScale = 1.0f;
     mLineHeight = 0.0f;
     mBase = 0.0f;
+    mWrapMode = WRAP_AT_WORD;
+    mBlendMode = VCBM_MODULATE;
 }
 
 void BitmapFont::load(std::string path, SharedPtr<Callback> callback)
