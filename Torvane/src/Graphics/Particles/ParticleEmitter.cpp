@@ -3,6 +3,7 @@
 #include "Graphics/SpriteBatch.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FileManager.h"
+#include "IO/XML/XML.h"
 #include "Utilities/Logger.h"
 #include "Utilities/PropertyList.h"
 #include "Utilities/Random.h"
@@ -90,7 +91,9 @@ void ParticleEmitter::loadFromXML(const std::string& path, SharedPtr<Callback> c
     mLoadedCallback = callback;
     SharedPtr<Callback> loaded = static_pointer_cast<Callback>(SharedPtr<MemberCallback<ParticleEmitter>>(
         new MemberCallback<ParticleEmitter>(this, &ParticleEmitter::_xmlFileLoaded)));
-    FileManager::getInstancePtr()->readFile(path, loaded, PropertyList(), FileManager::PP_PLATFORM_TAGS_FIRST);
+    PropertyList userData;
+    FileManager::setMaxFileSize(userData, XML::MAX_DOCUMENT_SIZE);
+    FileManager::getInstancePtr()->readFile(path, loaded, userData, FileManager::PP_PLATFORM_TAGS_FIRST);
 }
 
 void ParticleEmitter::_xmlFileLoaded(void* data)
@@ -103,7 +106,7 @@ void ParticleEmitter::_xmlFileLoaded(void* data)
                        result->path.c_str());
     } else {
         params.loaded = true;
-        XMLDocument document(file.get(), result->length, "Emitter");
+        XMLDocument document(file.get(), result->length, "Emitter", result->path);
         file.reset();
         if (document.isLoaded())
             _configure(document.getRootIterator(), result->path);
