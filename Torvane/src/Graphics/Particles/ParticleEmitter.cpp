@@ -378,6 +378,13 @@ void ParticleEmitter::update(float dt)
                     _drawRate();
                     continue;
                 }
+                // A full pool takes nothing more: the bursts left in this
+                // update only count against the allowance.
+                if (mParticleSet.mFreeIndices.empty()) {
+                    if (mEmissionsLeft > 0)
+                        mEmissionsLeft = mEmissionsLeft > n - i ? mEmissionsLeft - (n - i) : 0;
+                    break;
+                }
                 _emit();
                 _drawRate();
                 if (mEmissionsLeft > 0)
