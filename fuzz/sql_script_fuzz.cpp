@@ -41,7 +41,9 @@ void removeDatabase()
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_FATAL + 1;
-    sPath = "/tmp/sql_script_fuzz_" + std::to_string(getpid()) + ".db";
+    // Memory-backed when the system offers it: every input makes a new file.
+    const char* folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    sPath = std::string(folder) + "/sql_script_fuzz_" + std::to_string(getpid()) + ".db";
     return 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -32,6 +33,9 @@ public:
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_FATAL + 1;
+    // The texture load still prints one warning straight to standard output.
+    if (!std::freopen("/dev/null", "w", stdout))
+        return 1;
     return 0;
 }
 
