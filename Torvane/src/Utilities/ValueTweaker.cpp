@@ -7,6 +7,7 @@
 #include "Utilities/StringHelper.h"
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <vector>
