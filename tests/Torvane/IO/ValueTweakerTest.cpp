@@ -150,13 +150,6 @@ TEST_F(ValueTweakerTest, CarriageReturnsStayInTheValue)
     EXPECT_EQ(value("NAME")->mValue, "duck\r");
 }
 
-TEST_F(ValueTweakerTest, MissingFileChangesNothing)
-{
-    ValueTweaker::loadFromFile(mDir + "/absent.csv");
-    load("only a header");
-    EXPECT_TRUE(ValueTweaker::mTweakables.empty());
-}
-
 TEST_F(ValueTweakerTest, AnythingButASmallRegularFileIsLoggedByNameAndIgnored)
 {
     const std::string fifo = mDir + "/fifo.csv";
@@ -180,6 +173,13 @@ TEST_F(ValueTweakerTest, AnythingButASmallRegularFileIsLoggedByNameAndIgnored)
     std::remove(fifo.c_str());
     std::remove(zero.c_str());
     std::remove(huge.c_str());
+}
+
+TEST_F(ValueTweakerTest, MissingFileChangesNothing)
+{
+    ValueTweaker::loadFromFile(mDir + "/absent.csv");
+    load("only a header");
+    EXPECT_TRUE(ValueTweaker::mTweakables.empty());
 }
 
 } // namespace
