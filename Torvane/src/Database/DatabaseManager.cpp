@@ -36,16 +36,24 @@ int captureFirstColumn(void* out, int columns, char** values, char**)
 
 // Opening succeeds on any file; only a read shows garbage or a file cut
 // short. Every schema page is read, which stays cheap for our databases.
-bool isReadableDatabase(sqlite3* db, const std::string& path)
+// Empty when the read worked, otherwise SQLite's reason.
+std::string schemaReadError(sqlite3* db)
 {
     std::string tables;
     char* error = nullptr;
     const int result = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", captureFirstColumn, &tables, &error);
-    if (result != SQLITE_OK)
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Database %s is not a readable database: %s\n",
-                       path.c_str(), error ? error : sqlite3_errstr(result));
+    const std::string reason = result == SQLITE_OK ? "" : error ? error : sqlite3_errstr(result);
     sqlite3_free(error);
-    return result == SQLITE_OK;
+    return reason;
+}
+
+bool isReadableDatabase(sqlite3* db, const std::string& path)
+{
+    const std::string reason = schemaReadError(db);
+    if (!reason.empty())
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Database %s is not a readable database: %s\n",
+                       path.c_str(), reason.c_str());
+    return reason.empty();
 }
 
 // WAL with synchronous=NORMAL: a crash of the program loses nothing committed;
@@ -68,11 +76,10 @@ bool configureConnection(sqlite3* db, const std::string& path)
     error = nullptr;
     // The switch is only written down; the WAL and shared-memory files are
     // made on the next read, which is where a folder we cannot write shows.
-    std::string tables;
-    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", captureFirstColumn, &tables, &error) != SQLITE_OK) {
+    const std::string reason = schemaReadError(db);
+    if (!reason.empty()) {
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Database %s: no WAL journal (%s)\n", path.c_str(),
-                       error ? error : "unreadable");
-        sqlite3_free(error);
+                       reason.c_str());
         return false;
     }
     if (sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, &error) != SQLITE_OK)
