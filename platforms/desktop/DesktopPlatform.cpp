@@ -28,6 +28,11 @@ bool configureEnginePlatform(const std::string& contentDir)
                                 contentDir.c_str());
         return false;
     }
+    // The game still starts (each reader logs the file it misses), but the
+    // likely cause deserves its own line.
+    if (std::filesystem::is_empty(contentDir, error))
+        Torvane::Logger::printf("QLH", Torvane::Logger::SEVERITY_ERROR, "content folder is empty [%s]\n",
+                                contentDir.c_str());
 
     Torvane::PlatformManager* platform = Torvane::PlatformManager::getInstancePtr();
     platform->mSimulator = 0;

@@ -1,11 +1,14 @@
 #include "Utilities/ValueTweaker.h"
 
+#include "IO/FileHelper.h"
 #include "Utilities/Assert.h"
 #include "Utilities/Logger.h"
 #include "Utilities/Property.h"
 #include "Utilities/StringHelper.h"
 
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <vector>
 
 namespace Torvane {
@@ -82,9 +85,16 @@ ValueTweaker::ValueDataType ValueTweaker::dataTypeFromWord(const std::string& wo
 
 void ValueTweaker::loadFromFile(std::string path)
 {
-    std::ifstream file(path, std::ios::in);
-    if (!file)
+    char* buffer = nullptr;
+    unsigned long length = 0;
+    const FileHelper::ReadResult read = FileHelper::readRegularFile(path, MAX_FILE_SIZE, buffer, length);
+    if (read != FileHelper::RR_OK) {
+        Logger::printf("Torvane", Logger::SEVERITY_ERROR, "ValueTweaker: tuning file %s not loaded: %s\n",
+                       path.c_str(), FileHelper::describe(read));
         return;
+    }
+    const std::unique_ptr<char[]> owned(buffer);
+    std::istringstream file(std::string(buffer, length));
     std::string line;
     std::getline(file, line);
     while (std::getline(file, line)) {

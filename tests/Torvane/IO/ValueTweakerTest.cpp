@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Torvane::Color;
@@ -147,6 +148,31 @@ TEST_F(ValueTweakerTest, CarriageReturnsStayInTheValue)
     ValueTweaker::mapTweakableValue("SPEED", &speed, &owner);
     EXPECT_EQ(speed, 1.5f);
     EXPECT_EQ(value("NAME")->mValue, "duck\r");
+}
+
+TEST_F(ValueTweakerTest, AnythingButASmallRegularFileIsLoggedByNameAndIgnored)
+{
+    const std::string fifo = mDir + "/fifo.csv";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = mDir + "/zero.csv";
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    const std::string huge = mDir + "/huge.csv";
+    std::ofstream(huge, std::ios::binary) << "header\nSPEED;float;1.5\n"
+                                          << std::string(ValueTweaker::MAX_FILE_SIZE, 'x');
+    const std::string paths[] = {mDir + "/absent.csv", fifo, zero, huge, mDir};
+
+    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
+    for (const std::string& path : paths) {
+        testing::internal::CaptureStderr();
+        // Returns at once: nothing here is opened for a blocking read.
+        ValueTweaker::loadFromFile(path);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(path), std::string::npos) << log;
+    }
+    EXPECT_TRUE(ValueTweaker::mTweakables.empty());
+    std::remove(fifo.c_str());
+    std::remove(zero.c_str());
+    std::remove(huge.c_str());
 }
 
 TEST_F(ValueTweakerTest, MissingFileChangesNothing)
