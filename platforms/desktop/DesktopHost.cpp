@@ -1,6 +1,7 @@
 #include "DesktopHost.h"
 
 #include "Graphics/ScreenCapture.h"
+#include "Graphics/Textures/TextureManager.h"
 #include "ScreenManagement/PushCommand.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Sound/SoundManager.h"
@@ -23,7 +24,8 @@ DesktopHost::DesktopHost(const CommandLineOptions& options)
       mFolders(UserFolders::resolve(options.userDir)),
       mContentDir(options.contentDir.empty() ? RURURUVO_DEFAULT_CONTENT_DIR : options.contentDir),
       mLoop(mWindow, [this] { return mClock.seconds(); }),
-      mLifecycle(mLoop)
+      mLifecycle(mLoop),
+      mInput(_windowActions())
 {
     mLoop.setFixedStep(options.fixedDt);
 }
@@ -46,6 +48,9 @@ bool DesktopHost::_start()
         std::fprintf(stderr, "rururuvo: %s\n", error.c_str());
         return false;
     }
+    int width = 0, height = 0;
+    mWindow.windowSize(width, height);
+    mInput.setWindowSize(width, height);
     mWindow.setFramebuffer();
 
     GameInitialiser::Setup setup;
@@ -64,7 +69,7 @@ bool DesktopHost::_start()
     for (const std::string& address : mOptions.openAddresses) {
         Torvane::CommandData checked;
         if (!Torvane::PushCommand::ParseURI(address, checked))
-            std::fprintf(stderr, "rururuvo: the address given to --open is malformed and is ignored\n");
+            std::fprintf(stderr, "rururuvo: the address given to --open is malformed\n");
         mLifecycle.handleURL(address);
     }
     return true;
@@ -94,14 +99,15 @@ int DesktopHost::run()
         if (!mLoop.isAnimating()) {
             // Stopped: nothing to draw until the window comes back.
             if (SDL_WaitEvent(&event))
-                _handleEvent(event);
+                mInput.handle(event);
             continue;
         }
         while (SDL_PollEvent(&event))
-            _handleEvent(event);
+            mInput.handle(event);
+        // Also sends the arrow keys' tilt.
+        mInput.update(SDL_GetTicks());
         if (mQuit || !mLoop.isAnimating())
             continue;
-        _sendTilt();
         const bool lastFrame = mOptions.frames >= 0 && framesRun + 1 >= mOptions.frames;
         if (lastFrame && !mOptions.screenshotPath.empty())
             mWindow.setBeforePresent([this, &exitCode] {
@@ -122,10 +128,27 @@ int DesktopHost::run()
     return exitCode;
 }
 
-void DesktopHost::_sendTilt()
+// Window focus is the application being active, minimising is the
+// background; F9 pretends the GL context was lost.
+InputRouter::WindowActions DesktopHost::_windowActions()
 {
-    if (const auto reading = mTilt.nextReading())
-        Torvane::ScreenManager::accelerometerChanged(reading->x, reading->y, reading->z);
+    InputRouter::WindowActions actions;
+    actions.quit = [this] { mQuit = true; };
+    actions.toggleFullscreen = [this] { mWindow.toggleFullscreen(); };
+    actions.focusLost = [this] { mLifecycle.resignActive(); };
+    actions.focusGained = [this] { mLifecycle.becomeActive(); };
+    actions.minimised = [this] { mLifecycle.enterBackground(); };
+    actions.restored = [this] { mLifecycle.enterForeground(); };
+    actions.lowMemory = [this] { mLifecycle.memoryWarning(); };
+    actions.exposed = [this] {
+        if (!mLoop.isAnimating())
+            mWindow.swap();
+    };
+    actions.graphicsLost = [this] {
+        Torvane::TextureManager::getManager()->invalidateTextures(true);
+        mLoop.setNeedsGraphicsRestore();
+    };
+    return actions;
 }
 
 bool DesktopHost::_writeScreenshot()
@@ -138,93 +161,6 @@ bool DesktopHost::_writeScreenshot()
         return false;
     }
     return true;
-}
-
-void DesktopHost::_handleEvent(const SDL_Event& event)
-{
-    const Viewport area = mWindow.designViewportWindow();
-    float x = 0, y = 0;
-    switch (event.type) {
-    case SDL_QUIT:
-        mQuit = true;
-        break;
-    case SDL_KEYDOWN:
-        if (event.key.repeat)
-            break;
-        if (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK)
-            _backPressed();
-        else if (event.key.keysym.sym == SDLK_F11)
-            mWindow.toggleFullscreen();
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-        // Touches also arrive as synthetic mouse events; they come as fingers below.
-        if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
-            break;
-        Letterbox::normalise(area, static_cast<float>(event.button.x), static_cast<float>(event.button.y), x, y);
-        mMouseDown = true;
-        _touchDown(0, x, y);
-        break;
-    case SDL_MOUSEMOTION:
-        if (event.motion.which == SDL_TOUCH_MOUSEID || !mMouseDown)
-            break;
-        Letterbox::normalise(area, static_cast<float>(event.motion.x), static_cast<float>(event.motion.y), x, y);
-        _touchMoved(0, x, y);
-        break;
-    case SDL_MOUSEBUTTONUP:
-        if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT || !mMouseDown)
-            break;
-        Letterbox::normalise(area, static_cast<float>(event.button.x), static_cast<float>(event.button.y), x, y);
-        mMouseDown = false;
-        _touchUp(0, x, y);
-        break;
-    case SDL_FINGERDOWN:
-    case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
-        // Finger positions are 0..1 of the whole window.
-        int w = 0, h = 0;
-        mWindow.windowSize(w, h);
-        Letterbox::normalise(area, event.tfinger.x * w, event.tfinger.y * h, x, y);
-        const int64_t finger = static_cast<int64_t>(event.tfinger.fingerId) + 1;
-        if (event.type == SDL_FINGERDOWN)
-            _touchDown(finger, x, y);
-        else if (event.type == SDL_FINGERMOTION)
-            _touchMoved(finger, x, y);
-        else
-            _touchUp(finger, x, y);
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-void DesktopHost::_touchDown(int64_t finger, float x, float y)
-{
-    mLastTouchPositions[finger] = Torvane::Vector2(x, y);
-    Torvane::ScreenManager::touchDown(static_cast<int>(finger), Torvane::Vector2(x, y));
-}
-
-void DesktopHost::_touchMoved(int64_t finger, float x, float y)
-{
-    auto last = mLastTouchPositions.find(finger);
-    if (last == mLastTouchPositions.end())
-        return;
-    const Torvane::Vector2 previous = last->second;
-    last->second = Torvane::Vector2(x, y);
-    Torvane::ScreenManager::touchMoved(static_cast<int>(finger), Torvane::Vector2(x, y), previous);
-}
-
-void DesktopHost::_touchUp(int64_t finger, float x, float y)
-{
-    if (mLastTouchPositions.erase(finger) == 0)
-        return;
-    Torvane::ScreenManager::touchUp(static_cast<int>(finger), Torvane::Vector2(x, y));
-}
-
-void DesktopHost::_backPressed()
-{
-    // Delivered to the top screen at the next update.
-    Torvane::ScreenManager::mBackKeyPressed = true;
 }
 
 } // namespace Rururuvo::Desktop

@@ -3,20 +3,15 @@
 #include "CommandLine.h"
 #include "DesktopWindow.h"
 #include "FrameClock.h"
+#include "InputRouter.h"
 #include "UserFolders.h"
 
 #include "Host/FrameLoop.h"
 #include "Host/GameInitialiser.h"
 #include "Host/HostLifecycle.h"
-#include "Host/TiltKeys.h"
-#include "Math/Vector2.h"
 
-#include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
-
-union SDL_Event;
 
 namespace Rururuvo::Desktop {
 
@@ -34,16 +29,8 @@ public:
 private:
     bool _start();
     void _viewWillAppear();
-    void _handleEvent(const SDL_Event& event);
-    void _sendTilt();
+    InputRouter::WindowActions _windowActions();
     bool _writeScreenshot();
-
-    // Fingers reach the game with positions normalised to 0..1 of the
-    // design area; the mouse is finger 0, real touches the ids above it.
-    void _touchDown(int64_t finger, float x, float y);
-    void _touchMoved(int64_t finger, float x, float y);
-    void _touchUp(int64_t finger, float x, float y);
-    void _backPressed();
 
     CommandLineOptions mOptions;
     UserFolders mFolders;
@@ -53,11 +40,8 @@ private:
     FrameLoop mLoop;
     HostLifecycle mLifecycle;
     std::unique_ptr<GameInitialiser> mInitialiser;
-    TiltKeys mTilt;
     bool mQuit = false;
-    bool mMouseDown = false;
-    // Last normalised position of every finger that is down.
-    std::map<int64_t, Torvane::Vector2> mLastTouchPositions;
+    InputRouter mInput;
 };
 
 } // namespace Rururuvo::Desktop

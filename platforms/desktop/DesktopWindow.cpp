@@ -168,11 +168,4 @@ Viewport DesktopWindow::designViewportPixels() const
     return Letterbox::fit(w, h);
 }
 
-Viewport DesktopWindow::designViewportWindow() const
-{
-    int w = 0, h = 0;
-    windowSize(w, h);
-    return Letterbox::fit(w, h);
-}
-
 } // namespace Rururuvo::Desktop

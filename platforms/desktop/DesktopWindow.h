@@ -47,9 +47,8 @@ public:
     void drawableSize(int& width, int& height) const;
     void windowSize(int& width, int& height) const;
 
-    // The design area in drawable pixels and in window units.
+    // The design area in drawable pixels.
     Viewport designViewportPixels() const;
-    Viewport designViewportWindow() const;
 
 private:
     SDL_Window* mWindow = nullptr;

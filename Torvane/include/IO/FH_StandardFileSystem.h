@@ -24,6 +24,10 @@ public:
     // no NUL byte, no backslash.
     static bool isSafeContentName(const std::string& name);
 
+    // For the few readers that open full paths themselves (streamed music):
+    // true only for a safe name that lies inside one of the base folders.
+    bool isInsideBaseFolder(const std::string& path) const;
+
 private:
     std::vector<std::string> _candidatePaths(const std::string& name, PlatformPolicy policy) const;
 

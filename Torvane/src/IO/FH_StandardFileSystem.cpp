@@ -81,6 +81,20 @@ bool FileManager::FH_StandardFileSystem::isSafeContentName(const std::string& na
     return true;
 }
 
+bool FileManager::FH_StandardFileSystem::isInsideBaseFolder(const std::string& path) const
+{
+    if (path.empty() || path[0] != '/' || !isSafeContentName(path))
+        return false;
+    for (const auto& base : mBasePaths) {
+        const std::string& folder = base.second;
+        const bool rooted = folder.back() == '/';
+        if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+            (rooted || path[folder.size()] == '/'))
+            return true;
+    }
+    return false;
+}
+
 std::vector<std::string> FileManager::FH_StandardFileSystem::_candidatePaths(const std::string& name,
                                                                              PlatformPolicy policy) const
 {

@@ -5,7 +5,6 @@
 #include "Utilities/Property.h"
 #include "Utilities/StringHelper.h"
 
-#include <cstdio>
 #include <fstream>
 #include <vector>
 
@@ -92,8 +91,8 @@ void ValueTweaker::loadFromFile(std::string path)
         const std::vector<std::string> fields = StringHelper::split(line, ';');
         if (fields.size() != 3)
             continue;
-        std::printf("got elements! name[%s]  datatype[%s]  value[%s]\n", fields[0].c_str(), fields[1].c_str(),
-                    fields[2].c_str());
+        Logger::printf("Torvane", Logger::SEVERITY_DEBUG, "got elements! name[%s]  datatype[%s]  value[%s]\n",
+                       fields[0].c_str(), fields[1].c_str(), fields[2].c_str());
         setTweakableValue(fields[0], fields[2], dataTypeFromWord(fields[1]));
     }
 }

@@ -156,4 +156,18 @@ TEST_F(ValueTweakerTest, MissingFileChangesNothing)
     EXPECT_TRUE(ValueTweaker::mTweakables.empty());
 }
 
+// Start-up reads every tuning value; standard output belongs to the program,
+// so the per-value line is a debug line of the logger.
+TEST_F(ValueTweakerTest, EntriesAreReportedOnTheLoggerOnly)
+{
+    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_VERBOSE;
+    ::testing::internal::CaptureStderr();
+    load("header\nSPEED;float;1.5\n");
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    ::testing::internal::CaptureStdout();
+    EXPECT_NE(log.find("[Torvane] DEBUG:got elements! name[SPEED]  datatype[float]  value[1.5]\n"), std::string::npos)
+        << log;
+}
+
 } // namespace
