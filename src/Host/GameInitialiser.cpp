@@ -88,6 +88,7 @@ void GameInitialiser::initializeGame()
 
     if (mSetup.beforeMainMenu)
         mSetup.beforeMainMenu();
+    GameSettings::goMainMenu(true);
     Torvane::ScreenManager::commitScreenChanges();
     Torvane::ScreenManager::update(0.0f);
     Torvane::ScreenManager::draw(15);

@@ -116,6 +116,7 @@ TEST_F(GameInitialiserTest, AFreshUserFolderGetsItsFoldersPathsAndTheMainMenu)
     EXPECT_EQ(TextManager::mCurrentLanguage, Torvane::LANGUAGE_ENGLISH_NTSC);
     EXPECT_EQ(TextManager::getString("HELLO"), "Hello");
     EXPECT_EQ(Torvane::ScreenManager::mLayerCount, 2);
+    EXPECT_EQ(sPushed, (std::vector<unsigned int>{3}));
     ASSERT_NE(init.gameCenterManager(), nullptr);
     EXPECT_EQ(Torvane::PlatformManager::getInstancePtr()->mPlatformFlags, 2048u | 8192u | 32u | 1024u);
     EXPECT_EQ(mLoop.animationFrameInterval(), 1);
