@@ -6,12 +6,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace Rururuvo::Desktop {
 
 namespace {
 
 constexpr float kRadiansPerDegree = 3.14159265f / 180.0f;
+
+std::optional<TiltKeys::Arrow> arrowFor(SDL_Keycode key)
+{
+    switch (key) {
+    case SDLK_LEFT:
+        return TiltKeys::LEFT;
+    case SDLK_RIGHT:
+        return TiltKeys::RIGHT;
+    case SDLK_UP:
+        return TiltKeys::UP;
+    case SDLK_DOWN:
+        return TiltKeys::DOWN;
+    default:
+        return std::nullopt;
+    }
+}
 
 const Torvane::Vector2 kDesignSize(static_cast<float>(Letterbox::kDesignWidth),
                                    static_cast<float>(Letterbox::kDesignHeight));
@@ -38,11 +55,17 @@ void InputRouter::handle(const SDL_Event& event)
             mActions.quit();
         break;
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_RESIZED)
-            setWindowSize(event.window.data1, event.window.data2);
+        _windowEvent(event);
+        break;
+    case SDL_APP_LOWMEMORY:
+        if (mActions.lowMemory)
+            mActions.lowMemory();
         break;
     case SDL_KEYDOWN:
         _key(event);
+        break;
+    case SDL_KEYUP:
+        _keyUp(event);
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -70,6 +93,53 @@ void InputRouter::update(uint32_t nowMs)
     // Unsigned difference: right across the wrap of SDL's tick counter.
     if (wheelGesture && static_cast<uint32_t>(nowMs - mLastWheelMs) >= kWheelLiftMs)
         _endGesture();
+    if (const auto reading = mTilt.nextReading())
+        Torvane::ScreenManager::accelerometerChanged(reading->x, reading->y, reading->z);
+}
+
+void InputRouter::_windowEvent(const SDL_Event& event)
+{
+    const auto call = [](const std::function<void()>& action) {
+        if (action)
+            action();
+    };
+    switch (event.window.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESIZED:
+        setWindowSize(event.window.data1, event.window.data2);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        _cancelTouches();
+        // Key releases go to the window that has the focus now.
+        mTilt.releaseAll();
+        call(mActions.focusLost);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        call(mActions.focusGained);
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        call(mActions.minimised);
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        call(mActions.restored);
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        call(mActions.exposed);
+        break;
+    default:
+        break;
+    }
+}
+
+void InputRouter::_cancelTouches()
+{
+    _endGesture();
+    mLeftDown = false;
+    mTouchFingers.clear();
+    while (!mLastPositions.empty()) {
+        const auto first = mLastPositions.begin();
+        _up(first->first, first->second);
+    }
 }
 
 void InputRouter::_key(const SDL_Event& event)
@@ -82,7 +152,17 @@ void InputRouter::_key(const SDL_Event& event)
         Torvane::ScreenManager::mBackKeyPressed = true;
     } else if (key == SDLK_F11 && mActions.toggleFullscreen) {
         mActions.toggleFullscreen();
+    } else if (key == SDLK_F9 && mActions.graphicsLost) {
+        mActions.graphicsLost();
+    } else if (const auto arrow = arrowFor(key)) {
+        mTilt.press(*arrow);
     }
+}
+
+void InputRouter::_keyUp(const SDL_Event& event)
+{
+    if (const auto arrow = arrowFor(event.key.keysym.sym))
+        mTilt.release(*arrow);
 }
 
 void InputRouter::_mouseButton(const SDL_Event& event, bool down)

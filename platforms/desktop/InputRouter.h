@@ -2,6 +2,7 @@
 
 #include "Letterbox.h"
 
+#include "Host/TiltKeys.h"
 #include "Math/Vector2.h"
 
 #include <cstdint>
@@ -17,6 +18,8 @@ namespace Rururuvo::Desktop {
 // with positions normalised to 0..1 of the letterboxed design area, and the
 // back key. The mouse is finger 0; the wheel and the right button stand in
 // for two-finger gestures; real touches get small finger numbers of their own.
+// The arrow keys tilt the device in place of an accelerometer. Window events
+// become the application's lifecycle through the host's actions.
 // It knows no window: the host tells it the window size and what to do on
 // the window's own keys, so tests can feed it events directly.
 class InputRouter {
@@ -24,6 +27,15 @@ public:
     struct WindowActions {
         std::function<void()> quit;
         std::function<void()> toggleFullscreen;
+        // Called after every finger down was lifted as cancelled.
+        std::function<void()> focusLost;
+        std::function<void()> focusGained;
+        std::function<void()> minimised;
+        std::function<void()> restored;
+        std::function<void()> lowMemory;
+        std::function<void()> exposed;
+        // F9: the GL context is treated as lost.
+        std::function<void()> graphicsLost;
     };
 
     // The two synthetic fingers of the wheel and right-button gestures.
@@ -47,7 +59,8 @@ public:
     void handle(const SDL_Event& event);
 
     // Once per frame with SDL's millisecond clock: lifts the wheel fingers
-    // once their gesture has been idle long enough.
+    // once their gesture has been idle long enough, and sends the tilt of
+    // the arrow keys.
     void update(uint32_t nowMs);
 
 private:
@@ -58,6 +71,10 @@ private:
     void _wheel(const SDL_Event& event);
     void _finger(const SDL_Event& event);
     void _key(const SDL_Event& event);
+    void _keyUp(const SDL_Event& event);
+    void _windowEvent(const SDL_Event& event);
+    // Every finger down is lifted where it last was, as a cancelled touch.
+    void _cancelTouches();
 
     // Design points of a window position (not clamped, for gesture fingers).
     Torvane::Vector2 _designPoint(float windowX, float windowY) const;
@@ -88,6 +105,8 @@ private:
     std::map<std::pair<int64_t, int64_t>, int> mTouchFingers;
     // Last normalised position of every finger that is down.
     std::map<int, Torvane::Vector2> mLastPositions;
+
+    TiltKeys mTilt;
 };
 
 } // namespace Rururuvo::Desktop
