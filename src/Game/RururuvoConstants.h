@@ -256,6 +256,41 @@ inline constexpr int IAP_AD_SERVER_UPDATE_MAX = 604800;
 extern std::string IAP_AD_SERVER;
 extern std::string IAP_AD_SERVER_VERIFY;
 
+// Player database column names, in column order: queries address a column by
+// its position in these tables. Entry 0 of PlayerDataFieldNames is the
+// table's own name.
+constexpr int NumLevelInfoFields = 19;
+constexpr int NumLevelPackInfoFields = 20;
+constexpr int NumSettingsFields = 2;
+constexpr int NumCollectibleFields = 4;
+constexpr int NumAchievementFields = 3;
+constexpr int NumTolvekChallengeInfoFields = 8;
+constexpr int NumMysteryChallengeInfoFields = 3;
+constexpr int NumPlayerDataFields = 5;
+constexpr int NumPlayerDataEventNames = 14;
+constexpr int NumFoodInfoFields = 6;
+constexpr int NumHubInfoFields = 19;
+constexpr int NumADSettingsFields = 5;
+
+extern const char* const LevelInfoFieldNames[NumLevelInfoFields];
+extern const char* const LevelPackInfoFieldNames[NumLevelPackInfoFields];
+extern const char* const SettingsFieldNames[NumSettingsFields];
+extern const char* const CollectibleFieldNames[NumCollectibleFields];
+extern const char* const AchievementFieldNames[NumAchievementFields];
+extern const char* const TolvekChallengeInfoFieldNames[NumTolvekChallengeInfoFields];
+extern const char* const MysteryChallengeInfoFieldNames[NumMysteryChallengeInfoFields];
+extern const char* const PlayerDataFieldNames[NumPlayerDataFields];
+extern const char* const PlayerDataEventNames[NumPlayerDataEventNames];
+extern const char* const FoodInfoFieldNames[NumFoodInfoFields];
+extern const char* const HubInfoFieldNames[NumHubInfoFields];
+extern const char* const ADSettingsFieldNames[NumADSettingsFields];
+
+// Fixed conditions on ADSettings, indexed by the value they test.
+extern const char* const ADSettingsShowSQL[2];
+extern const char* const ADSettingsPreferADSQL[2];
+extern const char* const ADSettingsFlavorSQL[3];
+extern const char* const ADSettingsScreenNameSQL[3];
+
 // Case-insensitive; any unknown name is water.
 FluidType stringToFluidType(const std::string& name);
 // 1 for "drymud" (any case), else 0.

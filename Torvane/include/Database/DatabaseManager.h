@@ -45,6 +45,9 @@ public:
     // connection already under the key is closed first.
     static bool openDatabase(const std::string& path);
     static bool openDatabase(const std::string& path, int key);
+    // Opens an existing file for reading only, leaving its journal mode and
+    // its bytes as they are (a shipped file stays byte-identical).
+    static bool openDatabaseReadOnly(const std::string& path, int key);
     static void closeDatabase();
     static void closeDatabase(int key);
     // Lowest open key, -1 when none is open.

@@ -185,6 +185,21 @@ bool DatabaseManager::openDatabase(const std::string& path, int key)
     return true;
 }
 
+bool DatabaseManager::openDatabaseReadOnly(const std::string& path, int key)
+{
+    closeDatabase(key);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Can't open database read-only: %s %s\n",
+                       db ? sqlite3_errmsg(db) : "out of memory", path.c_str());
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
+    databaseMap[key] = db;
+    return true;
+}
+
 void DatabaseManager::closeDatabase()
 {
     closeDatabase(firstEntryInMap());

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "Game/RururuvoConstants.h"
+#include "Math/Vector2.h"
+#include "Text/Language.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Torvane {
+class Widget_Label;
+class Widget_PushButton;
+} // namespace Torvane
+
+namespace Rururuvo {
+
+// The game's process-wide state and the rules that read and write the player
+// database. Never instantiated; the screens, the world and the host share the
+// members directly on the main thread.
+class GameSettings {
+public:
+    GameSettings() = delete;
+
+    // Position of play.
+    static int currentStoryline;
+    static int lastStoryline;
+    static std::string currentLevelPackName;
+    static int currentLevelPackIndex;
+    static std::string currentLevelPackFacebookName;
+    static std::string selectedLevelPackName;
+    static std::string currentLevelName;
+    static int currentLevelIndex;
+    static std::vector<std::string> mLevelList;
+    static int currentLevelChallengeID;
+    static int lastChallengeAttempt;
+    static bool currentLevelIsBonus;
+    static bool currentLevelIsSecret;
+    static bool currentLevelIsMyst;
+
+    // Modes read from the player database.
+    static std::string promotionSuffix;
+    static std::string themeSuffix;
+    static std::string duckSuffix;
+    static bool greyscaleMode;
+
+    // Paths and language.
+    static std::string ContentBasePath;
+    static std::string UserStoreBasePath;
+    static Torvane::Language systemLanguage;
+    static constexpr int mLanguageCount = 11;
+    static const Torvane::Language mLanguageList[mLanguageCount];
+
+    // Audio, display and frame rate.
+    static bool musicOn;
+    static bool soundOn;
+    static bool AllowDeviceRotation;
+    static int CurrentDeviceOrientation;
+    // 1 full-rate drawing, 0 the reduced rate.
+    static int TargetFramerate;
+
+    // Age, store and feature switches.
+    static int currentAge;
+    static int mAgeGroup;
+    static bool aboveMinAge;
+    static int currentSKU;
+    static constexpr int NumFeatures = 5;
+    static bool enabledFeatures[NumFeatures];
+    static int menuEntriesUntilPopup;
+
+    // Cross-sell bookkeeping: 0 main menu, 1 level results, 2 pause menu.
+    static int ADShownTimes[3];
+    static int currentADStoryLine;
+    static int currentADFlavor;
+    static std::string currentADScreen;
+
+    // Developer switches.
+    static int duckLockMode;
+    static std::string jumpLevel;
+
+    // Every member back to its start value (tests only).
+    static void resetState();
+
+    // Settings rows. Names and values are bound, never pasted into SQL.
+    static bool doesSettingsRecordExist(std::string name);
+    // The row always starts as "0"; the value is not used.
+    static bool insertSettingsRecord(std::string name, std::string value);
+    static void updateSettingsDatabaseEntry(std::string name, std::string value);
+    // The leading decimal number of the value, 0 when there is none, -1 without a row.
+    static int getSettingsDatabaseIntValue(std::string name);
+
+    static bool getCloudSyncSetting();
+    static void setCloudSyncSetting(bool on);
+    static bool hasPromptedForCloudSync();
+    static void setPromptedForCloudSync(bool prompted);
+    // -1 without a row.
+    static int getAllowFacebookPublishing();
+    static void setAllowFacebookPublishing(int value);
+    static bool getFacebookLoggedIn();
+    static int getConsecutiveDaysPlayed();
+    // Counts play days in a rolling 30-day window.
+    static void incrementNumDaysPlayed();
+    // The stored identifier's first eight hex digits, limited to 31 bits; 0
+    // while none is stored.
+    static int getGUID();
+
+    // Language.
+    static bool languageIsSupported(Torvane::Language& language);
+    static void nextLanguage();
+    static void setCurrentLanguage(Torvane::Language language);
+
+    // Advertising age group; a computed group is cached in mAgeGroup.
+    static int getAgeGroup();
+
+    // One-based position of the last finished level of the pack, 0 for none.
+    static int getFurthestLevelIndexInPack(std::string packName);
+    // "<pack>_<level>" of the highest played pack with a finished level, "0_0" for none.
+    static std::string getFurthestLevelInStoryline(RururuvoConstants::StorylineType storyline);
+
+    // Presentation.
+    static void reloadGameFonts();
+    static void loadFluidTextures();
+    static std::string appendTheme(std::string name);
+    static std::string appendDuckSuffix(std::string name);
+    static void setMusicOn(bool on);
+    static void setSFXOn(bool on);
+
+    // Copies of template widgets for lists built at run time. The copies
+    // belong to the caller until added to a widget manager; null when a
+    // required text or texture is empty.
+    static Torvane::Widget_Label* copyAndFormatLabel(Torvane::Widget_Label* templateLabel, int newId, int index,
+                                                     const Torvane::Vector2& offset, const std::string& text,
+                                                     const std::string& backgroundTexture, bool requireText,
+                                                     bool requireTexture, bool localise);
+    static Torvane::Widget_PushButton* copyAndFormatButton(Torvane::Widget_PushButton* templateButton, int newId,
+                                                           int index, const Torvane::Vector2& offset,
+                                                           const std::string& text, const std::string& normalTexture,
+                                                           const std::string& highlightTexture, bool requireText,
+                                                           bool localise);
+    // Wraps the label's text into its box, scaled down where it does not fit.
+    static void wrapTextInLabel(Torvane::Widget_Label* label);
+};
+
+} // namespace Rururuvo

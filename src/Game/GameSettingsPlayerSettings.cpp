@@ -1,0 +1,199 @@
+#include "Game/GameSettings.h"
+
+#include "Database/DatabaseIterator.h"
+#include "Database/DatabaseManager.h"
+#include "Utilities/Clock.h"
+#include "Utilities/Logger.h"
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+using Torvane::DatabaseIterator;
+using Torvane::DatabaseManager;
+using Torvane::DatabaseValues;
+
+namespace Rururuvo {
+
+namespace {
+
+const char* const kSettings = "Settings";
+const char* const kPlayerData = "PlayerData";
+const char* const kSettingsWhere = "Name=?";
+const char* const kPlayerDataWhere = "EventName=?";
+
+// 30 days: the window in which play days are counted.
+const long long kDayWindowSeconds = 2592000;
+const long long kDaySeconds = 86400;
+
+// The decimal number at the start of the text, limited to the int range; 0
+// when the text does not start with one.
+int leadingInt(const std::string& text)
+{
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+bool GameSettings::doesSettingsRecordExist(std::string name)
+{
+    DatabaseIterator it("Value", kSettings, kSettingsWhere, "", DatabaseValues{name});
+    return it.next();
+}
+
+bool GameSettings::insertSettingsRecord(std::string name, std::string)
+{
+    return DatabaseManager::insertBoundEntry(kSettings, "Name,Value", DatabaseValues{name, "0"});
+}
+
+void GameSettings::updateSettingsDatabaseEntry(std::string name, std::string value)
+{
+    if (!doesSettingsRecordExist(name)) {
+        if (!insertSettingsRecord(name, "0"))
+            return;
+        Torvane::Logger::printf("QLH", Torvane::Logger::SEVERITY_DEBUG, "Just created a record for %s with value %s\n",
+                                name.c_str(), value.c_str());
+    }
+    DatabaseManager::updateEntry(kSettings, "Value=?", kSettingsWhere, DatabaseValues{value, name});
+}
+
+int GameSettings::getSettingsDatabaseIntValue(std::string name)
+{
+    DatabaseIterator it("Value", kSettings, kSettingsWhere, "", DatabaseValues{name});
+    if (!it.next())
+        return -1;
+    return leadingInt(it.getStringAtIndex(0));
+}
+
+bool GameSettings::getCloudSyncSetting()
+{
+    DatabaseIterator it("Value", kSettings, "Name='CloudSync'");
+    return it.next() && it.getBoolAtIndex(0);
+}
+
+void GameSettings::setCloudSyncSetting(bool on)
+{
+    DatabaseManager::updateEntry(kSettings, on ? "Value=1" : "Value=0", "Name='CloudSync'");
+}
+
+bool GameSettings::hasPromptedForCloudSync()
+{
+    DatabaseIterator it("EventValue", kPlayerData, "EventName='CloudSyncPrompted'");
+    return it.next() && it.getBoolAtIndex(0);
+}
+
+void GameSettings::setPromptedForCloudSync(bool prompted)
+{
+    DatabaseManager::updateEntry(kPlayerData, prompted ? "EventValue=1" : "EventValue=0",
+                                 "EventName='CloudSyncPrompted'");
+}
+
+int GameSettings::getAllowFacebookPublishing()
+{
+    DatabaseIterator it("Value", kSettings, "Name = 'AllowFacebookPublishing'", "");
+    return it.next() ? it.getIntAtIndex(0) : -1;
+}
+
+void GameSettings::setAllowFacebookPublishing(int value)
+{
+    DatabaseManager::updateEntry(kSettings, "Value=?", "Name='AllowFacebookPublishing'", DatabaseValues{value});
+}
+
+bool GameSettings::getFacebookLoggedIn()
+{
+    DatabaseIterator it("EventValue", kPlayerData, "EventName='FacebookLoggedIn'");
+    return it.next() && it.getIntAtIndex(0) != 0;
+}
+
+int GameSettings::getConsecutiveDaysPlayed()
+{
+    DatabaseIterator it("Value", kSettings, "Name = 'ConsecutiveDaysPlayed'", "");
+    return it.next() ? it.getIntAtIndex(0) : 0;
+}
+
+void GameSettings::incrementNumDaysPlayed()
+{
+    const long long now = static_cast<long long>(Torvane::Clock::now());
+    const std::string nowText = std::to_string(now);
+    const long long reset = getSettingsDatabaseIntValue("RollingDateReset");
+    if (now - reset >= kDayWindowSeconds) {
+        updateSettingsDatabaseEntry("NumDaysPlayed", "1");
+        updateSettingsDatabaseEntry("RollingDateReset", nowText);
+    } else {
+        long long last = getSettingsDatabaseIntValue("LastPlayDate");
+        if (last == -1)
+            last = 0;
+        if (now - last > kDaySeconds) {
+            const int days = getSettingsDatabaseIntValue("NumDaysPlayed");
+            updateSettingsDatabaseEntry("NumDaysPlayed", days == -1 ? "1" : std::to_string(days + 1LL));
+        }
+    }
+    updateSettingsDatabaseEntry("LastPlayDate", nowText);
+}
+
+int GameSettings::getGUID()
+{
+    DatabaseIterator it("EventValue", kPlayerData, "EventName='GUID'");
+    if (!it.next())
+        return 0;
+    const std::string stored = it.getStringAtIndex(0);
+    if (stored == "-1")
+        return 0;
+    uint32_t value = 0;
+    for (size_t i = 0; i < stored.size() && i < 8; ++i) {
+        const char c = stored[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            break;
+        value = value * 16 + static_cast<uint32_t>(digit);
+    }
+    return static_cast<int>(value & 0x7FFFFFFFu);
+}
+
+int GameSettings::getFurthestLevelIndexInPack(std::string packName)
+{
+    DatabaseIterator it("TimesFinished", "LevelInfo", "PackName=?", "ID", DatabaseValues{packName});
+    int row = 0;
+    int furthest = 0;
+    while (it.next()) {
+        ++row;
+        if (it.getIntAtIndex(0) != 0)
+            furthest = row;
+    }
+    return furthest;
+}
+
+std::string GameSettings::getFurthestLevelInStoryline(RururuvoConstants::StorylineType storyline)
+{
+    DatabaseIterator it("PackName,HasPlayed", "LevelPackInfo", "Storyline=? AND (PackType=0 OR PackType=3) AND ID>0",
+                        "ID DESC", DatabaseValues{static_cast<int>(storyline)});
+    int rows = 0;
+    int foundRow = 0;
+    int level = 0;
+    while (it.next()) {
+        ++rows;
+        if (foundRow || !it.getBoolAtIndex(1))
+            continue;
+        const int furthest = getFurthestLevelIndexInPack(it.getStringAtIndex(0));
+        if (furthest != 0) {
+            foundRow = rows;
+            level = furthest;
+        }
+    }
+    if (!foundRow)
+        return "0_0";
+    return std::to_string(rows - foundRow + 1) + "_" + std::to_string(level);
+}
+
+} // namespace Rururuvo

@@ -1,0 +1,266 @@
+#include "Host/PlayerDatabaseUpdater.h"
+
+#include "src/Game/PlayerDatabaseTestSupport.h"
+
+#include "Database/DatabaseIterator.h"
+#include "Database/DatabaseManager.h"
+#include "Game/GameSettings.h"
+#include "IO/FH_StandardFileSystem.h"
+#include "IO/FileManager.h"
+#include "Sound/SoundManager.h"
+#include "Utilities/Logger.h"
+#include "Utilities/MessageReceiver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using Rururuvo::GameSettings;
+using Rururuvo::PlayerDatabaseUpdater;
+using Torvane::DatabaseIterator;
+using Torvane::DatabaseManager;
+
+namespace {
+
+class RecordingReceiver : public Torvane::MessageReceiver {
+public:
+    RecordingReceiver() : Torvane::MessageReceiver(Torvane::MC_APPLICATION) {}
+    bool messageRx(const Torvane::Message& message) override
+    {
+        messages.push_back(message);
+        return false;
+    }
+    std::vector<Torvane::Message> messages;
+};
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+int countLines(const std::string& text, const std::string& needle)
+{
+    int count = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        ++count;
+    return count;
+}
+
+class PlayerDatabaseUpdaterTest : public TestSupport::PlayerDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        PlayerDatabaseTest::SetUp();
+        Torvane::SoundManager::teardown();
+        Torvane::SoundManager::sOutput = Torvane::AUDIO_OUTPUT_NOSOUND;
+        mUser = mFolder + "/tillow-Lite.db";
+        mSeed = createPlayerDatabase("seed.db", TestSupport::readFixtureText("db/user_v9.sql"));
+    }
+
+    void TearDown() override
+    {
+        Torvane::SoundManager::teardown();
+        Torvane::SoundManager::sOutput = Torvane::AUDIO_OUTPUT_AUTO;
+        PlayerDatabaseTest::TearDown();
+    }
+
+    void useScripts(const std::string& folder)
+    {
+        Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(
+            std::string(TEST_FIXTURES_DIR) + "/db/" + folder, 1);
+    }
+
+    void makeUserCopy(const std::string& versionFixture)
+    {
+        std::filesystem::rename(createPlayerDatabase("user.db", TestSupport::readFixtureText(versionFixture)), mUser);
+    }
+
+    int playerDataRows(const std::string& eventName)
+    {
+        EXPECT_TRUE(DatabaseManager::openDatabase(mUser));
+        const int rows = DatabaseManager::numResults("EventValue", "PlayerData", "EventName=?", {eventName});
+        DatabaseManager::closeDatabase();
+        return rows;
+    }
+
+    PlayerDatabaseUpdater mUpdater;
+    std::string mUser;
+    std::string mSeed;
+};
+
+TEST_F(PlayerDatabaseUpdaterTest, FirstStartCopiesTheSeedInOneStep)
+{
+    const std::string seedBytes = fileBytes(mSeed);
+    EXPECT_EQ(mUpdater.getDatabaseUpdateSteps(mUser, mSeed), 1);
+    EXPECT_TRUE(mUpdater.updateDatabase(mUser, mSeed));
+    EXPECT_TRUE(fileBytes(mUser) == seedBytes);
+    // Reading its version left the shipped file as it was.
+    EXPECT_TRUE(fileBytes(mSeed) == seedBytes);
+    EXPECT_FALSE(std::filesystem::exists(mSeed + "-wal"));
+    EXPECT_EQ(mUpdater.getDatabaseUpdateSteps(mUser, mSeed), 0);
+    EXPECT_EQ(PlayerDatabaseUpdater::readVersion(mUser), 9);
+}
+
+TEST_F(PlayerDatabaseUpdaterTest, UpgradesOneStepPerCallToleratingARepeatedAlter)
+{
+    useScripts("scripts");
+    makeUserCopy("db/user_v7.sql");
+    EXPECT_EQ(mUpdater.getDatabaseUpdateSteps(mUser, mSeed), 2);
+
+    EXPECT_TRUE(mUpdater.updateDatabase(mUser, mSeed));
+    EXPECT_EQ(mUpdater.mErrorCount, 0);
+    EXPECT_EQ(PlayerDatabaseUpdater::readVersion(mUser), 8);
+    EXPECT_EQ(playerDataRows("Step7To8"), 1);
+    EXPECT_EQ(playerDataRows("Step8To9"), 0);
+
+    EXPECT_TRUE(mUpdater.updateDatabase(mUser, mSeed));
+    EXPECT_EQ(PlayerDatabaseUpdater::readVersion(mUser), 9);
+    EXPECT_EQ(playerDataRows("Step8To9"), 1);
+
+    // Nothing further is due.
+    EXPECT_TRUE(mUpdater.updateDatabase(mUser, mSeed));
+    EXPECT_EQ(PlayerDatabaseUpdater::readVersion(mUser), 9);
+    EXPECT_EQ(DatabaseManager::firstEntryInMap(), -1);
+}
+
+TEST_F(PlayerDatabaseUpdaterTest, AFailingStatementReportsOnceAndRollsTheStepBack)
+{
+    useScripts("failing_scripts");
+    makeUserCopy("db/user_v7.sql");
+    RecordingReceiver receiver;
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(mUpdater.updateDatabase(mUser, mSeed));
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(mUpdater.mErrorCount, 1);
+    EXPECT_EQ(countLines(log, "Update Script Error"), 1) << log;
+    ASSERT_EQ(receiver.messages.size(), 1u);
+    const Torvane::PropertyList& properties = receiver.messages[0].mProperties;
+    EXPECT_EQ(receiver.messages[0].mID, 11);
+    EXPECT_EQ(properties["Event"].asString(), "MiscEvent");
+    EXPECT_EQ(properties["Error"].asString(), "UpdateScript");
+    EXPECT_EQ(properties["ErrorCode"].asInt(), 1);
+    EXPECT_NE(properties["Query"].asString().find("NoSuchTable"), std::string::npos);
+    EXPECT_NE(properties["ErrorDescription"].asString().find("no such table"), std::string::npos);
+    // The statements before and after the failure ran but were taken back.
+    EXPECT_EQ(PlayerDatabaseUpdater::readVersion(mUser), 7);
+    EXPECT_EQ(playerDataRows("Step7To8"), 0);
+    EXPECT_EQ(mUpdater.getDatabaseUpdateSteps(mUser, mSeed), 2);
+}
+
+TEST_F(PlayerDatabaseUpdaterTest, AMissingScriptLeavesTheVersion)
+{
+    makeUserCopy("db/user_v7.sql");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(mUpdater.updateDatabase(mUser, mSeed));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(PlayerDatabaseUpdater::readVersion(mUser), 7);
+}
+
+TEST_F(PlayerDatabaseUpdaterTest, ACopyWithoutVersionIsReplacedAndKeptAside)
+{
+    std::filesystem::rename(createPlayerDatabase("user.db", "INSERT INTO Settings VALUES ('Marker', 'old');"), mUser);
+    {
+        std::ofstream earlier(mUser + ".unreadable");
+        earlier << "an older unreadable copy";
+    }
+    EXPECT_EQ(mUpdater.getDatabaseUpdateSteps(mUser, mSeed), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(mUpdater.updateDatabase(mUser, mSeed));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(PlayerDatabaseUpdater::readVersion(mUser), 9);
+    EXPECT_EQ(PlayerDatabaseUpdater::readVersion(mUser + ".unreadable"), -1);
+    ASSERT_TRUE(DatabaseManager::openDatabase(mUser + ".unreadable"));
+    EXPECT_EQ(DatabaseManager::numResults("Value", "Settings", "Name='Marker'"), 1);
+}
+
+TEST_F(PlayerDatabaseUpdaterTest, AMissingOrUnreadableSeedNeverTouchesTheUserCopy)
+{
+    makeUserCopy("db/user_v7.sql");
+    // As the game leaves it: opened once, so in its write-ahead journal mode.
+    ASSERT_TRUE(DatabaseManager::openDatabase(mUser));
+    const std::string userBytes = fileBytes(mUser);
+    const std::string garbageSeed = mFolder + "/garbage.db";
+    {
+        std::ofstream garbage(garbageSeed);
+        garbage << "not a database";
+    }
+    for (const std::string& seed : {mFolder + "/missing.db", garbageSeed}) {
+        SCOPED_TRACE(seed);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(mUpdater.updateDatabase(mUser, seed));
+        EXPECT_FALSE(mUpdater.resetDatabase(mUser, seed));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("ERROR"), std::string::npos);
+        EXPECT_TRUE(fileBytes(mUser) == userBytes);
+    }
+    // A first start without a seed installs nothing.
+    std::filesystem::remove(mUser);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(mUpdater.updateDatabase(mUser, mFolder + "/missing.db"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(std::filesystem::exists(mUser));
+}
+
+TEST_F(PlayerDatabaseUpdaterTest, ResetReinstallsKeepingTheAudioSwitches)
+{
+    makeUserCopy("db/user_v7.sql");
+    ASSERT_TRUE(DatabaseManager::openDatabase(mUser));
+    DatabaseManager::updateEntry("PlayerData", "EventValue=5", "EventName='PobbleTouched'");
+    DatabaseManager::closeDatabase();
+    {
+        std::ofstream stale(mUser + "-wal");
+        stale << "STALE";
+    }
+    GameSettings::musicOn = false;
+    GameSettings::soundOn = true;
+
+    EXPECT_TRUE(mUpdater.resetDatabase(mUser, mSeed));
+
+    ASSERT_EQ(DatabaseManager::firstEntryInMap(), 0);
+    DatabaseIterator music("Value", "Settings", "Name='MusicOn'");
+    ASSERT_TRUE(music.next());
+    EXPECT_EQ(music.getStringAtIndex(0), "0");
+    DatabaseIterator audio("Value", "Settings", "Name='AudioOn'");
+    ASSERT_TRUE(audio.next());
+    EXPECT_EQ(audio.getStringAtIndex(0), "1");
+    DatabaseIterator touched("EventValue", "PlayerData", "EventName='PobbleTouched'");
+    ASSERT_TRUE(touched.next());
+    EXPECT_EQ(touched.getIntAtIndex(0), 0);
+    EXPECT_FALSE(GameSettings::musicOn);
+    EXPECT_NE(fileBytes(mUser + "-wal").rfind("STALE", 0), 0u);
+}
+
+TEST_F(PlayerDatabaseUpdaterTest, ReachingVersionTenTellsTheHost)
+{
+    // A step from 9 to 10 written on the fly through a content folder of its own.
+    const std::string content = mFolder + "/content";
+    std::filesystem::create_directories(content + "/Data/UpdateScripts");
+    {
+        std::ofstream script(content + "/Data/UpdateScripts/db_update_9_10_lite.sql");
+        script << "UPDATE Settings SET Value='10' WHERE Name='DatabaseVersion';";
+    }
+    Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(content, 1);
+    makeUserCopy("db/user_v9.sql");
+    const std::string seed = createPlayerDatabase("seed10.db", "INSERT INTO Settings VALUES ('DatabaseVersion', '10');");
+
+    struct Flag {
+        int calls = 0;
+        void set(void*) { ++calls; }
+    } flag;
+    mUpdater.setWasUpdatedCallback(Torvane::SharedPtr<Torvane::Callback>(
+        new Torvane::MemberCallback<Flag>(&flag, &Flag::set)));
+    EXPECT_TRUE(mUpdater.updateDatabase(mUser, seed));
+    EXPECT_EQ(flag.calls, 1);
+    EXPECT_EQ(PlayerDatabaseUpdater::readVersion(mUser), 10);
+}
+
+} // namespace
