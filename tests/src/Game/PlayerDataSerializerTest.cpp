@@ -1,4 +1,4 @@
-#include "support/ProgressDatabase.h"
+#include "src/Game/ProgressDatabaseTestSupport.h"
 
 #include "Game/PlayerDataSerializer.h"
 #include "Utilities/AchievementManager.h"

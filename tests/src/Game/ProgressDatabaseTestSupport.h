@@ -1,34 +1,25 @@
 #pragma once
 
-#include "Torvane/Database/TempDatabase.h"
+#include "src/Game/PlayerDatabaseTestSupport.h"
 
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "Game/PlayerDataSerializer.h"
 #include "Utilities/AchievementManager.h"
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace TestSupport {
 
-inline std::string readFixture(const std::string& name)
-{
-    std::ifstream file(std::string(TEST_FIXTURES_DIR) + "/" + name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
-// A small player database with the progress tables, open as the only
-// connection; the serialiser's maps start and end empty.
-class ProgressDatabaseTest : public TempDatabaseTest {
+// A small player database with the progress tables and the achievement
+// columns the achievement manager reads, open as the only connection; the
+// serialiser's maps start and end empty.
+class ProgressDatabaseTest : public PlayerDatabaseTest {
 protected:
     void SetUp() override
     {
-        TempDatabaseTest::SetUp();
-        mPath = createDatabase("progress.db", readFixture("cloud/progress.sql"));
+        PlayerDatabaseTest::SetUp();
+        mPath = createDatabase("progress.db", readFixtureText("cloud/progress.sql"));
         ASSERT_TRUE(Torvane::DatabaseManager::openDatabase(mPath));
         Rururuvo::PlayerDataSerializer::resetAll();
     }
@@ -37,7 +28,7 @@ protected:
     {
         Rururuvo::PlayerDataSerializer::resetAll();
         Torvane::AchievementManager::getInstancePtr()->reset();
-        TempDatabaseTest::TearDown();
+        PlayerDatabaseTest::TearDown();
     }
 
     // The first column of the first matching row, as text ("" when none).
