@@ -5,17 +5,25 @@
 #include "FrameClock.h"
 #include "UserFolders.h"
 
+#include "Host/FrameLoop.h"
+#include "Host/GameInitialiser.h"
+#include "Host/HostLifecycle.h"
+#include "Host/TiltKeys.h"
 #include "Math/Vector2.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 union SDL_Event;
 
 namespace Rururuvo::Desktop {
 
-// Runs the game on the desktop: window, frame loop, input, screenshots.
+// Runs the game on the desktop: the application delegate and view controller
+// in one. It opens the window, initialises the game when the window is first
+// shown, drives the frame loop, turns window events into the application's
+// lifecycle and SDL input into touches and tilt, and takes screenshots.
 class DesktopHost {
 public:
     explicit DesktopHost(const CommandLineOptions& options);
@@ -25,8 +33,9 @@ public:
 
 private:
     bool _start();
+    void _viewWillAppear();
     void _handleEvent(const SDL_Event& event);
-    void _frame(double elapsedSeconds);
+    void _sendTilt();
     bool _writeScreenshot();
 
     // Fingers reach the game with positions normalised to 0..1 of the
@@ -41,6 +50,10 @@ private:
     std::string mContentDir;
     DesktopWindow mWindow;
     FrameClock mClock;
+    FrameLoop mLoop;
+    HostLifecycle mLifecycle;
+    std::unique_ptr<GameInitialiser> mInitialiser;
+    TiltKeys mTilt;
     bool mQuit = false;
     bool mMouseDown = false;
     // Last normalised position of every finger that is down.
