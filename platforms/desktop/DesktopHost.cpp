@@ -1,5 +1,6 @@
 #include "DesktopHost.h"
 
+#include "Game/GameSettings.h"
 #include "Graphics/ScreenCapture.h"
 #include "ScreenManagement/PushCommand.h"
 #include "ScreenManagement/ScreenManager.h"
@@ -15,6 +16,9 @@ namespace Rururuvo::Desktop {
 
 namespace {
 constexpr int kDefaultWindowWidth = 640;
+// What the version messages and the achievement service know the build by.
+const HostMessageDispatcher::BuildInfo kBuildInfo{"org.rururuvo.desktop", RURURUVO_VERSION, RURURUVO_BUILD_COMMIT,
+                                                  RURURUVO_BUILD_DATE, "Linux desktop"};
 constexpr int kDefaultWindowHeight = 960;
 } // namespace
 
@@ -23,7 +27,11 @@ DesktopHost::DesktopHost(const CommandLineOptions& options)
       mFolders(UserFolders::resolve(options.userDir)),
       mContentDir(options.contentDir.empty() ? RURURUVO_DEFAULT_CONTENT_DIR : options.contentDir),
       mLoop(mWindow, [this] { return mClock.seconds(); }),
-      mLifecycle(mLoop)
+      mLifecycle(mLoop),
+      mServices([this] { _reloadTexts(); }, [this] { mQuit = true; }),
+      mCloudStore(options.cloudDir.empty() ? mFolders.dataDir + "/cloud" : options.cloudDir),
+      mCloudSync(&mCloudStore),
+      mDispatcher(mServices, kBuildInfo)
 {
     mLoop.setFixedStep(options.fixedDt);
 }
@@ -58,6 +66,7 @@ bool DesktopHost::_start()
             Torvane::SoundManager::sOutput = Torvane::AUDIO_OUTPUT_NOSOUND;
         Torvane::SoundManager::getInstancePtr()->init("/Audio/sounds.xml", 16000);
     };
+    setup.createMessageBridge = [this] { _createMessageBridge(); };
     mInitialiser = std::make_unique<GameInitialiser>(setup, mLoop, mLifecycle);
 
     // The launch payload: held by the command parser until the game has loaded.
@@ -68,6 +77,23 @@ bool DesktopHost::_start()
         mLifecycle.handleURL(address);
     }
     return true;
+}
+
+void DesktopHost::_createMessageBridge()
+{
+    mDispatcher.setGameCenterManager(mInitialiser->gameCenterManager());
+    mDispatcher.setHostLifecycle(&mLifecycle);
+    mDispatcher.setCloudSync(&mCloudSync);
+    mDispatcher.loadLinks(GameSettings::ContentBasePath + "/Data/links.csv");
+    mCloudSync.initiCloudAvailability();
+    mLifecycle.setCloudSync(&mCloudSync);
+    mMessageForwarder = std::make_unique<RururuvoMessageForwarder>(&mDispatcher);
+}
+
+void DesktopHost::_reloadTexts()
+{
+    mInitialiser->loadLocalizationScript();
+    mInitialiser->loadRewardScript();
 }
 
 void DesktopHost::_viewWillAppear()
@@ -108,6 +134,7 @@ int DesktopHost::run()
                 if (!_writeScreenshot())
                     exitCode = 1;
             });
+        mCloudSync.update();
         mLoop.drawFrame();
         ++framesRun;
         if (lastFrame)

@@ -1,13 +1,18 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "DesktopHostServices.h"
 #include "DesktopWindow.h"
 #include "FrameClock.h"
 #include "UserFolders.h"
 
+#include "Game/CloudSync.h"
+#include "Host/CloudStore.h"
 #include "Host/FrameLoop.h"
 #include "Host/GameInitialiser.h"
 #include "Host/HostLifecycle.h"
+#include "Host/HostMessageDispatcher.h"
+#include "Host/RururuvoMessageForwarder.h"
 #include "Host/TiltKeys.h"
 #include "Math/Vector2.h"
 
@@ -34,6 +39,10 @@ public:
 private:
     bool _start();
     void _viewWillAppear();
+    // Initialisation's step for the bus: the cloud's availability is known
+    // before the forwarder puts the dispatcher ahead of every game receiver.
+    void _createMessageBridge();
+    void _reloadTexts();
     void _handleEvent(const SDL_Event& event);
     void _sendTilt();
     bool _writeScreenshot();
@@ -54,6 +63,12 @@ private:
     HostLifecycle mLifecycle;
     std::unique_ptr<GameInitialiser> mInitialiser;
     TiltKeys mTilt;
+    DesktopHostServices mServices;
+    CloudStore mCloudStore;
+    CloudSync mCloudSync;
+    HostMessageDispatcher mDispatcher;
+    // Last: leaves the bus before anything it reaches is destroyed.
+    std::unique_ptr<RururuvoMessageForwarder> mMessageForwarder;
     bool mQuit = false;
     bool mMouseDown = false;
     // Last normalised position of every finger that is down.

@@ -6,6 +6,7 @@
 #include "Game/GameSettings.h"
 #include "Game/RururuvoConstants.h"
 #include "Host/GameCenterManager.h"
+#include "Host/HostLifecycle.h"
 #include "Host/HostMessageIds.h"
 #include "Host/HostServices.h"
 #include "Text/TextManager.h"
@@ -230,6 +231,8 @@ bool HostMessageDispatcher::_act(int id, const PropertyList& properties)
         _reply(MID_ReportNetworkStatus, _oneInt("IsConnected", 0));
         return true;
     case MID_InitPlayerData:
+        if (mLifecycle)
+            mLifecycle->setGameHasLoaded();
         if (mCloudSync) {
             mCloudSync->mGameHasLoaded = true;
             mCloudSync->initLocalPlayerData();

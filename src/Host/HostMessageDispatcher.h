@@ -14,6 +14,7 @@ namespace Rururuvo {
 
 class CloudSync;
 class GameCenterManager;
+class HostLifecycle;
 class HostServices;
 
 // The host's end of the message bus: sees every message first (through the
@@ -38,6 +39,7 @@ public:
     // Neither is owned; either may be null.
     void setCloudSync(CloudSync* cloudSync) { mCloudSync = cloudSync; }
     void setGameCenterManager(GameCenterManager* manager) { mGameCenterManager = manager; }
+    void setHostLifecycle(HostLifecycle* lifecycle) { mLifecycle = lifecycle; }
     // The fixed links of messages 30 and 129.
     void loadLinks(const std::string& path) { mLinks.load(path); }
 
@@ -77,6 +79,7 @@ private:
     PlayerDatabaseUpdater mDatabaseUpdater;
     CloudSync* mCloudSync = nullptr;
     GameCenterManager* mGameCenterManager = nullptr;
+    HostLifecycle* mLifecycle = nullptr;
 };
 
 } // namespace Rururuvo
