@@ -28,7 +28,7 @@ DesktopHost::DesktopHost(const CommandLineOptions& options)
       mContentDir(options.contentDir.empty() ? RURURUVO_DEFAULT_CONTENT_DIR : options.contentDir),
       mLoop(mWindow, [this] { return mClock.seconds(); }),
       mLifecycle(mLoop),
-      mServices([this] { _reloadTexts(); }, [this] { mQuit = true; }),
+      mServices([this] { mQuit = true; }),
       mCloudStore(options.cloudDir.empty() ? mFolders.dataDir + "/cloud" : options.cloudDir),
       mCloudSync(&mCloudStore),
       mDispatcher(mServices, kBuildInfo)
@@ -83,17 +83,12 @@ void DesktopHost::_createMessageBridge()
 {
     mDispatcher.setGameCenterManager(mInitialiser->gameCenterManager());
     mDispatcher.setHostLifecycle(&mLifecycle);
+    mDispatcher.setGameInitialiser(mInitialiser.get());
     mDispatcher.setCloudSync(&mCloudSync);
     mDispatcher.loadLinks(GameSettings::ContentBasePath + "/Data/links.csv");
     mCloudSync.initiCloudAvailability();
     mLifecycle.setCloudSync(&mCloudSync);
     mMessageForwarder = std::make_unique<RururuvoMessageForwarder>(&mDispatcher);
-}
-
-void DesktopHost::_reloadTexts()
-{
-    mInitialiser->loadLocalizationScript();
-    mInitialiser->loadRewardScript();
 }
 
 void DesktopHost::_viewWillAppear()

@@ -42,7 +42,6 @@ private:
     // Initialisation's step for the bus: the cloud's availability is known
     // before the forwarder puts the dispatcher ahead of every game receiver.
     void _createMessageBridge();
-    void _reloadTexts();
     void _handleEvent(const SDL_Event& event);
     void _sendTilt();
     bool _writeScreenshot();

@@ -15,9 +15,8 @@ namespace Rururuvo::Desktop {
 
 using Torvane::Logger;
 
-DesktopHostServices::DesktopHostServices(std::function<void()> reloadTexts, std::function<void()> quit)
-    : mReloadTexts(std::move(reloadTexts)),
-      mQuit(std::move(quit)),
+DesktopHostServices::DesktopHostServices(std::function<void()> quit)
+    : mQuit(std::move(quit)),
       mEnvironment([](const char* name) -> const char* { return std::getenv(name); }),
       mLauncher(&DesktopHostServices::launchDesktopOpener)
 {
@@ -77,12 +76,6 @@ void DesktopHostServices::setIdleTimerDisabled(bool disabled)
         SDL_DisableScreenSaver();
     else
         SDL_EnableScreenSaver();
-}
-
-void DesktopHostServices::reloadTexts()
-{
-    if (mReloadTexts)
-        mReloadTexts();
 }
 
 void DesktopHostServices::quitMainLoop()

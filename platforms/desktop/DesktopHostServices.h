@@ -11,7 +11,7 @@ namespace Rururuvo::Desktop {
 
 // The desktop's side of the message dispatcher: web addresses go to the
 // desktop's opener when there is a display, the idle timer is SDL's
-// screensaver switch, text reloads and quitting are the host's.
+// screensaver switch, quitting is the host's.
 class DesktopHostServices : public HostServices {
 public:
     // Looks an environment variable up; null when it is not set.
@@ -19,12 +19,11 @@ public:
     // Starts the opener with one address; the child's id, or -1.
     using Launcher = std::function<pid_t(const std::string& address)>;
 
-    DesktopHostServices(std::function<void()> reloadTexts, std::function<void()> quit);
+    explicit DesktopHostServices(std::function<void()> quit);
     ~DesktopHostServices() override;
 
     void openAddress(const std::string& address) override;
     void setIdleTimerDisabled(bool disabled) override;
-    void reloadTexts() override;
     void quitMainLoop() override;
 
     // For tests: where the display is looked up and how the opener starts.
@@ -38,7 +37,6 @@ private:
     // Collects openers that have finished, without waiting.
     void _reapOpeners();
 
-    std::function<void()> mReloadTexts;
     std::function<void()> mQuit;
     Environment mEnvironment;
     Launcher mLauncher;

@@ -6,6 +6,7 @@
 #include "Game/GameSettings.h"
 #include "Game/RururuvoConstants.h"
 #include "Host/GameCenterManager.h"
+#include "Host/GameInitialiser.h"
 #include "Host/HostLifecycle.h"
 #include "Host/HostMessageIds.h"
 #include "Host/HostServices.h"
@@ -249,7 +250,10 @@ bool HostMessageDispatcher::_act(int id, const PropertyList& properties)
         _reply(MID_ReportTwitterLoginState, _oneInt("isLoggedInTwitter", 0));
         return true;
     case MID_ReloadLocalization:
-        mServices.reloadTexts();
+        if (mInitialiser) {
+            mInitialiser->loadLocalizationScript();
+            mInitialiser->loadRewardScript();
+        }
         return true;
     case MID_OpenLocalizedLink:
         if (!_hasRequiredKeys(id, properties, {"URLName"}))

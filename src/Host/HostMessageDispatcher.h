@@ -14,6 +14,7 @@ namespace Rururuvo {
 
 class CloudSync;
 class GameCenterManager;
+class GameInitialiser;
 class HostLifecycle;
 class HostServices;
 
@@ -40,6 +41,7 @@ public:
     void setCloudSync(CloudSync* cloudSync) { mCloudSync = cloudSync; }
     void setGameCenterManager(GameCenterManager* manager) { mGameCenterManager = manager; }
     void setHostLifecycle(HostLifecycle* lifecycle) { mLifecycle = lifecycle; }
+    void setGameInitialiser(GameInitialiser* initialiser) { mInitialiser = initialiser; }
     // The fixed links of messages 30 and 129.
     void loadLinks(const std::string& path) { mLinks.load(path); }
 
@@ -80,6 +82,7 @@ private:
     CloudSync* mCloudSync = nullptr;
     GameCenterManager* mGameCenterManager = nullptr;
     HostLifecycle* mLifecycle = nullptr;
+    GameInitialiser* mInitialiser = nullptr;
 };
 
 } // namespace Rururuvo

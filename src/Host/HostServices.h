@@ -14,8 +14,6 @@ public:
     virtual void openAddress(const std::string& address) = 0;
     // The screensaver stays away while the idle timer is disabled.
     virtual void setIdleTimerDisabled(bool disabled) = 0;
-    // Reloads the text tables for the current language.
-    virtual void reloadTexts() = 0;
     // Ends the main loop after the current frame.
     virtual void quitMainLoop() = 0;
 };

@@ -26,7 +26,7 @@ TEST(DesktopHostServices, OpensWebAddressesOnlyWhenThereIsADisplay)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
         int quits = 0;
-        DesktopHostServices services(nullptr, [&] { ++quits; });
+        DesktopHostServices services([&] { ++quits; });
         services.setEnvironment([&](const char* name) -> const char* {
             auto found = c.environment.find(name);
             return found == c.environment.end() ? nullptr : found->second.c_str();

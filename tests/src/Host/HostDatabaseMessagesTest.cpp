@@ -36,7 +36,6 @@ namespace {
 struct NoServices : HostServices {
     void openAddress(const std::string&) override {}
     void setIdleTimerDisabled(bool) override {}
-    void reloadTexts() override {}
     void quitMainLoop() override {}
 };
 

@@ -1,7 +1,13 @@
 #include "src/Game/ProgressDatabaseTestSupport.h"
 
 #include "Game/GameSettings.h"
+#include "HostTestSupport.h"
+#include "support/MemoryFiles.h"
+
+#include "Host/FrameLoop.h"
 #include "Host/GameCenterManager.h"
+#include "Host/GameInitialiser.h"
+#include "Host/HostLifecycle.h"
 #include "Host/HostMessageDispatcher.h"
 #include "Host/HostMessageIds.h"
 #include "Host/HostServices.h"
@@ -25,12 +31,10 @@ namespace {
 struct RecordingServices : HostServices {
     void openAddress(const std::string& address) override { opened.push_back(address); }
     void setIdleTimerDisabled(bool disabled) override { idleTimerDisabled.push_back(disabled); }
-    void reloadTexts() override { ++textReloads; }
     void quitMainLoop() override { ++quits; }
 
     std::vector<std::string> opened;
     std::vector<bool> idleTimerDisabled;
-    int textReloads = 0;
     int quits = 0;
 };
 
@@ -246,10 +250,29 @@ TEST_F(HostMessageDispatcherTest, PlatformActions)
     for (int value : {1, 0, 2})
         send(MID_SetIdleTimerDisabled, props({{"isDisabled", Property(value)}}));
     EXPECT_EQ(mServices.idleTimerDisabled, (std::vector<bool>{true, false, false}));
-    send(MID_ReloadLocalization);
-    EXPECT_EQ(mServices.textReloads, 1);
     send(MID_ExitFromMainMenu);
     EXPECT_EQ(mServices.quits, 1);
+}
+
+TEST_F(HostMessageDispatcherTest, ReloadingTextsReadsTheTableAgain)
+{
+    TestSupport::MemoryFiles texts(10);
+    texts.add("/Script/VL.txt", "TEXT_ID\tEnglish\t\nHELLO\tHello\t\n");
+    HostTestSupport::CountingSurface surface;
+    FrameLoop loop(surface, [] { return 0.0; });
+    HostLifecycle lifecycle(loop);
+    GameInitialiser::Setup setup;
+    setup.contentDir = CONTENT;
+    setup.libraryDir = mFolder;
+    GameInitialiser initialiser(setup, loop, lifecycle);
+    mDispatcher.setGameInitialiser(&initialiser);
+
+    EXPECT_EQ(send(MID_ReloadLocalization), std::vector<int>{});
+    EXPECT_EQ(TextManager::getString("HELLO"), "Hello");
+    texts.add("/Script/VL.txt", "TEXT_ID\tEnglish\t\nHELLO\tHi there\t\n");
+    send(MID_ReloadLocalization);
+    EXPECT_EQ(TextManager::getString("HELLO"), "Hi there");
+    mDispatcher.setGameInitialiser(nullptr);
 }
 
 TEST_F(HostMessageDispatcherTest, ContentListingStaysInTheContentFolder)
