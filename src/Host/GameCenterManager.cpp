@@ -25,6 +25,12 @@ bool parsePercent(const std::string& text, float& percent)
     return result.ec == std::errc() && result.ptr == end && percent >= 0.0f && percent <= 100.0f;
 }
 
+// One line per achievement: no tab or line break inside an identifier.
+bool isStorableIdentifier(const std::string& identifier)
+{
+    return !identifier.empty() && identifier.find_first_of("\t\r\n") == std::string::npos;
+}
+
 std::string formatPercent(float percent)
 {
     char buffer[32];
@@ -103,7 +109,7 @@ void GameCenterManager::reportAchievement(const AchievementRef& achievement, flo
     achievement->percentComplete = percent;
     if (!mIsPlayerAuthenticated)
         return;
-    if (achievement->identifier.empty() || achievement->identifier.find_first_of("\t\r\n") != std::string::npos) {
+    if (!isStorableIdentifier(achievement->identifier)) {
         Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
                                 "achievement identifier unfit for %s; not reported\n", mStorePath.c_str());
         return;
@@ -152,7 +158,7 @@ std::map<std::string, float> GameCenterManager::serviceProgress() const
             continue;
         const size_t tab = line.find('\t');
         float percent = 0.0f;
-        if (tab == 0 || tab == std::string::npos || line.find('\t', tab + 1) != std::string::npos ||
+        if (tab == std::string::npos || !isStorableIdentifier(line.substr(0, tab)) ||
             !parsePercent(line.substr(tab + 1), percent)) {
             Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
                                     "%s line %d: not an identifier, a tab and a percent from 0 to 100; skipped\n",
