@@ -15,6 +15,7 @@ struct CommandLineOptions {
     std::string screenshotPath;
     std::string contentDir;
     std::string userDir;
+    std::string cloudDir;  // the folder the cloud store shares; empty: <user data>/cloud
     std::vector<std::string> openAddresses;  // command addresses, acted on once the game has loaded
 };
 

@@ -1,5 +1,6 @@
 #include "DesktopHost.h"
 
+#include "Game/GameSettings.h"
 #include "Graphics/ScreenCapture.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "ScreenManagement/PushCommand.h"
@@ -16,6 +17,9 @@ namespace Rururuvo::Desktop {
 
 namespace {
 constexpr int kDefaultWindowWidth = 640;
+// What the version messages and the achievement service know the build by.
+const HostMessageDispatcher::BuildInfo kBuildInfo{"org.rururuvo.desktop", RURURUVO_VERSION, RURURUVO_BUILD_COMMIT,
+                                                  RURURUVO_BUILD_DATE, "Linux desktop"};
 constexpr int kDefaultWindowHeight = 960;
 } // namespace
 
@@ -25,7 +29,11 @@ DesktopHost::DesktopHost(const CommandLineOptions& options)
       mContentDir(options.contentDir.empty() ? RURURUVO_DEFAULT_CONTENT_DIR : options.contentDir),
       mLoop(mWindow, [this] { return mClock.seconds(); }),
       mLifecycle(mLoop),
-      mInput(_windowActions())
+      mInput(_windowActions()),
+      mServices([this] { mQuit = true; }),
+      mCloudStore(options.cloudDir.empty() ? mFolders.dataDir + "/cloud" : options.cloudDir),
+      mCloudSync(&mCloudStore),
+      mDispatcher(mServices, kBuildInfo)
 {
     mLoop.setFixedStep(options.fixedDt);
 }
@@ -63,6 +71,7 @@ bool DesktopHost::_start()
             Torvane::SoundManager::sOutput = Torvane::AUDIO_OUTPUT_NOSOUND;
         Torvane::SoundManager::getInstancePtr()->init("/Audio/sounds.xml", 16000);
     };
+    setup.createMessageBridge = [this] { _createMessageBridge(); };
     mInitialiser = std::make_unique<GameInitialiser>(setup, mLoop, mLifecycle);
 
     // The launch payload: held by the command parser until the game has loaded.
@@ -73,6 +82,18 @@ bool DesktopHost::_start()
         mLifecycle.handleURL(address);
     }
     return true;
+}
+
+void DesktopHost::_createMessageBridge()
+{
+    mDispatcher.setGameCenterManager(mInitialiser->gameCenterManager());
+    mDispatcher.setHostLifecycle(&mLifecycle);
+    mDispatcher.setGameInitialiser(mInitialiser.get());
+    mDispatcher.setCloudSync(&mCloudSync);
+    mDispatcher.loadLinks(GameSettings::ContentBasePath + "/Data/links.csv");
+    mCloudSync.initiCloudAvailability();
+    mLifecycle.setCloudSync(&mCloudSync);
+    mMessageForwarder = std::make_unique<RururuvoMessageForwarder>(&mDispatcher);
 }
 
 void DesktopHost::_viewWillAppear()
@@ -114,6 +135,7 @@ int DesktopHost::run()
                 if (!_writeScreenshot())
                     exitCode = 1;
             });
+        mCloudSync.update();
         mLoop.drawFrame();
         ++framesRun;
         if (lastFrame)

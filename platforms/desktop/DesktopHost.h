@@ -1,14 +1,19 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "DesktopHostServices.h"
 #include "DesktopWindow.h"
 #include "FrameClock.h"
 #include "InputRouter.h"
 #include "UserFolders.h"
 
+#include "Game/CloudSync.h"
+#include "Host/CloudStore.h"
 #include "Host/FrameLoop.h"
 #include "Host/GameInitialiser.h"
 #include "Host/HostLifecycle.h"
+#include "Host/HostMessageDispatcher.h"
+#include "Host/RururuvoMessageForwarder.h"
 
 #include <memory>
 #include <string>
@@ -30,6 +35,9 @@ private:
     bool _start();
     void _viewWillAppear();
     InputRouter::WindowActions _windowActions();
+    // Initialisation's step for the bus: the cloud's availability is known
+    // before the forwarder puts the dispatcher ahead of every game receiver.
+    void _createMessageBridge();
     bool _writeScreenshot();
 
     CommandLineOptions mOptions;
@@ -42,6 +50,12 @@ private:
     std::unique_ptr<GameInitialiser> mInitialiser;
     bool mQuit = false;
     InputRouter mInput;
+    DesktopHostServices mServices;
+    CloudStore mCloudStore;
+    CloudSync mCloudSync;
+    HostMessageDispatcher mDispatcher;
+    // Last: leaves the bus before anything it reaches is destroyed.
+    std::unique_ptr<RururuvoMessageForwarder> mMessageForwarder;
 };
 
 } // namespace Rururuvo::Desktop

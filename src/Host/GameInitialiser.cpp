@@ -87,6 +87,8 @@ void GameInitialiser::initializeGame()
     createUserFolders();
     initLocalization();
     GameSettings::UserStoreBasePath = mSetup.libraryDir;
+    if (mSetup.createMessageBridge)
+        mSetup.createMessageBridge();
 
     Torvane::TextureManager::getManager()->loadTextureSettings("/Data/textureSettings.xml");
     Torvane::ValueTweaker::loadFromFile(GameSettings::ContentBasePath + "/Data/tweakables.csv");

@@ -33,6 +33,9 @@ public:
         // Runs once content and settings can be read, just before the main
         // menu is pushed: where the host starts its audio.
         std::function<void()> beforeMainMenu;
+        // Runs once both base paths are set and before anything can send a
+        // message: where the host puts its message bridge first on the bus.
+        std::function<void()> createMessageBridge;
     };
 
     // What the device's model and screen scale make of the platform tags.

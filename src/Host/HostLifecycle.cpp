@@ -1,5 +1,6 @@
 #include "Host/HostLifecycle.h"
 
+#include "Game/CloudSync.h"
 #include "Game/GameSettings.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"
@@ -133,6 +134,11 @@ void HostLifecycle::becomeActive()
     startAnimationIfOnTop();
     regainedForeground();
     mHeadingToBG = false;
+    if (mCloudSync) {
+        mCloudSync->registeriCloudNotifications();
+        // Another device may have written while the game was away.
+        mCloudSync->synchronizeStore();
+    }
 }
 
 void HostLifecycle::startAnimationIfOnTop()
@@ -154,11 +160,19 @@ void HostLifecycle::regainedForeground()
     GameSettings::CurrentDeviceOrientation = 0;
 }
 
-void HostLifecycle::enterBackground() {}
+void HostLifecycle::enterBackground()
+{
+    if (mCloudSync) {
+        mCloudSync->updateLocalPlayerDataAndSendToCloud();
+        mCloudSync->unregisteriCloudNotifications();
+    }
+}
 
 void HostLifecycle::enterForeground()
 {
     backFromSuspension();
+    if (mCloudSync)
+        mCloudSync->getRemotePlayerData();
 }
 
 void HostLifecycle::backFromSuspension()

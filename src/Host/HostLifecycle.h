@@ -5,6 +5,7 @@
 
 namespace Rururuvo {
 
+class CloudSync;
 class FrameLoop;
 class GameCenterManager;
 
@@ -22,6 +23,9 @@ public:
 
     // Set once the game exists; the foreground re-authenticates through it.
     void setGameCenterManager(GameCenterManager* manager) { mGameCenter = manager; }
+    // Set once the game exists: progress follows the cloud copy on every
+    // activation and goes out when the game leaves for the background.
+    void setCloudSync(CloudSync* cloudSync) { mCloudSync = cloudSync; }
 
     // Focus lost and gained.
     void resignActive();
@@ -58,6 +62,7 @@ private:
 
     FrameLoop& mLoop;
     GameCenterManager* mGameCenter = nullptr;
+    CloudSync* mCloudSync = nullptr;
     bool mHeadingToBG = false;
     // True at start, so the first return switches the music flag on.
     bool mMusicWasPlaying = true;

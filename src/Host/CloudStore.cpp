@@ -1,0 +1,194 @@
+#include "Host/CloudStore.h"
+
+#include "Utilities/Logger.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <unistd.h>
+
+using Torvane::Logger;
+
+namespace Rururuvo {
+
+namespace {
+
+const char* const VALUE_SUFFIX = ".value";
+
+} // namespace
+
+CloudStore::CloudStore(const std::string& folder) : mFolder(folder)
+{
+    // What the folder already holds is this store's starting view, not news.
+    std::error_code error;
+    if (std::filesystem::is_directory(mFolder, error))
+        _readOthers(false);
+}
+
+bool CloudStore::isAvailable() const
+{
+    if (mFolder.empty())
+        return false;
+    std::error_code error;
+    std::filesystem::create_directories(mFolder, error);
+    return std::filesystem::is_directory(mFolder, error) && access(mFolder.c_str(), W_OK | X_OK) == 0;
+}
+
+bool CloudStore::isValidKey(const std::string& key)
+{
+    if (key.empty() || key.size() > 64)
+        return false;
+    for (char c : key) {
+        const bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!letterOrDigit && c != '_')
+            return false;
+    }
+    return true;
+}
+
+bool CloudStore::stringForKey(const std::string& key, std::string& value) const
+{
+    auto found = mValues.find(key);
+    if (found == mValues.end())
+        return false;
+    value = found->second;
+    return true;
+}
+
+void CloudStore::setString(const std::string& value, const std::string& key)
+{
+    if (!isValidKey(key)) {
+        Logger::printf("QLH", Logger::SEVERITY_ERROR, "Cloud store: key '%s' refused\n", key.c_str());
+        return;
+    }
+    if (value.size() > MAX_VALUE_BYTES) {
+        Logger::printf("QLH", Logger::SEVERITY_ERROR, "Cloud store: value of %s refused, %zu bytes\n", key.c_str(),
+                       value.size());
+        return;
+    }
+    mValues[key] = value;
+    mPending.insert(key);
+}
+
+bool CloudStore::synchronize()
+{
+    if (!isAvailable()) {
+        Logger::printf("QLH", Logger::SEVERITY_ERROR, "Cloud store: folder %s is not usable\n", mFolder.c_str());
+        return false;
+    }
+    bool written = true;
+    for (auto key = mPending.begin(); key != mPending.end();) {
+        if (_writeValue(*key, mValues[*key])) {
+            key = mPending.erase(key);
+        } else {
+            written = false;
+            ++key;
+        }
+    }
+    if (_readOthers(true))
+        mChangeFound = true;
+    return written;
+}
+
+void CloudStore::setExternalChangeObserver(std::function<void()> observer)
+{
+    mObserver = std::move(observer);
+}
+
+void CloudStore::update()
+{
+    if (!mChangeFound)
+        return;
+    mChangeFound = false;
+    // A copy: the observer may replace itself.
+    std::function<void()> observer = mObserver;
+    if (observer)
+        observer();
+}
+
+std::string CloudStore::_pathForKey(const std::string& key) const
+{
+    return mFolder + "/" + key + VALUE_SUFFIX;
+}
+
+bool CloudStore::_writeValue(const std::string& key, const std::string& value) const
+{
+    std::string temporary = mFolder + "/." + key + ".XXXXXX";
+    const int descriptor = mkstemp(temporary.data());
+    if (descriptor < 0) {
+        Logger::printf("QLH", Logger::SEVERITY_ERROR, "Cloud store: %s not written: %s\n", key.c_str(),
+                       std::strerror(errno));
+        return false;
+    }
+    size_t done = 0;
+    while (done < value.size()) {
+        const ssize_t wrote = write(descriptor, value.data() + done, value.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            break;
+        done += static_cast<size_t>(wrote);
+    }
+    const bool complete = done == value.size() && fsync(descriptor) == 0;
+    close(descriptor);
+    if (!complete || std::rename(temporary.c_str(), _pathForKey(key).c_str()) != 0) {
+        Logger::printf("QLH", Logger::SEVERITY_ERROR, "Cloud store: %s not written: %s\n", key.c_str(),
+                       std::strerror(errno));
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CloudStore::_readValue(const std::string& path, std::string& value) const
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error)
+        return false;
+    if (size > MAX_VALUE_BYTES) {
+        Logger::printf("QLH", Logger::SEVERITY_ERROR, "Cloud store: %s refused, %ju bytes\n", path.c_str(),
+                       static_cast<uintmax_t>(size));
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    value = bytes.str();
+    if (value.size() > MAX_VALUE_BYTES)
+        return false;
+    return true;
+}
+
+bool CloudStore::_readOthers(bool report)
+{
+    bool changed = false;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(mFolder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        const size_t suffixLength = std::strlen(VALUE_SUFFIX);
+        if (name.size() <= suffixLength || name.compare(name.size() - suffixLength, suffixLength, VALUE_SUFFIX) != 0)
+            continue;
+        const std::string key = name.substr(0, name.size() - suffixLength);
+        if (!isValidKey(key) || mPending.count(key) != 0 || !entry->is_regular_file(error))
+            continue;
+        std::string value;
+        if (!_readValue(entry->path().string(), value))
+            continue;
+        auto known = mValues.find(key);
+        if (known == mValues.end() || known->second != value) {
+            mValues[key] = value;
+            changed = true;
+        }
+    }
+    return changed && report;
+}
+
+} // namespace Rururuvo

@@ -1,0 +1,473 @@
+#include "Host/HostMessageDispatcher.h"
+
+#include "Database/DatabaseIterator.h"
+#include "Database/DatabaseManager.h"
+#include "Game/CloudSync.h"
+#include "Game/GameSettings.h"
+#include "Game/RururuvoConstants.h"
+#include "Host/GameCenterManager.h"
+#include "Host/GameInitialiser.h"
+#include "Host/HostLifecycle.h"
+#include "Host/HostMessageIds.h"
+#include "Host/HostServices.h"
+#include "Text/TextManager.h"
+#include "Utilities/BroadcastManager.h"
+#include "Utilities/Logger.h"
+#include "Utilities/Message.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+using namespace Torvane;
+
+namespace Rururuvo {
+
+namespace {
+
+enum Kind : uint8_t {
+    // Not the host's: passed on untouched.
+    KIND_PASS,
+    // Handled without action.
+    KIND_ACCEPT,
+    // Services that later work brings: handled, or passed on, without action.
+    KIND_ABSORB_HANDLED,
+    KIND_ABSORB_PASSED,
+    KIND_ACT,
+};
+
+constexpr std::array<Kind, HOST_MESSAGE_ID_COUNT> _buildKinds()
+{
+    std::array<Kind, HOST_MESSAGE_ID_COUNT> kinds{};
+    for (int id : {10, 36, 42, 64, 65, 69, 72, 73, 74, 97, 98, 99, 104, 107, 135, 136, 137, 138, 140, 142, 143})
+        kinds[id] = KIND_ACCEPT;
+    for (int id : {5, 9, 35, 37, 38, 40, 41, 44, 47, 51, 53, 54, 55, 112, 141, 149})
+        kinds[id] = KIND_ABSORB_HANDLED;
+    for (int id : {6, 33, 43, 57, 116, 155})
+        kinds[id] = KIND_ABSORB_PASSED;
+    for (int id : {0, 1, 3, 7, 11, 12, 13, 15, 17, 19, 21, 23, 25, 27, 28, 29, 30, 31, 39, 45, 60, 62, 76, 77, 90, 91,
+                   95, 103, 106, 129, 131, 152, 153, 158, 160})
+        kinds[id] = KIND_ACT;
+    return kinds;
+}
+
+constexpr std::array<Kind, HOST_MESSAGE_ID_COUNT> sKinds = _buildKinds();
+
+const char* const DATABASE_FILE_NAME = "tillow-Lite.db";
+const char* const CONTENT_PREFIX = "/Content";
+// The player's age in the player data event names.
+constexpr int AGE_EVENT = 13;
+
+std::string _joined(const std::string& folder, const std::string& name)
+{
+    if (folder.empty() || folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+PropertyList _oneInt(const char* key, int value)
+{
+    PropertyList properties;
+    properties.setValueForKey(key, Property(value));
+    return properties;
+}
+
+// The folder under the content base that a listing request names, or false
+// when the request leaves the content folder.
+bool _contentFolderFor(const std::string& dir, std::string& folder)
+{
+    if (dir.compare(0, std::strlen(CONTENT_PREFIX), CONTENT_PREFIX) != 0)
+        return false;
+    const std::string rest = dir.substr(std::strlen(CONTENT_PREFIX));
+    if (!rest.empty() && rest[0] != '/')
+        return false;
+    if (rest.find('\\') != std::string::npos || rest.find('\0') != std::string::npos)
+        return false;
+    for (const auto& component : std::filesystem::path(rest))
+        if (component == "..")
+            return false;
+    folder = GameSettings::ContentBasePath + rest;
+    return true;
+}
+
+} // namespace
+
+HostMessageDispatcher::HostMessageDispatcher(HostServices& services, const BuildInfo& build)
+    : mServices(services), mBuild(build)
+{
+    mDatabaseUpdater.setWasUpdatedCallback(SharedPtr<Callback>(
+        new MemberCallback<HostMessageDispatcher>(this, &HostMessageDispatcher::_databaseWasUpdated)));
+}
+
+void HostMessageDispatcher::_databaseWasUpdated(void*)
+{
+    if (mGameCenterManager)
+        mGameCenterManager->setWasUpdated();
+}
+
+std::string HostMessageDispatcher::userDatabasePath()
+{
+    return _joined(GameSettings::UserStoreBasePath, DATABASE_FILE_NAME);
+}
+
+std::string HostMessageDispatcher::shippedDatabasePath()
+{
+    return _joined(GameSettings::ContentBasePath, std::string("Data/") + DATABASE_FILE_NAME);
+}
+
+bool HostMessageDispatcher::messageRx(const Message& message)
+{
+    // The category is not examined: the id alone decides, and negative ids
+    // fall outside the table as large unsigned numbers.
+    const uint32_t id = static_cast<uint32_t>(message.mID);
+    if (id >= static_cast<uint32_t>(HOST_MESSAGE_ID_COUNT))
+        return false;
+    switch (sKinds[id]) {
+    case KIND_PASS:
+        return false;
+    case KIND_ACCEPT:
+        return true;
+    case KIND_ABSORB_HANDLED:
+    case KIND_ABSORB_PASSED:
+        Logger::printf("QLH", Logger::SEVERITY_DEBUG, "Host: message %u has no service on this platform yet\n", id);
+        return sKinds[id] == KIND_ABSORB_HANDLED;
+    case KIND_ACT:
+        return _act(static_cast<int>(id), message.mProperties);
+    }
+    return false;
+}
+
+bool HostMessageDispatcher::_hasRequiredKeys(int id, const PropertyList& properties,
+                                             std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys) {
+        if (!properties.keyExists(key)) {
+            Logger::printf("QLH", Logger::SEVERITY_ERROR, "Host: message %d without its key \"%s\", passed on\n", id,
+                           key);
+            return false;
+        }
+    }
+    return true;
+}
+
+void HostMessageDispatcher::_reply(int id, const PropertyList& properties)
+{
+    Message reply(MC_APPLICATION, id);
+    reply.mProperties = properties;
+    BroadcastManager::getInstancePtr()->messageTx(reply);
+}
+
+void HostMessageDispatcher::_reply(int id)
+{
+    _reply(id, PropertyList());
+}
+
+bool HostMessageDispatcher::_act(int id, const PropertyList& properties)
+{
+    switch (id) {
+    case MID_AchievementUnlocked:
+        if (!_hasRequiredKeys(id, properties, {"ach_identifier", "ach_percent"}))
+            return false;
+        _achievementUnlocked(properties);
+        return true;
+    case MID_ShowAchievements:
+        // The desktop has no achievement view of its own to show.
+        _reply(MID_ReportGameCenterUnavailable);
+        return true;
+    case MID_ListDropboxFiles:
+        if (!_hasRequiredKeys(id, properties, {"dir", "extension"}))
+            return false;
+        _listContentFiles(properties);
+        return true;
+    case MID_RequestDropboxLoginState:
+        _reply(MID_ReportDropboxLoginState, _oneInt("loggedIn", 0));
+        return true;
+    case MID_LogAnalyticsEvent:
+        _logAnalyticsEvent(properties);
+        return true;
+    case MID_ChooseDialogueYes:
+    case MID_ChooseDialogueNo:
+        return _chooseDialogue(id, properties);
+    case MID_CheckVintropeInstalled:
+        _reply(MID_ReportVintropeInstalled, _oneInt("installed", 0));
+        return true;
+    case MID_RequestVersionString:
+        _versionString(properties);
+        return true;
+    case MID_RequestBuildInfo:
+        _buildInfo(properties);
+        return true;
+    case MID_AuthenticateGameCenter:
+        if (mGameCenterManager)
+            mGameCenterManager->authenticateLocalPlayer();
+        _reply(MID_ReportGameCenterAuthStarted);
+        return true;
+    case MID_RegisterForPush:
+        // The desktop has no remote notifications to register for.
+        _reply(MID_ReportPushRegistered);
+        return true;
+    case MID_RequestDatabaseUpdateSteps:
+        _reply(MID_ReportDatabaseUpdateSteps,
+               _oneInt("numSteps", mDatabaseUpdater.getDatabaseUpdateSteps(userDatabasePath(), shippedDatabasePath())));
+        return false;
+    case MID_RunDatabaseUpdateStep:
+        mDatabaseUpdater.updateDatabase(userDatabasePath(), shippedDatabasePath());
+        return false;
+    case MID_ReopenDatabase:
+        _reopenDatabase();
+        return false;
+    case MID_ResetDatabase:
+        mDatabaseUpdater.resetDatabase(userDatabasePath(), shippedDatabasePath());
+        return false;
+    case MID_OpenLink:
+        if (!_hasRequiredKeys(id, properties, {"URLName"}))
+            return false;
+        _openLink(properties);
+        return true;
+    case MID_CheckNetwork:
+        _reply(MID_ReportNetworkStatus, _oneInt("IsConnected", 0));
+        return true;
+    case MID_InitPlayerData:
+        if (mLifecycle)
+            mLifecycle->setGameHasLoaded();
+        if (mCloudSync) {
+            mCloudSync->mGameHasLoaded = true;
+            mCloudSync->initLocalPlayerData();
+            mCloudSync->getRemotePlayerData();
+        }
+        return true;
+    case MID_RequestDownloadAvailable:
+        _reply(MID_ReportDownloadAvailable, _oneInt("isDownloadAvailable", 0));
+        return true;
+    case MID_RequestTwitterAvailable:
+        _reply(MID_ReportTwitterAvailable, _oneInt("isAvailable", 0));
+        return false;
+    case MID_RequestTwitterLoginState:
+        _reply(MID_ReportTwitterLoginState, _oneInt("isLoggedInTwitter", 0));
+        return true;
+    case MID_ReloadLocalization:
+        if (mInitialiser) {
+            mInitialiser->loadLocalizationScript();
+            mInitialiser->loadRewardScript();
+        }
+        return true;
+    case MID_OpenLocalizedLink:
+        if (!_hasRequiredKeys(id, properties, {"URLName"}))
+            return false;
+        _openLocalizedLink(properties);
+        return true;
+    case MID_SyncCloudIfEnabled:
+        if (mCloudSync && GameSettings::getCloudSyncSetting())
+            mCloudSync->getRemotePlayerData();
+        return false;
+    case MID_RequestICloudAvailable:
+        _reply(MID_ReportICloudAvailable, _oneInt("iCloudAvailable", mCloudSync && mCloudSync->mICloudAvailable));
+        return true;
+    case MID_SetIdleTimerDisabled:
+        if (!_hasRequiredKeys(id, properties, {"isDisabled"}))
+            return false;
+        mServices.setIdleTimerDisabled(properties["isDisabled"].asInt() == 1);
+        return true;
+    case MID_ClearCloudData:
+        if (mCloudSync)
+            mCloudSync->clearCloudData();
+        return true;
+    case MID_RequestDovelDemo:
+        Logger::printf("QLH", Logger::SEVERITY_DEBUG, "[RururuvoViewController] MID_RequestDovelDemo..\n");
+        return true;
+    case MID_OpenTieInVideo:
+        _openAddress(mLinks.addressFor(HostLinks::TIE_IN_VIDEO));
+        return true;
+    case MID_RequestBannerHeight:
+        _reply(MID_ReportBannerHeight, _oneInt("height", 0));
+        return true;
+    case MID_SetUpOfferWall:
+    case MID_TearDownOfferWall:
+        // The offer wall comes with advertising; while that is off the
+        // message ends here.
+        if (!GameSettings::enabledFeatures[0])
+            return true;
+        Logger::printf("QLH", Logger::SEVERITY_DEBUG, "Host: message %d has no service on this platform yet\n", id);
+        return false;
+    case MID_ExitFromMainMenu:
+        mServices.quitMainLoop();
+        return false;
+    case MID_LoadAds:
+        _loadAds();
+        return false;
+    default:
+        return false;
+    }
+}
+
+void HostMessageDispatcher::_achievementUnlocked(const PropertyList& properties)
+{
+    // The service knows achievements under the bundle identifier without its
+    // first four characters ("org.").
+    if (!mGameCenterManager)
+        return;
+    const std::string prefix = mBuild.bundleIdentifier.size() > 4 ? mBuild.bundleIdentifier.substr(4) : "";
+    mGameCenterManager->reportAchievement(
+        mGameCenterManager->getAchievementForIdentifier(prefix + "." + properties["ach_identifier"].asString()),
+        properties["ach_percent"].asFloat());
+}
+
+void HostMessageDispatcher::_listContentFiles(const PropertyList& properties)
+{
+    const std::string dir = properties["dir"].asString();
+    const std::string extension = properties["extension"].asString();
+    Logger::printf("QLH", Logger::SEVERITY_DEBUG, "Host: listing %s for \"%s\"\n", dir.c_str(), extension.c_str());
+
+    std::vector<std::string> names;
+    std::string folder;
+    if (!_contentFolderFor(dir, folder)) {
+        Logger::printf("QLH", Logger::SEVERITY_ERROR, "Host: listing of %s refused, outside the content folder\n",
+                       dir.c_str());
+    } else {
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            const std::filesystem::path name = entry->path().filename();
+            const std::string suffix = name.extension().string();
+            if (!suffix.empty() && suffix.substr(1) == extension)
+                names.push_back(name.string());
+        }
+        if (error)
+            Logger::printf("QLH", Logger::SEVERITY_ERROR, "Host: listing of %s failed: %s\n", folder.c_str(),
+                           error.message().c_str());
+        std::sort(names.begin(), names.end());
+    }
+
+    PropertyList reply;
+    for (size_t i = 0; i < names.size(); ++i)
+        reply.setValueForKey(std::to_string(i), Property(names[i]));
+    reply.setValueForKey("count", Property(static_cast<int>(names.size())));
+    _reply(MID_ReportDropboxFiles, reply);
+}
+
+void HostMessageDispatcher::_logAnalyticsEvent(const PropertyList& properties)
+{
+    const Property* event = properties.getValueForKey("Event");
+    if (!event) {
+        Logger::printf("QLH", Logger::SEVERITY_ERROR, "Analytics error, no key 'Event' in message property list!\n");
+        return;
+    }
+    Logger::printf("QLH", Logger::SEVERITY_DEBUG, "Host: analytics event %s with %zu context keys not sent\n",
+                   event->asString().c_str(), properties.size() - 1);
+}
+
+bool HostMessageDispatcher::_chooseDialogue(int id, const PropertyList& properties)
+{
+    if (!_hasRequiredKeys(id, properties, {"ID"}))
+        return false;
+    if (properties["ID"].asInt() != CloudSync::CLOUD_SYNC_DIALOGUE_ID)
+        return false;
+    const bool yes = id == MID_ChooseDialogueYes;
+    GameSettings::setCloudSyncSetting(yes);
+    if (yes && mCloudSync)
+        mCloudSync->getRemotePlayerData();
+    return true;
+}
+
+namespace {
+
+bool _verbose(const PropertyList& properties)
+{
+    const Property* verbose = properties.getValueForKey("verbose");
+    return verbose && verbose->asInt() == 1;
+}
+
+} // namespace
+
+void HostMessageDispatcher::_versionString(const PropertyList& properties)
+{
+    Logger::printf("QLH", Logger::SEVERITY_DEBUG, "Application Version: %s Build No: %s Build Date: %s\n",
+                   mBuild.bundleVersion.c_str(), mBuild.buildNumber.c_str(), mBuild.buildDate.c_str());
+    const std::string version = _verbose(properties) ? "v" + mBuild.bundleVersion + " BUILD " + mBuild.buildNumber +
+                                                           " (" + mBuild.buildDate + ")"
+                                                     : mBuild.bundleVersion;
+    PropertyList reply;
+    reply.setValueForKey("version", Property(version));
+    _reply(MID_ReportVersionString, reply);
+}
+
+void HostMessageDispatcher::_buildInfo(const PropertyList& properties)
+{
+    Logger::printf("QLH", Logger::SEVERITY_DEBUG,
+                   "Application Version: %s Build No: %s Build Date: %s Build Info: %s\n",
+                   mBuild.bundleVersion.c_str(), mBuild.buildNumber.c_str(), mBuild.buildDate.c_str(),
+                   mBuild.buildInfo.c_str());
+    const std::string version = _verbose(properties) ? "Version: " + mBuild.bundleVersion + " - PCL: " +
+                                                           mBuild.buildNumber + "\n" + mBuild.buildDate
+                                                     : mBuild.bundleVersion;
+    PropertyList reply;
+    reply.setValueForKey("buildInfo", Property(mBuild.buildInfo));
+    reply.setValueForKey("version", Property(version));
+    _reply(MID_ReportBuildInfo, reply);
+}
+
+void HostMessageDispatcher::_openLink(const PropertyList& properties)
+{
+    const int link = properties["URLName"].asInt();
+    if (link < 1 || link > 8)
+        return;
+    _openAddress(mLinks.addressFor(std::to_string(link)));
+}
+
+void HostMessageDispatcher::_openLocalizedLink(const PropertyList& properties)
+{
+    const int link = properties["URLName"].asInt();
+    const char* key = link == 0 ? "URL_MERCH" : link == 1 ? "URL_CALENDAR_GIFT_IOS" : nullptr;
+    if (key)
+        goInAppUrl(TextManager::getString(key));
+}
+
+void HostMessageDispatcher::goInAppUrl(const std::string& address)
+{
+    _openAddress(address);
+}
+
+void HostMessageDispatcher::_openAddress(const std::string& address)
+{
+    if (address.empty())
+        return;
+    if (!HostLinks::isWebAddress(address)) {
+        Logger::printf("QLH", Logger::SEVERITY_ERROR, "Host: address refused, only web addresses are opened\n");
+        return;
+    }
+    mServices.openAddress(address);
+}
+
+void HostMessageDispatcher::_reopenDatabase()
+{
+    DatabaseManager::closeDatabase();
+    const std::string path = userDatabasePath();
+    if (!DatabaseManager::openDatabase(path))
+        Logger::printf("QLH", Logger::SEVERITY_ERROR, "Host: the player database %s could not be opened again\n",
+                       path.c_str());
+}
+
+void HostMessageDispatcher::_loadAds()
+{
+    int age = 0;
+    {
+        DatabaseIterator row("EventValue", "PlayerData", "EventName=?", "",
+                             {std::string(RururuvoConstants::PlayerDataEventNames[AGE_EVENT])});
+        if (row.next())
+            age = row.getIntAtIndex(0);
+    }
+    GameSettings::aboveMinAge = age > RururuvoConstants::LOWER_AGE_RANGE;
+    GameSettings::currentAge = age;
+    if (age >= 0) {
+        // Advertising itself (switch 0) stays off: the desktop shows no ads.
+        GameSettings::enabledFeatures[1] = GameSettings::aboveMinAge;
+        GameSettings::enabledFeatures[2] = GameSettings::aboveMinAge;
+        GameSettings::enabledFeatures[4] = GameSettings::aboveMinAge;
+    }
+}
+
+} // namespace Rururuvo

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Host/HostLinks.h"
+#include "Host/PlayerDatabaseUpdater.h"
+
+#include <string>
+
+namespace Torvane {
+class Message;
+class PropertyList;
+} // namespace Torvane
+
+namespace Rururuvo {
+
+class CloudSync;
+class GameCenterManager;
+class GameInitialiser;
+class HostLifecycle;
+class HostServices;
+
+// The host's end of the message bus: sees every message first (through the
+// forwarder) and acts by the id alone. True from messageRx means handled: no
+// game receiver sees the message. Requests that have an answer are answered
+// before messageRx returns, so the requester sees the reply applied when its
+// own send returns. Ids outside 0 to 160, reports and messages between parts
+// of the game pass on untouched.
+class HostMessageDispatcher {
+public:
+    // The build's constants, in place of an application bundle's dictionary.
+    struct BuildInfo {
+        std::string bundleIdentifier;
+        std::string bundleVersion;
+        std::string buildNumber;
+        std::string buildDate;
+        std::string buildInfo;
+    };
+
+    HostMessageDispatcher(HostServices& services, const BuildInfo& build);
+
+    // Neither is owned; either may be null.
+    void setCloudSync(CloudSync* cloudSync) { mCloudSync = cloudSync; }
+    void setGameCenterManager(GameCenterManager* manager) { mGameCenterManager = manager; }
+    void setHostLifecycle(HostLifecycle* lifecycle) { mLifecycle = lifecycle; }
+    void setGameInitialiser(GameInitialiser* initialiser) { mInitialiser = initialiser; }
+    // The fixed links of messages 30 and 129.
+    void loadLinks(const std::string& path) { mLinks.load(path); }
+
+    bool messageRx(const Torvane::Message& message);
+
+    // Built afresh from the game's base paths for every message.
+    static std::string userDatabasePath();
+    static std::string shippedDatabasePath();
+
+    // Opens an in-app address when it is a web address; the frame loop keeps
+    // running.
+    void goInAppUrl(const std::string& address);
+
+private:
+    bool _act(int id, const Torvane::PropertyList& properties);
+    bool _hasRequiredKeys(int id, const Torvane::PropertyList& properties, std::initializer_list<const char*> keys);
+    void _reply(int id, const Torvane::PropertyList& properties);
+    void _reply(int id);
+
+    void _achievementUnlocked(const Torvane::PropertyList& properties);
+    void _listContentFiles(const Torvane::PropertyList& properties);
+    void _logAnalyticsEvent(const Torvane::PropertyList& properties);
+    bool _chooseDialogue(int id, const Torvane::PropertyList& properties);
+    void _versionString(const Torvane::PropertyList& properties);
+    void _buildInfo(const Torvane::PropertyList& properties);
+    void _openLink(const Torvane::PropertyList& properties);
+    void _openLocalizedLink(const Torvane::PropertyList& properties);
+    void _openAddress(const std::string& address);
+    void _loadAds();
+    void _reopenDatabase();
+    // The player database reached the version that resets the platform's achievements.
+    void _databaseWasUpdated(void* data);
+
+    HostServices& mServices;
+    BuildInfo mBuild;
+    HostLinks mLinks;
+    PlayerDatabaseUpdater mDatabaseUpdater;
+    CloudSync* mCloudSync = nullptr;
+    GameCenterManager* mGameCenterManager = nullptr;
+    HostLifecycle* mLifecycle = nullptr;
+    GameInitialiser* mInitialiser = nullptr;
+};
+
+} // namespace Rururuvo

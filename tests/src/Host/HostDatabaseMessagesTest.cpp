@@ -1,0 +1,227 @@
+#include "support/DialogueRecorder.h"
+#include "src/Game/PlayerDatabaseTestSupport.h"
+
+#include "Database/DatabaseIterator.h"
+#include "Database/DatabaseManager.h"
+#include "Game/CloudSync.h"
+#include "Game/GameSettings.h"
+#include "Game/PlayerDataSerializer.h"
+#include "Host/CloudStore.h"
+#include "Host/GameCenterManager.h"
+#include "Host/HostMessageDispatcher.h"
+#include "Host/HostMessageIds.h"
+#include "Host/HostServices.h"
+#include "Host/RururuvoMessageForwarder.h"
+#include "IO/FH_StandardFileSystem.h"
+#include "IO/FileManager.h"
+#include "Math/ScreenCoord.h"
+#include "ScreenManagement/ScreenManager.h"
+#include "Sound/SoundManager.h"
+#include "Utilities/BroadcastManager.h"
+#include "Utilities/MessageReceiver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Rururuvo;
+using namespace Torvane;
+
+namespace {
+
+struct NoServices : HostServices {
+    void openAddress(const std::string&) override {}
+    void setIdleTimerDisabled(bool) override {}
+    void quitMainLoop() override {}
+};
+
+struct GameReceiver : MessageReceiver {
+    GameReceiver() : MessageReceiver(MC_ALL) {}
+    bool messageRx(const Message& message) override
+    {
+        seen.push_back({message.mID, message.mProperties});
+        return false;
+    }
+    std::vector<std::pair<int, PropertyList>> seen;
+};
+
+// The player database messages against the shipped seed, in a fresh user folder.
+class HostDatabaseMessagesTest : public TestSupport::PlayerDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        PlayerDatabaseTest::SetUp();
+        SoundManager::teardown();
+        SoundManager::sOutput = AUDIO_OUTPUT_NOSOUND;
+        ScreenManager::reset();
+        mSavedScreenSize = ScreenCoord::sScreenSize;
+        ScreenCoord::sScreenSize = Vector2(320.0f, 480.0f);
+        TestSupport::DialogueRecorder::install();
+        PlayerDataSerializer::resetAll();
+        GameSettings::ContentBasePath = CONTENT_DIR;
+        GameSettings::UserStoreBasePath = mFolder;
+        FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(CONTENT_DIR, 50);
+        mStore = std::make_unique<CloudStore>(mFolder + "/cloud");
+        mCloudSync = std::make_unique<CloudSync>(mStore.get());
+        mCloudSync->initiCloudAvailability();
+        mGameCenter = std::make_unique<GameCenterManager>(mFolder + "/" + GameCenterManager::kStoreFileName);
+        mDispatcher.setCloudSync(mCloudSync.get());
+        mDispatcher.setGameCenterManager(mGameCenter.get());
+        mForwarder = std::make_unique<RururuvoMessageForwarder>(&mDispatcher);
+        mGame = std::make_unique<GameReceiver>();
+    }
+
+    void TearDown() override
+    {
+        mGame.reset();
+        mForwarder.reset();
+        mCloudSync.reset();
+        PlayerDataSerializer::resetAll();
+        ScreenManager::reset();
+        ScreenCoord::sScreenSize = mSavedScreenSize;
+        SoundManager::teardown();
+        SoundManager::sOutput = AUDIO_OUTPUT_AUTO;
+        PlayerDatabaseTest::TearDown();
+    }
+
+    std::vector<int> send(int id, PropertyList properties = PropertyList())
+    {
+        mGame->seen.clear();
+        Message message(MC_APPLICATION, id);
+        message.mProperties = std::move(properties);
+        BroadcastManager::getInstancePtr()->messageTx(message);
+        std::vector<int> ids;
+        for (const auto& entry : mGame->seen)
+            ids.push_back(entry.first);
+        return ids;
+    }
+
+    static PropertyList withId(int dialogue)
+    {
+        PropertyList list;
+        list.setValueForKey("ID", Property(dialogue));
+        return list;
+    }
+
+    static std::string setting(const char* name)
+    {
+        DatabaseIterator row("Value", "Settings", "Name=?", "", {std::string(name)});
+        return row.next() ? row.getStringAtIndex(0) : "";
+    }
+
+    // The main menu's boot handshake.
+    void boot()
+    {
+        ASSERT_EQ(send(MID_RequestDatabaseUpdateSteps), (std::vector<int>{MID_ReportDatabaseUpdateSteps,
+                                                                          MID_RequestDatabaseUpdateSteps}));
+        const int steps = mGame->seen[0].second["numSteps"].asInt();
+        for (int step = 0; step < steps; ++step)
+            send(MID_RunDatabaseUpdateStep);
+        send(MID_ReopenDatabase);
+    }
+
+    NoServices mServices;
+    HostMessageDispatcher mDispatcher{mServices, {"org.rururuvo.desktop", "0.1.0", "c", "d", "i"}};
+    std::unique_ptr<CloudStore> mStore;
+    std::unique_ptr<CloudSync> mCloudSync;
+    std::unique_ptr<GameCenterManager> mGameCenter;
+    std::unique_ptr<RururuvoMessageForwarder> mForwarder;
+    std::unique_ptr<GameReceiver> mGame;
+    Vector2 mSavedScreenSize;
+};
+
+TEST_F(HostDatabaseMessagesTest, BootHandshakeInstallsReopensAndResets)
+{
+    const std::string user = mFolder + "/tillow-Lite.db";
+    ASSERT_EQ(send(MID_RequestDatabaseUpdateSteps), (std::vector<int>{MID_ReportDatabaseUpdateSteps,
+                                                                      MID_RequestDatabaseUpdateSteps}));
+    EXPECT_EQ(mGame->seen[0].second["numSteps"].asInt(), 1);
+    EXPECT_EQ(mGame->seen[0].second.size(), 1u);
+
+    EXPECT_EQ(send(MID_RunDatabaseUpdateStep), std::vector<int>{MID_RunDatabaseUpdateStep});
+    EXPECT_TRUE(std::filesystem::exists(user));
+    EXPECT_EQ(send(MID_ReopenDatabase), std::vector<int>{MID_ReopenDatabase});
+    ASSERT_NE(DatabaseManager::firstEntryInMap(), -1);
+    EXPECT_EQ(setting("CloudSync"), "0");
+    send(MID_RequestDatabaseUpdateSteps);
+    EXPECT_EQ(mGame->seen[0].second["numSteps"].asInt(), 0);
+
+    // A reset brings the seed back but keeps the player's audio switches.
+    DatabaseManager::updateEntry("Settings", "Value='1'", "Name='CloudSync'");
+    GameSettings::musicOn = false;
+    EXPECT_EQ(send(MID_ResetDatabase), std::vector<int>{MID_ResetDatabase});
+    EXPECT_EQ(setting("CloudSync"), "0");
+    EXPECT_EQ(setting("MusicOn"), "0");
+
+    // A copy that cannot be opened again is logged; nothing else breaks.
+    DatabaseManager::closeDatabase();
+    std::filesystem::remove(user);
+    EXPECT_EQ(send(MID_ReopenDatabase), std::vector<int>{MID_ReopenDatabase});
+    EXPECT_EQ(DatabaseManager::firstEntryInMap(), -1);
+}
+
+TEST_F(HostDatabaseMessagesTest, CloudQuestionAndSwitch)
+{
+    boot();
+    EXPECT_EQ(send(MID_ChooseDialogueYes, withId(15)), std::vector<int>{MID_ChooseDialogueYes});
+    EXPECT_EQ(mGame->seen[0].second["ID"].asInt(), 15);
+    EXPECT_EQ(setting("CloudSync"), "0");
+
+    // Another device's progress waits in the cloud.
+    {
+        CloudStore other(mFolder + "/cloud");
+        other.setString("LP_ONE:UP;", "LevelPackInfo");
+        other.synchronize();
+    }
+    // Sync off: 90 does nothing and passes on.
+    EXPECT_EQ(send(MID_SyncCloudIfEnabled), std::vector<int>{MID_SyncCloudIfEnabled});
+    EXPECT_TRUE(PlayerDataSerializer::mLevelPackInfo.empty());
+
+    EXPECT_EQ(send(MID_ChooseDialogueYes, withId(CloudSync::CLOUD_SYNC_DIALOGUE_ID)), std::vector<int>{});
+    EXPECT_EQ(setting("CloudSync"), "1");
+    EXPECT_EQ(PlayerDataSerializer::mLevelPackInfo.count("LP_ONE"), 1u) << "the cloud copy was pulled";
+
+    EXPECT_EQ(send(MID_ChooseDialogueNo, withId(CloudSync::CLOUD_SYNC_DIALOGUE_ID)), std::vector<int>{});
+    EXPECT_EQ(setting("CloudSync"), "0");
+
+    EXPECT_EQ(send(MID_RequestICloudAvailable), std::vector<int>{MID_ReportICloudAvailable});
+    EXPECT_EQ(mGame->seen[0].second["iCloudAvailable"].asInt(), 1);
+
+    // The first pull after boot asks once: the dialogue is pushed, not the game told.
+    EXPECT_EQ(send(MID_InitPlayerData), std::vector<int>{});
+    ScreenManager::update(0.0f);
+    ASSERT_EQ(TestSupport::DialogueRecorder::shown().size(), 1u);
+    EXPECT_EQ(TestSupport::DialogueRecorder::shown()[0]["ID"].asInt(), CloudSync::CLOUD_SYNC_DIALOGUE_ID);
+
+    // Erasing the cloud copy writes the six keys empty.
+    EXPECT_EQ(send(MID_ClearCloudData), std::vector<int>{});
+    std::string value = "x";
+    EXPECT_TRUE(mStore->stringForKey("LevelPackInfo", value));
+    EXPECT_EQ(value, "");
+}
+
+TEST_F(HostDatabaseMessagesTest, ReachingVersionTenResetsThePlatformAchievements)
+{
+    const std::string content = mFolder + "/content";
+    std::filesystem::create_directories(content + "/Data/UpdateScripts");
+    {
+        std::ofstream script(content + "/Data/UpdateScripts/db_update_9_10_lite.sql");
+        script << "UPDATE Settings SET Value='10' WHERE Name='DatabaseVersion';";
+    }
+    FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(content, 1);
+    GameSettings::ContentBasePath = content;
+    std::filesystem::rename(createPlayerDatabase("seed10.db", "INSERT INTO Settings VALUES ('DatabaseVersion', '10');"),
+                            content + "/Data/tillow-Lite.db");
+    std::filesystem::rename(createPlayerDatabase("user.db", TestSupport::readFixtureText("db/user_v9.sql")),
+                            mFolder + "/tillow-Lite.db");
+
+    EXPECT_FALSE(mGameCenter->wasUpdated());
+    boot();
+    EXPECT_TRUE(mGameCenter->wasUpdated());
+}
+
+} // namespace
