@@ -33,7 +33,6 @@ const PlaceholderScreen::Row kRows[] = {
     {ST_Achievements, "Screen_Achievements", kLater},
     {ST_AchievementsTest, "Screen_AchievementsTest", kLater},
     {ST_Upsell, "Screen_Upsell", "Choosers III"},
-    {ST_GraphicsContextRestore, "Screen_GraphicsContextRestore", "Screens II"},
     {ST_PerformanceTest, "Screen_PerformanceTest", "Screens III"},
     {ST_FullScreenAlert, "Screen_FullScreenAlert", "Screens II"},
     {ST_Challenges, "Screen_Challenges", kLater},
