@@ -34,7 +34,6 @@ const PlaceholderScreen::Row kRows[] = {
     {ST_AchievementsTest, "Screen_AchievementsTest", kLater},
     {ST_Upsell, "Screen_Upsell", "Choosers III"},
     {ST_PerformanceTest, "Screen_PerformanceTest", "Screens III"},
-    {ST_FullScreenAlert, "Screen_FullScreenAlert", "Screens II"},
     {ST_Challenges, "Screen_Challenges", kLater},
     {ST_SettingsProfile, "Screen_SettingsProfile", "Screens V"},
     {ST_SettingsReset, "Screen_SettingsReset", "Screens V"},

@@ -5,6 +5,7 @@
 #include "Screens/PlaceholderScreen.h"
 #include "Screens/ScreenTypes.h"
 #include "Screens/Screen_Dialogue.h"
+#include "Screens/Screen_FullScreenAlert.h"
 #include "Screens/Screen_GraphicsContextRestore.h"
 #include "Screens/Screen_Settings.h"
 #include "Utilities/Callback.h"
@@ -20,6 +21,8 @@ Torvane::GameScreen* ScreenLoader::createScreen(unsigned int screenId)
         return new Screen_Settings();
     case ST_Dialogue:
         return new Screen_Dialogue();
+    case ST_FullScreenAlert:
+        return new Screen_FullScreenAlert();
     case ST_GraphicsContextRestore:
         return new Screen_GraphicsContextRestore();
     default:
