@@ -41,7 +41,6 @@ const PlaceholderScreen::Row kRows[] = {
     {ST_Hub, "Screen_Hub", "Choosers III"},
     {ST_MysteryShow, "Screen_MysteryShow", kLater},
     {ST_DovelDemo, "Screen_DovelDemo", kLater},
-    {ST_GameTransition, "Screen_GameTransition", "Screens II"},
     {ST_Languages, "Screen_Languages", "Screens V"},
     {ST_Processing, "Screen_Processing", kLater},
     {ST_KorrinUpsell, "Screen_KorrinUpsell", kLater},

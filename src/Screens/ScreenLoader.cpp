@@ -6,6 +6,7 @@
 #include "Screens/ScreenTypes.h"
 #include "Screens/Screen_Dialogue.h"
 #include "Screens/Screen_FullScreenAlert.h"
+#include "Screens/Screen_GameTransition.h"
 #include "Screens/Screen_GraphicsContextRestore.h"
 #include "Screens/Screen_Settings.h"
 #include "Utilities/Callback.h"
@@ -23,6 +24,8 @@ Torvane::GameScreen* ScreenLoader::createScreen(unsigned int screenId)
         return new Screen_Dialogue();
     case ST_FullScreenAlert:
         return new Screen_FullScreenAlert();
+    case ST_GameTransition:
+        return new Screen_GameTransition();
     case ST_GraphicsContextRestore:
         return new Screen_GraphicsContextRestore();
     default:
