@@ -133,6 +133,33 @@ TEST_F(GameSettingsPresentationGLTest, FontsFollowTheLanguage)
     EXPECT_NE(log.find("DomCasual-42-outline.fnt"), std::string::npos) << log;
 }
 
+TEST_F(GameSettingsPresentationGLTest, ShippedFontsAndGlyphsLoadForEnglish)
+{
+    Torvane::FileManager::reset();
+    Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(CONTENT_DIR, 1);
+    useLanguage(Torvane::LANGUAGE_ENGLISH_NTSC);
+    ASSERT_TRUE(font("normal") && font("outlined"));
+    EXPECT_EQ(font("normal")->getFaceName(), "Bleeker");
+    // Every image glyph of the large set came with its image.
+    const struct {
+        const char* font;
+        const char* utf8;
+        unsigned code;
+    } glyphs[] = {
+        {"normal", "\xE2\x98\x86", 0x2606}, {"normal", "\xE2\x98\xA0", 0x2620}, {"normal", "\xE2\x89\x9B", 0x225B},
+        {"normal", "\xE2\x9C\xAF", 0x272F}, {"outlined", "\xE2\x9C\xAF", 0x272F}, {"normal", "\xE2\x9C\xAE", 0x272E},
+        {"outlined", "\xE2\x9C\xAE", 0x272E}, {"normal", "$", 0x24}, {"normal", "\xE2\x82\xAC", 0x20AC},
+        {"normal", "\xC2\xA5", 0xA5}, {"normal", "\xC2\xA3", 0xA3}, {"outlined", "\xE2\x9A\x99", 0x2699},
+        {"outlined", "\xE2\x92\xB9", 0x24B9}, {"outlined", "\xE2\x9C\x88", 0x2708}, {"normal", "\xE2\x9A\x80", 0x2680},
+        {"normal", "\xE2\x99\xA8", 0x2668},
+    };
+    for (const auto& g : glyphs) {
+        const BitmapFont::GlyphInfo* found = glyph(font(g.font), g.utf8, g.code);
+        ASSERT_NE(found, nullptr) << g.font << " " << g.code;
+        EXPECT_GE(found->page, 0);
+    }
+}
+
 TEST_F(GameSettingsPresentationGLTest, FluidTexturesFollowTheMemoryClass)
 {
     using namespace RururuvoConstants;

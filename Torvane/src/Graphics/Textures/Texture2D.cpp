@@ -167,11 +167,11 @@ void Texture2D::_getData(SharedPtr<Callback> callback)
         return;
     }
     if (imageBuffer_) {
-        std::puts("Texture2D::_getData() - returning EXISTING data");
+        Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "Texture2D::_getData() - returning EXISTING data\n");
         Texture::_getData(callback);
         return;
     }
-    std::puts("Texture2D::_getData() - reading data from disk");
+    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "Texture2D::_getData() - reading data from disk\n");
     getDataCallback_ = callback;
     _readFile(fileName_, 0, 1, platformPolicy_);
 }

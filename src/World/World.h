@@ -1,0 +1,504 @@
+#pragma once
+
+#include "Containers/RingBuffer.h"
+#include "Containers/SharedPtr.h"
+#include "Fluids/Fluids.h"
+#include "Fluids/Grid.h"
+#include "Fluids/GridCell.h"
+#include "Fluids/IndexGrid.h"
+#include "Game/RururuvoConstants.h"
+#include "Graphics/Particles/ParticleSet.h"
+#include "Graphics/Particles/RibbonParticleSet.h"
+#include "Graphics/Textures/Texture.h"
+#include "Graphics/VertexTypes.h"
+#include "Math/AABB.h"
+#include "Math/Curve.h"
+#include "Math/Vector2.h"
+#include "Sound/SoundEffectInstance.h"
+#include "Utilities/Callback.h"
+#include "Utilities/Color.h"
+#include "Utilities/PropertyList.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Torvane {
+class SkeletonActor;
+}
+
+namespace Rururuvo {
+
+class InteractiveObject;
+class Bomb;
+class IcyHot;
+class Switch;
+class StarSeed;
+class GameState;
+
+// One level in play: the terrain cells read from the level's terrain image,
+// the fluids, the level's objects, the goal tracker, the queued touches, the
+// effect sets, the looping sounds, the terrain's vertex buffers and the
+// character's room. The owning screen makes one per level and deletes it
+// when it leaves.
+class World {
+public:
+    // One terrain cell. The reader leaves the centre in segmentStart and the
+    // cell's own index in closestEdgeIndex until the collision pass replaces them.
+    struct MaterialInfo {
+        Torvane::Vector2 segmentStart;
+        Torvane::Vector2 segmentEnd;
+        int32_t closestEdgeIndex;
+        uint8_t material;
+        uint8_t algaeGrowth;
+        // 0 open, 1 holds a collision segment, 2 solid interior.
+        uint8_t collisionStatus;
+        uint8_t collisionLayer;
+        uint8_t smoothingEdges;
+        uint8_t outlineEdges;
+        uint8_t collisionEdges;
+    };
+
+    enum CollisionStatus : int32_t {
+        CS_OPEN = 0,
+        CS_EDGE = 1,
+        CS_INSIDE = 2,
+    };
+
+    // One vertex buffer of one block and material; drawing binds it and sets
+    // the pointers itself.
+    struct VBOData {
+        uint32_t buffer;
+        uint32_t vertexCount;
+    };
+
+    struct AlgaeDot {
+        Torvane::Vector2 position;
+        int32_t textureIndex;
+        float baseAngle;
+        float angle;
+        Torvane::Vector2 baseSize;
+        Torvane::Vector2 size;
+        float timer;
+        float swayRate;
+    };
+
+    struct CoalDot {
+        Torvane::Vector2 position;
+        int32_t textureIndex;
+        float angle;
+        Torvane::Vector2 size;
+        Torvane::Color color;
+        float glow;
+        bool glowRising;
+        bool hasHaze;
+    };
+
+    // One point of an outline strip (see the strip walker).
+    struct StripNode {
+        GridCell cell;
+        GridCell referenceCell;
+        int32_t edgeMask;
+        // 2 plain, 1 concave corner to smooth, 0 convex corner kept sharp.
+        int32_t corner;
+        bool hasStart;
+        bool hasEnd;
+        Torvane::Vector2 start;
+        Torvane::Vector2 end;
+    };
+
+    // The walker's table, one record per edge mask.
+    struct StripStep {
+        int32_t walkDirection[2];
+        int32_t unused[2];
+        Torvane::Vector2 startCorner;
+        Torvane::Vector2 endCorner;
+        int32_t forwardRunMask;
+        int32_t backwardRunMask;
+        int32_t endCap[2];
+    };
+
+    // Bits of the edge masks and walking directions.
+    enum Direction : int32_t {
+        DIR_UP = 1,
+        DIR_RIGHT = 2,
+        DIR_DOWN = 4,
+        DIR_LEFT = 8,
+    };
+
+    // Which edge mask a strip walks.
+    enum EdgeTypeFlag : int32_t {
+        ETF_SMOOTHING = 0,
+        ETF_OUTLINE = 1,
+        ETF_COLLISION = 2,
+    };
+
+    // Strip flags: what a walked strip produces.
+    enum StripFlag : int32_t {
+        SF_TRIANGLES = 1,
+        SF_OUTLINE = 2,
+        SF_COLLISION = 4,
+    };
+
+    enum CollisionLayer : int32_t {
+        CL_TERRAIN = 1,
+        CL_ALGAE = 2,
+    };
+
+    // Same-kind policies of the strip walker: whether a cell of material
+    // `cell` belongs to a strip of material `strip`.
+    struct ConsiderSameDefault {
+        static bool same(int cell, int strip) { return cell == strip; }
+    };
+    struct ConsiderSameRockOutline {
+        static bool same(int cell, int strip) { return isRock(cell) == isRock(strip); }
+    };
+    struct ConsiderSameAll {
+        static bool same(int cell, int strip) { return isCollidable(cell) == isCollidable(strip); }
+    };
+    struct ConsiderSameAlgae {
+        static bool same(int cell, int strip)
+        {
+            return (cell == RururuvoConstants::MT_ALGAE) == (strip == RururuvoConstants::MT_ALGAE);
+        }
+    };
+
+    static bool isRock(int material)
+    {
+        return material >= RururuvoConstants::MT_ROCK && material <= RururuvoConstants::MT_ROCK_SHADOW;
+    }
+    // Dirt, the rock kinds and the room (the collision outline's solid).
+    static bool isCollidable(int material)
+    {
+        return (material >= RururuvoConstants::MT_DIRT && material <= RururuvoConstants::MT_ROCK_SHADOW) ||
+               material == RururuvoConstants::MT_ROOM_MARKER;
+    }
+    // Solid for the edge and clean-up rules: anything but empty, algae and coal.
+    static bool isSolid(int material)
+    {
+        return material != RururuvoConstants::MT_EMPTY && material != RururuvoConstants::MT_ALGAE &&
+               material != RururuvoConstants::MT_COAL;
+    }
+
+    enum TouchEventType : int32_t {
+        TET_DOWN = 0,
+        TET_MOVED = 1,
+        TET_UP = 2,
+    };
+
+    struct TouchEvent {
+        int32_t type;
+        int32_t fingerID;
+        Torvane::Vector2 fromPosition;
+        Torvane::Vector2 toPosition;
+    };
+
+    struct TouchOwner {
+        int32_t ownerKind;
+        InteractiveObject* object;
+    };
+
+    struct RegionInfo {
+        GridCell mTopLeft;
+        GridCell mBottomRight;
+        Torvane::PropertyList mProperties;
+    };
+
+    struct SwitchAnimInfo {
+        float time;
+        int32_t pulses;
+    };
+
+    // The two level rules the fluid-pair reactions read.
+    struct FluidRuleFlags {
+        bool waterTurnsIntoMud;
+        bool cementEnabled;
+    };
+
+    static constexpr int kStripStepCount = 16;
+    static constexpr int kMaterialCount = 8;
+    static constexpr int kOutlineMaterialCount = 5;
+    static constexpr int kEffectTextureCount = 60;
+
+    World(float cellSize, int cellsAcrossScreen);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // Level load (see WorldLoad.cpp).
+    void setLevelRequirements(std::string& words);
+    void loadLevel(const std::string& imagePath, Torvane::SharedPtr<Torvane::Callback> loaded);
+    void loadLevel(const std::string& imagePath, const std::string& levelFilePath,
+                   Torvane::SharedPtr<Torvane::Callback> loaded);
+    void loadLevelMetaFile();
+    void loadLevelMetaFileCallback(void* parameters);
+    void interactiveObjectLoaded(void* parameters);
+    void loadLevelPart2();
+    void _levelDoneLoadingCheck();
+    void loadLevelDone();
+    void _setupObjectParents();
+    void checkOneTimeAchievements();
+
+    // Terrain image reader.
+    void createGridFromFile(const std::string& path);
+    void createGridFromFileDataCallback(void* parameters);
+
+    // Terrain buffers and their rebuild.
+    void _initializeMaterialVBOs();
+    void rebuildPolygonsForGrid();
+    void createPolygonsForGrid(const std::vector<RururuvoConstants::MaterialType>& materials);
+    void createPolygonsForGrid();
+
+    // Terrain polygons of one block and material.
+    void createPolygonsForGrid(std::vector<Torvane::PositionTextureVert>& fillVerts,
+                               std::vector<Torvane::PositionColorVert>& edgeVerts, GridCell block,
+                               RururuvoConstants::MaterialType material);
+    void _findLargestQuadFromStartingGridCell(IndexGrid<int>& visited, const GridCell& start, int startIndex,
+                                              int material, int& width, int& height, int endX, int endY);
+    bool _searchRightWithHeight(IndexGrid<int>& visited, const GridCell& start, int startIndex, int material,
+                                int height, int& width, int endX);
+    bool _searchDownWithWidth(IndexGrid<int>& visited, const GridCell& start, int startIndex, int material,
+                              int width, int& height, int endY);
+    void _createPolyWithGridCells(Torvane::SharedPtr<Torvane::Texture> texture,
+                                  std::vector<Torvane::PositionTextureVert>& verts, const GridCell& topLeft,
+                                  const GridCell& bottomRight);
+
+    // Collision grid.
+    void calculateCollisionForGrid(GridCell block);
+    void createCollisionForGrid(std::vector<Torvane::PositionTextureVert>& fillVerts,
+                                std::vector<Torvane::PositionColorVert>& edgeVerts, GridCell block);
+    void _calculateCollisionGrid(GridCell from, GridCell to);
+    // The neighbour test of one solid kind; writes the cell's three edge masks.
+    void _getGridEdgeValue(const GridCell& cell, int columns, int rows);
+    // 4-neighbour bits of the cells that are rock exactly when this cell is.
+    int _getGridEdgeValueSameRockOutline(const GridCell& cell, int columns, int rows) const;
+    bool _expandTunnel(const GridCell& cell, const Direction& direction, int columns, int rows);
+    void _considerOutlineForCollision(GridCell cell, const Torvane::Vector2& start, const Torvane::Vector2& end,
+                                      CollisionLayer layer);
+    void _calculateClosestEdgeCellsForVisBlock(GridCell block);
+
+    // Outline strips.
+    template <typename Policy>
+    void _processSmoothingStrips(GridCell from, GridCell to, int material, EdgeTypeFlag edgeType,
+                                 std::vector<Torvane::PositionTextureVert>& verts,
+                                 std::vector<Torvane::PositionColorVert>& colorVerts, int stripFlags,
+                                 CollisionLayer layer, int reach);
+    template <typename Policy>
+    void _walkStrip(GridCell start, GridCell from, GridCell to, int material, EdgeTypeFlag edgeType,
+                    std::vector<Torvane::PositionTextureVert>& verts,
+                    std::vector<Torvane::PositionColorVert>& colorVerts, int stripFlags, CollisionLayer layer,
+                    int reach);
+    void _addSmoothingTriangle(Torvane::SharedPtr<Torvane::Texture> texture,
+                               std::vector<Torvane::PositionTextureVert>& verts, const Torvane::Vector2& origin,
+                               const Torvane::Vector2& a, const Torvane::Vector2& b, const Torvane::Vector2& c);
+
+    // Touches, digging and material edits.
+    void handleTouchDown(int fingerID, const Torvane::Vector2& position);
+    void handleTouchMoved(int fingerID, const Torvane::Vector2& fromPosition, const Torvane::Vector2& toPosition);
+    void handleTouchUp(int fingerID, const Torvane::Vector2& position);
+    // The finger's dig: radius TOUCH_RADIUS, the diggable materials, debris and sounds.
+    std::vector<int> _clearMaterialInCapsule(const Torvane::Vector2& from, const Torvane::Vector2& to);
+    // Clears the listed materials within radius of the segment; returns the
+    // kinds cleared, each once, in the order first met.
+    std::vector<int> _clearMaterialInCapsule(const Torvane::Vector2& from, const Torvane::Vector2& to, float radius,
+                                             std::vector<int> materials, bool showDebris, bool playSounds,
+                                             bool snapToCorners = false);
+    void _flagCellForRedraw(GridCell cell);
+    void _plopOntoGrid3x3(RururuvoConstants::MaterialType material, int x, int y);
+    RururuvoConstants::MaterialType getMaterialForPosition(const Torvane::Vector2& position) const;
+    bool _isMaterialInCircle(const Torvane::Vector2& position, float radius, int material) const;
+    GridCell _getClosestGridCell(const GridCell& cell, int radius, int material) const;
+    GridCell _getClosestGridCellAlongPath(const GridCell& from, const GridCell& to, int material) const;
+    GridCell _getClosestGridCellFromColStatus(const GridCell& cell, int radius, CollisionStatus status) const;
+
+    // Decorations.
+    AlgaeDot& _addAlgaeDot(GridCell cell);
+    CoalDot& _addCoalDot(GridCell cell);
+
+    // Construction helpers.
+    void _initLookupTables();
+    void _gotOtherSE(void* parameters);
+    void _gotAlgaeSE(void* parameters);
+    void _gotMixSE(void* parameters);
+    void _gotSpoutSE(void* parameters);
+    void _gotFanSE(void* parameters);
+
+    // Terrain grids.
+    std::unique_ptr<Grid> mGrid;
+    float mCellSize;
+    int mCellsAcrossScreen;
+    std::unique_ptr<IndexGrid<MaterialInfo>> mMaterialGrid;
+    std::unique_ptr<Grid> mBlockGrid;
+    std::unique_ptr<IndexGrid<int>> mDirtyBlocks;
+    std::unique_ptr<IndexGrid<int>> mStripIdGrid;
+    // Working storage of the strip walker; made by the first terrain read
+    // and grown when a strip needs more.
+    std::vector<StripNode> mStripNodePool;
+    std::vector<Torvane::Vector2> mStripPositions;
+    int mStripNodePoolSize;
+    // The points of a strip's second pass, nearest first, before they are
+    // put in front of the first pass's points.
+    std::vector<StripNode> mStripBackNodes;
+    Torvane::AABB mWorldBounds;
+    std::vector<int> mDiggableMaterials;
+
+    // Lookup tables.
+    std::vector<unsigned int> mNeighbourBits;
+    std::set<int> mEdgeMaskSet;
+    StripStep mStripStepTable[kStripStepCount];
+    int mMaterialEdgeClass[kMaterialCount];
+    float mOutlineThickness[kOutlineMaterialCount];
+    Torvane::Color mOutlineColours[kOutlineMaterialCount];
+    int mCellsPerFrozenParticle;
+
+    // Terrain drawing.
+    std::vector<Torvane::PositionTextureVert> mFillVerts;
+    std::vector<Torvane::PositionColorVert> mEdgeVerts;
+    std::unique_ptr<IndexGrid<std::map<int, VBOData>>> mFillBuffers;
+    std::unique_ptr<IndexGrid<std::map<int, VBOData>>> mEdgeBuffers;
+    std::vector<Torvane::SharedPtr<Torvane::Texture>> mGroundTextures;
+    std::vector<Torvane::SharedPtr<Torvane::Texture>> mAlgaeTextures;
+    std::vector<Torvane::SharedPtr<Torvane::Texture>> mCoalTextures;
+    std::map<GridCell, AlgaeDot> mAlgaeDots;
+    std::map<GridCell, CoalDot> mCoalDots;
+    std::vector<Torvane::Color> mCoalColours;
+    Torvane::SharedPtr<Torvane::Texture> mBackgroundTexture;
+    Torvane::SharedPtr<Torvane::Texture> mWaterBackgroundTexture;
+    Torvane::SharedPtr<Torvane::Texture> mBackgroundOverlayTexture;
+    Torvane::Vector2 mParallaxScale;
+    float mParallaxFactor;
+
+    // Fluids and objects.
+    std::unique_ptr<Fluids> mFluids;
+    FluidRuleFlags mFluidRuleFlags;
+    std::array<uint8_t, RururuvoConstants::NUM_FLUID_TYPES> mConverterFluids;
+    std::array<uint8_t, RururuvoConstants::NUM_FLUID_TYPES> mTouchSpoutFluids;
+    std::array<uint8_t, RururuvoConstants::NUM_FLUID_TYPES> mOpenSpoutFluids;
+    std::vector<InteractiveObject*> mObjects;
+    std::vector<Bomb*> mLitBombs;
+    std::vector<IcyHot*> mIcyHots;
+    std::vector<Switch*> mSwitches;
+    std::vector<StarSeed*> mStarSeeds;
+    std::map<Switch*, SwitchAnimInfo> mSwitchAnims;
+    std::vector<RegionInfo> mRegions;
+    std::unique_ptr<GameState> mGameState;
+    std::string mRequirements;
+    std::array<bool, 3> mDuckSets;
+    bool mEditorMode;
+    bool mBonusLevel;
+    bool mMysteryLevel;
+    Torvane::SharedPtr<Torvane::Callback> mBombCallback;
+    Torvane::SharedPtr<Torvane::Callback> mCollectibleCallback;
+
+    // Touches and digging.
+    std::vector<TouchEvent> mTouchEvents;
+    std::map<int, TouchOwner> mTouchOwners;
+    int mDigFingerId;
+    int mOneCutReported;
+    int mDigStrokes;
+    bool mDugThisStroke;
+    bool mLavaBurntAlgae;
+    bool mWaterLost;
+
+    // Effects.
+    std::vector<Torvane::SharedPtr<Torvane::Texture>> mEffectTextures;
+    std::unique_ptr<Torvane::ParticleSet> mEffectParticles;
+    std::unique_ptr<Torvane::ParticleSet> mTopParticles;
+    std::unique_ptr<Torvane::ParticleSet> mBackgroundParticles;
+    std::unique_ptr<Torvane::ParticleSet> mHazeParticles;
+    std::unique_ptr<Torvane::RibbonParticleSet<10>> mWindRibbonsFront;
+    std::unique_ptr<Torvane::RibbonParticleSet<10>> mWindRibbonsBack;
+    Torvane::SharedPtr<Torvane::Texture> mWindRibbonTexture;
+    Torvane::SharedPtr<Torvane::Curve> mBounceCurve;
+    Torvane::SharedPtr<Torvane::Curve> mRockingCurve;
+    float mLastFrameTime;
+
+    // Character and room.
+    Torvane::SkeletonActor* mCharacter;
+    Torvane::Vector2 mRoomPosition;
+    Torvane::Vector2 mRoomSize;
+    Torvane::SharedPtr<Torvane::Texture> mRoomTexture;
+    Torvane::SharedPtr<Torvane::Texture> mRoomOverlayTexture;
+
+    // Sounds; an empty instance is silence.
+    Torvane::SharedPtr<Torvane::SoundEffectInstance> mDigSound;
+    Torvane::SharedPtr<Torvane::SoundEffectInstance> mDigLoopSound;
+    std::vector<Torvane::SharedPtr<Torvane::SoundEffectInstance>> mAlgaeSounds;
+    std::vector<float> mAlgaeSoundTimers;
+    std::vector<float> mAlgaeSoundPitches;
+    std::vector<Torvane::SharedPtr<Torvane::SoundEffectInstance>> mMixSounds;
+    std::vector<float> mMixSoundTimers;
+    std::vector<Torvane::SharedPtr<Torvane::SoundEffectInstance>> mSpoutSounds;
+    std::vector<float> mSpoutSoundTimers;
+    Torvane::SharedPtr<Torvane::SoundEffectInstance> mSwitchSound;
+    Torvane::SharedPtr<Torvane::SoundEffectInstance> mCoalSound;
+    Torvane::SharedPtr<Torvane::SoundEffectInstance> mBalloonSounds[2];
+    bool mBalloonSoundFree;
+    std::vector<Torvane::SharedPtr<Torvane::SoundEffectInstance>> mFanSounds;
+    std::vector<float> mFanSoundTimers;
+    std::vector<int> mFanSoundStates;
+    Torvane::SharedPtr<Torvane::SoundEffectInstance> mSpoutStateSound;
+    Torvane::SharedPtr<Torvane::SoundEffectInstance> mYSwitchSound;
+    Torvane::SharedPtr<Torvane::SoundEffectInstance> mPlopSounds[2];
+    Torvane::RingBuffer<int> mPlopCounts;
+
+    // Level, loading and timing.
+    std::string mLevelImagePath;
+    std::string mLevelFilePath;
+    int mPendingLoads;
+    Torvane::SharedPtr<Torvane::Callback> mLoadedCallback;
+    // Set when the terrain image could not be read; the loaded callback
+    // still comes, once.
+    bool mLoadFailed;
+    float mLevelTime;
+    float mTimeScale;
+    float mStepAccumulator;
+    float mMusicTimer;
+    float mWaterExitTimer;
+    float mCoalSoundTimer;
+    float mDigLoopSoundTimer;
+    float mBalloonSoundTimer;
+    float mSpoutStateSoundTimer;
+    float mYSwitchSoundTimer;
+    float mPlopHoldTimer;
+    float mPlopLoopTimer;
+    int mPlopsThisFrame;
+    float mPlopPitch;
+    bool mRemoveAboveTop;
+    float mTopRemovalHeight;
+    bool mLegacyBalloonAlgaeCollisions;
+    Torvane::Vector2 mCollectiblePoofPosition;
+    int mCollectiblePoofCountdown;
+
+private:
+    // Hands the loaded callback its one call; a second call finds it gone.
+    void _reportLoaded();
+    void _requestSound(int group, void (World::*handler)(void*));
+    void _deleteObjects();
+    void _deleteMaterialBuffers();
+    // Seeds one particle of the kind at the cell's centre, on the seeding diagonals only.
+    void _seedFluid(int fluidType, int x, int y, const Torvane::Vector2& centre);
+    // Clears one cell: its decoration goes, its material, status and edge
+    // masks become 0, and its block is flagged.
+    void _clearCell(int x, int y);
+    int _materialAt(int x, int y) const { return mMaterialGrid->at(x, y).material; }
+    bool _inGrid(int x, int y) const { return x >= 0 && y >= 0 && x < mGrid->columns && y < mGrid->rows; }
+    int _edgeMask(const MaterialInfo& info, EdgeTypeFlag edgeType) const;
+    // The ring search of the two nearest-cell searches.
+    template <typename Matches>
+    GridCell _searchRings(const GridCell& cell, int rings, Matches matches) const;
+    // Steps one of a block's rebuild over the listed blocks.
+    void _rebuildBlocks(const std::vector<int>& blocks, const std::vector<RururuvoConstants::MaterialType>& materials);
+    void _resetCollisionStatus(int block);
+    // Writes the vertices into the buffer, growing it when they do not fit.
+    template <typename Vertex>
+    void _uploadVertices(VBOData& buffer, const std::vector<Vertex>& vertices, int defaultCapacity);
+    void _throwDebris(const Torvane::Vector2& centre, const Torvane::Vector2& from, float strokeLengthSqr, bool rock,
+                      bool showDebris);
+};
+
+} // namespace Rururuvo
