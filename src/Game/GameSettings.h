@@ -55,6 +55,8 @@ public:
 
     // Audio, display and frame rate.
     static bool musicOn;
+    // Cleared while the screens must not be covered by in-game notices.
+    static bool mAllowNotifications;
     static bool soundOn;
     static bool AllowDeviceRotation;
     static int CurrentDeviceOrientation;

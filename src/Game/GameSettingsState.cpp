@@ -35,6 +35,7 @@ const Language GameSettings::mLanguageList[GameSettings::mLanguageCount] = {
 };
 
 bool GameSettings::musicOn = true;
+bool GameSettings::mAllowNotifications = true;
 bool GameSettings::soundOn = true;
 bool GameSettings::AllowDeviceRotation = true;
 int GameSettings::CurrentDeviceOrientation = 2;
@@ -59,6 +60,7 @@ std::string GameSettings::jumpLevel;
 void GameSettings::resetState()
 {
     currentStoryline = 0;
+    mAllowNotifications = true;
     lastStoryline = 0;
     currentLevelPackName.clear();
     currentLevelPackIndex = -1;

@@ -3,10 +3,13 @@
 #include "Game/GameSettings.h"
 #include "Graphics/GLHeaders.h"
 #include "Graphics/GUI/WidgetManager.h"
+#include "Graphics/GUI/Widget_PushButton.h"
 #include "Graphics/GraphicsGL.h"
 #include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "ScreenManagement/Transition.h"
+#include "Screens/ScreenTypes.h"
+#include "Sound/SoundManager.h"
 #include "Utilities/BroadcastManager.h"
 
 namespace Rururuvo {
@@ -15,6 +18,10 @@ namespace {
 
 const int32_t MID_CheckNetwork = 31;
 const int32_t MID_ReportNetworkStatus = 32;
+const int32_t kButtonPressSoundGroup = 140;
+const int32_t kButtonReleaseSoundGroup = 141;
+// The level select's page button has a sound of its own.
+const int kSilentOnLevelSelectButton = 101;
 
 } // namespace
 
@@ -48,6 +55,26 @@ void VLScreen::touchMoved(int fingerId, Torvane::Vector2 position, Torvane::Vect
 void VLScreen::touchUp(int fingerId, Torvane::Vector2 position)
 {
     mWidgetMgr->touchUp(fingerId, position);
+}
+
+void VLScreen::handleFocus(Torvane::Widget* widget, Torvane::FocusEvent event)
+{
+    auto* button = dynamic_cast<Torvane::Widget_PushButton*>(widget);
+    if (!button || button->mWidgetType != Torvane::WT_PUSH_BUTTON || button->mReactOnDown || !button->mEnabled)
+        return;
+    if (button->getWidgetNameAsInt() == kSilentOnLevelSelectButton) {
+        Torvane::GameScreen* top = Torvane::ScreenManager::peekTop();
+        if (top && top->mName == ST_LevelSelect)
+            return;
+    }
+    int32_t group;
+    if (event == Torvane::FE_FINGER_DOWN)
+        group = kButtonPressSoundGroup;
+    else if (event == Torvane::FE_FINGER_LEFT || event == Torvane::FE_FINGER_UP)
+        group = kButtonReleaseSoundGroup;
+    else
+        return;
+    Torvane::SoundManager::getInstancePtr()->playSoundFromGroup(group, 1.0f, 1.0f);
 }
 
 void VLScreen::commitWithStandardFade()

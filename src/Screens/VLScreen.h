@@ -26,6 +26,8 @@ public:
     void touchDown(int fingerId, Torvane::Vector2 position) override;
     void touchMoved(int fingerId, Torvane::Vector2 position, Torvane::Vector2 previousPosition) override;
     void touchUp(int fingerId, Torvane::Vector2 position) override;
+    // Press and release sounds of push buttons.
+    void handleFocus(Torvane::Widget* widget, Torvane::FocusEvent event) override;
 
     // The menu screens' projection: screen pixels, origin top left, drawn a
     // little in front of the camera so that z = 0 stays inside near..far.

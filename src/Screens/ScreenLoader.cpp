@@ -1,0 +1,63 @@
+#include "Screens/ScreenLoader.h"
+
+#include "Containers/SharedPtr.h"
+#include "ScreenManagement/ScreenManager.h"
+#include "Screens/PlaceholderScreen.h"
+#include "Screens/ScreenTypes.h"
+#include "Screens/Screen_Dialogue.h"
+#include "Screens/Screen_FullScreenAlert.h"
+#include "Screens/Screen_GameTransition.h"
+#include "Screens/Screen_GraphicsContextRestore.h"
+#include "Screens/Screen_Settings.h"
+#include "Utilities/Callback.h"
+
+namespace Rururuvo {
+
+ScreenLoader* ScreenLoader::sInstance = nullptr;
+
+Torvane::GameScreen* ScreenLoader::createScreen(unsigned int screenId)
+{
+    switch (screenId) {
+    case ST_Settings:
+        return new Screen_Settings();
+    case ST_Dialogue:
+        return new Screen_Dialogue();
+    case ST_FullScreenAlert:
+        return new Screen_FullScreenAlert();
+    case ST_GameTransition:
+        return new Screen_GameTransition();
+    case ST_GraphicsContextRestore:
+        return new Screen_GraphicsContextRestore();
+    default:
+        break;
+    }
+    if (PlaceholderScreen::rowFor(screenId))
+        return new PlaceholderScreen(screenId);
+    return nullptr;
+}
+
+void ScreenLoader::screenFromName(void* request)
+{
+    auto* load = static_cast<Torvane::ScreenManager::ScreenLoadParams*>(request);
+    load->screen = nullptr;
+    load->screen = createScreen(load->screenName);
+}
+
+void ScreenLoader::install()
+{
+    if (sInstance)
+        return;
+    sInstance = new ScreenLoader();
+    Torvane::ScreenManager::addScreenLoader(
+        Torvane::SharedPtr<Torvane::Callback>(
+            new Torvane::MemberCallback<ScreenLoader>(sInstance, &ScreenLoader::screenFromName)),
+        50);
+}
+
+void ScreenLoader::reset()
+{
+    delete sInstance;
+    sInstance = nullptr;
+}
+
+} // namespace Rururuvo
