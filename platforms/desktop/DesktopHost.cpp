@@ -1,6 +1,8 @@
 #include "DesktopHost.h"
 
 #include "Game/GameSettings.h"
+#include "Screens/ScreenLoader.h"
+#include "Transitions/CustomTransitionLoader.h"
 #include "Graphics/ScreenCapture.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "ScreenManagement/PushCommand.h"
@@ -70,6 +72,8 @@ bool DesktopHost::_start()
         if (mOptions.mute)
             Torvane::SoundManager::sOutput = Torvane::AUDIO_OUTPUT_NOSOUND;
         Torvane::SoundManager::getInstancePtr()->init("/Audio/sounds.xml", 16000);
+        CustomTransitionLoader::init();
+        ScreenLoader::install();
     };
     setup.createMessageBridge = [this] { _createMessageBridge(); };
     mInitialiser = std::make_unique<GameInitialiser>(setup, mLoop, mLifecycle);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Host/GraphicsRestoreProgress.h"
 #include "Screens/VLScreen.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@ namespace Rururuvo {
 // Shown after the graphics context was lost: reloads the lost textures one
 // per frame behind a loading bar, holding every other screen change and the
 // in-game notices until all are back, then leaves.
-class Screen_GraphicsContextRestore : public VLScreen {
+class Screen_GraphicsContextRestore : public VLScreen, public GraphicsRestoreProgress {
 public:
     Screen_GraphicsContextRestore();
 
@@ -22,6 +23,8 @@ public:
     void recreateGraphicsContext() override;
     void update(float elapsed, bool isTop) override;
     void draw(int layer) override;
+
+    bool allTexturesReloaded() const override { return mFinished; }
 
     void _buildUI();
 
