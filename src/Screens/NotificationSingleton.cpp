@@ -9,6 +9,7 @@
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/Textures/TextureManager.h"
+#include "Host/HostMessageIds.h"
 #include "IO/FileManager.h"
 #include "Math/ScreenCoord.h"
 #include "ScreenManagement/GameScreen.h"
@@ -31,12 +32,6 @@ namespace Rururuvo {
 namespace {
 
 const char* const kChannel = "NotificationSingleton";
-
-const int32_t MID_ReportDownloadAvailable = 46;
-const int32_t MID_RequestBannerHeight = 131;
-const int32_t MID_ReportBannerHeight = 132;
-const int32_t MID_ReportAdsShown = 145;
-const int32_t MID_ReportAdsHidden = 146;
 
 const float kPi = 3.14159265358979f;
 const long kSecondsPerDay = 86400;

@@ -10,6 +10,7 @@
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_PushButton.h"
 #include "Graphics/Textures/TextureManager.h"
+#include "Host/HostMessageIds.h"
 #include "IO/FileManager.h"
 #include "Math/CurveManager.h"
 #include "Math/ScreenCoord.h"
@@ -29,11 +30,6 @@ namespace {
 
 const char* const kChannel = "Screen_Dialogue";
 const char* const kCurvePath = "/Curves/ease_in_out.xml";
-
-const int32_t MID_ChooseDialogueYes = 12;
-const int32_t MID_ChooseDialogueNo = 13;
-const int32_t MID_ChooseDialogueLater = 14;
-const int32_t MID_ShowTweetSheet = 66;
 
 // The question whose "yes" leaves the invisible dialogue on the stack until
 // its receiver changes the screens.

@@ -4,6 +4,7 @@
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/Textures/TextureManager.h"
+#include "Host/HostMessageIds.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/ScreenTypes.h"
 #include "Sound/SoundManager.h"
@@ -14,8 +15,6 @@ namespace Rururuvo {
 
 namespace {
 
-const int32_t MID_LogAnalyticsEvent = 11;
-const int32_t MID_AnnounceTransitionDone = 115;
 const char* const kChannel = "Screens";
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "Graphics/GUI/Widget_ProgressBar.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"
+#include "Host/HostMessageIds.h"
 #include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/ScreenTypes.h"
@@ -22,8 +23,6 @@ namespace Rururuvo {
 
 namespace {
 
-const int32_t MID_HideAds = 38;
-const int32_t MID_AnnounceTexturesRestored = 157;
 const int kBackground = 0;
 const int kBar = 1;
 const int kLoadingText = 2;

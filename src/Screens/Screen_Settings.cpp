@@ -8,6 +8,7 @@
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_PushButton.h"
 #include "Graphics/Textures/TextureManager.h"
+#include "Host/HostMessageIds.h"
 #include "IO/FileManager.h"
 #include "Math/CurveManager.h"
 #include "Math/ScreenCoord.h"
@@ -27,14 +28,6 @@ namespace {
 
 const char* const kChannel = "Screen_Settings";
 const char* const kCurvePath = "/Curves/ease_in_out.xml";
-
-const int32_t MID_LogAnalyticsEvent = 11;
-const int32_t MID_RequestDropboxLoginState = 7;
-const int32_t MID_ShowAds = 37;
-const int32_t MID_OpenFullVersionStorePage = 40;
-const int32_t MID_RequestDownloadAvailable = 45;
-const int32_t MID_SetQualityPercent = 75;
-const int32_t MID_SyncCloudIfEnabled = 90;
 
 const int kMenuMusicGroup = 1;
 const int kConfirmSoundGroup = 10;

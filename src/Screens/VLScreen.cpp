@@ -5,6 +5,7 @@
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_PushButton.h"
 #include "Graphics/GraphicsGL.h"
+#include "Host/HostMessageIds.h"
 #include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "ScreenManagement/Transition.h"
@@ -16,8 +17,6 @@ namespace Rururuvo {
 
 namespace {
 
-const int32_t MID_CheckNetwork = 31;
-const int32_t MID_ReportNetworkStatus = 32;
 const int32_t kButtonPressSoundGroup = 140;
 const int32_t kButtonReleaseSoundGroup = 141;
 // The level select's page button has a sound of its own.

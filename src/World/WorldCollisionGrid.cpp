@@ -1,4 +1,5 @@
 #include "World/World.h"
+#include "World/GridSteps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,20 +32,6 @@ struct Neighbour {
 // Up, down, left, right: the order every 4-neighbour test walks.
 constexpr Neighbour kFourNeighbours[4] = {
     {0, -1, World::DIR_UP}, {0, 1, World::DIR_DOWN}, {-1, 0, World::DIR_LEFT}, {1, 0, World::DIR_RIGHT}};
-
-GridCell step(const GridCell& cell, int direction)
-{
-    switch (direction) {
-    case World::DIR_UP:
-        return GridCell(cell.x, cell.y - 1);
-    case World::DIR_RIGHT:
-        return GridCell(cell.x + 1, cell.y);
-    case World::DIR_DOWN:
-        return GridCell(cell.x, cell.y + 1);
-    default:
-        return GridCell(cell.x - 1, cell.y);
-    }
-}
 
 // Where along the segment (0 at start, 1 at end) its point nearest to p lies.
 float closestParameter(const Vector2& start, const Vector2& end, const Vector2& p)
@@ -194,7 +181,7 @@ void World::_calculateCollisionGrid(GridCell from, GridCell to)
                 GridCell walker(x, y);
                 const Direction walk = static_cast<Direction>(direction);
                 while (_expandTunnel(walker, walk, columns, rows)) {
-                    walker = step(walker, direction);
+                    walker = stepInDirection(walker, direction);
                     if (walker.x < from.x || walker.y < from.y || walker.x >= to.x || walker.y >= to.y)
                         break;
                 }

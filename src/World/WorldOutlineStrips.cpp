@@ -1,4 +1,5 @@
 #include "World/World.h"
+#include "World/GridSteps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,20 +9,6 @@ namespace Rururuvo {
 using Torvane::Vector2;
 
 namespace {
-
-GridCell step(const GridCell& cell, int direction)
-{
-    switch (direction) {
-    case World::DIR_UP:
-        return GridCell(cell.x, cell.y - 1);
-    case World::DIR_RIGHT:
-        return GridCell(cell.x + 1, cell.y);
-    case World::DIR_DOWN:
-        return GridCell(cell.x, cell.y + 1);
-    default:
-        return GridCell(cell.x - 1, cell.y);
-    }
-}
 
 // Pass 0 keeps the open side on its left and so turns left where the edge
 // bends away; pass 1 walks the other way round.
@@ -102,7 +89,7 @@ void World::_walkStrip(GridCell start, GridCell from, GridCell to, int material,
         std::vector<StripNode>& nodes = pass == 0 ? front : back;
         GridCell cell = start;
         if (pass == 1) {
-            cell = step(start, mStripStepTable[startMask].walkDirection[1]);
+            cell = stepInDirection(start, mStripStepTable[startMask].walkDirection[1]);
             if (cell.x < from.x || cell.y < from.y || cell.x >= to.x || cell.y >= to.y)
                 break;
         }
@@ -134,16 +121,16 @@ void World::_walkStrip(GridCell start, GridCell from, GridCell to, int material,
                 return c.x < from.x - 1 || c.y < from.y - 1 || c.x > to.x + 1 || c.y > to.y + 1 ||
                        !_inGrid(c.x, c.y);
             };
-            GridCell next = step(cell, direction);
+            GridCell next = stepInDirection(cell, direction);
             if (outside(next))
                 break;
             if (mask != 0 && belongs(next) && maskOf(next) != 0) {
-                const GridCell joined = step(next, mStripStepTable[maskOf(next)].walkDirection[1 - pass]);
+                const GridCell joined = stepInDirection(next, mStripStepTable[maskOf(next)].walkDirection[1 - pass]);
                 if (joined != cell) {
                     // The two edges do not meet: bend round this cell instead.
                     direction = turn(direction, pass);
                     turned = true;
-                    next = step(cell, direction);
+                    next = stepInDirection(cell, direction);
                     if (outside(next))
                         break;
                 }
@@ -263,7 +250,7 @@ void World::_walkStrip(GridCell start, GridCell from, GridCell to, int material,
         const int bb = std::min(b, r - 1);
         const Vector2 middle = (centre(corner) + centre(successor)) * 0.5f;
         if (aa >= 2 && bb > 0) {
-            const GridCell beside = step(corner.cell, mStripStepTable[corner.edgeMask & 15].walkDirection[0]);
+            const GridCell beside = stepInDirection(corner.cell, mStripStepTable[corner.edgeMask & 15].walkDirection[0]);
             const Vector2 p1 = mGrid->getCellPos(beside) + half * steps.startCorner;
             corner.hasEnd = true;
             corner.end = p1;
