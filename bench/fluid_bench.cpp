@@ -1,6 +1,9 @@
 // Times one fluid step (update + applyParticleConstraints) on fixed, seeded
 // scenes and prints mean, p50, p95 and max milliseconds per step over the
-// timed steps, and a hash of all positions at the end.
+// timed steps, the pairs per step, the share of steps that hit the pair cap,
+// the nanoseconds per pair and a hash of all positions at the end. A step
+// that hits the cap leaves most particles without pair work, so only scenes
+// under the cap say how fast the step is; the first scene is the headline.
 
 #include "Fluids/Fluids.h"
 #include "Game/RururuvoConstants.h"
@@ -8,6 +11,7 @@
 #include "Utilities/Random.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -90,6 +94,8 @@ void runScene(const Scene& scene)
 
     std::vector<double> times;
     times.reserve(kTimedSteps);
+    uint64_t pairs = 0;
+    int cappedSteps = 0;
     for (int step = 0; step < kWarmUpSteps + kTimedSteps; ++step) {
         if (scene.beforeStep)
             scene.beforeStep(*fluids, step);
@@ -99,8 +105,11 @@ void runScene(const Scene& scene)
         const auto end = std::chrono::steady_clock::now();
         fluids->updatePerFrame();
         applyWalls(*fluids);
-        if (step >= kWarmUpSteps)
-            times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        if (step < kWarmUpSteps)
+            continue;
+        times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        pairs += fluids->mPairCount;
+        cappedSteps += fluids->mPairCount >= Fluids::MAX_PAIRS;
     }
 
     double sum = 0.0;
@@ -111,8 +120,12 @@ void runScene(const Scene& scene)
     int live = 0;
     for (int type = 0; type < NUM_FLUID_TYPES; ++type)
         live += fluids->getParticlesForFluid(type)->mNumParticles;
-    std::printf("%-28s live %4d  mean %.4f  p50 %.4f  p95 %.4f  max %.4f ms/step  hash %016" PRIx64 "\n", scene.name,
-                live, sum / static_cast<double>(times.size()), percentile(0.5), percentile(0.95), times.back(),
+    const double steps = static_cast<double>(times.size());
+    const double pairsPerStep = static_cast<double>(pairs) / steps;
+    std::printf("%-28s live %4d  mean %.4f  p50 %.4f  p95 %.4f  max %.4f ms/step  pairs/step %6.0f  capped %5.1f%%  "
+                "%.1f ns/pair  hash %016" PRIx64 "\n",
+                scene.name, live, sum / steps, percentile(0.5), percentile(0.95), times.back(), pairsPerStep,
+                100.0 * cappedSteps / steps, pairsPerStep > 0.0 ? sum / steps * 1e6 / pairsPerStep : 0.0,
                 positionHash(*fluids));
 }
 
@@ -123,6 +136,16 @@ int main()
     Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_WARN;
 
     const Scene scenes[] = {
+        {"dam-break, 800 water", 800,
+         [](Fluids& fluids) {
+             // A 20 x 40 column against the left wall, one unit apart: the
+             // same density as the large dam-break, under the pair cap.
+             for (int y = 0; y < 40; ++y) {
+                 for (int x = 0; x < 20; ++x)
+                     addJittered(fluids, FT_WATER, Vector2(1.0f + x, 1.0f + y));
+             }
+         },
+         nullptr},
         {"dam-break, 2000 water", 2000,
          [](Fluids& fluids) {
              // A 40 x 50 column against the left wall, one unit apart.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each one.
+# Builds the libFuzzer targets with clang and runs each one (every fuzz/*_fuzz.cpp,
+# with its seed corpus in fuzz/corpus/<name> when there is one).
 #   bash scripts/fuzz.sh            10 seconds per target
 #   bash scripts/fuzz.sh 300        300 seconds per target
 set -euo pipefail
@@ -14,6 +15,11 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DRURURUVO_FUZZ=ON \
 cmake --build build-fuzz
 
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
+# Targets whose interesting inputs are larger than libFuzzer's default length:
+# the XML reader must meet documents with a big DTD and many references.
+declare -A EXTRA_OPTIONS=(
+  [xml_document_fuzz]="-max_len=262144"
+)
 shopt -s nullglob
 for target in build-fuzz/fuzz/*_fuzz; do
   name="$(basename "$target")"
@@ -22,8 +28,8 @@ for target in build-fuzz/fuzz/*_fuzz; do
   mkdir -p "$work"
   echo "== $name (${SECONDS_PER_TARGET}s)"
   if [ -d "$corpus" ]; then
-    "$target" -max_total_time="$SECONDS_PER_TARGET" -print_final_stats=0 "$work" "$corpus"
+    "$target" -max_total_time="$SECONDS_PER_TARGET" -print_final_stats=0 ${EXTRA_OPTIONS[$name]:-} "$work" "$corpus"
   else
-    "$target" -max_total_time="$SECONDS_PER_TARGET" -print_final_stats=0 "$work"
+    "$target" -max_total_time="$SECONDS_PER_TARGET" -print_final_stats=0 ${EXTRA_OPTIONS[$name]:-} "$work"
   fi
 done

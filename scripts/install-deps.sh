@@ -11,6 +11,7 @@ PACKAGES=(
   libxml2-dev libsqlite3-dev sqlite3 zlib1g-dev libminizip-dev libstb-dev
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libcpp-httplib-dev
   libopenal-dev libsndfile1-dev libfreetype-dev fonts-dejavu-core sox
+  python3-pil
 )
 
 missing=()

@@ -3,19 +3,22 @@
 #include "CommandLine.h"
 #include "DesktopWindow.h"
 #include "FrameClock.h"
+#include "InputRouter.h"
 #include "UserFolders.h"
 
-#include "Math/Vector2.h"
+#include "Host/FrameLoop.h"
+#include "Host/GameInitialiser.h"
+#include "Host/HostLifecycle.h"
 
-#include <cstdint>
-#include <map>
+#include <memory>
 #include <string>
-
-union SDL_Event;
 
 namespace Rururuvo::Desktop {
 
-// Runs the game on the desktop: window, frame loop, input, screenshots.
+// Runs the game on the desktop: the application delegate and view controller
+// in one. It opens the window, initialises the game when the window is first
+// shown, drives the frame loop, turns window events into the application's
+// lifecycle and SDL input into touches and tilt, and takes screenshots.
 class DesktopHost {
 public:
     explicit DesktopHost(const CommandLineOptions& options);
@@ -25,26 +28,20 @@ public:
 
 private:
     bool _start();
-    void _handleEvent(const SDL_Event& event);
-    void _frame(double elapsedSeconds);
+    void _viewWillAppear();
+    InputRouter::WindowActions _windowActions();
     bool _writeScreenshot();
-
-    // Fingers reach the game with positions normalised to 0..1 of the
-    // design area; the mouse is finger 0, real touches the ids above it.
-    void _touchDown(int64_t finger, float x, float y);
-    void _touchMoved(int64_t finger, float x, float y);
-    void _touchUp(int64_t finger, float x, float y);
-    void _backPressed();
 
     CommandLineOptions mOptions;
     UserFolders mFolders;
     std::string mContentDir;
     DesktopWindow mWindow;
     FrameClock mClock;
+    FrameLoop mLoop;
+    HostLifecycle mLifecycle;
+    std::unique_ptr<GameInitialiser> mInitialiser;
     bool mQuit = false;
-    bool mMouseDown = false;
-    // Last normalised position of every finger that is down.
-    std::map<int64_t, Torvane::Vector2> mLastTouchPositions;
+    InputRouter mInput;
 };
 
 } // namespace Rururuvo::Desktop

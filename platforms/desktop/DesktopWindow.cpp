@@ -1,6 +1,8 @@
 #include "DesktopWindow.h"
 
 #include "Graphics/GLExtensionFunctions.h"
+#include "Graphics/GLHeaders.h"
+#include "Graphics/GraphicsGL.h"
 
 #include <SDL.h>
 #include <cstdlib>
@@ -39,6 +41,7 @@ bool DesktopWindow::open(int width, int height, std::string& error)
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, kDepthBits);
 
     mWindow = SDL_CreateWindow("Rururuvo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -87,6 +90,63 @@ void DesktopWindow::swap()
         SDL_GL_SwapWindow(mWindow);
 }
 
+void DesktopWindow::setSwapInterval(int interval)
+{
+    if (mWindow)
+        SDL_GL_SetSwapInterval(interval);
+}
+
+void DesktopWindow::resetGLState()
+{
+    if (!mContext)
+        return;
+    glDisable(GL_DITHER);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_FOG);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+}
+
+void DesktopWindow::setFramebuffer()
+{
+    if (!mContext)
+        return;
+    SDL_GL_MakeCurrent(mWindow, static_cast<SDL_GLContext>(mContext));
+    Torvane::GraphicsGL::bindFramebuffer(0);
+    int height = 0, width = 0;
+    drawableSize(width, height);
+    const Viewport design = designViewportPixels();
+    // GL's window origin is the bottom-left corner.
+    Torvane::GraphicsGL::setViewport(design.x, height - design.y - design.height, design.width, design.height);
+}
+
+void DesktopWindow::clearFramebuffer()
+{
+    Torvane::GraphicsGL::getState().framebuffer = -1;
+}
+
+void DesktopWindow::clearBuffers()
+{
+    if (!mContext)
+        return;
+    // The whole window, the bars around the design area included.
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearDepthf(1.0f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+bool DesktopWindow::presentFramebuffer()
+{
+    if (!mContext)
+        return false;
+    if (mBeforePresent)
+        mBeforePresent();
+    swap();
+    return true;
+}
+
 void DesktopWindow::drawableSize(int& width, int& height) const
 {
     width = height = 0;
@@ -105,13 +165,6 @@ Viewport DesktopWindow::designViewportPixels() const
 {
     int w = 0, h = 0;
     drawableSize(w, h);
-    return Letterbox::fit(w, h);
-}
-
-Viewport DesktopWindow::designViewportWindow() const
-{
-    int w = 0, h = 0;
-    windowSize(w, h);
     return Letterbox::fit(w, h);
 }
 

@@ -2,18 +2,25 @@
 
 #include "Letterbox.h"
 
+#include "Host/FrameSurface.h"
+
+#include <functional>
 #include <string>
 
 struct SDL_Window;
 
 namespace Rururuvo::Desktop {
 
-// The SDL window with its OpenGL ES 1.1 context. Without a display SDL falls
-// back to its offscreen driver, which still gives an llvmpipe context.
-class DesktopWindow {
+// The SDL window with its OpenGL ES 1.1 context: the game's GL view, drawing
+// into SDL's default frame buffer (colour and a depth buffer of at least 16
+// bits). Without a display SDL falls back to its offscreen driver, which
+// still gives an llvmpipe context.
+class DesktopWindow : public FrameSurface {
 public:
+    static constexpr int kDepthBits = 16;
+
     DesktopWindow() = default;
-    ~DesktopWindow();
+    ~DesktopWindow() override;
     DesktopWindow(const DesktopWindow&) = delete;
     DesktopWindow& operator=(const DesktopWindow&) = delete;
 
@@ -22,20 +29,32 @@ public:
 
     void toggleFullscreen();
     void swap();
+    void setSwapInterval(int interval);
+
+    void resetGLState() override;
+    // The design area of the default frame buffer.
+    void setFramebuffer() override;
+    // SDL owns the default frame buffer; only the cached binding is dropped,
+    // so the next bind reaches GL.
+    void clearFramebuffer() override;
+    void clearBuffers() override;
+    bool presentFramebuffer() override;
+    // Runs before each present, while the frame is still in the back buffer.
+    void setBeforePresent(std::function<void()> beforePresent) { mBeforePresent = std::move(beforePresent); }
 
     // Drawable size in pixels and window size in window units (they differ
     // on scaled displays).
     void drawableSize(int& width, int& height) const;
     void windowSize(int& width, int& height) const;
 
-    // The design area in drawable pixels and in window units.
+    // The design area in drawable pixels.
     Viewport designViewportPixels() const;
-    Viewport designViewportWindow() const;
 
 private:
     SDL_Window* mWindow = nullptr;
     void* mContext = nullptr;
     bool mFullscreen = false;
+    std::function<void()> mBeforePresent;
 };
 
 } // namespace Rururuvo::Desktop

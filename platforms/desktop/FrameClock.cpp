@@ -2,28 +2,11 @@
 
 namespace Rururuvo::Desktop {
 
-FrameClock::FrameClock(double fixedStep) : mFixedStep(fixedStep) {}
+FrameClock::FrameClock() : mStart(Clock::now()) {}
 
-double FrameClock::clamp(double seconds)
+double FrameClock::seconds() const
 {
-    if (!(seconds > 0.0))
-        return 0.0;
-    return seconds > kMaxFrameSeconds ? kMaxFrameSeconds : seconds;
-}
-
-double FrameClock::tick()
-{
-    if (mFixedStep > 0.0)
-        return clamp(mFixedStep);
-    const Clock::time_point now = Clock::now();
-    if (!mStarted) {
-        mStarted = true;
-        mLast = now;
-        return 0.0;
-    }
-    const double elapsed = std::chrono::duration<double>(now - mLast).count();
-    mLast = now;
-    return clamp(elapsed);
+    return std::chrono::duration<double>(Clock::now() - mStart).count();
 }
 
 } // namespace Rururuvo::Desktop

@@ -4,25 +4,16 @@
 
 namespace Rururuvo::Desktop {
 
-// Elapsed time per frame from the monotonic clock, clamped so that a stall
-// (a dragged window, a debugger) never hands the game a huge step. A fixed
-// step replaces the clock for deterministic runs.
+// The display link's clock: monotonic seconds, unaffected by changes of the
+// wall clock. The frame loop measures and clamps frame times from it.
 class FrameClock {
 public:
-    static constexpr double kMaxFrameSeconds = 1.0 / 15.0;
-
-    explicit FrameClock(double fixedStep = -1.0);
-
-    // Seconds since the previous call (the first call gives 0), at most 1/15.
-    double tick();
-
-    static double clamp(double seconds);
+    FrameClock();
+    double seconds() const;
 
 private:
     using Clock = std::chrono::steady_clock;
-    double mFixedStep;
-    bool mStarted = false;
-    Clock::time_point mLast;
+    Clock::time_point mStart;
 };
 
 } // namespace Rururuvo::Desktop

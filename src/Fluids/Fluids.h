@@ -173,6 +173,11 @@ private:
     bool mScanGridLive = false;
     // The density pass's candidates of one particle, as scan grid entries.
     std::vector<uint32_t> mCandidates;
+    // Where the last density pass stopped at the pair cap: that particle
+    // and every one after it in pass order got no complete density, so the
+    // orphan rule must not judge them. Kind NUM_FLUID_TYPES: it reached all.
+    int mPassStopKind = RururuvoConstants::NUM_FLUID_TYPES;
+    unsigned int mPassStopSlot = 0;
 
     static constexpr int32_t kOneBits = 1065353216; // bit pattern of 1.0f
 

@@ -266,6 +266,8 @@ void Fluids::_calculate_densities()
 
 void Fluids::_scanParticles()
 {
+    mPassStopKind = NUM_FLUID_TYPES;
+    mPassStopSlot = 0;
     DensityPass pass(*this);
     const Vector2 gravity(mGravity.x * mGravityDirection.x, mGravity.y * mGravityDirection.y);
     for (int k = 0; k < NUM_FLUID_TYPES; ++k) {
@@ -278,8 +280,11 @@ void Fluids::_scanParticles()
             if (!p.mActive)
                 continue;
             p.mForce -= gravity * p.mMass * gravityScale;
-            if (p.mCellIndex >= 0 && !pass.scan(k, i))
+            if (p.mCellIndex >= 0 && !pass.scan(k, i)) {
+                mPassStopKind = k;
+                mPassStopSlot = i;
                 return;
+            }
         }
     }
 }

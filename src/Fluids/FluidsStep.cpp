@@ -127,6 +127,10 @@ void Fluids::_update_orphans(float dt)
             FluidParticle& p = set.mParticles[i];
             if (!p.mActive)
                 continue;
+            // Left out by a capped density pass: its density says nothing
+            // about its neighbours this step, so its count waits.
+            if (type > mPassStopKind || (type == mPassStopKind && i >= mPassStopSlot))
+                continue;
             if (p.mDensity > desc.orphanDensity || p.mVel.lengthSquared() > desc.orphanSpeedSqr)
                 p.mLifetime = 0.0f;
             else

@@ -2,7 +2,9 @@
 
 #include "Game/RururuvoConstants.h"
 #include "Math/Vector2.h"
+#include "Screens/ScreenTypes.h"
 #include "Text/Language.h"
+#include "Utilities/PropertyList.h"
 
 #include <cstdint>
 #include <string>
@@ -76,6 +78,7 @@ public:
 
     // Developer switches.
     static int duckLockMode;
+    static bool marketingMode;
     static std::string jumpLevel;
 
     // Every member back to its start value (tests only).
@@ -139,6 +142,52 @@ public:
                                                            bool localise);
     // Wraps the label's text into its box, scaled down where it does not fit.
     static void wrapTextInLabel(Torvane::Widget_Label* label);
+
+    // Flow: starting levels, packs and cut-scenes. Level starts, pack visits
+    // and next-level steps commit their screen changes behind the standard
+    // loading fade; goMainMenu and playCinematic only queue them.
+    // An empty storyline list searches every storyline.
+    static void goPlayLevel(const std::string& levelFile, int challengeID, std::vector<int> storylines);
+    // True when found; the out-values are written only then.
+    static bool packAndLevelInfoFromLevelFilename(const std::string& levelFile, std::string& packName,
+                                                  int& packIndex, std::string& packFacebookName,
+                                                  std::string& levelName, int& levelIndex, int& storyline,
+                                                  bool& isBonus, bool& isSecret, std::vector<int> storylines);
+    // goToLevelSelect: false when the pack's first level was started, true
+    // when the level grid was pushed.
+    static void goPlayPack(const std::string& packName, int packIndex, bool& goToLevelSelect);
+    static bool goNextLevel();
+    static void goPlayRewardLevel();
+    static void playCinematic(Torvane::PropertyList& properties, int cinematicIndex, ScreenTypes failsafe);
+    static void goMainMenu(bool firstLoad);
+    static void setStandardFadeProperties(Torvane::PropertyList& properties);
+    static void levelStarted();
+    static void loadSettings();
+
+    // Unlocking, stars and scores.
+    static bool onLastLevelInPack();
+    static bool nextLevelUnlockable();
+    static bool unlockNextLevel();
+    static int getStarCount();
+    static int getStarCount(RururuvoConstants::StorylineType storyline);
+    static int getTotalLevelCount(RururuvoConstants::StorylineType storyline, bool includeNegativeIds);
+    static int getTotalStarCount(RururuvoConstants::StorylineType storyline);
+    static bool canUnlockNextLevelPack(int& packId, int extraStars);
+    static bool unlockNextLevelPack(int& packIndex);
+    static bool packContainsLevels(const std::string& packName);
+    // Time bonus, star score, drop score, total.
+    static std::vector<int> calculateScores(int playTime, int parTime, int stars, int drops);
+
+    // Challenges, level lists and level labels.
+    static int getChallengeForLevel(const std::string& levelFile, bool& available, bool& shown);
+    static std::string getChallengeDescription(int challengeId, bool& available);
+    static std::string getChallengeResultsDescription(int challengeId, bool& available,
+                                                      Torvane::PropertyList& values);
+    static std::vector<std::string> getLevelList();
+    static void getNextLevelPath(std::string& levelFile);
+    static std::string levelShorthand(int packIndex, int levelIndex, int storyline, bool isBonus,
+                                      bool withLevelWord);
+    static std::string levelShorthand(const std::string& levelFile, bool withLevelWord);
 };
 
 } // namespace Rururuvo

@@ -5,6 +5,7 @@
 #include "Graphics/FontManager.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FileManager.h"
+#include "Screens/NotificationSingleton.h"
 #include "Sound/SoundManager.h"
 #include "Text/TextManager.h"
 #include "Utilities/Callback.h"
@@ -198,6 +199,7 @@ void GameSettings::reloadGameFonts()
     }
     if (outlined)
         outlined->mBlendMode = Torvane::VCBM_ADDITIVE;
+    NotificationSingleton::getInstancePtr()->reloadFont();
 }
 
 void GameSettings::loadFluidTextures()

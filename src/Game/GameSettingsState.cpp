@@ -53,6 +53,7 @@ int GameSettings::currentADFlavor;
 std::string GameSettings::currentADScreen;
 
 int GameSettings::duckLockMode;
+bool GameSettings::marketingMode;
 std::string GameSettings::jumpLevel;
 
 void GameSettings::resetState()
@@ -102,6 +103,7 @@ void GameSettings::resetState()
     currentADScreen.clear();
 
     duckLockMode = 0;
+    marketingMode = false;
     jumpLevel.clear();
 }
 

@@ -152,3 +152,19 @@ void GLTest::useScreenProjection()
 }
 
 } // namespace TestSupport
+
+namespace TestSupport {
+
+NoFramebufferObjects::NoFramebufferObjects() : mHad(Torvane::GraphicsGL::getExtensions().hasRenderToTexture)
+{
+    Torvane::GraphicsGL::getExtensions().hasRenderToTexture = false;
+}
+
+NoFramebufferObjects::~NoFramebufferObjects()
+{
+    Torvane::GraphicsGL::getExtensions().hasRenderToTexture = mHad;
+    // Binds were skipped meanwhile, so the state record may not match GL.
+    Torvane::GraphicsGL::resetState();
+}
+
+} // namespace TestSupport

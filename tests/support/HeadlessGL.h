@@ -61,4 +61,17 @@ protected:
     void useScreenProjection();
 };
 
+// While it lives the engine believes the context lacks frame buffer objects,
+// as a driver without the extension would report it.
+class NoFramebufferObjects {
+public:
+    NoFramebufferObjects();
+    ~NoFramebufferObjects();
+    NoFramebufferObjects(const NoFramebufferObjects&) = delete;
+    NoFramebufferObjects& operator=(const NoFramebufferObjects&) = delete;
+
+private:
+    bool mHad;
+};
+
 } // namespace TestSupport

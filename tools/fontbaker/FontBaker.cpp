@@ -51,6 +51,44 @@ std::vector<uint32_t> FontBaker::defaultCharacterSet()
     return codes;
 }
 
+bool FontBaker::addCharactersOfText(const std::string& text, std::vector<uint32_t>& codes)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        int extra = 0;
+        uint32_t code = 0;
+        if (lead < 0x80) {
+            code = lead;
+        } else if ((lead & 0xE0) == 0xC0) {
+            extra = 1;
+            code = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            extra = 2;
+            code = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            extra = 3;
+            code = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + static_cast<size_t>(extra) >= text.size() && extra > 0)
+            return false;
+        for (int k = 1; k <= extra; ++k) {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        i += static_cast<size_t>(extra) + 1;
+        if (code >= 32)
+            codes.push_back(code);
+    }
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    return true;
+}
+
 FontBaker::FontBaker(const Options& options) : mOptions(options)
 {
     if (mOptions.codes.empty())
@@ -84,6 +122,8 @@ bool FontBaker::_render(void* facePtr)
     mFaceName = face->family_name ? face->family_name : "";
     if (face->style_name && std::string(face->style_name) != "Book" && std::string(face->style_name) != "Regular")
         mFaceName += std::string(" ") + face->style_name;
+    if (!mOptions.face.empty())
+        mFaceName = mOptions.face;
     const int outline = mOptions.outline;
     // The outline grows the line by its width on both sides.
     mBase = roundedPixels(face->size->metrics.ascender) + outline;

@@ -17,11 +17,16 @@ public:
         int pageWidth = 1024;
         int pageHeight = 1024;
         int padding = 2;            // empty pixels between glyphs against filtering bleed
+        std::string face;           // declared face name; empty takes the font's own
         std::vector<uint32_t> codes;
     };
 
     // Latin-1 plus the typographic punctuation the game's texts use.
     static std::vector<uint32_t> defaultCharacterSet();
+
+    // Adds every code point of a UTF-8 text (line ends and tabs left out) to
+    // the set, keeping it sorted without repeats. False on malformed UTF-8.
+    static bool addCharactersOfText(const std::string& text, std::vector<uint32_t>& codes);
 
     explicit FontBaker(const Options& options);
 

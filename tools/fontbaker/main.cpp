@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -10,8 +12,9 @@ namespace {
 void printUsage()
 {
     std::printf("usage: fontbaker --font FILE.ttf --out FOLDER --name NAME [--size PX] [--outline PX]\n"
-                "                 [--page-width PX] [--page-height PX]\n"
-                "Writes FOLDER/NAME.fnt and its pages FOLDER/NAME_<n>.png (Latin-1 and common punctuation).\n");
+                "                 [--page-width PX] [--page-height PX] [--face NAME] [--chars FILE]\n"
+                "Writes FOLDER/NAME.fnt and its pages FOLDER/NAME_<n>.png (Latin-1 and common punctuation,\n"
+                "plus every character of the UTF-8 text FILE). --face sets the declared face name.\n");
 }
 
 bool parseInt(const char* text, int& value)
@@ -22,6 +25,18 @@ bool parseInt(const char* text, int& value)
         return false;
     value = static_cast<int>(parsed);
     return true;
+}
+
+bool readCharacters(const char* path, std::vector<uint32_t>& codes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (codes.empty())
+        codes = FontBaker::defaultCharacterSet();
+    return FontBaker::addCharactersOfText(text.str(), codes);
 }
 
 } // namespace
@@ -51,6 +66,10 @@ int main(int argc, char** argv)
             ok = parseInt(value, options.pixelSize) && options.pixelSize > 0;
         else if (arg == "--outline")
             ok = parseInt(value, options.outline);
+        else if (arg == "--face")
+            options.face = value;
+        else if (arg == "--chars")
+            ok = readCharacters(value, options.codes);
         else if (arg == "--page-width")
             ok = parseInt(value, options.pageWidth) && options.pageWidth > 0;
         else if (arg == "--page-height")

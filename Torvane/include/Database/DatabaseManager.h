@@ -42,7 +42,9 @@ public:
     static std::multimap<std::string, SharedPtr<Callback>> mSqlScriptErrorCallbacks;
 
     // Opens an existing file read-write (a missing file is not created). A
-    // connection already under the key is closed first.
+    // connection already under the key is closed first. False (logged, no
+    // connection kept) when the file is not a readable database or the WAL
+    // journal cannot be set.
     static bool openDatabase(const std::string& path);
     static bool openDatabase(const std::string& path, int key);
     // Opens an existing file for reading only, leaving its journal mode and
@@ -119,7 +121,8 @@ public:
     static int sumColAsInt(int key, const std::string& sql, const DatabaseValues& values);
 
     // Reads the script through the file manager and runs it statement by
-    // statement. Every request gets its completion callback exactly once.
+    // statement. Every request gets its completion callback exactly once. A
+    // script that leaves its own transaction open is rolled back and fails.
     static void runSQL(const std::string& path, SharedPtr<Callback> completion,
                        SharedPtr<Callback> error);
     static void runSQL(int key, const std::string& path, SharedPtr<Callback> completion,

@@ -47,7 +47,13 @@ public:
     // Reads the description through the file manager; with content-tree
     // files the callback has run when this returns. A file that cannot be
     // read or parsed leaves the font empty and the callback uncalled.
+    // Loading again first forgets what the earlier load gave, so a font can
+    // be reloaded in place while widgets keep pointing at it.
     void load(std::string path, SharedPtr<Callback> callback);
+
+    // Back to a new font's state (glyphs, pages, kerning, metrics, wrap and
+    // blend modes); the font stays usable and draws nothing until loaded again.
+    void clear();
 
     // Decodes the character whose first byte is at index, leaves index on its
     // last byte and returns its glyph. A missing glyph yields "?" (or the

@@ -7,7 +7,8 @@ namespace Torvane {
 
 class BitmapFont;
 
-// The process-wide registry of bitmap fonts by name. Owns its fonts.
+// The process-wide registry of bitmap fonts by name. Owns its fonts; a font
+// object, once handed out, lives as long as the registry.
 class FontManager {
 public:
     static FontManager* getInstancePtr();
@@ -17,9 +18,10 @@ public:
 
     // Null for an unknown name.
     BitmapFont* getFont(std::string name);
-    // Creates and loads a font under the name; an earlier font of that name
-    // is destroyed. Content-tree loads have finished when this returns.
+    // Loads a font under the name; a name seen before reloads into the
+    // font object it had. Content-tree loads have finished when this returns.
     void addFont(std::string name, std::string path);
+    // Every name is forgotten (getFont answers null) and every font emptied.
     void removeAllFonts();
 
 private:
@@ -32,6 +34,8 @@ private:
     void _fontLoaded(void* data);
 
     std::map<std::string, BitmapFont*> mFonts;
+    // Emptied fonts by name, kept so pointers held elsewhere stay valid.
+    std::map<std::string, BitmapFont*> mRetiredFonts;
 };
 
 } // namespace Torvane

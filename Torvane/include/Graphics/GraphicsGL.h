@@ -44,6 +44,9 @@ public:
 
     static State& getState();
     static Extensions& getExtensions();
+    // Frame buffer objects can be used: the context lists the extension and
+    // its entry points were found. Everything that binds one asks this first.
+    static bool hasFramebufferObjects();
 
     // After the GL context is lost or replaced the record no longer matches
     // GL: every cached value becomes unknown, so each setter's next call
@@ -68,6 +71,7 @@ public:
     static void enableColorClientState();
     static void disableColorClientState();
     static void setViewport(int x, int y, int width, int height);
+    // Does nothing without frame buffer objects: there is only the default one.
     static void bindFramebuffer(int name);
 
     // Reads one pending GL error, logs it and returns its code (0 when none).

@@ -26,11 +26,17 @@ public:
     RenderTexture2D(unsigned int width, unsigned int height, BufferFormat format);
     ~RenderTexture2D() override;
 
+    // Without frame buffer objects nothing is created: the failure is logged
+    // and isValid() stays false.
     void initWithSize(unsigned int width, unsigned int height, BufferFormat format);
+
+    // False when the GL objects could not be made (no frame buffer objects)
+    // or were forgotten with the context: callers then draw without it.
+    bool isValid() const { return framebuffer_ != 0; }
 
     // Makes this the render target, remembering the frame buffer, viewport
     // and both matrices it replaces; unbind() restores them (matrix mode left
-    // at GL_PROJECTION). Pairs must not nest.
+    // at GL_PROJECTION). Pairs must not nest. Both do nothing when not valid.
     void bind();
     void unbind();
 

@@ -8,7 +8,9 @@
 namespace Torvane {
 
 // Serves content names from the device's file system, only ever inside its
-// base folders, and finishes every request before the request call returns.
+// base folders (symbolic links included: what a name leads to must lie inside
+// one), only regular files, and finishes every request before the request
+// call returns. A read honours the size cap its user data names.
 class FileManager::FH_StandardFileSystem : public FileManager::FileHandler {
 public:
     // Folders are tried in ascending key order, equal keys in the order added.
@@ -24,8 +26,15 @@ public:
     // no NUL byte, no backslash.
     static bool isSafeContentName(const std::string& name);
 
+    // For the few readers that open full paths themselves (streamed music):
+    // true only for a safe name that lies inside one of the base folders.
+    bool isInsideBaseFolder(const std::string& path) const;
+
 private:
     std::vector<std::string> _candidatePaths(const std::string& name, PlatformPolicy policy) const;
+    // The real path behind a candidate; false (a refusal logged) when nothing
+    // is there or it leads outside the base folders.
+    bool _resolve(const std::string& path, PlatformPolicy policy, std::string& resolved) const;
 
     std::multimap<unsigned int, std::string> mBasePaths;
 };

@@ -7,9 +7,32 @@ namespace Torvane {
 // Direct file-system calls beside the file manager's handler chain.
 class FileHelper {
 public:
+    enum ReadResult {
+        RR_OK = 0,
+        RR_MISSING,
+        // A folder, FIFO, device or socket: never opened for reading, as
+        // some of them block forever or never end.
+        RR_NOT_REGULAR,
+        RR_TOO_LARGE,
+        RR_READ_ERROR,
+    };
+
     // True for anything at the path, a folder included.
     static bool fileExists(const std::string& path);
     static bool deleteFile(const std::string& path);
+
+    // The whole regular file at path in a new[] block the caller owns. The
+    // size is checked against maxBytes before anything is allocated or read;
+    // nothing is logged, the caller names the file and the reason.
+    static ReadResult readRegularFile(const std::string& path, unsigned long maxBytes, char*& buffer,
+                                      unsigned long& length);
+    static const char* describe(ReadResult result);
+
+    // The path with every symbolic link and "." or ".." resolved; false when
+    // nothing is there.
+    static bool realPath(const std::string& path, std::string& resolved);
+    // Whether the resolved path is the resolved folder or lies below it.
+    static bool isInsideFolder(const std::string& resolvedPath, const std::string& resolvedFolder);
 };
 
 } // namespace Torvane

@@ -63,6 +63,14 @@ public:
 
     static constexpr int STANDARD_HANDLER_PRIORITY = 50;
     static const char* const NOT_FOUND;
+    // The user-data key under which a reader names the most bytes it will
+    // take; a larger file is refused before it is read.
+    static const char* const MAX_FILE_SIZE_KEY;
+    // The cap for reads that name none: above any content file we ship.
+    static constexpr unsigned long DEFAULT_MAX_FILE_SIZE = 64ul * 1024ul * 1024ul;
+
+    static void setMaxFileSize(PropertyList& userData, unsigned long maxBytes);
+    static unsigned long getMaxFileSize(const PropertyList& userData);
 
     static FileManager* getInstancePtr();
     // Back to a new manager's state: only the standard handler, no base

@@ -44,6 +44,8 @@ public:
     struct SoundGroup {
         std::vector<SoundInfo> sounds;
         std::vector<SoundInfo> missingSounds;
+        // A group without a playable sound is logged on its first request only.
+        bool reportedUnplayable = false;
     };
 
     struct MusicGroup {

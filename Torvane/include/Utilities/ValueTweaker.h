@@ -40,8 +40,11 @@ public:
         std::string mValue;
     };
 
-    // A file-system path, not a content name. A file that does not open is
-    // ignored.
+    // The tuning file is a few lines; anything near this is not one.
+    static constexpr unsigned long MAX_FILE_SIZE = 1024ul * 1024ul;
+
+    // A file-system path, not a content name. A file that is missing, not a
+    // regular file or above MAX_FILE_SIZE is logged and ignored.
     static void loadFromFile(std::string path);
     // A new name is created; an existing one of the same type takes the text
     // and updates its variables; one of another type stays as it is.

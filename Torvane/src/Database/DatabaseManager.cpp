@@ -34,9 +34,33 @@ int captureFirstColumn(void* out, int columns, char** values, char**)
     return 0;
 }
 
+// Opening succeeds on any file; only a read shows garbage or a file cut
+// short. Every schema page is read, which stays cheap for our databases.
+// Empty when the read worked, otherwise SQLite's reason.
+std::string schemaReadError(sqlite3* db)
+{
+    std::string tables;
+    char* error = nullptr;
+    const int result = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", captureFirstColumn, &tables, &error);
+    const std::string reason = result == SQLITE_OK ? "" : error ? error : sqlite3_errstr(result);
+    sqlite3_free(error);
+    return reason;
+}
+
+bool isReadableDatabase(sqlite3* db, const std::string& path)
+{
+    const std::string reason = schemaReadError(db);
+    if (!reason.empty())
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Database %s is not a readable database: %s\n",
+                       path.c_str(), reason.c_str());
+    return reason.empty();
+}
+
 // WAL with synchronous=NORMAL: a crash of the program loses nothing committed;
-// only a power loss may cost the last transaction.
-void configureConnection(sqlite3* db, const std::string& path)
+// only a power loss may cost the last transaction. Without WAL the promise
+// does not hold (and in a folder we cannot write, no journal works at all),
+// so the connection is refused.
+bool configureConnection(sqlite3* db, const std::string& path)
 {
     sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
     std::string mode;
@@ -45,13 +69,24 @@ void configureConnection(sqlite3* db, const std::string& path)
         mode != "wal") {
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Database %s: no WAL journal (%s)\n",
                        path.c_str(), error ? error : mode.c_str());
+        sqlite3_free(error);
+        return false;
     }
     sqlite3_free(error);
     error = nullptr;
+    // The switch is only written down; the WAL and shared-memory files are
+    // made on the next read, which is where a folder we cannot write shows.
+    const std::string reason = schemaReadError(db);
+    if (!reason.empty()) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Database %s: no WAL journal (%s)\n", path.c_str(),
+                       reason.c_str());
+        return false;
+    }
     if (sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, &error) != SQLITE_OK)
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Database %s: %s\n", path.c_str(),
                        error ? error : "synchronous not set");
     sqlite3_free(error);
+    return true;
 }
 
 std::string placeholders(size_t count)
@@ -118,7 +153,8 @@ std::string withoutFinalSemicolon(const char* begin, const char* end)
 
 // Runs every statement of the script on the connection; returns the number of
 // failures that no error callback handled.
-int runScript(sqlite3* db, const std::string& text, const std::vector<SharedPtr<Callback>>& errors)
+int runScript(sqlite3* db, const std::string& name, const std::string& text,
+              const std::vector<SharedPtr<Callback>>& errors)
 {
     int failed = 0;
     const bool wasInTransaction = !sqlite3_get_autocommit(db);
@@ -152,8 +188,20 @@ int runScript(sqlite3* db, const std::string& text, const std::vector<SharedPtr<
             // transaction, or every later write of the game would hang on it.
             if (!wasInTransaction && !sqlite3_get_autocommit(db))
                 sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-            break;
+            return failed;
         }
+    }
+    // A script that opens a transaction and never ends it would leave every
+    // later write of the game inside it, reported as stored and then lost
+    // when the connection closes.
+    if (!wasInTransaction && !sqlite3_get_autocommit(db)) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        const char* reason = "script ended inside its own transaction; rolled back";
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "SQL script %s: %s\n", name.c_str(), reason);
+        int ignored = 0;
+        reportScriptError(errors, SQLITE_ERROR, "", reason, ignored);
+        // Its transaction's work is lost, whatever a callback marked.
+        ++failed;
     }
     return failed;
 }
@@ -178,7 +226,10 @@ bool DatabaseManager::openDatabase(const std::string& path, int key)
         sqlite3_close(db);
         return false;
     }
-    configureConnection(db, path);
+    if (!isReadableDatabase(db, path) || !configureConnection(db, path)) {
+        sqlite3_close(db);
+        return false;
+    }
     databaseMap[key] = db;
     Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "SQLite Library version: %s  libversion no: %d\n",
                    sqlite3_libversion(), sqlite3_libversion_number());
@@ -543,7 +594,7 @@ void DatabaseManager::_readSQL(void* data)
         // A script that never ran is never a success, whatever a callback marked.
         completed.failedStatements = 1;
     } else {
-        completed.failedStatements = runScript(db, std::string(buffer.get(), result->length), errors);
+        completed.failedStatements = runScript(db, requested, std::string(buffer.get(), result->length), errors);
     }
     for (const SharedPtr<Callback>& callback : completions) {
         if (callback)

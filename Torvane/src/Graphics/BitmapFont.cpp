@@ -70,8 +70,23 @@ BitmapFont::BitmapFont()
 {
 }
 
+void BitmapFont::clear()
+{
+    mFaceName.clear();
+    mGlyphs.clear();
+    mKerning.clear();
+    mPageFiles.clear();
+    mPageTextures.clear();
+    mDrawScale = 1.0f;
+    mLineHeight = 0.0f;
+    mBase = 0.0f;
+    mWrapMode = WRAP_AT_WORD;
+    mBlendMode = VCBM_MODULATE;
+}
+
 void BitmapFont::load(std::string path, SharedPtr<Callback> callback)
 {
+    clear();
     mLoadCallback = callback;
     mPath = path;
     SharedPtr<Callback> loaded = static_pointer_cast<Callback>(

@@ -20,19 +20,31 @@ BitmapFont* FontManager::getFont(std::string name)
 
 void FontManager::addFont(std::string name, std::string path)
 {
-    BitmapFont* font = new BitmapFont();
+    // Widgets keep the pointer they were given: a name that was known before
+    // is reloaded into the same object, never replaced by a new one.
     BitmapFont*& slot = mFonts[name];
-    delete slot;
-    slot = font;
+    if (!slot) {
+        const auto retired = mRetiredFonts.find(name);
+        if (retired != mRetiredFonts.end()) {
+            slot = retired->second;
+            mRetiredFonts.erase(retired);
+        } else {
+            slot = new BitmapFont();
+        }
+    }
     SharedPtr<Callback> loaded = static_pointer_cast<Callback>(
         SharedPtr<MemberCallback<FontManager>>(new MemberCallback<FontManager>(this, &FontManager::_fontLoaded)));
-    font->load(path, loaded);
+    slot->load(path, loaded);
 }
 
 void FontManager::removeAllFonts()
 {
-    for (auto& entry : mFonts)
-        delete entry.second;
+    // Emptied rather than destroyed, for the same reason: a widget still on
+    // screen across a change of language draws no text instead of freed memory.
+    for (auto& entry : mFonts) {
+        entry.second->clear();
+        mRetiredFonts[entry.first] = entry.second;
+    }
     mFonts.clear();
 }
 

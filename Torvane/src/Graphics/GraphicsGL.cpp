@@ -90,6 +90,12 @@ GraphicsGL::Extensions& GraphicsGL::getExtensions()
     return *extensions;
 }
 
+bool GraphicsGL::hasFramebufferObjects()
+{
+    return getExtensions().hasRenderToTexture && OES::glGenFramebuffersOES && OES::glDeleteFramebuffersOES &&
+           OES::glBindFramebufferOES && OES::glFramebufferTexture2DOES && OES::glCheckFramebufferStatusOES;
+}
+
 void GraphicsGL::resetState()
 {
     sUnknown = ~0u;
@@ -273,7 +279,7 @@ void GraphicsGL::setViewport(int x, int y, int width, int height)
 void GraphicsGL::bindFramebuffer(int name)
 {
     State& state = getState();
-    if (!_needsCall(state.framebuffer == name, UNKNOWN_FRAMEBUFFER))
+    if (!hasFramebufferObjects() || !_needsCall(state.framebuffer == name, UNKNOWN_FRAMEBUFFER))
         return;
     state.framebuffer = name;
     OES::glBindFramebufferOES(GL_FRAMEBUFFER_OES, static_cast<GLuint>(name));

@@ -79,6 +79,12 @@ void RenderTexture2D::initWithSize(unsigned int width, unsigned int height, Buff
     maxUV_ = Vector2(static_cast<float>(width) / static_cast<float>(width_),
                      static_cast<float>(height) / static_cast<float>(height_));
 
+    if (!GraphicsGL::hasFramebufferObjects()) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                       "RenderTexture2D: no frame buffer objects in this GL context, %ux%u target refused\n", width,
+                       height);
+        return;
+    }
     const int previous = GraphicsGL::getState().framebuffer;
     GLuint framebuffer = 0;
     OES::glGenFramebuffersOES(1, &framebuffer);
@@ -115,6 +121,8 @@ void RenderTexture2D::initWithSize(unsigned int width, unsigned int height, Buff
 
 void RenderTexture2D::bind()
 {
+    if (!isValid())
+        return;
     const GraphicsGL::State& state = GraphicsGL::getState();
     savedFramebuffer_ = static_cast<uint32_t>(state.framebuffer);
     for (int i = 0; i < 4; ++i)
@@ -134,6 +142,8 @@ void RenderTexture2D::bind()
 
 void RenderTexture2D::unbind()
 {
+    if (!isValid())
+        return;
     Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "RenderTexture2D::unbind() - prev buffer [%d]\n",
                    static_cast<int>(savedFramebuffer_));
     GraphicsGL::bindFramebuffer(static_cast<int>(savedFramebuffer_));
@@ -171,7 +181,7 @@ void RenderTexture2D::invalidate()
 // recycled name is bound for real next time.
 void RenderTexture2D::clearGlMem()
 {
-    if (framebuffer_ != 0) {
+    if (framebuffer_ != 0 && GraphicsGL::hasFramebufferObjects()) {
         if (GraphicsGL::getState().framebuffer == static_cast<int32_t>(framebuffer_))
             GraphicsGL::bindFramebuffer(0);
         GLuint framebuffer = framebuffer_;

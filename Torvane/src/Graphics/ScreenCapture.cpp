@@ -3,10 +3,23 @@
 #include "Graphics/GLHeaders.h"
 #include "Utilities/Logger.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <stb_image_write.h>
 
 namespace Torvane {
+
+namespace {
+
+void appendBytes(void* context, void* data, int size)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(context);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+}
+
+} // namespace
 
 std::vector<uint8_t> ScreenCapture::readPixels(int x, int y, int width, int height)
 {
@@ -30,8 +43,25 @@ bool ScreenCapture::writePNG(const std::string& path, int width, int height, con
         Logger::printf("Torvane", Logger::SEVERITY_ERROR, "writePNG: bad image size for %s\n", path.c_str());
         return false;
     }
-    if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4)) {
-        Logger::printf("Torvane", Logger::SEVERITY_ERROR, "writePNG: cannot write %s\n", path.c_str());
+    std::vector<uint8_t> png;
+    if (!stbi_write_png_to_func(appendBytes, &png, width, height, 4, rgba.data(), width * 4)) {
+        Logger::printf("Torvane", Logger::SEVERITY_ERROR, "writePNG: cannot encode %s\n", path.c_str());
+        return false;
+    }
+    // Every step is checked: a full disk or a device like /dev/full takes the
+    // open and only fails the write or the final flush.
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        Logger::printf("Torvane", Logger::SEVERITY_ERROR, "writePNG: cannot open %s: %s\n", path.c_str(),
+                       std::strerror(errno));
+        return false;
+    }
+    const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size() && std::fflush(file) == 0;
+    const int writeError = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        Logger::printf("Torvane", Logger::SEVERITY_ERROR, "writePNG: cannot write %s: %s\n", path.c_str(),
+                       std::strerror(written ? errno : writeError));
         return false;
     }
     return true;

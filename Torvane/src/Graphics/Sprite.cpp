@@ -49,15 +49,16 @@ Sprite::~Sprite() {}
 void Sprite::loadFromXML(const std::string& path, SharedPtr<Callback> callback)
 {
     mLoadCallback = callback;
-    // The extra count keeps the callback from firing before the whole file
-    // has been read, however the reads complete.
-    mPendingLoads = 1;
+    mPendingLoads = 0;
     loadAnimationsFromXML(path);
-    _finishedOneLoad();
 }
 
 void Sprite::loadAnimationsFromXML(const std::string& path)
 {
+    // The file's own count: dropped only once its animations are counted
+    // (or the read failed), so a read that answers later cannot let the
+    // sprite report before it knows what it holds.
+    ++mPendingLoads;
     SharedPtr<Callback> read = static_pointer_cast<Callback>(
         SharedPtr<MemberCallback<Sprite>>(new MemberCallback<Sprite>(this, &Sprite::_animationFileRead)));
     FileManager::getInstancePtr()->readFile(path, read, PropertyList(), FileManager::PP_PLATFORM_TAGS_FIRST);
@@ -69,6 +70,7 @@ void Sprite::_animationFileRead(void* data)
     std::unique_ptr<char[]> buffer(result->buffer);
     if (!buffer) {
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "sprite file %s not found\n", result->path.c_str());
+        _finishedOneLoad();
         return;
     }
     xmlDoc* doc = nullptr;
@@ -76,6 +78,7 @@ void Sprite::_animationFileRead(void* data)
     buffer.reset();
     if (!root) {
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "sprite file %s refused\n", result->path.c_str());
+        _finishedOneLoad();
         return;
     }
     for (xmlNode* child = root->children; child; child = child->next) {
@@ -92,6 +95,7 @@ void Sprite::_animationFileRead(void* data)
         animation->loadFromXML(child, loaded);
     }
     xmlFreeDoc(doc);
+    _finishedOneLoad();
 }
 
 void Sprite::_animationLoaded(void* data)

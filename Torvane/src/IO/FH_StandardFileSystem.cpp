@@ -3,51 +3,11 @@
 #include "IO/FileHelper.h"
 #include "Utilities/Logger.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <new>
-
 namespace Torvane {
 
 namespace {
 
 const char* const kChannel = "Torvane";
-
-// The whole regular file at path, or false when it is not one or cannot be read.
-bool readWholeFile(const std::string& path, char*& buffer, unsigned long& length)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    const size_t size = static_cast<size_t>(info.st_size);
-    char* data = new (std::nothrow) char[size];
-    size_t done = 0;
-    while (data && done < size) {
-        const ssize_t got = ::read(fd, data + done, size - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<size_t>(got);
-    }
-    ::close(fd);
-    if (!data || done != size) {
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "FH_StandardFileSystem: could not read [%s]\n", path.c_str());
-        delete[] data;
-        return false;
-    }
-    buffer = data;
-    length = size;
-    return true;
-}
 
 } // namespace
 
@@ -81,6 +41,20 @@ bool FileManager::FH_StandardFileSystem::isSafeContentName(const std::string& na
     return true;
 }
 
+bool FileManager::FH_StandardFileSystem::isInsideBaseFolder(const std::string& path) const
+{
+    if (path.empty() || path[0] != '/' || !isSafeContentName(path))
+        return false;
+    for (const auto& base : mBasePaths) {
+        const std::string& folder = base.second;
+        const bool rooted = folder.back() == '/';
+        if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+            (rooted || path[folder.size()] == '/'))
+            return true;
+    }
+    return false;
+}
+
 std::vector<std::string> FileManager::FH_StandardFileSystem::_candidatePaths(const std::string& name,
                                                                              PlatformPolicy policy) const
 {
@@ -104,12 +78,35 @@ std::vector<std::string> FileManager::FH_StandardFileSystem::_candidatePaths(con
     return paths;
 }
 
+bool FileManager::FH_StandardFileSystem::_resolve(const std::string& path, PlatformPolicy policy,
+                                                  std::string& resolved) const
+{
+    if (policy == PP_TRUSTED_ABSOLUTE_PATH) {
+        resolved = path;
+        return FileHelper::fileExists(path);
+    }
+    if (!FileHelper::realPath(path, resolved))
+        return false;
+    // A symbolic link may point anywhere; what it leads to counts, and it
+    // must stay inside one of the base folders.
+    for (const auto& base : mBasePaths) {
+        std::string folder;
+        if (FileHelper::realPath(base.second, folder) && FileHelper::isInsideFolder(resolved, folder))
+            return true;
+    }
+    Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                   "FH_StandardFileSystem: refused [%s]: it leads outside the base folders (%s)\n", path.c_str(),
+                   resolved.c_str());
+    return false;
+}
+
 void FileManager::FH_StandardFileSystem::fileExists(const std::string& name, SharedPtr<Callback> callback,
                                                     const PropertyList& userData, RequestId request,
                                                     PlatformPolicy policy)
 {
     for (const std::string& path : _candidatePaths(name, policy)) {
-        if (!FileHelper::fileExists(path))
+        std::string resolved;
+        if (!_resolve(path, policy, resolved))
             continue;
         FileManager::getInstancePtr()->_existSuccess(request, this);
         if (callback) {
@@ -125,11 +122,24 @@ void FileManager::FH_StandardFileSystem::readFile(const std::string& name, Share
                                                   const PropertyList& userData, RequestId request,
                                                   PlatformPolicy policy)
 {
+    const unsigned long maxBytes = FileManager::getMaxFileSize(userData);
     for (const std::string& path : _candidatePaths(name, policy)) {
+        std::string resolved;
+        if (!_resolve(path, policy, resolved))
+            continue;
         char* buffer = nullptr;
         unsigned long length = 0;
-        if (!readWholeFile(path, buffer, length))
+        const FileHelper::ReadResult read = FileHelper::readRegularFile(resolved, maxBytes, buffer, length);
+        if (read != FileHelper::RR_OK) {
+            if (read == FileHelper::RR_TOO_LARGE)
+                Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                               "FH_StandardFileSystem: refused [%s]: larger than its reader's %lu bytes\n",
+                               path.c_str(), maxBytes);
+            else if (read != FileHelper::RR_MISSING)
+                Logger::printf(kChannel, Logger::SEVERITY_ERROR, "FH_StandardFileSystem: refused [%s]: %s\n",
+                               path.c_str(), FileHelper::describe(read));
             continue;
+        }
         FileManager::getInstancePtr()->_readSuccess(request, this);
         if (callback) {
             ReadFileCallbackParameters result{name, buffer, length, path, getName(), &userData};

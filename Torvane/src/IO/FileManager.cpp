@@ -5,6 +5,8 @@
 #include "Utilities/Logger.h"
 #include "Utilities/PlatformManager.h"
 
+#include <climits>
+
 namespace Torvane {
 
 namespace {
@@ -15,6 +17,21 @@ const char* const kChannel = "Torvane";
 } // namespace
 
 const char* const FileManager::NOT_FOUND = "NOT_FOUND";
+const char* const FileManager::MAX_FILE_SIZE_KEY = "MaxFileSize";
+
+void FileManager::setMaxFileSize(PropertyList& userData, unsigned long maxBytes)
+{
+    const unsigned long limited = maxBytes > static_cast<unsigned long>(INT_MAX) ? INT_MAX : maxBytes;
+    userData.setValueForKey(MAX_FILE_SIZE_KEY, Property(static_cast<int>(limited)));
+}
+
+unsigned long FileManager::getMaxFileSize(const PropertyList& userData)
+{
+    const Property* value = userData.getValueForKey(MAX_FILE_SIZE_KEY);
+    if (!value || value->asInt() <= 0)
+        return DEFAULT_MAX_FILE_SIZE;
+    return static_cast<unsigned long>(value->asInt());
+}
 
 FileManager::FileManager()
     : mDefaultHandler(new FH_StandardFileSystem())

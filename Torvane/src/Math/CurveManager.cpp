@@ -74,6 +74,7 @@ void CurveManager::getCurve(SharedPtr<Curve>* destination, const std::string& na
 
     PropertyList userData;
     userData.setValueForKey(kRequestedNameKey, Property(name));
+    FileManager::setMaxFileSize(userData, XML::MAX_DOCUMENT_SIZE);
     SharedPtr<Callback> loaded = static_pointer_cast<Callback>(SharedPtr<MemberCallback<CurveManager>>(
         new MemberCallback<CurveManager>(this, &CurveManager::_initCurveFileLoaded)));
     mFileManager->readFile(name, loaded, userData, FileManager::PP_PLATFORM_TAGS_FIRST);
@@ -86,11 +87,11 @@ SharedPtr<Curve> CurveManager::_parseCurveFile(const std::string& name, char* bu
         return SharedPtr<Curve>();
     }
     // Either of two roots is a curve file, so the root is checked by the reader.
-    xmlDoc* doc = XML::readDocMemory(buffer, length);
+    xmlDoc* doc = XML::readDocMemory(buffer, length, name);
     xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
     SharedPtr<Curve> curve;
-    if (!root)
-        Logger::printf("Torvane", Logger::SEVERITY_ERROR, "ERROR! no root element in XML\n");
+    if (doc && !root)
+        Logger::printf("Torvane", Logger::SEVERITY_ERROR, "ERROR! no root element in XML %s\n", name.c_str());
     else
         curve = SharedPtr<Curve>(Curve::loadFromXml(root));
     if (doc)

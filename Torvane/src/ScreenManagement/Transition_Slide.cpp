@@ -47,6 +47,12 @@ Transition_Slide::Transition_Slide()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, potWidth, potHeight, 0, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, nullptr);
 
+    // Without frame buffer objects the screen cannot be captured: the
+    // transition slides its mask alone.
+    if (!GraphicsGL::hasFramebufferObjects()) {
+        Logger::printf("QLH", Logger::SEVERITY_ERROR, "slide transition: no frame buffer objects, no picture\n");
+        return;
+    }
     // Asked of GL rather than the state cache, which may not know it.
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &previous);
@@ -66,7 +72,8 @@ Transition_Slide::Transition_Slide()
 Transition_Slide::~Transition_Slide()
 {
     GLuint framebuffer = mFramebuffer;
-    OES::glDeleteFramebuffersOES(1, &framebuffer);
+    if (mFramebuffer != 0)
+        OES::glDeleteFramebuffersOES(1, &framebuffer);
     GLuint texture = mTexture;
     glDeleteTextures(1, &texture);
     GraphicsGL::clearTextureBindings();
@@ -165,6 +172,8 @@ void Transition_Slide::_prepareOutro()
 
 void Transition_Slide::_capture()
 {
+    if (mFramebuffer == 0)
+        return;
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &previous);
     GLint viewport[4] = {0, 0, 0, 0};
@@ -236,8 +245,9 @@ void Transition_Slide::draw()
     const Vector2 mask = mMaskFrom + (mMaskTo - mMaskFrom) * s;
 
     _beginDraw(false);
-    QuadHelper::drawQuad(mTexture, picture, 0.0f, ScreenCoord::sScreenSize, Rect(Vector2::Zero, mPictureUVExtent),
-                         Color::White);
+    if (mFramebuffer != 0)
+        QuadHelper::drawQuad(mTexture, picture, 0.0f, ScreenCoord::sScreenSize,
+                             Rect(Vector2::Zero, mPictureUVExtent), Color::White);
     if (mMaskTexture.get()) {
         const Texture& texture = *mMaskTexture;
         QuadHelper::drawQuad(texture.name_, mask, 0.0f, Vector2(mMaskSize.x, -mMaskSize.y),

@@ -322,7 +322,7 @@ AudioDeviceResult AudioDevice::renderLoopback(int16_t* samples, int frames)
 void AudioDevice::_renderFrames(int16_t* samples, int frames)
 {
     auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(mRenderSamples);
-    // Streams hold a second of sound: refill them between short slices.
+    // Streams hold three seconds of sound: refill them between short slices.
     const int slice = std::max(1, mSampleRate / 8);
     while (frames > 0) {
         for (Voice& voice : mVoices)

@@ -14,7 +14,7 @@ AudioDeviceStream::AudioDeviceStream(SNDFILE* file, const SF_INFO& info)
       mSampleRate(info.samplerate),
       mChannels(info.channels),
       mFrames(info.frames > 0 ? static_cast<uint64_t>(info.frames) : 0),
-      // A quarter of a second per buffer: a second of sound queued in all.
+      // A quarter of a second per buffer.
       mFramesPerBuffer(std::max(256, info.samplerate / 4))
 {
     mScratch.resize(static_cast<size_t>(mFramesPerBuffer) * mChannels);

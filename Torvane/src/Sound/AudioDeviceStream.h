@@ -14,7 +14,9 @@ namespace Torvane {
 // owning device must be current for every call.
 class AudioDeviceStream {
 public:
-    static const int BUFFER_COUNT = 4;
+    // Three seconds queued: a frame that stalls (a level loading) for up to
+    // about that long does not let the music run dry before the next refill.
+    static const int BUFFER_COUNT = 12;
 
     // Takes ownership of the open file.
     AudioDeviceStream(SNDFILE* file, const SF_INFO& info);

@@ -2,6 +2,7 @@
 
 #include "Sound/AudioDevice.h"
 #include "Sound/AudioDeviceSound.h"
+#include "Sound/SoundResource.h"
 #include "Text/TextManager.h"
 #include "Utilities/Logger.h"
 #include "Utilities/Random.h"
@@ -49,11 +50,28 @@ void SoundManager::_answerFailed(int32_t group, int32_t index, SharedPtr<Callbac
 void SoundManager::newSoundFromGroup(int32_t group, SharedPtr<Callback> callback, const PropertyList& userData)
 {
     const auto found = mSoundGroups.find(static_cast<uint32_t>(group));
-    if (found == mSoundGroups.end() || found->second.sounds.empty()) {
+    if (found == mSoundGroups.end()) {
         _answerFailed(group, -1, callback, userData);
         return;
     }
-    newSoundSpecific(group, Random::index(static_cast<int>(found->second.sounds.size())), callback, userData);
+    // A listed file that was not found, or whose data did not decode, keeps
+    // its slot; picking it would make that one-shot silent.
+    std::vector<int32_t> playable;
+    const std::vector<SoundInfo>& sounds = found->second.sounds;
+    for (size_t i = 0; i < sounds.size(); ++i) {
+        if (!sounds[i].missing && !(sounds[i].resource && !sounds[i].resource->mSound))
+            playable.push_back(static_cast<int32_t>(i));
+    }
+    if (playable.empty()) {
+        if (!found->second.reportedUnplayable) {
+            found->second.reportedUnplayable = true;
+            Logger::printf(kChannel, Logger::SEVERITY_ERROR, "newSoundFromGroup - group %d has no playable sound\n",
+                           group);
+        }
+        _answerFailed(group, -1, callback, userData);
+        return;
+    }
+    newSoundSpecific(group, playable[Random::index(static_cast<int>(playable.size()))], callback, userData);
 }
 
 void SoundManager::newSoundSpecific(int32_t group, int32_t index, SharedPtr<Callback> callback,
@@ -338,6 +356,7 @@ void SoundManager::refreshSound(const std::string& path, bool load, int32_t grou
             if (slot == sounds.size())
                 sounds.push_back(missing[m]);
             sounds[slot].missing = false;
+            entry.second.reportedUnplayable = false;
             missing.erase(missing.begin() + static_cast<std::ptrdiff_t>(m));
             if (load)
                 _loadSound(id, static_cast<int32_t>(slot), SharedPtr<Callback>(), PropertyList());

@@ -236,9 +236,9 @@ void SoundManager::updateMusicMuteStatus()
 
 void SoundManager::refreshStreamedTrack(const std::string& path, int32_t group)
 {
-    // Streams open their file directly, so the name rules of the file
-    // manager are applied here.
-    if (path.empty() || !FileManager::FH_StandardFileSystem::isSafeContentName(path)) {
+    // Streams open their file directly, so the file manager's rule applies
+    // here: nothing outside its base folders (bundle and downloaded content).
+    if (!FileManager::getInstancePtr()->getDefaultHandler()->isInsideBaseFolder(path)) {
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "SoundManager::refreshStreamedTrack - refused path [%s]\n",
                        path.c_str());
         return;

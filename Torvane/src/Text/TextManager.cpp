@@ -75,6 +75,11 @@ const DeviceCode kDeviceCodes[] = {
     {"pt", LANGUAGE_PORTUGUESE_BRAZILIAN},
 };
 
+bool isLineBreak(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
 std::string withoutLeadingBreaks(const std::string& cell)
 {
     const size_t first = cell.find_first_not_of("\r\n");
@@ -135,12 +140,12 @@ void TextManager::_parse(const std::string& path, const char* data, size_t lengt
     bool skippingRestOfLine = false;
     for (const char* p = body; p < end; ++p) {
         const char c = *p;
-        if (c == '\r')
-            continue;
         if (skippingRestOfLine) {
-            skippingRestOfLine = c != '\n';
+            skippingRestOfLine = !isLineBreak(c);
             continue;
         }
+        if (c == '\r')
+            continue;
         if (c != '\t') {
             cell += c;
             continue;
@@ -152,10 +157,9 @@ void TextManager::_parse(const std::string& path, const char* data, size_t lengt
         // A whole row is followed by a line break or the end: anything else
         // means a tab too many or too few somewhere in it, and storing it
         // would shift every later row into the wrong columns.
+        // Tables saved with CR, LF or CR LF line ends must load the same rows.
         const char* next = p + 1;
-        while (next < end && *next == '\r')
-            ++next;
-        if (next == end || *next == '\n') {
+        if (next == end || isLineBreak(*next)) {
             _storeRow(row, columns);
         } else {
             Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Text table %s: malformed row at key [%s] skipped\n",

@@ -7,6 +7,8 @@
 #include "Utilities/Logger.h"
 #include "Utilities/Message_AchievementUnlocked.h"
 
+#include <sqlite3.h>
+
 namespace Torvane {
 
 const char* const AchievementManager::AchievementDBFieldNames[9] = {
@@ -97,8 +99,13 @@ bool AchievementManager::reportAchievement(const std::string& identifier, float 
 
 bool AchievementManager::_setDBPercentComplete(const std::string& identifier, float percent)
 {
-    return DatabaseManager::updateEntry(mDatabaseKey, mTableName, "PercentComplete = ?", "ID = ?",
-                                        {static_cast<double>(percent), identifier});
+    if (!DatabaseManager::updateEntry(mDatabaseKey, mTableName, "PercentComplete = ?", "ID = ?",
+                                      {static_cast<double>(percent), identifier}))
+        return false;
+    // A row gone since loading (or one whose ID was NULL) takes no update:
+    // nothing was stored, so nothing may be announced.
+    sqlite3* db = DatabaseManager::getDatabase(mDatabaseKey);
+    return db != nullptr && sqlite3_changes(db) > 0;
 }
 
 void AchievementManager::resetAchievementProgress()

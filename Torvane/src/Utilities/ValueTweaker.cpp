@@ -1,12 +1,14 @@
 #include "Utilities/ValueTweaker.h"
 
+#include "IO/FileHelper.h"
 #include "Utilities/Assert.h"
 #include "Utilities/Logger.h"
 #include "Utilities/Property.h"
 #include "Utilities/StringHelper.h"
 
-#include <cstdio>
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <vector>
 
 namespace Torvane {
@@ -83,17 +85,24 @@ ValueTweaker::ValueDataType ValueTweaker::dataTypeFromWord(const std::string& wo
 
 void ValueTweaker::loadFromFile(std::string path)
 {
-    std::ifstream file(path, std::ios::in);
-    if (!file)
+    char* buffer = nullptr;
+    unsigned long length = 0;
+    const FileHelper::ReadResult read = FileHelper::readRegularFile(path, MAX_FILE_SIZE, buffer, length);
+    if (read != FileHelper::RR_OK) {
+        Logger::printf("Torvane", Logger::SEVERITY_ERROR, "ValueTweaker: tuning file %s not loaded: %s\n",
+                       path.c_str(), FileHelper::describe(read));
         return;
+    }
+    const std::unique_ptr<char[]> owned(buffer);
+    std::istringstream file(std::string(buffer, length));
     std::string line;
     std::getline(file, line);
     while (std::getline(file, line)) {
         const std::vector<std::string> fields = StringHelper::split(line, ';');
         if (fields.size() != 3)
             continue;
-        std::printf("got elements! name[%s]  datatype[%s]  value[%s]\n", fields[0].c_str(), fields[1].c_str(),
-                    fields[2].c_str());
+        Logger::printf("Torvane", Logger::SEVERITY_DEBUG, "got elements! name[%s]  datatype[%s]  value[%s]\n",
+                       fields[0].c_str(), fields[1].c_str(), fields[2].c_str());
         setTweakableValue(fields[0], fields[2], dataTypeFromWord(fields[1]));
     }
 }

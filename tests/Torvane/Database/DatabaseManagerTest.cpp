@@ -7,6 +7,8 @@
 
 #include <climits>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,62 @@ TEST_F(DatabaseManagerTest, OpeningAMissingFileFailsWithoutCreatingIt)
     EXPECT_FALSE(std::filesystem::exists(missing));
     EXPECT_EQ(DatabaseManager::getDatabase(3), nullptr);
     EXPECT_EQ(DatabaseManager::firstEntryInMap(), 0);
+}
+
+TEST_F(DatabaseManagerTest, OpeningRefusesWhatCannotServeAsThePlayersDatabase)
+{
+    // Enough rows for the table to span pages beyond the first.
+    std::string rows = "BEGIN; CREATE TABLE Players (Name TEXT, Score INTEGER);";
+    for (int i = 0; i < 2000; ++i)
+        rows += "INSERT INTO Players VALUES ('p" + std::to_string(i) + "', " + std::to_string(i) + ");";
+    rows += "COMMIT;";
+    const std::string good = createDatabase("good.db", rows);
+    std::string bytes;
+    {
+        std::ifstream in(good, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(bytes.size(), 8192u);
+    const auto writeFile = [&](const std::string& name, const std::string& contents) {
+        std::ofstream(mFolder + "/" + name, std::ios::binary) << contents;
+        return mFolder + "/" + name;
+    };
+    const std::string garbage = writeFile("garbage.db", std::string(4096, '\x5a'));
+    const std::string header = writeFile("header.db", bytes.substr(0, 100));
+    const std::string half = writeFile("half.db", bytes.substr(0, bytes.size() / 2));
+    // A folder we may not write to. Its permissions alone do not stop a test
+    // run as root, so a link to nowhere in place of the WAL file does.
+    std::filesystem::create_directory(mFolder + "/readonly");
+    const std::string noWal = writeFile("readonly/player.db", bytes);
+    std::filesystem::create_symlink("/nonexistent/folder/wal", noWal + "-wal");
+    std::filesystem::permissions(mFolder + "/readonly", std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::owner_exec);
+
+    const struct {
+        const char* what;
+        std::string path;
+        bool opens;
+        const char* logged;
+    } cases[] = {
+        {"garbage", garbage, false, "not a readable database"},
+        {"header only", header, false, "not a readable database"},
+        {"cut in half", half, false, "not a readable database"},
+        {"read-only folder", noWal, false, "no WAL journal"},
+        {"good", good, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(DatabaseManager::openDatabase(c.path, 7), c.opens);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(DatabaseManager::getDatabase(7) != nullptr, c.opens);
+        if (c.logged) {
+            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+            EXPECT_NE(log.find(c.path), std::string::npos) << log;
+        }
+    }
+    EXPECT_EQ(DatabaseManager::numResults(7, "*", "Players", ""), 2000);
+    std::filesystem::permissions(mFolder + "/readonly", std::filesystem::perms::owner_all);
 }
 
 TEST_F(DatabaseManagerTest, ConnectionRunsInWalModeWithNormalSync)

@@ -330,6 +330,25 @@ TEST_F(SQLScriptTest, AbortedScriptLeavesNoOpenTransaction)
     EXPECT_EQ(logged(), std::vector<std::string>{"after"});
 }
 
+TEST_F(SQLScriptTest, ScriptLeavingItsTransactionOpenFailsAndLaterWritesSurvive)
+{
+    writeScript("/open.sql", "INSERT INTO Log VALUES ('before');\nBEGIN;\nINSERT INTO Log VALUES ('lost');\n");
+    std::vector<std::string> reported;
+    const Completed completed = run("/open.sql", callback([&](void* data) {
+                                        auto* failure = static_cast<Failure*>(data);
+                                        reported.push_back(failure->errorMessage);
+                                        failure->errorHandled = true;
+                                    }));
+    EXPECT_GE(completed.failedStatements, 1);
+    EXPECT_EQ(reported.size(), 1u);
+    EXPECT_NE(sqlite3_get_autocommit(DatabaseManager::getDatabase(0)), 0);
+
+    EXPECT_TRUE(DatabaseManager::insertEntry("Log", "", "'after'"));
+    DatabaseManager::closeDatabase(0);
+    ASSERT_TRUE(DatabaseManager::openDatabase(mFolder + "/player.db"));
+    EXPECT_EQ(logged(), (std::vector<std::string>{"before", "after"}));
+}
+
 TEST_F(SQLScriptTest, CompletionCallbackMayRunTheSameScriptAgain)
 {
     writeScript("/again.sql", "INSERT INTO Log VALUES ('r');");

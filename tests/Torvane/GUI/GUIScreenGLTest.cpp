@@ -174,4 +174,34 @@ TEST_F(GUIScreenGLTest, ButtonsAndLabelsDrawWithTheirTextFittedAndColoured)
     EXPECT_GT(count(40, 30, 140, 70, {127, 127, 127, 255}, 0), 2000);
 }
 
+// Fonts are reloaded by name (a change of language reloads them all) while
+// widgets keep the font they were given: they must go on drawing.
+TEST_F(GUIScreenGLTest, LabelKeepsDrawingWhenItsFontIsLoadedAgain)
+{
+    Widget_Label* label = new Widget_Label(1, Vector2(160, 120), Vector2(200, 60), SharedPtr<Texture>(), "Hello",
+                                           "normal", 0.1f, Widget_Label::VA_CENTER, Widget_Label::HA_CENTER);
+    label->mTextColor = Color::White;
+    manager.addWidget(label, 0);
+    const Torvane::BitmapFont* given = fonts->getFont("normal");
+
+    const auto textPixels = [this] {
+        drawFrame();
+        return count(60, 90, 260, 150, {255, 255, 255, 255}, 40);
+    };
+    const int before = textPixels();
+    EXPECT_GT(before, 100);
+
+    fonts->addFont("normal", "/Fonts/DejaVuSans-Bold-42-outline.fnt");
+    EXPECT_EQ(fonts->getFont("normal"), given);
+    EXPECT_GT(textPixels(), 100);
+
+    // Everything forgotten and loaded again, as after a change of language.
+    fonts->removeAllFonts();
+    EXPECT_EQ(fonts->getFont("normal"), nullptr);
+    EXPECT_EQ(textPixels(), 0);
+    fonts->addFont("normal", "/Fonts/DejaVuSans-42.fnt");
+    EXPECT_EQ(fonts->getFont("normal"), given);
+    EXPECT_EQ(textPixels(), before);
+}
+
 } // namespace

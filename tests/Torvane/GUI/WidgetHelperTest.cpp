@@ -7,6 +7,7 @@
 #include "Graphics/GUI/Widget_MovingTextBox.h"
 #include "Graphics/GUI/Widget_ProgressBar.h"
 #include "Graphics/GUI/Widget_PushButton.h"
+#include "Graphics/GUI/Widget_SlideWheel.h"
 #include "Graphics/GUI/Widget_Slider.h"
 #include "Graphics/GUI/Widget_Spinner.h"
 #include "Graphics/GUI/Widget_TimedButton.h"
@@ -256,6 +257,10 @@ TEST_F(WidgetHelperTest, FixtureLayoutBuildsEveryKindOnItsBaseLayout)
     EXPECT_EQ(widget<Torvane::Widget_ProgressBar>(13)->mFillMode, Torvane::Widget_ProgressBar::FM_REPEAT);
     EXPECT_EQ(widget<Torvane::Widget_MovingTextBox>(14)->mSpeed, -30.0f);
     EXPECT_EQ(widget<Widget>(15)->mOrientation, Torvane::WO_LANDSCAPE_UP);
+    auto* wheel = widget<Torvane::Widget_SlideWheel>(15);
+    EXPECT_EQ(textureName(wheel->mTexture), "/Textures/GUI/drum.png");
+    EXPECT_FALSE(wheel->mWarp);
+    EXPECT_EQ(wheel->mUVScale, Vector2(1.0f, 0.25f));
     EXPECT_FALSE(widget<Widget>(17)->mEnabled);
     EXPECT_EQ(widget<Widget>(18)->getLayer(), 1);
     EXPECT_EQ(widget<Widget>(19)->getLocalPosition(), Vector2(270.0f, 455.0f));

@@ -7,8 +7,10 @@
 #include "Graphics/GUI/Widget_MovingTextBox.h"
 #include "Graphics/GUI/Widget_ProgressBar.h"
 #include "Graphics/GUI/Widget_PushButton.h"
+#include "Graphics/GUI/Widget_SlideWheel.h"
 #include "Graphics/GUI/Widget_Slider.h"
 #include "Graphics/GUI/Widget_Spinner.h"
+#include "Graphics/SpriteBatch.h"
 #include "Graphics/GUI/Widget_TimedButton.h"
 #include "Graphics/GUI/Widget_Toggle.h"
 #include "Graphics/Textures/TextureManager.h"
@@ -353,6 +355,37 @@ TEST_F(WidgetLayoutKindsTest, LabelPaddingsTilesAndText)
     EXPECT_EQ(plain->mBGUVRect.position, defaults.mBGUVRect.position) << "tileOffset needs numTiles";
 
     EXPECT_EQ(widget<Torvane::Widget_Label>(5)->mTileFactors, Vector2(2.0f, 50.0f * 2.0f * 2.0f / 200.0f));
+}
+
+// A wheel from a layout must draw: its texture, warp and UV scale come from
+// the file; what the file leaves out keeps the wheel's own defaults.
+TEST_F(WidgetLayoutKindsTest, SlideWheelTextureWarpAndUVScale)
+{
+    provideTexture("/T/drum.png");
+    load("<Widget type='WT_SLIDEWHEEL' id='1' size='0 0 40 200' texName='drum.png' warp_uv='false' "
+         "uv_scale='1 0.25'/>"
+         "<Widget type='WT_SLIDEWHEEL' id='2' size='0 0 40 200' texName='drum.png'/>"
+         "<Widget type='WT_SLIDEWHEEL' id='3' size='0 0 40 200'/>");
+    const auto quads = [this](int id) {
+        Torvane::SpriteBatch batch;
+        batch.start(Torvane::SpriteBatch::BM_IMMEDIATE_LAYERED);
+        widget<Widget>(id)->draw(&batch);
+        size_t count = 0;
+        for (const auto& layer : batch.getDrawActions())
+            count += layer.second.size();
+        return count;
+    };
+    auto* flat = widget<Torvane::Widget_SlideWheel>(1);
+    EXPECT_EQ(flat->mTexture.get(), Torvane::TextureManager::getManager()->mTextures["/T/drum.png"].get());
+    EXPECT_FALSE(flat->mWarp);
+    EXPECT_EQ(flat->mUVScale, Vector2(1.0f, 0.25f));
+    EXPECT_EQ(quads(1), 1u);
+
+    auto* warped = widget<Torvane::Widget_SlideWheel>(2);
+    EXPECT_TRUE(warped->mWarp);
+    EXPECT_EQ(warped->mUVScale, Vector2(1.0f, 1.0f));
+    EXPECT_EQ(quads(2), static_cast<size_t>(Torvane::Widget_SlideWheel::kWarpStrips));
+    EXPECT_EQ(quads(3), 0u) << "no texture, nothing to draw";
 }
 
 TEST_F(WidgetLayoutKindsTest, ProgressBarAndMovingTextBox)

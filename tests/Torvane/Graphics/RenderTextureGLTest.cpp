@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 
 namespace {
 
@@ -211,6 +212,51 @@ TEST_F(RenderTextureGLTest, DestructionDeletesItsObjectsUnlessInvalidated)
     EXPECT_FALSE(glIsTexture(texture));
     EXPECT_EQ(GraphicsGL::getState().framebuffer, 0);
     EXPECT_EQ(currentInteger(GL_FRAMEBUFFER_BINDING_OES), 0);
+}
+
+// A context without frame buffer objects (extension not listed, or an entry
+// point the loader could not find): targets are refused and logged, every
+// call on them is harmless, and nothing reaches the missing functions.
+TEST_F(RenderTextureGLTest, WithoutFrameBufferObjectsTargetsAreRefusedCleanly)
+{
+    const struct {
+        const char* name;
+        bool unlisted;
+        bool entryPointMissing;
+    } cases[] = {{"extension not listed", true, false}, {"entry point not found", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GLint bound = currentInteger(GL_FRAMEBUFFER_BINDING_OES);
+        const auto projection = currentMatrix(GL_PROJECTION_MATRIX);
+        std::unique_ptr<TestSupport::NoFramebufferObjects> unlisted;
+        if (c.unlisted)
+            unlisted.reset(new TestSupport::NoFramebufferObjects());
+        const auto generate = Torvane::OES::glGenFramebuffersOES;
+        if (c.entryPointMissing)
+            Torvane::OES::glGenFramebuffersOES = nullptr;
+        EXPECT_FALSE(GraphicsGL::hasFramebufferObjects());
+
+        testing::internal::CaptureStderr();
+        {
+            RenderTexture2D target(300, 200, Torvane::TextureSettings(), RenderTexture2D::BF_RGBA8888);
+            EXPECT_FALSE(target.isValid());
+            EXPECT_EQ(target.name_, Torvane::NO_TEXTURE);
+            target.bind();
+            glMatrixMode(GL_PROJECTION);
+            target.unbind();
+            GraphicsGL::bindFramebuffer(0);
+        }
+        const std::string log = testing::internal::GetCapturedStderr();
+        Torvane::OES::glGenFramebuffersOES = generate;
+        unlisted.reset();
+
+        EXPECT_NE(log.find("ERROR:RenderTexture2D: no frame buffer objects"), std::string::npos) << log;
+        EXPECT_EQ(currentInteger(GL_FRAMEBUFFER_BINDING_OES), bound);
+        EXPECT_EQ(currentMatrix(GL_PROJECTION_MATRIX), projection);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    EXPECT_TRUE(GraphicsGL::hasFramebufferObjects());
+    EXPECT_TRUE(RenderTexture2D(8, 8, RenderTexture2D::BF_RGBA8888).isValid());
 }
 
 } // namespace

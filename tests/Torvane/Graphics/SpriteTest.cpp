@@ -216,6 +216,33 @@ TEST_F(SpriteTest, MissingOrForeignFilesAnswerOnceWithoutAnimations)
     }
 }
 
+// A file handler that answers later (a download, a worker) must not let the
+// sprite report before its file was read, nor leave a failed one silent.
+TEST_F(SpriteTest, FilesThatArriveLaterAnswerOnceAfterTheAnimations)
+{
+    files.deferred = true;
+    Sprite hero("hero", Vector2(), 0.0f, Vector2(1, 1), 0);
+    loadHero(hero);
+    for (int round = 0; round < 4 && files.openRequests() > 0; ++round) {
+        EXPECT_EQ(recorder.loads, 0) << "round " << round;
+        files.deliver();
+    }
+    EXPECT_EQ(recorder.loads, 1);
+    EXPECT_EQ(recorder.animationsAtLoad, 3u);
+
+    // Gone by the time the held read is answered: the read fails late.
+    Recorder missing;
+    Sprite absent("absent", Vector2(), 0.0f, Vector2(1, 1), 0);
+    files.add("/Sprites/absent.xml", "<Sprite/>");
+    absent.loadFromXML("/Sprites/absent.xml", missing.loadCallback());
+    files.remove("/Sprites/absent.xml");
+    EXPECT_EQ(missing.loads, 0);
+    files.deliver();
+    EXPECT_EQ(missing.loads, 1);
+    EXPECT_EQ(missing.animationsAtLoad, 0u);
+    EXPECT_EQ(recorder.loads, 1);
+}
+
 TEST_F(SpriteTest, PlayAnimationSelectsRestartsAndReportsTheStart)
 {
     Sprite sprite("hero", Vector2(), 0.0f, Vector2(1, 1), 0);

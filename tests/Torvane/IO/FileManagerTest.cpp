@@ -1,6 +1,12 @@
 #include "FileTestSupport.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 using namespace FileTestSupport;
@@ -364,6 +370,113 @@ TEST_F(FileManagerTest, RequestWithoutCallbackIsCarriedOut)
     files()->readFile("/Data/none.txt", SharedPtr<Torvane::Callback>(), mUserData, FileManager::PP_EXACT_NAME);
     files()->fileExists("/Data/none.txt", SharedPtr<Torvane::Callback>(), mUserData, FileManager::PP_EXACT_NAME);
     EXPECT_EQ(last.asked, (std::vector<std::string>{"last:/Data/none.txt", "last:/Data/none.txt"}));
+}
+
+// A base folder of its own beside a folder outside it, for links and special
+// files that content written by others may hold.
+class FileManagerHazardTest : public FileManagerTest {
+protected:
+    void SetUp() override
+    {
+        FileManagerTest::SetUp();
+        char pattern[] = "/tmp/torvane-files-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mRoot = pattern;
+        std::filesystem::create_directories(mRoot + "/base/sub");
+        std::filesystem::create_directories(mRoot + "/outside");
+        write("/outside/secret.txt", "secret");
+        write("/base/inner.txt", "inner");
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(mRoot);
+        FileManagerTest::TearDown();
+    }
+
+    void write(const std::string& name, const std::string& contents)
+    {
+        std::ofstream(mRoot + name, std::ios::binary) << contents;
+    }
+    void link(const std::string& target, const std::string& name)
+    {
+        ASSERT_EQ(symlink(target.c_str(), (mRoot + name).c_str()), 0) << name;
+    }
+
+    std::string mRoot;
+};
+
+TEST_F(FileManagerHazardTest, OnlyRegularFilesWhoseRealPathStaysInsideABaseFolder)
+{
+    ASSERT_EQ(mkfifo((mRoot + "/base/pipe.xml").c_str(), 0600), 0);
+    link("../outside/secret.txt", "/base/out.txt");
+    link(mRoot + "/outside/secret.txt", "/base/absolute-out.txt");
+    link("../outside", "/base/outdir");
+    link("/dev/zero", "/base/zero.bin");
+    link("inner.txt", "/base/in.txt");
+    link("../inner.txt", "/base/sub/up.txt");
+    link("sub", "/base/subdir");
+    link("missing.txt", "/base/dangling.txt");
+    files()->getDefaultHandler()->addBasePath(mRoot + "/base", 1);
+
+    const struct {
+        const char* name;
+        bool exists;
+        const char* contents;
+    } cases[] = {
+        // Opening a FIFO for reading would wait for a writer forever.
+        {"/pipe.xml", true, nullptr},
+        {"/out.txt", false, nullptr},
+        {"/absolute-out.txt", false, nullptr},
+        {"/outdir/secret.txt", false, nullptr},
+        {"/outdir", false, nullptr},
+        {"/zero.bin", false, nullptr},
+        {"/dangling.txt", false, nullptr},
+        // A folder exists but is nothing to read.
+        {"/sub", true, nullptr},
+        {"/in.txt", true, "inner"},
+        {"/sub/up.txt", true, "inner"},
+        {"/subdir/up.txt", true, "inner"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Answer read = readOne(c.name, FileManager::PP_EXACT_NAME);
+        EXPECT_EQ(read.bufferSet, c.contents != nullptr);
+        if (c.contents) {
+            EXPECT_EQ(read.contents, c.contents);
+        }
+        EXPECT_EQ(existsOne(c.name, FileManager::PP_EXACT_NAME).found, c.exists);
+    }
+}
+
+TEST_F(FileManagerHazardTest, ALinkedBaseFolderServesWhatLiesInsideIt)
+{
+    link("base", "/linked-base");
+    link("../outside/secret.txt", "/base/out.txt");
+    files()->getDefaultHandler()->addBasePath(mRoot + "/linked-base", 1);
+    EXPECT_EQ(readOne("/inner.txt", FileManager::PP_EXACT_NAME).contents, "inner");
+    EXPECT_FALSE(readOne("/out.txt", FileManager::PP_EXACT_NAME).bufferSet);
+}
+
+TEST_F(FileManagerHazardTest, AFileAboveTheReadersCapIsRefusedAndLogged)
+{
+    write("/base/big.xml", std::string(1000, 'x'));
+    files()->getDefaultHandler()->addBasePath(mRoot + "/base", 1);
+    const struct {
+        unsigned long cap;
+        bool read;
+    } cases[] = {{999, false}, {1000, true}, {0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cap);
+        mUserData = PropertyList();
+        if (c.cap)
+            FileManager::setMaxFileSize(mUserData, c.cap);
+        testing::internal::CaptureStderr();
+        const Answer read = readOne("/big.xml", FileManager::PP_EXACT_NAME);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read.bufferSet, c.read);
+        EXPECT_EQ(log.find("big.xml") != std::string::npos, !c.read) << log;
+    }
+    EXPECT_EQ(FileManager::getMaxFileSize(PropertyList()), FileManager::DEFAULT_MAX_FILE_SIZE);
 }
 
 } // namespace

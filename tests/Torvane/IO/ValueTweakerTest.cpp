@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Torvane::Color;
@@ -149,11 +150,50 @@ TEST_F(ValueTweakerTest, CarriageReturnsStayInTheValue)
     EXPECT_EQ(value("NAME")->mValue, "duck\r");
 }
 
+TEST_F(ValueTweakerTest, AnythingButASmallRegularFileIsLoggedByNameAndIgnored)
+{
+    const std::string fifo = mDir + "/fifo.csv";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = mDir + "/zero.csv";
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    const std::string huge = mDir + "/huge.csv";
+    std::ofstream(huge, std::ios::binary) << "header\nSPEED;float;1.5\n"
+                                          << std::string(ValueTweaker::MAX_FILE_SIZE, 'x');
+    const std::string paths[] = {mDir + "/absent.csv", fifo, zero, huge, mDir};
+
+    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
+    for (const std::string& path : paths) {
+        testing::internal::CaptureStderr();
+        // Returns at once: nothing here is opened for a blocking read.
+        ValueTweaker::loadFromFile(path);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(path), std::string::npos) << log;
+    }
+    EXPECT_TRUE(ValueTweaker::mTweakables.empty());
+    std::remove(fifo.c_str());
+    std::remove(zero.c_str());
+    std::remove(huge.c_str());
+}
+
 TEST_F(ValueTweakerTest, MissingFileChangesNothing)
 {
     ValueTweaker::loadFromFile(mDir + "/absent.csv");
     load("only a header");
     EXPECT_TRUE(ValueTweaker::mTweakables.empty());
+}
+
+// Start-up reads every tuning value; standard output belongs to the program,
+// so the per-value line is a debug line of the logger.
+TEST_F(ValueTweakerTest, EntriesAreReportedOnTheLoggerOnly)
+{
+    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_VERBOSE;
+    ::testing::internal::CaptureStderr();
+    load("header\nSPEED;float;1.5\n");
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    ::testing::internal::CaptureStdout();
+    EXPECT_NE(log.find("[Torvane] DEBUG:got elements! name[SPEED]  datatype[float]  value[1.5]\n"), std::string::npos)
+        << log;
 }
 
 } // namespace

@@ -86,17 +86,66 @@ TEST_F(XMLDocumentTest, RefusesOversizedDocuments)
     EXPECT_FALSE(parse(text, "r")->isLoaded());
 }
 
-TEST_F(XMLDocumentTest, NeverLoadsExternalEntities)
+TEST_F(XMLDocumentTest, RefusesEveryEntityDeclarationAndNamesTheFile)
 {
+    // One 100 KB internal entity referenced 20,000 times in one attribute:
+    // were it loaded, every read of that attribute would expand 2 GB.
+    std::string fanOut = "<!DOCTYPE r [<!ENTITY e \"" + std::string(100 * 1024, 'x') + "\">]>\n<r a=\"";
+    for (int i = 0; i < 20000; ++i)
+        fanOut += "&e;";
+    fanOut += "\"/>";
+    std::string laughs = "<!DOCTYPE r [<!ENTITY l0 \"lol\">";
+    for (int i = 1; i < 10; ++i)
+        laughs += "<!ENTITY l" + std::to_string(i) + " \"" + std::string("&l") + std::to_string(i - 1) + ";" +
+                  "&l" + std::to_string(i - 1) + ";&l" + std::to_string(i - 1) + ";\">";
+    laughs += "]>\n<r>&l9;</r>";
     const std::string secretPath = std::string(TEST_FIXTURES_DIR) + "/content/secret.txt";
-    const std::string text = "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + secretPath +
-                             "\">]>\n<r><v>&x;</v><w a=\"1\"/></r>";
-    auto doc = parse(text, "r");
-    ASSERT_TRUE(doc->isLoaded());
-    xmlChar* content = xmlNodeGetContent(doc->getIteratorTo("v").getNode());
-    const std::string value = content ? reinterpret_cast<const char*>(content) : "";
-    xmlFree(content);
-    EXPECT_EQ(value.find("secret"), std::string::npos);
+    const std::string cases[] = {
+        fanOut,
+        laughs,
+        "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + secretPath + "\">]>\n<r><v>&x;</v></r>",
+        "<!DOCTYPE r [<!ENTITY % p \"<!ELEMENT r ANY>\">]>\n<r/>",
+        "<!DOCTYPE r [<!ENTITY unused \"x\">]>\n<r/>",
+    };
+    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
+    for (const std::string& text : cases) {
+        std::vector<char> bytes(text.begin(), text.end());
+        testing::internal::CaptureStderr();
+        XMLDocument doc(bytes.data(), bytes.size(), "r", "/Levels/hostile.xml");
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(doc.isLoaded()) << text.substr(0, 80);
+        EXPECT_NE(log.find("/Levels/hostile.xml"), std::string::npos) << log;
+        EXPECT_EQ(log.find("secret"), std::string::npos) << log;
+    }
+}
+
+TEST_F(XMLDocumentTest, DocumentsWithADoctypeButNoEntitiesLoad)
+{
+    const char* const cases[] = {
+        "<!DOCTYPE r>\n<r a=\"1\"/>",
+        "<!DOCTYPE r [<!ELEMENT r ANY><!ATTLIST r a CDATA #IMPLIED>]>\n<r a=\"1\"/>",
+        "<!DOCTYPE r SYSTEM \"missing.dtd\">\n<r a=\"1\"/>",
+        "<?xml version=\"1.0\"?><!DOCTYPE r PUBLIC \"-//x//y\" \"http://example.invalid/r.dtd\"><r a=\"1\"/>",
+    };
+    for (const char* text : cases) {
+        auto doc = parse(text, "r");
+        ASSERT_TRUE(doc->isLoaded()) << text;
+        EXPECT_EQ(attribute(doc->getRootIterator(), "a"), "1") << text;
+    }
+}
+
+TEST_F(XMLDocumentTest, ErrorsNameTheirFile)
+{
+    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
+    const char* const cases[] = {"<r><a></r>", "<other/>", ""};
+    for (const char* text : cases) {
+        std::string bytes = text;
+        testing::internal::CaptureStderr();
+        XMLDocument doc(&bytes[0], bytes.size(), "r", "/Particles/spark.xml");
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(doc.isLoaded());
+        EXPECT_NE(log.find("/Particles/spark.xml"), std::string::npos) << text << ": " << log;
+    }
 }
 
 TEST_F(XMLDocumentTest, IteratorsSkipTextButNotComments)

@@ -181,6 +181,42 @@ TEST(ParticleEmitterTest, UnreadableOrForeignFilesLeaveTheDefaults)
     }
 }
 
+TEST(ParticleEmitterTest, AHostileRateIsLimitedAndOneUpdateEmitsNoMoreThanThePoolHolds)
+{
+    Random::seed(3);
+    ParticleEmitter emitter(0);
+    {
+        LogCapture log;
+        load(emitter, R"(<Emitter maxParticles="40" active="1">
+  <EmitterZones><EmitterZone ringparticles="2000000000"/></EmitterZones>
+  <Particles><ParticlesPerSecond min="1e9" max="1e30"/><LifeTime min="100"/></Particles>
+</Emitter>)");
+        const std::string text = log.text();
+        EXPECT_NE(text.find("ringparticles"), std::string::npos) << text;
+        EXPECT_NE(text.find("per second"), std::string::npos) << text;
+    }
+    EXPECT_EQ(emitter.mMinPPS, ParticleEmitter::MAX_PARTICLES_PER_SECOND);
+    EXPECT_EQ(emitter.mMaxPPS, ParticleEmitter::MAX_PARTICLES_PER_SECOND);
+    EXPECT_EQ(emitter.mZones.at(0).ringParticles, ParticleEmitter::MAX_RING_PARTICLES);
+    emitter.mTextures.push_back(fakeTexture(1));
+
+    // A frame, a stalled frame of a day, and a run of frames: each update
+    // works through at most one pool's worth of bursts and keeps no backlog.
+    for (float dt : {1.0f / 60.0f, 86400.0f, 1.0f / 60.0f, 1.0f / 60.0f}) {
+        emitter.update(dt);
+        EXPECT_LE(emitter.mParticleSet.mNumParticles, 40);
+        EXPECT_LT(emitter.mEmitTimer, emitter.mEmitInterval * 41.0f) << dt;
+    }
+    EXPECT_EQ(emitter.mParticleSet.mNumParticles, 40);
+
+    ParticleEmitter setter(0);
+    LogCapture log;
+    setter.setParticlesPerSecond(-5.0f, std::nanf(""));
+    EXPECT_EQ(setter.mMinPPS, 0.0f);
+    EXPECT_EQ(setter.mMaxPPS, 0.0f);
+    EXPECT_EQ(setter.mEmitInterval, 0.0f);
+}
+
 TEST(ParticleEmitterTest, BadRangesAreSwappedOrRefusedNotAsserted)
 {
     ParticleEmitter emitter(0);

@@ -151,4 +151,29 @@ TEST_F(SlideGLTest, NewScreensArriveFromTheSideTheMaskCameFromAndAPauseChangesNo
     expectProbes({{10, 10, kGreen}, {50, 10, kCyan}});
 }
 
+// Without frame buffer objects there is no picture of the screens to slide:
+// the mask still covers and uncovers, and the screens change as usual.
+TEST_F(SlideGLTest, WithoutFrameBufferObjectsOnlyTheMaskSlides)
+{
+    TestSupport::NoFramebufferObjects unlisted;
+    PropertyList properties;
+    properties.setValueForKey(Transition::tk_slideDirection, Property(1));
+    properties.setValueForKey(Transition::tk_color, Property(kBlue));
+    ScreenManager::pushScreen(2);
+    testing::internal::CaptureStderr();
+    ScreenManager::commitScreenChanges(TransitionLoader::TT_SLIDE, 1.0f, properties);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("no frame buffer objects"), std::string::npos) << log;
+
+    frame(0.25f);
+    expectProbes({{10, 10, kBlue}, {10, 50, kBlue}});
+    frame(0.25f);
+    expectProbes({{2, 2, kBlue}, {61, 61, kBlue}});
+    for (int i = 0; i < 4; ++i)
+        frame(0.25f);
+    EXPECT_FALSE(ScreenManager::isTransitioning());
+    EXPECT_EQ(ScreenManager::peekTop()->mName, 2u);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 } // namespace

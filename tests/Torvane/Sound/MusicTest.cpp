@@ -230,6 +230,9 @@ TEST_F(MusicTest, RefreshStreamedTrackReplacesTheTrackOfTheSameName)
         int32_t group;
     } ignored[] = {
         {fullPath("/dl/../Music/b.wav"), -1},
+        {"/tmp/b.wav", -1},
+        {"dl/b.wav", -1},
+        {mRoot + "-elsewhere/b.wav", -1},
         {fullPath("/dl/unknown.wav"), -1},
         {fullPath("/dl/b.wav"), 9},
         {fullPath("/dl/b.wav"), 3},

@@ -70,13 +70,18 @@ protected:
         write("/Sfx/hello.wav", tone(440.0f, 1.0f));
         write("/Sfx/fr/hello.wav", tone(440.0f, 0.5f));
         write("/Sfx/bye.wav", tone(440.0f, 0.3f));
+        write("/Sfx/garbage.wav", std::string("RIFF not a wave at all"));
+        testing::internal::CaptureStderr();
         mManager = init(R"(<SoundList>
           <Group id="1"><Sound filename="/Sfx/tone.wav" volume="0.8"/><Sound filename="/Sfx/short.wav"/></Group>
           <Group id="2" loop="true"><Sound filename="/Sfx/loop.wav"/></Group>
           <Group id="3"><Sound filename="/Sfx/gone.wav"/></Group>
           <Group id="4" isVO=""><Sound filename="/Sfx/hello.wav"/><Sound filename="/Sfx/bye.wav"/></Group>
+          <Group id="5" alwaysInMemory=""><Sound filename="/Sfx/gone.wav"/><Sound filename="/Sfx/garbage.wav"/>
+            <Sound filename="/Sfx/short.wav"/></Group>
           <FolderMappings><Mapping language="french" folder="fr"/></FolderMappings>
         </SoundList>)");
+        testing::internal::GetCapturedStderr();
     }
 
     SharedPtr<SoundEffectInstance> instance(int32_t group, int32_t index)
@@ -216,6 +221,33 @@ TEST_F(SoundEffectTest, RequestsThatCannotBeServedAreAnsweredOnceWithoutASound)
     EXPECT_FALSE(fromGroup.got[1].sound);
     mManager->playSoundFromGroup(3, 1.0f, 1.0f);
     EXPECT_EQ(0.0, rms(renderLeft(0.05f)));
+}
+
+TEST_F(SoundEffectTest, GroupPicksOnlyPlayableSounds)
+{
+    // Group 5 lists a missing file and one that does not decode before its
+    // only playable sound: every pick must land on that one.
+    GroupAnswers answers;
+    for (int i = 0; i < 40; ++i)
+        mManager->newSoundFromGroup(5, answers.callback(), PropertyList());
+    ASSERT_EQ(40u, answers.got.size());
+    for (const auto& answer : answers.got) {
+        EXPECT_EQ(2, answer.soundIndex);
+        EXPECT_TRUE(answer.sound);
+    }
+
+    testing::internal::CaptureStderr();
+    GroupAnswers silent;
+    for (int i = 0; i < 3; ++i)
+        mManager->newSoundFromGroup(3, silent.callback(), PropertyList());
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(3u, silent.got.size());
+    for (const auto& answer : silent.got)
+        EXPECT_FALSE(answer.sound);
+    const std::string line = "group 3 has no playable sound";
+    const size_t first = log.find(line);
+    EXPECT_NE(std::string::npos, first) << log;
+    EXPECT_EQ(std::string::npos, log.find(line, first + 1)) << log;
 }
 
 TEST_F(SoundEffectTest, ConcurrentRequestsShareOneReadAndEachGetsItsOwnInstance)

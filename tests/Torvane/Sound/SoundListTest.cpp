@@ -277,7 +277,9 @@ TEST_F(SoundListTest, ShippedContentStartsWithoutASoundCardAndMuted)
                 ASSERT_EQ(1u, answers.got.size());
                 ASSERT_TRUE(answers.got[0].sound);
                 EXPECT_GT(answers.got[0].sound->getDuration(), 0.0f);
+                // Stopped at once, so a long list never runs out of channels.
                 answers.got[0].sound->play(1.0f);
+                answers.got[0].sound->stop();
             }
         }
         ASSERT_FALSE(manager->getMusicGroups().empty());

@@ -140,6 +140,43 @@ TEST_F(TextManagerTest, CellsAndColumns)
     }
 }
 
+TEST_F(TextManagerTest, EveryLineEndStyleLoadsTheSameRows)
+{
+    // {EOL} stands for the line end under test; the third row is malformed, so
+    // skipping it must also stop at that line end.
+    const std::string table = "TEXT_ID\tEnglish\tFrench{EOL}"
+                              "PLAY\tPlay\tJouer\t{EOL}"
+                              "QUIT\tQuit\tQuitter\t{EOL}"
+                              "BAD\tx\ty\tz\t{EOL}"
+                              "HELLO\tHello\tBonjour\t{EOL}";
+    const auto withEnds = [&table](const std::vector<std::string>& ends) {
+        std::string bytes;
+        size_t at = 0;
+        for (size_t i = 0;; ++i) {
+            const size_t mark = table.find("{EOL}", at);
+            if (mark == std::string::npos)
+                return bytes + table.substr(at);
+            bytes += table.substr(at, mark - at) + ends[i % ends.size()];
+            at = mark + 5;
+        }
+    };
+    const std::pair<const char*, std::vector<std::string>> styles[] = {
+        {"LF", {"\n"}}, {"CR", {"\r"}}, {"CR LF", {"\r\n"}}, {"mixed", {"\r", "\r\n", "\n"}}};
+    for (const auto& style : styles) {
+        SCOPED_TRACE(style.first);
+        TextManager::reset();
+        testing::internal::CaptureStderr();
+        feed(withEnds(style.second));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("malformed row at key [BAD]"), std::string::npos) << log;
+        EXPECT_EQ(TextManager::getString("PLAY"), "Play");
+        EXPECT_EQ(TextManager::getString("QUIT", LANGUAGE_FRENCH_NTSC), "Quitter");
+        EXPECT_EQ(TextManager::getString("HELLO"), "Hello");
+        EXPECT_EQ(TextManager::getString("HELLO", LANGUAGE_FRENCH_NTSC), "Bonjour");
+        EXPECT_EQ(TextManager::mDictionary[LANGUAGE_ENGLISH_NTSC].size(), 3u);
+    }
+}
+
 TEST_F(TextManagerTest, SingleLanguageFilterSelectsItOnlyForANonEmptyBody)
 {
     feed("TEXT_ID\tGerman\n", {LANGUAGE_GERMAN});

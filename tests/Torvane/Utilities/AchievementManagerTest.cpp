@@ -103,6 +103,25 @@ TEST_F(AchievementManagerTest, LoadsRowsInSortingOrder)
     EXPECT_EQ(mManager->mAchievementsByID.at("first"), &first);
 }
 
+TEST_F(AchievementManagerTest, AReportThatUpdatesNoRowIsRefusedAndNotAnnounced)
+{
+    ASSERT_TRUE(DatabaseManager::insertEntry("Achievements", "", "NULL, 0, '', '', 'n.png', 1, 0, 4, ''"));
+    mManager->loadAchievements("Achievements");
+    ASSERT_EQ(mManager->mAchievementsByID.count(""), 1u);
+    // Gone from the database after it was loaded.
+    ASSERT_TRUE(DatabaseManager::deleteEntry("Achievements", "ID = ?", {std::string("ducks")}));
+    listenForNotifications();
+
+    for (const char* identifier : {"ducks", ""}) {
+        SCOPED_TRACE(identifier);
+        EXPECT_FALSE(mManager->reportAchievement(identifier, 100.0f, true));
+        EXPECT_EQ(mManager->mAchievementsByID.at(identifier)->percentComplete, 0.0f);
+    }
+    EXPECT_TRUE(mRecorder.mSeen.empty());
+    EXPECT_TRUE(mNotifications.empty());
+    EXPECT_TRUE(mManager->mCompletedAchievementsToPublishToFacebook.empty());
+}
+
 TEST_F(AchievementManagerTest, ProgressOnlyRises)
 {
     struct Step {

@@ -1,4 +1,3 @@
-#include "FrameClock.h"
 #include "Letterbox.h"
 
 #include <gtest/gtest.h>
@@ -40,18 +39,4 @@ TEST(Letterbox, NormalisesToTheDesignAreaAndClamps)
     Letterbox::normalise(v, 10, 2000, x, y);  // on the bar, below the window
     EXPECT_FLOAT_EQ(x, 0.0f);
     EXPECT_FLOAT_EQ(y, 1.0f);
-}
-
-TEST(FrameClock, ClampsToOneFifteenth)
-{
-    EXPECT_DOUBLE_EQ(FrameClock::clamp(0.01), 0.01);
-    EXPECT_DOUBLE_EQ(FrameClock::clamp(2.0), 1.0 / 15.0);
-    EXPECT_DOUBLE_EQ(FrameClock::clamp(-1.0), 0.0);
-    FrameClock fixed(0.5);
-    EXPECT_DOUBLE_EQ(fixed.tick(), 1.0 / 15.0);
-    FrameClock live;
-    EXPECT_DOUBLE_EQ(live.tick(), 0.0);
-    const double second = live.tick();
-    EXPECT_GE(second, 0.0);
-    EXPECT_LE(second, 1.0 / 15.0);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -289,6 +290,52 @@ TEST_F(FluidsStepTest, ThePairCapEndsTheDensityPassForEveryoneAfterIt)
     EXPECT_EQ(particle(FT_LAVA, lava).mPos, Vector2(80.0f, 20.0f));
     // The first particle in pass order did fall.
     EXPECT_LT(particle(FT_WATER, 0).mVel.y, 0.0f);
+}
+
+// The particles a capped pass never reached have no density to judge them
+// by: the orphan rule must not count them as isolated and remove them.
+TEST_F(FluidsStepTest, ACappedPassRemovesNoParticleAsAnOrphan)
+{
+    make(400);
+    // Water and mud come before the contaminated water in pass order; the
+    // three layers in their well make more pairs than the array holds, and
+    // only the contaminated water has the orphan rule.
+    const int kinds[] = {FT_WATER, FT_MUD, FT_CONTAMINATED_WATER};
+    for (int k = 0; k < 3; ++k) {
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 0; x < 20; ++x)
+                add(kinds[k], Vector2(2.0f + 0.9f * x, 1.0f + 0.9f * (y + 20 * k)));
+        }
+    }
+    int cappedSteps = 0;
+    for (int step = 0; step < 600; ++step) {
+        mFluids->update(kDt);
+        mFluids->applyParticleConstraints();
+        cappedSteps += mFluids->mPairCount == Fluids::MAX_PAIRS;
+        // A well 20 wide: nothing leaves it.
+        for (int type : kinds) {
+            for (Torvane::FluidParticle& p : mFluids->getParticlesForFluid(type)->mParticles) {
+                const Vector2 kept(std::min(std::max(p.mPos.x, 0.1f), 20.0f),
+                                   std::min(std::max(p.mPos.y, 0.1f), 59.9f));
+                if (kept.x != p.mPos.x)
+                    p.mOldPos.x = kept.x;
+                if (kept.y != p.mPos.y)
+                    p.mOldPos.y = kept.y;
+                p.mPos = kept;
+            }
+        }
+    }
+    EXPECT_GT(cappedSteps, 500);
+    for (int type : kinds)
+        EXPECT_EQ(liveCount(type), 400) << type;
+
+    // A lone particle the pass did reach is still an orphan.
+    make(400);
+    add(FT_CONTAMINATED_WATER, Vector2(50.0f, 30.0f));
+    mFluids->mGravity = Vector2(0.0f, 0.0f);
+    for (int step = 0; step < 200; ++step)
+        mFluids->update(kDt);
+    EXPECT_EQ(liveCount(FT_CONTAMINATED_WATER), 0);
 }
 
 // The pairs of one step as the plain walk finds them: by kind and slot, the

@@ -28,6 +28,7 @@ private:
     static void _readLabel(const WidgetAttributeReader& reader, Widget* widget);
     static void _readProgressBar(const WidgetAttributeReader& reader, Widget* widget);
     static void _readMovingTextBox(const WidgetAttributeReader& reader, Widget* widget);
+    static void _readSlideWheel(const WidgetAttributeReader& reader, Widget* widget);
 };
 
 } // namespace Torvane

@@ -40,6 +40,11 @@ public:
         bool loaded;
     };
 
+    // Rates are limited to 0..MAX_PARTICLES_PER_SECOND (a value outside, NaN
+    // included, is logged and limited), a zone's ring to MAX_RING_PARTICLES.
+    static constexpr float MAX_PARTICLES_PER_SECOND = 10000.0f;
+    static constexpr int MAX_RING_PARTICLES = 1024;
+
     // maxParticles sizes the pool; 0 leaves it to the emitter file.
     explicit ParticleEmitter(int maxParticles);
     ~ParticleEmitter() override;
@@ -50,8 +55,9 @@ public:
     // been handled.
     void loadFromXML(const std::string& path, SharedPtr<Callback> callback);
 
-    // Emits what the elapsed time calls for, moves the particles, then adds
-    // gravity for the next step.
+    // Emits what the elapsed time calls for (at most as many bursts as the
+    // pool holds particles), moves the particles, then adds gravity for the
+    // next step.
     void update(float dt);
     // Every particle with its own texture, faded and sized over its life, on layer 100.
     void draw(SpriteBatch* batch);
@@ -126,6 +132,7 @@ private:
     // Logs and swaps a reversed range.
     static void _orderRange(const char* what, float& minValue, float& maxValue);
     static bool _isAngle(float degrees);
+    static void _limitRate(float& rate);
 
     // The current interval was drawn at rate 0: it passes without a burst
     // and only draws the next rate.

@@ -13,13 +13,16 @@ namespace XML {
 constexpr unsigned long MAX_DOCUMENT_SIZE = 16ul * 1024ul * 1024ul;
 
 // Parses with network access, external entities and libxml2's own error
-// printing off; refuses (logs, returns null) documents above the size cap.
-xmlDoc* readDocMemory(const char* buffer, unsigned long length);
+// printing off; refuses (logs with the file name, returns null) documents
+// above the size cap, documents whose DTD declares any entity, and text that
+// is not well-formed.
+xmlDoc* readDocMemory(const char* buffer, unsigned long length, const std::string& fileName = std::string());
 
-// Parses with network access and external entities off. Returns the root when
-// its name is rootName (doc then owns the tree, free it with xmlFreeDoc);
-// otherwise logs why, sets doc to null and returns null.
-xmlNode* loadDocMemory(char* buffer, unsigned long length, std::string rootName, xmlDoc*& doc);
+// Parses as readDocMemory does. Returns the root when its name is rootName
+// (doc then owns the tree, free it with xmlFreeDoc); otherwise logs why with
+// the file name, sets doc to null and returns null.
+xmlNode* loadDocMemory(char* buffer, unsigned long length, std::string rootName, xmlDoc*& doc,
+                       const std::string& fileName = std::string());
 
 // "true", "True", "TRUE", "yes", "Yes", "YES"; anything else, or no attribute, is false.
 bool parseBool(xmlNode* node, const char* attribute);

@@ -65,8 +65,9 @@ public:
     };
 
     // The buffer is not kept. A wrong root name or unparsable text leaves the
-    // document without a root (see isLoaded).
-    XMLDocument(char* buffer, unsigned long length, const std::string& rootName);
+    // document without a root (see isLoaded); the log names fileName.
+    XMLDocument(char* buffer, unsigned long length, const std::string& rootName,
+                const std::string& fileName = std::string());
     ~XMLDocument();
     XMLDocument(const XMLDocument&) = delete;
     XMLDocument& operator=(const XMLDocument&) = delete;

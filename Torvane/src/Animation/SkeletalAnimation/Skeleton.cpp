@@ -312,7 +312,7 @@ void Skeleton::_skeletonHasLoaded(void* data)
                        path.c_str());
     } else {
         xmlDoc* doc = nullptr;
-        xmlNode* root = XML::loadDocMemory(buffer.get(), params.length, "Skeleton", doc);
+        xmlNode* root = XML::loadDocMemory(buffer.get(), params.length, "Skeleton", doc, params.path);
         if (root) {
             skeleton = createFromXmlNode(root);
             skeleton->setName(request["name"].asString());
@@ -351,7 +351,7 @@ void Skeleton::_animationsHaveLoaded(void* data)
         return;
     }
     xmlDoc* doc = nullptr;
-    xmlNode* root = XML::loadDocMemory(buffer.get(), params.length, "Animations", doc);
+    xmlNode* root = XML::loadDocMemory(buffer.get(), params.length, "Animations", doc, params.path);
     if (root) {
         for (xmlNode* child = root->children; child; child = child->next) {
             if (isElement(child, "Animation"))

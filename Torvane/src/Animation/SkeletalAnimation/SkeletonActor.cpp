@@ -85,7 +85,7 @@ void SkeletonActor::_xmlFileLoaded(void* parameters)
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "ERROR: actor description [%s] not found\n",
                        result->path.c_str());
     } else {
-        XMLDocument document(buffer.get(), result->length, "AnimationList");
+        XMLDocument document(buffer.get(), result->length, "AnimationList", result->path);
         buffer.reset();
         if (document.isLoaded())
             _readDescription(document);

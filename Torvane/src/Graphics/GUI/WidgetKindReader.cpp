@@ -8,6 +8,7 @@
 #include "Graphics/GUI/Widget_MovingTextBox.h"
 #include "Graphics/GUI/Widget_ProgressBar.h"
 #include "Graphics/GUI/Widget_PushButton.h"
+#include "Graphics/GUI/Widget_SlideWheel.h"
 #include "Graphics/GUI/Widget_Slider.h"
 #include "Graphics/GUI/Widget_Spinner.h"
 #include "Graphics/GUI/Widget_TimedButton.h"
@@ -120,6 +121,9 @@ void WidgetKindReader::apply(const WidgetAttributeReader& reader, Widget* widget
         break;
     case WT_MOVING_TEXT_BOX:
         _readMovingTextBox(reader, widget);
+        break;
+    case WT_SLIDEWHEEL:
+        _readSlideWheel(reader, widget);
         break;
     default:
         break;
@@ -461,6 +465,17 @@ void WidgetKindReader::_readMovingTextBox(const WidgetAttributeReader& reader, W
     const float scale = reader.parseFloat("textScale");
     if (scale != 0.0f)
         box->mTextScale = scale;
+}
+
+void WidgetKindReader::_readSlideWheel(const WidgetAttributeReader& reader, Widget* widget)
+{
+    auto* wheel = static_cast<Widget_SlideWheel*>(widget);
+    if (reader.has("texName"))
+        wheel->mTexture = reader.parseTexture("texName");
+    if (reader.has("warp_uv"))
+        wheel->mWarp = reader.parseBool("warp_uv");
+    if (reader.has("uv_scale"))
+        wheel->mUVScale = reader.parsePair("uv_scale");
 }
 
 } // namespace Torvane

@@ -3,11 +3,11 @@
 #include "Graphics/SpriteBatch.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FileManager.h"
+#include "IO/XML/XML.h"
 #include "Utilities/Logger.h"
 #include "Utilities/PropertyList.h"
 #include "Utilities/Random.h"
 
-#include <climits>
 #include <cmath>
 #include <memory>
 
@@ -90,7 +90,9 @@ void ParticleEmitter::loadFromXML(const std::string& path, SharedPtr<Callback> c
     mLoadedCallback = callback;
     SharedPtr<Callback> loaded = static_pointer_cast<Callback>(SharedPtr<MemberCallback<ParticleEmitter>>(
         new MemberCallback<ParticleEmitter>(this, &ParticleEmitter::_xmlFileLoaded)));
-    FileManager::getInstancePtr()->readFile(path, loaded, PropertyList(), FileManager::PP_PLATFORM_TAGS_FIRST);
+    PropertyList userData;
+    FileManager::setMaxFileSize(userData, XML::MAX_DOCUMENT_SIZE);
+    FileManager::getInstancePtr()->readFile(path, loaded, userData, FileManager::PP_PLATFORM_TAGS_FIRST);
 }
 
 void ParticleEmitter::_xmlFileLoaded(void* data)
@@ -103,7 +105,7 @@ void ParticleEmitter::_xmlFileLoaded(void* data)
                        result->path.c_str());
     } else {
         params.loaded = true;
-        XMLDocument document(file.get(), result->length, "Emitter");
+        XMLDocument document(file.get(), result->length, "Emitter", result->path);
         file.reset();
         if (document.isLoaded())
             _configure(document.getRootIterator(), result->path);
@@ -143,6 +145,12 @@ void ParticleEmitter::_configure(const XMLDocument::Iterator& root, const std::s
                     zone.rect = property.asVector2();
                 if (z.getAttribute("ringparticles", property))
                     zone.ringParticles = property.asInt();
+                if (zone.ringParticles > MAX_RING_PARTICLES) {
+                    Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                                   "ParticleEmitter: %s: ringparticles %d limited to %d\n", path.c_str(),
+                                   zone.ringParticles, MAX_RING_PARTICLES);
+                    zone.ringParticles = MAX_RING_PARTICLES;
+                }
                 readFloat(z, "ringradius", zone.ringRadius);
                 mZones.push_back(zone);
             }
@@ -233,6 +241,16 @@ void ParticleEmitter::_orderRange(const char* what, float& minValue, float& maxV
     }
 }
 
+void ParticleEmitter::_limitRate(float& rate)
+{
+    if (rate >= 0.0f && rate <= MAX_PARTICLES_PER_SECOND)
+        return;
+    const float limited = rate > MAX_PARTICLES_PER_SECOND ? MAX_PARTICLES_PER_SECOND : 0.0f;
+    Logger::printf(kChannel, Logger::SEVERITY_ERROR, "ParticleEmitter: %g particles per second limited to %g\n",
+                   static_cast<double>(rate), static_cast<double>(limited));
+    rate = limited;
+}
+
 bool ParticleEmitter::_isAngle(float degrees)
 {
     return degrees >= 0.0f && degrees < 360.0f;
@@ -313,6 +331,8 @@ void ParticleEmitter::setApexTimeSpan(float startApexTime, float endApexTime)
 
 void ParticleEmitter::setParticlesPerSecond(float minPPS, float maxPPS)
 {
+    _limitRate(minPPS);
+    _limitRate(maxPPS);
     _orderRange("particles per second", minPPS, maxPPS);
     mMinPPS = minPPS;
     mMaxPPS = maxPPS;
@@ -343,12 +363,27 @@ void ParticleEmitter::update(float dt)
         mEmitTimer += dt;
         const float intervals = mEmitTimer / mEmitInterval;
         if (intervals >= 1.0f) {
-            const int n = intervals < static_cast<float>(INT_MAX) ? static_cast<int>(intervals) : INT_MAX;
-            mEmitTimer -= static_cast<float>(n) * mEmitInterval;
+            // One update never asks for more bursts than the set can hold
+            // particles; a longer backlog (a stalled frame) is dropped.
+            const int capacity = static_cast<int>(mParticleSet.mParticles.size());
+            int n = capacity;
+            if (intervals < static_cast<float>(capacity)) {
+                n = static_cast<int>(intervals);
+                mEmitTimer -= static_cast<float>(n) * mEmitInterval;
+            } else {
+                mEmitTimer = 0.0f;
+            }
             for (int i = 0; i < n && mEmissionsLeft != 0; ++i) {
                 if (mIdleInterval) {
                     _drawRate();
                     continue;
+                }
+                // A full pool takes nothing more: the bursts left in this
+                // update only count against the allowance.
+                if (mParticleSet.mFreeIndices.empty()) {
+                    if (mEmissionsLeft > 0)
+                        mEmissionsLeft = mEmissionsLeft > n - i ? mEmissionsLeft - (n - i) : 0;
+                    break;
                 }
                 _emit();
                 _drawRate();

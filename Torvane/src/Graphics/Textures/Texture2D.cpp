@@ -21,6 +21,9 @@ namespace Torvane {
 namespace {
 
 const char* const kChannel = "Torvane";
+// The largest image the cap allows, stored raw, and room for a header.
+constexpr unsigned long kMaxTextureFileSize =
+    static_cast<unsigned long>(kMaxTextureDimension) * kMaxTextureDimension * 4ul + 64ul * 1024ul;
 
 static_assert(sizeof(Color) == 4 && std::is_trivially_copyable<Color>::value,
               "pixel copies are handed to GL as RGBA bytes");
@@ -105,6 +108,7 @@ void Texture2D::_readFile(const std::string& path, int upload, int keepBuffer, F
     PropertyList userData;
     userData.setValueForKey("init_tex", Property(upload));
     userData.setValueForKey("keep_buffer", Property(keepBuffer));
+    FileManager::setMaxFileSize(userData, kMaxTextureFileSize);
     SharedPtr<Callback> callback = static_pointer_cast<Callback>(
         SharedPtr<MemberCallback<Texture2D>>(new MemberCallback<Texture2D>(this, &Texture2D::_fileLoaded)));
     FileManager::getInstancePtr()->readFile(path, callback, userData, policy);

@@ -264,6 +264,7 @@ void TextureManager::loadTextureAtlas(const std::string& atlasPath, SharedPtr<Ca
     // waiting callbacks whatever variant the file manager resolved.
     PropertyList userData;
     userData.setValueForKey(kAtlasPathKey, Property(atlasPath));
+    FileManager::setMaxFileSize(userData, XML::MAX_DOCUMENT_SIZE);
     SharedPtr<Callback> loadedCallback = static_pointer_cast<Callback>(SharedPtr<MemberCallback<TextureManager>>(
         new MemberCallback<TextureManager>(this, &TextureManager::_loadedTextureAtlas)));
     FileManager::getInstancePtr()->readFile(atlasPath, loadedCallback, userData,
@@ -284,7 +285,7 @@ void TextureManager::_loadedTextureAtlas(void* data)
         return;
     }
     xmlDoc* doc = nullptr;
-    xmlNode* root = XML::loadDocMemory(file.get(), result->length, "ImageList", doc);
+    xmlNode* root = XML::loadDocMemory(file.get(), result->length, "ImageList", doc, result->path);
     file.reset();
     const bool loaded = root && _loadImageList(doc, root, atlasName);
     if (doc)
@@ -438,7 +439,9 @@ void TextureManager::loadTextureSettings(const std::string& path)
 {
     SharedPtr<Callback> callback = static_pointer_cast<Callback>(SharedPtr<MemberCallback<TextureManager>>(
         new MemberCallback<TextureManager>(this, &TextureManager::_loadedTextureSettings)));
-    FileManager::getInstancePtr()->readFile(path, callback, PropertyList(), FileManager::PP_PLATFORM_TAGS_FIRST);
+    PropertyList userData;
+    FileManager::setMaxFileSize(userData, XML::MAX_DOCUMENT_SIZE);
+    FileManager::getInstancePtr()->readFile(path, callback, userData, FileManager::PP_PLATFORM_TAGS_FIRST);
 }
 
 void TextureManager::_loadedTextureSettings(void* data)
@@ -450,7 +453,7 @@ void TextureManager::_loadedTextureSettings(void* data)
         return;
     }
     xmlDoc* doc = nullptr;
-    xmlNode* root = XML::loadDocMemory(file.get(), result->length, "TextureSettings", doc);
+    xmlNode* root = XML::loadDocMemory(file.get(), result->length, "TextureSettings", doc, result->path);
     file.reset();
     if (!root) {
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "texture settings %s refused\n", result->path.c_str());

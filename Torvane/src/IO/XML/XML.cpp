@@ -24,37 +24,66 @@ bool nameIs(const xmlNode* node, const char* name)
     return node->name != nullptr && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 
+void refuseEntityDeclaration(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
+{
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+}
+
 } // namespace
 
-xmlDoc* readDocMemory(const char* buffer, unsigned long length)
+xmlDoc* readDocMemory(const char* buffer, unsigned long length, const std::string& fileName)
 {
+    const char* name = fileName.empty() ? "(no file name)" : fileName.c_str();
     if (buffer == nullptr || length > MAX_DOCUMENT_SIZE) {
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "ERROR! XML document refused (%lu bytes)\n", length);
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "ERROR! XML document %s refused (%lu bytes)\n", name,
+                       length);
         return nullptr;
     }
+    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    if (context == nullptr) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "ERROR! XML document %s: no parser\n", name);
+        return nullptr;
+    }
+    // Content never declares entities, and an internal one referenced many
+    // times costs quadratic work on every read of the attribute holding it:
+    // the first declaration stops the parse before anything is expanded.
+    context->sax->entityDecl = refuseEntityDeclaration;
     // No network and no external entities or DTDs: a content file must not
     // reach anything outside its own bytes. Our own log line reports failures.
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     xmlSetGenericErrorFunc(nullptr, ignoreGenericError);
-    return xmlReadMemory(buffer, static_cast<int>(length), nullptr, nullptr, options);
+    xmlDoc* doc = xmlCtxtReadMemory(context, buffer, static_cast<int>(length), nullptr, nullptr, options);
+    const bool entityRefused = context->errNo == XML_ERR_USER_STOP;
+    xmlFreeParserCtxt(context);
+    if (entityRefused) {
+        if (doc)
+            xmlFreeDoc(doc);
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "ERROR! XML document %s refused: it declares an entity\n",
+                       name);
+        return nullptr;
+    }
+    if (doc == nullptr)
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "ERROR! XML document %s is not well-formed XML\n", name);
+    return doc;
 }
 
-xmlNode* loadDocMemory(char* buffer, unsigned long length, std::string rootName, xmlDoc*& doc)
+xmlNode* loadDocMemory(char* buffer, unsigned long length, std::string rootName, xmlDoc*& doc,
+                       const std::string& fileName)
 {
-    doc = readDocMemory(buffer, length);
-    if (buffer == nullptr || length > MAX_DOCUMENT_SIZE)
+    doc = readDocMemory(buffer, length, fileName);
+    if (doc == nullptr)
         return nullptr;
-    xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
+    const char* name = fileName.empty() ? "(no file name)" : fileName.c_str();
+    xmlNode* root = xmlDocGetRootElement(doc);
     if (root == nullptr) {
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "ERROR! no root element in XML\n");
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "ERROR! no root element in XML %s\n", name);
     } else if (nameIs(root, rootName.c_str())) {
         return root;
     } else {
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "ERROR! Xml file root(%s) does not match '%s' in XML\n",
-                       reinterpret_cast<const char*>(root->name), rootName.c_str());
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "ERROR! Xml file root(%s) does not match '%s' in XML %s\n",
+                       reinterpret_cast<const char*>(root->name), rootName.c_str(), name);
     }
-    if (doc)
-        xmlFreeDoc(doc);
+    xmlFreeDoc(doc);
     doc = nullptr;
     return nullptr;
 }

@@ -28,9 +28,10 @@ xmlNode* skipToName(xmlNode* node, const std::string& name)
 
 } // namespace
 
-XMLDocument::XMLDocument(char* buffer, unsigned long length, const std::string& rootName)
+XMLDocument::XMLDocument(char* buffer, unsigned long length, const std::string& rootName,
+                         const std::string& fileName)
     : mXMLDocument(nullptr)
-    , mRootNode(XML::loadDocMemory(buffer, length, rootName, mXMLDocument))
+    , mRootNode(XML::loadDocMemory(buffer, length, rootName, mXMLDocument, fileName))
 {
 }
 

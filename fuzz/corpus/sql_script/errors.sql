@@ -1,0 +1,4 @@
+INSERT INTO Nope VALUES (1);
+SELECT * FROM Log;
+-- comment
+;;

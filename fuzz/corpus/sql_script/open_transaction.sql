@@ -1,0 +1,2 @@
+BEGIN;
+INSERT INTO Log VALUES ('open', 1);

@@ -1,0 +1,181 @@
+#include "Game/GameSettings.h"
+
+#include "Database/DatabaseIterator.h"
+#include "Database/DatabaseManager.h"
+#include "Utilities/Logger.h"
+
+using Torvane::DatabaseIterator;
+using Torvane::DatabaseManager;
+using Torvane::DatabaseValues;
+
+namespace Rururuvo {
+
+namespace {
+
+// The level after the current one in its pack (bonus levels included), with
+// the values a missing row stands for.
+struct NextLevel {
+    bool found = false;
+    std::string name;
+    int type = 0;
+    bool unlocked = false;
+    bool available = true;
+    bool bonus = false;
+
+    bool playable() const { return !bonus && type != 2 && !(type == 1 && !available); }
+};
+
+NextLevel findNextLevel(int& rows)
+{
+    NextLevel next;
+    rows = 0;
+    DatabaseIterator levels("Name, Type, Unlocked, Available, IsBonus", "LevelInfo", "PackName = ?", "ID ASC",
+                            DatabaseValues{GameSettings::currentLevelPackName});
+    while (levels.next()) {
+        if (rows++ != GameSettings::currentLevelIndex + 1)
+            continue;
+        next.found = true;
+        next.name = levels.getStringAtIndex(0);
+        next.type = levels.getIntAtIndex(1);
+        next.unlocked = levels.getBoolAtIndex(2);
+        next.available = levels.getBoolAtIndex(3);
+        next.bonus = levels.getBoolAtIndex(4);
+    }
+    return next;
+}
+
+// "IgnoreInStarCount = 0", narrowed to the counted packs of the storyline when
+// it has any; the pack names travel as bound values.
+std::string countedLevelsCondition(int storyline, bool includeNegativeIds, DatabaseValues& values)
+{
+    DatabaseIterator packs("PackName, PackType", "LevelPackInfo",
+                           includeNegativeIds ? "Storyline=?" : "Storyline=? AND ID >= 0", "",
+                           DatabaseValues{storyline});
+    std::string terms;
+    while (packs.next()) {
+        if (packs.getIntAtIndex(1) == 1)
+            continue;
+        terms += terms.empty() ? "PackName = ?" : " OR PackName = ?";
+        values.push_back(packs.getStringAtIndex(0));
+    }
+    return terms.empty() ? "IgnoreInStarCount = 0" : "IgnoreInStarCount = 0 AND (" + terms + ")";
+}
+
+} // namespace
+
+bool GameSettings::onLastLevelInPack()
+{
+    if (currentLevelPackName.empty())
+        return false;
+    const int levels =
+        DatabaseManager::numResults("PackName", "LevelInfo", "PackName = ? AND IsBonus=0", DatabaseValues{currentLevelPackName});
+    return currentLevelIndex == levels - 1;
+}
+
+bool GameSettings::nextLevelUnlockable()
+{
+    if (currentLevelIsBonus)
+        return false;
+    int rows = 0;
+    const NextLevel next = findNextLevel(rows);
+    if (currentLevelIndex >= rows)
+        return false;
+    return next.unlocked || next.playable();
+}
+
+bool GameSettings::unlockNextLevel()
+{
+    if (currentLevelIsBonus)
+        return false;
+    int rows = 0;
+    const NextLevel next = findNextLevel(rows);
+    if (!next.found || !next.playable())
+        return false;
+    DatabaseManager::updateEntry("LevelInfo", "Unlocked=1", "PackName = ? AND Name = ?",
+                                 DatabaseValues{currentLevelPackName, next.name});
+    return true;
+}
+
+int GameSettings::getStarCount()
+{
+    return getStarCount(static_cast<RururuvoConstants::StorylineType>(currentStoryline));
+}
+
+int GameSettings::getStarCount(RururuvoConstants::StorylineType storyline)
+{
+    DatabaseValues values;
+    const std::string where = countedLevelsCondition(storyline, true, values);
+    return DatabaseManager::sumColAsInt("Stars", "LevelInfo", where, values);
+}
+
+int GameSettings::getTotalLevelCount(RururuvoConstants::StorylineType storyline, bool includeNegativeIds)
+{
+    DatabaseValues values;
+    const std::string where = countedLevelsCondition(storyline, includeNegativeIds, values);
+    return DatabaseManager::numResults("ID", "LevelInfo", where, values);
+}
+
+int GameSettings::getTotalStarCount(RururuvoConstants::StorylineType storyline)
+{
+    const int levels = getTotalLevelCount(storyline, true);
+    return storyline == RururuvoConstants::ST_MYSTERY ? levels : 3 * levels;
+}
+
+bool GameSettings::canUnlockNextLevelPack(int& packId, int extraStars)
+{
+    const int stars = getStarCount() + extraStars;
+    DatabaseIterator packs("StarsRequired, PackName, Unlocked, ID", "LevelPackInfo",
+                           "PackType = 0 AND Storyline = ? AND ID >= 0", "ID ASC", DatabaseValues{currentStoryline});
+    while (packs.next()) {
+        if (!packs.getBoolAtIndex(2) && packs.getIntAtIndex(0) <= stars) {
+            packId = packs.getIntAtIndex(3);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool GameSettings::unlockNextLevelPack(int& packIndex)
+{
+    const int stars = getStarCount();
+    bool unlocked = false;
+    int position = 0;
+    DatabaseIterator packs("StarsRequired, PackName, Unlocked, PackType", "LevelPackInfo",
+                           "ID >= 0  AND Storyline = ?", "ID ASC", DatabaseValues{currentStoryline});
+    while (packs.next()) {
+        const std::string name = packs.getStringAtIndex(1);
+        const int type = packs.getIntAtIndex(3);
+        if (packs.getBoolAtIndex(2) || (type != 0 && type != 3)) {
+            ++position;
+            continue;
+        }
+        if (!packContainsLevels(name)) {
+            Torvane::Logger::printf("QLH", Torvane::Logger::SEVERITY_DEBUG,
+                                    "Trying to unlock a pack without any levels!\n");
+            continue;
+        }
+        if (packs.getIntAtIndex(0) <= stars) {
+            DatabaseManager::updateEntry("LevelPackInfo", "Unlocked=1", "PackName = ? AND Storyline = ?",
+                                         DatabaseValues{name, currentStoryline});
+            packIndex = position;
+            unlocked = true;
+        }
+        ++position;
+    }
+    return unlocked;
+}
+
+bool GameSettings::packContainsLevels(const std::string& packName)
+{
+    return DatabaseManager::numResults("ID", "LevelInfo", "PackName=?", DatabaseValues{packName}) > 0;
+}
+
+std::vector<int> GameSettings::calculateScores(int playTime, int parTime, int stars, int drops)
+{
+    const int timeBonus = parTime - playTime < 0 ? 0 : (parTime - playTime) * 10;
+    const int starScore = stars * 100;
+    const int dropScore = drops * 10;
+    return {timeBonus, starScore, dropScore, timeBonus + starScore + dropScore};
+}
+
+} // namespace Rururuvo

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "Text/Language.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace Rururuvo {
+
+class FrameLoop;
+class GameCenterManager;
+class HostLifecycle;
+
+// Brings the engine and the game up once, when the view is first shown:
+// coordinates, device classes, folders, language and texts, settings files,
+// then the main menu, updated and drawn once before the frame loop starts.
+class GameInitialiser {
+public:
+    // Looks an environment variable up; null when it is not set.
+    using Environment = std::function<const char*(const char*)>;
+
+    struct Setup {
+        std::string contentDir;
+        // The user's library folder: player data, user folders, downloads.
+        std::string libraryDir;
+        // The view in points.
+        int viewWidth = 320;
+        int viewHeight = 480;
+        Environment environment;
+        // Runs once content and settings can be read, just before the main
+        // menu is pushed: where the host starts its audio.
+        std::function<void()> beforeMainMenu;
+    };
+
+    // What the device's model and screen scale make of the platform tags.
+    struct PlatformConstants {
+        uint32_t simulator = 0;
+        uint32_t displayClass = 0;
+        uint32_t deviceFamily = 0;
+        uint32_t performanceClass = 0;
+        uint32_t memoryClass = 0;
+        float contentScale = 1.0f;
+        uint32_t platformFlags = 0;
+        bool lowMemoryDevice = false;
+        // Display refreshes per frame; the slowest devices draw every second one.
+        int64_t frameInterval = 1;
+        // The game's drawing rate switch: 0 lightens the fluid rendering.
+        std::optional<int> targetFramerate;
+    };
+
+    static constexpr const char* kUserFolders[3] = {"Levels", "Objects", "Music"};
+
+    GameInitialiser(Setup setup, FrameLoop& loop, HostLifecycle& lifecycle);
+    ~GameInitialiser();
+
+    void initializeGame();
+
+    void setPlatformConstants();
+    void initLocalization();
+    // Also what a reload of the texts (a language change) runs.
+    void loadLocalizationScript();
+    void loadRewardScript();
+    void createUserFolders();
+    static void createDirectoryHere(const std::string& folder, const std::string& name);
+
+    static void setScreenCoordinates(int width, int height);
+    static PlatformConstants platformConstantsFor(const std::optional<std::string>& modelName, double screenScale);
+    // The first usable of LANGUAGE, LC_ALL, LC_MESSAGES and LANG as a
+    // platform language code ("fr-FR", "zh-Hant"); "en" when none is set.
+    static std::string preferredLanguageCode(const Environment& environment);
+
+    GameCenterManager* gameCenterManager() const { return mGameCenter.get(); }
+
+private:
+    Setup mSetup;
+    FrameLoop& mLoop;
+    HostLifecycle& mLifecycle;
+    std::unique_ptr<GameCenterManager> mGameCenter;
+};
+
+} // namespace Rururuvo

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace Rururuvo {
+
+class FrameLoop;
+class GameCenterManager;
+
+// The application's answers to the platform's lifecycle: a level in play is
+// covered by the pause overlay before the game goes away, the music switch is
+// remembered and restored, sound stays paused on return to a level, textures
+// and sounds are trimmed, and on devices low on memory the textures are
+// invalidated so that the frame loop rebuilds them on return.
+class HostLifecycle {
+public:
+    static constexpr unsigned int kLevelScreen = 1;
+    static constexpr unsigned int kPauseOverlay = 5;
+
+    explicit HostLifecycle(FrameLoop& loop);
+
+    // Set once the game exists; the foreground re-authenticates through it.
+    void setGameCenterManager(GameCenterManager* manager) { mGameCenter = manager; }
+
+    // Focus lost and gained.
+    void resignActive();
+    void becomeActive();
+    // Minimised and restored.
+    void enterBackground();
+    void enterForeground();
+    void terminate();
+    void memoryWarning();
+
+    // The view is shown; the first time, the game is initialised through
+    // initializeGame and its first picture presented.
+    void viewWillAppear(const std::function<void()>& initializeGame);
+    void viewDidAppear();
+
+    void suspended();
+    void regainedForeground();
+    void backFromSuspension();
+    void startAnimationIfOnTop();
+
+    // An address opened into the game (push command or deep link). Always true.
+    bool handleURL(const std::string& address);
+
+    bool headingToBG() const { return mHeadingToBG; }
+    bool musicWasPlaying() const { return mMusicWasPlaying; }
+    bool lowMemoryDevice() const { return mLowMemoryDevice; }
+    void setLowMemoryDevice(bool low) { mLowMemoryDevice = low; }
+    bool gameHasLoaded() const { return mGameHasLoaded; }
+    // The game reported its player data ready; texture invalidation waits for it.
+    void setGameHasLoaded() { mGameHasLoaded = true; }
+
+private:
+    void _coverLevelWithPauseOverlay();
+
+    FrameLoop& mLoop;
+    GameCenterManager* mGameCenter = nullptr;
+    bool mHeadingToBG = false;
+    // True at start, so the first return switches the music flag on.
+    bool mMusicWasPlaying = true;
+    bool mLowMemoryDevice = false;
+    bool mGameHasLoaded = false;
+};
+
+} // namespace Rururuvo

@@ -1,0 +1,96 @@
+#include "Torvane/Animation/ContentGLFixture.h"
+
+#include "Animation/SkeletalAnimation/Skeleton.h"
+#include "Animation/SkeletalAnimation/SkeletonActor.h"
+#include "Graphics/SpriteBatch.h"
+#include "Utilities/Random.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace Torvane;
+
+// The lead character as the game loads it: the shipped skeleton with each of
+// its shipped descriptions, drawn at half size on the 64 x 64 target.
+class LeadCharacterGLTest : public AnimationTestSupport::ContentGLTest {
+protected:
+    void SetUp() override
+    {
+        ContentGLTest::SetUp();
+        Random::seed(3);
+    }
+
+    std::unique_ptr<SkeletonActor> load(const std::string& skeleton, const std::string& description)
+    {
+        std::unique_ptr<SkeletonActor> actor(new SkeletonActor());
+        actor->loadSkeletonWithAnimationDescriptions("pobble", skeleton, description);
+        return actor;
+    }
+
+    void drawFrame(SkeletonActor& actor)
+    {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        SpriteBatch batch;
+        batch.start(SpriteBatch::BM_OPTIMAL_LAYERED);
+        actor.draw(&batch, true, true);
+        batch.flush();
+    }
+};
+
+TEST_F(LeadCharacterGLTest, DeclaresEverySceneAndGroupTheGamePlays)
+{
+    for (const char* description : {"/Animations/pobbleNew.xml", "/Animations/PobbleNew.xml"}) {
+        SCOPED_TRACE(description);
+        std::unique_ptr<SkeletonActor> actor = load("/Skeletons/pobble.skeleton", description);
+        ASSERT_NE(actor->getSkeleton(), nullptr);
+        ASSERT_TRUE(actor->isLoaded());
+        for (const char* scene : {"MainMenu", "GeneralLevel", "FirstLevel", "LevelResults"})
+            EXPECT_EQ(actor->getSceneBits().count(scene), 1u) << scene;
+        for (const char* group : {"Idle", "Touch", "Win", "BombStart", "BombExplodes", "LoseNoMoreFluid",
+                                  "LoseSludge", "LoseWater", "LoseContaminatedWater"})
+            EXPECT_EQ(actor->getGroupBits().count(group), 1u) << group;
+        const std::vector<std::string>& names = actor->getAnimationNames();
+        for (const char* name : {"IdleTurnNob", "IdleBangPipes", "TouchSpooked", "TouchPullCurtain",
+                                 "BombExplodesStart", "BombExplodesReaction", "TouchChuckleCycle", "Walk"})
+            EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+        for (const std::string& armature : actor->getArmatureNames())
+            EXPECT_NE(actor->getSkeleton()->getAnimationManager().getAnimation(armature), nullptr) << armature;
+    }
+}
+
+TEST_F(LeadCharacterGLTest, EveryGroupPlaysAnAnimationInEveryScene)
+{
+    std::unique_ptr<SkeletonActor> actor = load("/Skeletons/pobble.skeleton", "/Animations/PobbleNew.xml");
+    ASSERT_TRUE(actor->isLoaded());
+    for (const char* scene : {"MainMenu", "GeneralLevel", "FirstLevel", "LevelResults"}) {
+        actor->init(Vector2(32, 60), scene, Vector2(0.5f, 0.5f), false);
+        for (const char* group : {"Idle", "Touch", "Win", "BombStart", "BombExplodes", "LoseWater"}) {
+            actor->playAnimationFromGroup(group, SkeletonActor::SOUND_STATE_OFF, APM_ONCE, 1, false);
+            EXPECT_FALSE(actor->getCurrentAnimationName().empty()) << scene << " " << group;
+            actor->update(0.2f);
+        }
+    }
+    drawFrame(*actor);
+    EXPECT_EQ(gl().pixel(32, 40).a, 255) << "the body is drawn above the feet";
+    EXPECT_EQ(gl().pixel(2, 2).a, 0);
+}
+
+TEST_F(LeadCharacterGLTest, LevelChooserCopyIdles)
+{
+    std::unique_ptr<SkeletonActor> actor = load("/Skeletons/pobble_level.skeleton", "/Animations/Pobble_Level.xml");
+    ASSERT_TRUE(actor->isLoaded());
+    actor->init(Vector2(32, 60), "", Vector2(0.5f, 0.5f), false);
+    actor->playAnimationFromGroup("Idle", SkeletonActor::SOUND_STATE_OFF, APM_LOOP, 2, false);
+    EXPECT_FALSE(actor->getCurrentAnimationName().empty());
+    actor->update(0.5f);
+    drawFrame(*actor);
+    EXPECT_EQ(gl().pixel(32, 40).a, 255);
+}
+
+} // namespace

@@ -1,0 +1,195 @@
+"""Builds the content tree from the sources under tools/. Steps can be run
+alone: build.py OUT [step ...]; without steps every step runs in order."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+TOOLS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import database  # noqa: E402
+import levels  # noqa: E402
+import texts  # noqa: E402
+
+DEJAVU = '/usr/share/fonts/truetype/dejavu'
+# The boot sequence asks for every one of these atlases; the ones no sprite
+# uses yet ship as small placeholders so a clean boot logs no missing file.
+BOOT_ATLASES = ['new_particle_atlas', 'ui_atlas', 'objects', 'splash_screen', 'collectibles',
+                'collectible_screen', 'collectible_wall', 'pobble', 'pobble_level', 'achievements_atlas',
+                'vintrope', 'settings', 'duckies', 'mystery_atlas', 'ui_mystery_atlas', 'Languages',
+                'world_select_atlas_lite', 'calendar_level_icons', 'upsell_atlas_lite']
+
+
+def tool(name):
+    """Path of a compiled tool; build-content.sh exports TOOLS_BIN."""
+    path = os.path.join(os.environ.get('TOOLS_BIN', ''), name)
+    if not os.access(path, os.X_OK):
+        raise RuntimeError('tool %s not found; run tools/build-content.sh' % path)
+    return path
+
+
+def run(args):
+    subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
+
+
+def write_text(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, 'w', encoding='utf-8', newline='\n') as f:
+        f.write(text)
+
+
+def step_levels(out, state):
+    state['levels'] = levels.build_levels(os.path.join(TOOLS, 'levels', 'src'),
+                                          os.path.join(out, 'Levels'))
+
+
+def step_database(out, state):
+    if 'levels' not in state:
+        step_levels(out, state)
+    generated, _ = database.pack_rows(os.path.join(TOOLS, 'levels', 'packs.json'), state['levels'])
+    os.makedirs(os.path.join(out, 'Data'), exist_ok=True)
+    with tempfile.TemporaryDirectory() as tmp:
+        sql_path = os.path.join(tmp, 'levels.sql')
+        with open(sql_path, 'w', encoding='utf-8') as f:
+            f.write(generated)
+        database.build_database(os.path.join(TOOLS, 'db'), os.path.join(TOOLS, 'db', 'schema.sql'),
+                                os.path.join(TOOLS, 'db', 'seed.sql'), sql_path,
+                                os.path.join(out, 'Data', 'tillow-Lite.db'))
+
+
+def step_texts(out, state):
+    languages, table = texts.read_master(os.path.join(TOOLS, 'text', 'strings.csv'))
+    os.makedirs(os.path.join(out, 'Script'), exist_ok=True)
+    texts.write_vl(languages, table, os.path.join(out, 'Script', 'VL.txt'))
+    state['texts'] = table
+
+
+def step_config(out, state):
+    import textures
+    os.makedirs(os.path.join(out, 'Data'), exist_ok=True)
+    shutil.copyfile(os.path.join(TOOLS, 'config', 'tweakables.csv'), os.path.join(out, 'Data', 'tweakables.csv'))
+    write_text(os.path.join(out, 'Data', 'textureSettings.xml'),
+               textures.texture_settings_xml(['/Textures/NO_TEX', '/Fonts/NO_TEX']))
+    # Host links are filled in by configuration, never shipped.
+    write_text(os.path.join(out, 'Data', 'links.csv'), '')
+
+
+def step_curves(out, state):
+    source = os.path.join(TOOLS, 'curves')
+    names = []
+    for folder, _, files in sorted(os.walk(source)):
+        for entry in sorted(files):
+            if entry.endswith('.xml'):
+                rel = os.path.relpath(os.path.join(folder, entry), source)
+                os.makedirs(os.path.join(out, 'Curves', os.path.dirname(rel)), exist_ok=True)
+                shutil.copyfile(os.path.join(source, rel), os.path.join(out, 'Curves', rel))
+                names.append(rel)
+    # The boot sequence loads two binary collections; ours carry the curves
+    # above under their file names.
+    curves = [os.path.join(out, 'Curves', n) for n in names]
+    run([tool('curvetool/curvetool'), os.path.join(out, 'Curves', 'GameCurves.bin')] + curves)
+    run([tool('curvetool/curvetool'), os.path.join(out, 'Curves', 'vintrope.bin')] +
+        [c for c in curves if os.path.basename(c) in ('ease_in_out.xml', 'ease_out.xml')])
+
+
+def step_textures(out, state):
+    import textures
+    state['textures'] = textures.build_textures(out)
+    for folder in ('Textures', 'Fonts'):
+        run([tool('texture_placeholder'), os.path.join(out, folder, 'NO_TEX.png')])
+
+
+def step_fonts(out, state):
+    if 'texts' not in state:
+        step_texts(out, state)
+    fonts = os.path.join(out, 'Fonts')
+    os.makedirs(fonts, exist_ok=True)
+    # Every character of the text table, Latin Extended-A for the European
+    # languages, and the globe of the language button.
+    chars = set(chr(c) for c in range(0x100, 0x180)) | {'\u2708'}
+    for texts_of_key in state['texts'].values():
+        for text in texts_of_key.values():
+            chars |= set(text)
+    with tempfile.TemporaryDirectory() as tmp:
+        char_file = os.path.join(tmp, 'chars.txt')
+        with open(char_file, 'w', encoding='utf-8') as f:
+            f.write(''.join(sorted(c for c in chars if c not in '\n\r\t')))
+        bake = [tool('fontbaker/fontbaker'), '--out', fonts]
+        # The game's font table expects the face "Bleeker" for these files.
+        run(bake + ['--font', os.path.join(DEJAVU, 'DejaVuSans-Bold.ttf'), '--size', '36', '--face', 'Bleeker',
+                    '--chars', char_file, '--page-width', '512', '--page-height', '512', '--name', 'Bleeker-42'])
+        run(bake + ['--font', os.path.join(DEJAVU, 'DejaVuSans-Bold.ttf'), '--size', '36', '--outline', '3',
+                    '--face', 'Bleeker', '--chars', char_file, '--page-width', '512', '--page-height', '512',
+                    '--name', 'Bleeker-42-outline'])
+    # The engine's own font tests use these two.
+    run(bake + ['--font', os.path.join(DEJAVU, 'DejaVuSans.ttf'), '--size', '42', '--page-width', '512',
+                '--page-height', '512', '--name', 'DejaVuSans-42'])
+    run(bake + ['--font', os.path.join(DEJAVU, 'DejaVuSans-Bold.ttf'), '--size', '42', '--outline', '3',
+                '--page-width', '1024', '--page-height', '512', '--name', 'DejaVuSans-Bold-42-outline'])
+    shutil.copyfile('/usr/share/doc/fonts-dejavu-core/copyright', os.path.join(fonts, 'DejaVu-LICENSE.txt'))
+
+
+def step_atlases(out, state):
+    from draw import Canvas, save_png
+    textures_dir = os.path.join(out, 'Textures')
+    os.makedirs(textures_dir, exist_ok=True)
+    with tempfile.TemporaryDirectory() as tmp:
+        for atlas in BOOT_ATLASES:
+            if os.path.exists(os.path.join(TOOLS, 'rigs', atlas + '.json')):
+                continue  # a character's real atlas
+            frames = os.path.join(tmp, atlas)
+            os.makedirs(frames)
+            for k in range(2):
+                c = Canvas(64, 32)
+                c.rect(0, 0, 64, 32, fill=(90, 90, 110, 255), outline=(255, 255, 255, 255), width=1, radius=4)
+                c.text(32, 11, atlas[:10], 8, (255, 255, 255, 255))
+                c.text(32, 23, 'frame %d' % k, 8, (255, 230, 120, 255))
+                save_png(c.result(), os.path.join(frames, '%s_placeholder_%d.png' % (atlas, k)))
+            # The page name differs from every image name, as the game requires.
+            run([tool('atlaspacker'), frames, os.path.join(textures_dir, atlas + '_page.png'),
+                 os.path.join(textures_dir, atlas + '.imagelist'), '/Textures/%s_page.png' % atlas, '/Textures/'])
+
+
+def step_characters(out, state):
+    import rigs
+    source = os.path.join(TOOLS, 'rigs')
+    for entry in sorted(os.listdir(source)):
+        if entry.endswith('.json'):
+            rigs.build_rig(os.path.join(source, entry), out, tool('atlaspacker'))
+
+
+def step_sounds(out, state):
+    import sounds
+    with tempfile.TemporaryDirectory() as tmp:
+        sounds.build_sounds(out, tmp)
+
+
+STEPS = [('levels', step_levels), ('database', step_database), ('texts', step_texts),
+         ('config', step_config), ('curves', step_curves), ('textures', step_textures),
+         ('fonts', step_fonts), ('atlases', step_atlases), ('characters', step_characters),
+         ('sounds', step_sounds)]
+
+
+def main(argv):
+    if len(argv) < 2:
+        print('usage: build.py CONTENT_DIR [step ...]; steps: ' + ' '.join(n for n, _ in STEPS))
+        return 2
+    out = argv[1]
+    wanted = argv[2:] or [n for n, _ in STEPS]
+    state = {}
+    try:
+        for name, step in STEPS:
+            if name in wanted:
+                step(out, state)
+    except (levels.LevelError, texts.TextError, RuntimeError, ValueError, KeyError,
+            subprocess.CalledProcessError) as error:
+        print('content build failed: %s' % error, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))

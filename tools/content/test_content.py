@@ -1,0 +1,150 @@
+"""Tests of the content checks: the committed tree passes the lint, each kind
+of broken content is caught, and the level builder refuses what the game
+would crop, drop or never reach.
+
+    test_content.py CONTENT_DIR
+"""
+
+import os
+import shutil
+import sqlite3
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import levels  # noqa: E402
+import lint  # noqa: E402
+
+CONTENT = None
+
+
+def run_lint(root):
+    checker = lint.Lint(root)
+    checker.run()
+    return checker.problems
+
+
+def sql(statement):
+    def apply(root):
+        db = sqlite3.connect(os.path.join(root, 'Data', 'tillow-Lite.db'))
+        db.execute(statement)
+        db.commit()
+        db.close()
+    return apply
+
+
+def write(name, text):
+    def apply(root):
+        path = os.path.join(root, name.lstrip('/'))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, 'w', encoding='utf-8') as f:
+            f.write(text)
+    return apply
+
+
+def replace_in(name, old, new):
+    def apply(root):
+        path = os.path.join(root, name.lstrip('/'))
+        with open(path, encoding='utf-8') as f:
+            text = f.read()
+        assert old in text, old
+        with open(path, 'w', encoding='utf-8') as f:
+            f.write(text.replace(old, new, 1))
+    return apply
+
+
+GAME_LAYOUT = '<Widgets>%s</Widgets>' % ''.join(
+    '<Widget type="WT_LABEL" id="%d"/>' % i
+    for i in [0, 1, 6, 7, 8, 10, 11, 15, 16, 17, 18, 30, 40, 41] + list(range(600, 610)))
+
+# (what is broken, how, a word the problem must name)
+BROKEN = [
+    ('a seed row only updated by code', sql("DELETE FROM PlayerData WHERE EventName='CloudSyncPrompted'"),
+     'CloudSyncPrompted'),
+    ('the version row', sql("DELETE FROM Settings WHERE Name='DatabaseVersion'"), 'DatabaseVersion'),
+    ('a language row that must stay absent', sql("INSERT INTO Settings VALUES ('PreferredLanguage', '0')"),
+     'PreferredLanguage'),
+    ('a gap in the regular pack IDs', sql("UPDATE LevelPackInfo SET ID=4 WHERE PackName='LP_TWO'"), 'LP_TWO'),
+    ('a secret pack with a positive ID', sql(
+        "INSERT INTO LevelPackInfo (ID, PackName, Hidden, Storyline) VALUES (50, 'LP_SECRET', 1, 0)"), 'LP_SECRET'),
+    ('SQL in a hub counter', sql(
+        "INSERT INTO HubInfo (ID, DuckSQL1) VALUES (1, 'SELECT COUNT(*) FROM LevelInfo')"), 'counter'),
+    ('a dangling link in a level', replace_in('/Levels/first_dig.xml', 'value="POBBLE_SPOUT"', 'value="NOWHERE"'),
+     'NOWHERE'),
+    ('a leading zero in a grid location', replace_in('/Levels/first_dig.xml', 'value="34,', 'value="034,'),
+     'leading zeros'),
+    ('a layout missing a widget its screen uses', write('/Data/SN_Game.xml', GAME_LAYOUT), 'widget id 5'),
+    ('a text key a layout names', write('/Data/SN_Extra.xml', '<Widgets><Widget id="3" text="NO_SUCH_KEY"/></Widgets>'),
+     'NO_SUCH_KEY'),
+    ('a printf field in a text', replace_in('/Script/VL.txt', 'You found %s!', 'You found %x!'), '%x'),
+    ('a sound group the code plays', replace_in('/Audio/sounds.xml', '<Group id="285" loop="true">',
+                                                '<Group id="2850" loop="true">'), 'group 285'),
+    ('curve keys out of order', replace_in('/Curves/StarScaleCurve.xml', 'position="0.12"', 'position="0.5"'),
+     'increasing'),
+    ('an atlas image named like its page', replace_in('/Textures/ui_atlas.imagelist',
+                                                      'name="ui_atlas_placeholder_0.png"', 'name="ui_atlas_page.png"'),
+     'name of the atlas page'),
+    ('a glyph image of the wrong size', lambda root: shutil.copyfile(
+        os.path.join(root, 'Fonts', 'gear-34.png'), os.path.join(root, 'Fonts', 'globe-34.png')), 'globe-34'),
+    ('a terrain image in the level folder fallback', lambda root: shutil.copyfile(
+        os.path.join(root, 'Textures', 'NO_TEX.png'), os.path.join(root, 'Levels', 'NO_TEX.png')), 'NO_TEX'),
+]
+
+
+class ContentLintTest(unittest.TestCase):
+    def test_committed_content_passes(self):
+        self.assertEqual(run_lint(CONTENT), [])
+
+    def test_each_broken_fixture_is_caught(self):
+        for what, breaks, word in BROKEN:
+            with self.subTest(what), tempfile.TemporaryDirectory() as tmp:
+                root = os.path.join(tmp, 'Content')
+                shutil.copytree(CONTENT, root)
+                breaks(root)
+                problems = run_lint(root)
+                self.assertTrue(any(word in p for p in problems), '%s not caught: %s' % (what, problems))
+
+
+class LevelSourceTest(unittest.TestCase):
+    BASE = 'name: LN_T\nscale: 1\nterrain:\n%s\nobjects:\n%s\n'
+
+    def parse(self, art, objects=''):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, 't.lvl')
+            with open(path, 'w') as f:
+                f.write(self.BASE % (art, objects))
+            return levels.parse_level(path)
+
+    def test_refuses_what_the_game_cannot_use(self):
+        room = '#' * 10 + '\n' + '##MM######'
+        cases = [
+            ('too wide', '#' * 81, '', 'width 81'),
+            ('too tall', '\n'.join(['#'] * 111), '', 'height 111'),
+            ('too many particles', '\n'.join(['w' * 60] * 20), '', 'particles'),
+            ('two rooms', '#MM#MM#', '', 'rectangle'),
+            ('a one-cell room', '#M#', '', 'two cells'),
+            ('a link to nothing', room, 'drain /Objects/basic_drain.hs 1,1 ConnectedSpout0=ELSEWHERE', 'ELSEWHERE'),
+            ('a shower link without a room', '####', 'drain /Objects/basic_drain.hs 1,0 ConnectedSpout0=POBBLE_SPOUT',
+             'POBBLE_SPOUT'),
+            ('a leading zero', room, 'duck /Objects/star.hs 01,1', 'leading zeros'),
+            ('a name used twice', room, 'a /Objects/star.hs 1,1\na /Objects/star.hs 2,1', 'twice'),
+            ('an unknown colour', '##?#', '', 'palette'),
+        ]
+        for what, art, objects, word in cases:
+            with self.subTest(what):
+                with self.assertRaises(levels.LevelError) as caught:
+                    self.parse(art, objects)
+                self.assertIn(word, str(caught.exception))
+
+    def test_accepts_a_room_link_and_counts_seeds_on_the_diagonal_pattern(self):
+        level = self.parse('www\nwww\nwww\n#MM', 'drain /Objects/basic_drain.hs 1,3 ConnectedSpout0=POBBLE_SPOUT')
+        self.assertEqual((level.width, level.height), (3, 4))
+        self.assertIn('<GridLocation value="1,3"/>', levels.level_xml(level))
+
+
+if __name__ == '__main__':
+    CONTENT = os.path.abspath(sys.argv.pop(1))
+    unittest.main()

@@ -1,0 +1,87 @@
+-- Seed rows of the player database. Several code paths only UPDATE these rows
+-- (a missing row would silently do nothing), so each one the game touches is
+-- here. Pack and level rows are generated from the level list (tools/levels).
+
+INSERT INTO Settings (Name, Value) VALUES
+  ('DatabaseVersion', '1'),
+  ('MusicOn', '1'),
+  ('AudioOn', '1'),
+  ('CloudSync', '0'),
+  ('AllowFacebookPublishing', '0'),
+  ('PresentUnavailableChallenges', '0'),
+  ('Graphics', '4'),
+  ('TargetFramerate', '1'),
+  ('RateAppAvailable', '0'),
+  ('UpdateADServerInterval', '604800'),
+  ('LastTimeUpdateADServer', '0'),
+  ('ConsecutiveDaysPlayed', '0');
+
+-- GUID -1 asks the boot sequence for a new install id; EDOB 0 shows the age
+-- gate at first start; PreferredLanguage -1 means none chosen yet.
+INSERT INTO PlayerData (ID, EventName, EventValue, EventStringValue) VALUES
+  (1, 'PoisonWaterLosses', 0, ''),
+  (2, 'RubberDuckiesKilled', 0, ''),
+  (3, 'FirstCollectibleSighted', 0, ''),
+  (4, 'LastHourCount', 0, ''),
+  (5, 'PobbleTouched', 0, ''),
+  (6, 'CloudSyncPrompted', 0, ''),
+  (7, 'PreferredLanguage', -1, ''),
+  (8, 'CheckTolvekLevelsForFood', 0, ''),
+  (9, 'NewTolvekContent', 0, ''),
+  (10, 'DateLastPlayed', 0, ''),
+  (11, 'ConsecutiveDaysPlayed', 0, ''),
+  (12, 'GUID', -1, ''),
+  (13, 'FacebookLoggedIn', 0, ''),
+  (14, 'EDOB', 0, ''),
+  (15, 'PromotionSuffix', 0, ''),
+  (16, 'ThemeSuffix', 0, ''),
+  (17, 'TolvekPackShown', 0, ''),
+  (18, 'RateMePromptEligible', 0, ''),
+  (19, 'RateMePromptNumToPrompt', 0, ''),
+  (20, 'DateOfNextZoltCheck', 0, ''),
+  (21, 'ZoltDownloadWasInterrupted', 0, ''),
+  (22, 'ShouldDeleteLocalZoltCat', 0, '');
+
+-- Cross-sell stays off (Show 0); the host rewrites all three rows at once.
+INSERT INTO ADSettings (ScreenName, Show, PreferAD, Flavor, Interval) VALUES
+  ('main_menu', 0, 'Tolvek', 0, 3),
+  ('pause_menu', 0, 'Tolvek', 0, 3),
+  ('result_screen', 0, 'Tolvek', 0, 3);
+
+-- Every achievement the game may report. The ID is also the text key of its
+-- name; the descriptions are text keys too.
+INSERT INTO Achievements (ID, Hidden, PreEarnedDescription, EarnedDescription,
+    FacebookDescription, Image, Points, PercentComplete, SortingGroup) VALUES
+  ('ACH_CONFIDENCE', 0, 'ACH_CONFIDENCE_PRE', 'ACH_CONFIDENCE_DESC', 'ACH_CONFIDENCE_DESC', 'ach_icon.png', 10, 0, 1),
+  ('ACH_EFFICIENT_CUT', 0, 'ACH_EFFICIENT_CUT_PRE', 'ACH_EFFICIENT_CUT_DESC', 'ACH_EFFICIENT_CUT_DESC', 'ach_icon.png', 10, 0, 1),
+  ('ACH_UGLYDUCKLING', 1, 'ACH_UGLYDUCKLING_PRE', 'ACH_UGLYDUCKLING_DESC', 'ACH_UGLYDUCKLING_DESC', 'ach_icon.png', 10, 0, 1),
+  ('ACH_10_DAYS', 0, 'ACH_10_DAYS_PRE', 'ACH_10_DAYS_DESC', 'ACH_10_DAYS_DESC', 'ach_icon.png', 10, 0, 1),
+  ('ACH_SECRET_LEVEL', 1, 'ACH_SECRET_LEVEL_PRE', 'ACH_SECRET_LEVEL_DESC', 'ACH_SECRET_LEVEL_DESC', 'ach_icon.png', 10, 0, 1),
+  ('ACH_OCD', 0, 'ACH_OCD_PRE', 'ACH_OCD_DESC', 'ACH_OCD_DESC', 'ach_icon.png', 10, 0, 1),
+  ('ACH_QUICKFINISH', 0, 'ACH_QUICKFINISH_PRE', 'ACH_QUICKFINISH_DESC', 'ACH_QUICKFINISH_DESC', 'ach_icon.png', 10, 0, 1),
+  ('ACH_QUICKFINISH_2', 0, 'ACH_QUICKFINISH_2_PRE', 'ACH_QUICKFINISH_2_DESC', 'ACH_QUICKFINISH_2_DESC', 'ach_icon.png', 10, 0, 1),
+  ('ACH_LASTDROP', 0, 'ACH_LASTDROP_PRE', 'ACH_LASTDROP_DESC', 'ACH_LASTDROP_DESC', 'ach_icon.png', 10, 0, 1),
+  ('ACH_TRIDUCK_DASH', 0, 'ACH_TRIDUCK_DASH_PRE', 'ACH_TRIDUCK_DASH_DESC', 'ACH_TRIDUCK_DASH_DESC', 'ach_icon.png', 10, 0, 1),
+  ('ACH_NO_CONVERTER', 0, 'ACH_NO_CONVERTER_PRE', 'ACH_NO_CONVERTER_DESC', 'ACH_NO_CONVERTER_DESC', 'ach_icon.png', 10, 0, 1),
+  ('ACH_SHALLOWBATH', 0, 'ACH_SHALLOWBATH_PRE', 'ACH_SHALLOWBATH_DESC', 'ACH_SHALLOWBATH_DESC', 'ach_icon.png', 10, 0, 1),
+  ('ACH_POISONWATER', 1, 'ACH_POISONWATER_PRE', 'ACH_POISONWATER_DESC', 'ACH_POISONWATER_DESC', 'ach_icon.png', 10, 0, 1),
+  ('ACH_EMBARRASS', 1, 'ACH_EMBARRASS_PRE', 'ACH_EMBARRASS_DESC', 'ACH_EMBARRASS_DESC', 'ach_icon.png', 10, 0, 1),
+  ('ACH_LP_ONE', 0, 'ACH_LP_ONE_PRE', 'ACH_LP_ONE_DESC', 'ACH_LP_ONE_DESC', 'ach_icon.png', 10, 0, 0),
+  ('ACH_THREESTAR_LP_ONE', 0, 'ACH_THREESTAR_LP_ONE_PRE', 'ACH_THREESTAR_LP_ONE_DESC', 'ACH_THREESTAR_LP_ONE_DESC', 'ach_icon.png', 25, 0, 0),
+  ('ACH_LP_TWO', 0, 'ACH_LP_TWO_PRE', 'ACH_LP_TWO_DESC', 'ACH_LP_TWO_DESC', 'ach_icon.png', 10, 0, 0),
+  ('ACH_THREESTAR_LP_TWO', 0, 'ACH_THREESTAR_LP_TWO_PRE', 'ACH_THREESTAR_LP_TWO_DESC', 'ACH_THREESTAR_LP_TWO_DESC', 'ach_icon.png', 25, 0, 0),
+  ('ACH_LITE_ALL_DUCKS', 0, 'ACH_LITE_ALL_DUCKS_PRE', 'ACH_LITE_ALL_DUCKS_DESC', 'ACH_LITE_ALL_DUCKS_DESC', 'ach_icon.png', 10, 0, 1),
+  ('ACH_1_COLLECTIBLE', 0, 'ACH_1_COLLECTIBLE_PRE', 'ACH_1_COLLECTIBLE_DESC', 'ACH_1_COLLECTIBLE_DESC', 'ach_icon.png', 10, 0, 1),
+  ('ACH_10_COLLECTIBLES', 0, 'ACH_10_COLLECTIBLES_PRE', 'ACH_10_COLLECTIBLES_DESC', 'ACH_10_COLLECTIBLES_DESC', 'ach_icon.png', 10, 0, 1),
+  ('ACH_ALL_COLLECTIBLES', 0, 'ACH_ALL_COLLECTIBLES_PRE', 'ACH_ALL_COLLECTIBLES_DESC', 'ACH_ALL_COLLECTIBLES_DESC', 'ach_icon.png', 10, 0, 1),
+  ('ACH_UNLOCK_A_BONUS_LEVEL', 0, 'ACH_UNLOCK_A_BONUS_LEVEL_PRE', 'ACH_UNLOCK_A_BONUS_LEVEL_DESC', 'ACH_UNLOCK_A_BONUS_LEVEL_DESC', 'ach_icon.png', 10, 0, 1),
+  ('ACH_PLANETARIUM', 1, 'ACH_PLANETARIUM_PRE', 'ACH_PLANETARIUM_DESC', 'ACH_PLANETARIUM_DESC', 'ach_icon.png', 10, 0, 1),
+  ('ACH_WHO', 1, 'ACH_WHO_PRE', 'ACH_WHO_DESC', 'ACH_WHO_DESC', 'ach_icon.png', 10, 0, 1),
+  ('ACH_MINING_LASER', 1, 'ACH_MINING_LASER_PRE', 'ACH_MINING_LASER_DESC', 'ACH_MINING_LASER_DESC', 'ach_icon.png', 10, 0, 1);
+
+-- Gallery items: IDs 0..59; the pictures are "/Textures/<Basename>.png".
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 59)
+INSERT INTO CollectibleInfo (ID, Unlocked, Basename, HasViewed)
+  SELECT i, 0, printf('collectible_%02d', i), 0 FROM n;
+
+-- CommandURI starts empty: it holds push commands received while busy.
