@@ -1,12 +1,209 @@
 #pragma once
 
+#include "Containers/SharedPtr.h"
+#include "Fluids/ParticleDescription.h"
+#include "Math/AABB.h"
+#include "Math/Vector2.h"
+#include "SceneGraph/DrawableNode.h"
+#include "Utilities/Callback.h"
+#include "Utilities/PropertyList.h"
+
+#include <libxml/tree.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Torvane {
+class Sprite;
+class SpriteBatch;
+} // namespace Torvane
+
 namespace Rururuvo {
 
-// The base of every level object. The world owns its objects and deletes
-// them through this base.
-class InteractiveObject {
+class Fluids;
+class World;
+
+// The base of every level object: it loads its object file (polygons,
+// sprites, default properties), keeps its polygons in world space for the
+// world's queries, and answers fluid particles that enter it. Kinds override
+// the virtual steps.
+class InteractiveObject : public Torvane::DrawableNode {
 public:
-    virtual ~InteractiveObject() {}
+    typedef std::vector<Torvane::Vector2> Polygon;
+
+    enum ObjectType {
+        OT_PLAIN = 0,
+        OT_SPOUT = 1,
+        OT_STARSEED = 2,
+        OT_BOMB = 3,
+        OT_SWITCH = 4,
+        OT_COLLECTIBLE = 5,
+        OT_FLUIDCONVERTER = 6,
+        OT_ICYHOT = 7,
+        OT_FLOATER = 9,
+        OT_WATERBALLOON = 10,
+        OT_ALGAEHIDER = 11,
+        OT_FAN = 12,
+        OT_YSWITCH = 13,
+        OT_MYSTERYCAVE = 14,
+    };
+
+    enum PlatinumType { PT_NORMAL = 1, PT_PLATINUM = 2, PT_BOTH = 3 };
+
+    enum MoveEase { ME_LINEAR = 0, ME_IN = 1, ME_OUT = 2, ME_BOTH = 3 };
+
+    struct SpriteInfo {
+        Torvane::Sprite* sprite;
+        bool loaded;
+        std::string animName;
+    };
+
+    // What getDefaultProperties' callback receives.
+    struct DefaultPropertiesParameters {
+        std::string path;
+        Torvane::PropertyList properties;
+    };
+
+    static constexpr float DEGREES_TO_RADIANS = 0.017453292f;
+    // Below this a direction has no usable length.
+    static constexpr float MIN_LENGTH = 1e-8f;
+    // What a closest-point search answers when there is no edge at all.
+    static constexpr float NO_EDGE_DISTANCE = 1000.0f;
+
+    InteractiveObject(Torvane::Vector2 pos, float angle, Torvane::Vector2 scale, bool active, bool interactive);
+    ~InteractiveObject() override;
+    InteractiveObject(const InteractiveObject&) = delete;
+    InteractiveObject& operator=(const InteractiveObject&) = delete;
+
+    // Loading. onLoaded receives this object's address once, also when the
+    // file is missing or broken (then the object stays empty).
+    void init(std::string path, const Torvane::PropertyList& levelProperties,
+              Torvane::SharedPtr<Torvane::Callback> onLoaded);
+    static void getDefaultProperties(std::string path, Torvane::SharedPtr<Torvane::Callback> cb);
+    static void resetDefaultPropertiesCallbacks();
+    // Object files are ".hs" names that stay inside the content folders.
+    static bool isAcceptableObjectFileName(const std::string& path);
+    void addSprite(Torvane::Sprite* sprite, Torvane::Vector2 pos, float angle, Torvane::Vector2 scale,
+                   bool foreground, const std::string& animName);
+
+    static PlatinumType strToPlatinumType(std::string text);
+    static std::string platinumTypeToStr(int type);
+    static MoveEase strToMoveEase(std::string text);
+
+    void setLocalPosition(const Torvane::Vector2& position) override;
+    void setLocalScale(const Torvane::Vector2& scale) override;
+    void setLocalAngle(const float& angle) override;
+
+    void draw(Torvane::SpriteBatch* batch) override { draw(batch, false, 0.2f); }
+    virtual void setProperties(const Torvane::PropertyList& properties);
+    virtual bool isLowTouchPriority() { return false; }
+    virtual void update(float dt);
+    virtual void drawBackground(Torvane::SpriteBatch* batch, bool debug, float lineWidth);
+    virtual void draw(Torvane::SpriteBatch* batch, bool debug, float lineWidth);
+    virtual void drawForeground(Torvane::SpriteBatch*, bool, float) {}
+    virtual void particleHasCollided(Fluids* fluids, const ParticleDescription& particle, int shapeIndex,
+                                     bool& removeParticle);
+    virtual void handleTouchDown(const Torvane::Vector2& pos);
+    virtual void handleTouchMoved(const Torvane::Vector2& pos, const Torvane::Vector2& delta);
+    virtual void handleTouchUp(const Torvane::Vector2& pos);
+    virtual bool handleLostTouch() { return true; }
+    virtual float getTouchRadiusSlop() { return 4.5f; }
+
+    Torvane::Vector2 getSpriteWorldSizeAt(int i);
+
+    // Shape queries on the world polygons.
+    bool contains(const Torvane::Vector2& p, int& shapeIndex) const;
+    bool shapeContains(const Torvane::Vector2& p, int shapeIndex) const;
+    float getClosestPointOnEdge(const Torvane::Vector2& p, const Polygon& shape, int edge, Torvane::Vector2& point,
+                                Torvane::Vector2& normal, float& t) const;
+    float getClosestPointOnEdge(const Torvane::Vector2& p, int shapeIndex, int edge, Torvane::Vector2& point,
+                                Torvane::Vector2& normal, float& t) const;
+    float getClosestPointOnShape(const Torvane::Vector2& p, int shapeIndex, Torvane::Vector2& point,
+                                 Torvane::Vector2& normal) const;
+    float getClosestPointOnShape(const Torvane::Vector2& p, int shapeIndex, Torvane::Vector2& point,
+                                 Torvane::Vector2& normal, int& edge) const;
+    float getClosestPointOnShape(const Torvane::Vector2& p, int shapeIndex, Torvane::Vector2& point,
+                                 Torvane::Vector2& normal, int& edge, float& t) const;
+    float getClosestPoint(const Torvane::Vector2& p, Torvane::Vector2& point, Torvane::Vector2& normal) const;
+    bool rayIntersect(const Torvane::Vector2& from, const Torvane::Vector2& to, float& distance,
+                      Torvane::Vector2& hitPoint);
+    bool intersects(InteractiveObject* other);
+    void updateShapes();
+
+    std::string mFileName;
+    std::string mParentName;
+    World* mWorld;
+    Torvane::PropertyList mProperties;
+    int mObjectType;
+    bool mRemoveMe;
+
+    std::vector<Polygon> mShapes;
+    std::vector<Polygon> mGlobalShapes;
+    bool mTransformDirty;
+    Torvane::AABB mAABB;
+
+    bool mInteractive;
+    bool mActive;
+    bool mDraggable;
+    bool mDragging;
+    bool mDragMoved;
+    Torvane::Vector2 mDragOffset;
+    Torvane::Vector2 mDragTarget;
+    float mMaxDragVelocity;
+    bool mPulse;
+    bool mMute;
+    bool mFluidsCollide;
+    bool mPopsBalloons;
+    bool mClearMaterialGrid;
+    bool mIgnoreInEditorObjectSelect;
+    PlatinumType mPlatinumType;
+
+    Torvane::Vector2 mVelocity;
+    float mAngularVelocity;
+    float mGravityScale;
+    Torvane::Vector2 mGravity;
+    float mVelDamping;
+    float mOmegaDamping;
+    Torvane::Vector2 mLastWorldPos;
+    float mLastAngle;
+    bool mMotorOn;
+    bool mMotorPingPong;
+    bool mPathIsClosed;
+    int mGearIndex;
+    float mDegreesPerSecond;
+    float mMotorBaseAngle;
+
+    std::vector<SpriteInfo> mBackgroundSprites;
+    std::vector<SpriteInfo> mSprites;
+
+    // The vacuum polygon's index in mShapes, -1 while the object has none.
+    int mVacuumShapeIndex;
+    bool mVacuumOn;
+
+    int mPendingLoads;
+    Torvane::SharedPtr<Torvane::Callback> mLoadedCallback;
+
+protected:
+    virtual void _initFromXML(xmlDoc*, xmlNode*) {}
+    virtual void _initFinished() {}
+    virtual void _spriteHasLoaded(Torvane::Sprite*) {}
+    virtual void _updateGlobalShape(bool force);
+
+    void _initFileLoaded(void* parameters);
+    void _spriteLoaded(void* parameters);
+    void _handleCollision(Fluids* fluids, const ParticleDescription& particle, int shapeIndex);
+    static void _transformVertices(const Polygon& local, const Torvane::Vector2& position, float angle,
+                                   const Torvane::Vector2& scale, Polygon& out);
+    static void _gotDefaultProperties(void* parameters);
+
+private:
+    void _readShapes(xmlNode* shapes);
+    void _readSprites(xmlNode* sprites);
+    void _releaseLoad();
+    void _finishLoad();
+
+    static std::map<std::string, Torvane::SharedPtr<Torvane::Callback>> mPropertiesCallbacks;
 };
 
 } // namespace Rururuvo

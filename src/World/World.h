@@ -19,6 +19,8 @@
 #include "Utilities/Color.h"
 #include "Utilities/PropertyList.h"
 
+#include <libxml/tree.h>
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -34,6 +36,7 @@ class SkeletonActor;
 namespace Rururuvo {
 
 class InteractiveObject;
+struct ObjectKind;
 class Bomb;
 class IcyHot;
 class Switch;
@@ -241,6 +244,11 @@ public:
     void _levelDoneLoadingCheck();
     void loadLevelDone();
     void _setupObjectParents();
+    // Level file entries (see WorldLevelFile.cpp).
+    void _readLevelObject(xmlNode* element);
+    Torvane::Vector2 _readLocation(xmlNode* element, bool& found) const;
+    bool _belongsToPlayMode(const InteractiveObject* object) const;
+    void _applyRegions();
     void checkOneTimeAchievements();
 
     // Terrain image reader.
@@ -391,6 +399,15 @@ public:
     bool mEditorMode;
     bool mBonusLevel;
     bool mMysteryLevel;
+    // Platinum play: set by the level screen before the level loads.
+    bool mDuckLock;
+    bool mChallengeMode;
+    Torvane::PropertyList mLevelProperties;
+    // The kind that built each object still in the world, for its load completion.
+    std::map<const InteractiveObject*, const ObjectKind*> mObjectKinds;
+    // Objects the play mode dropped while their files were still loading:
+    // out of every world list, deleted with the level's objects.
+    std::vector<InteractiveObject*> mDroppedObjects;
     Torvane::SharedPtr<Torvane::Callback> mBombCallback;
     Torvane::SharedPtr<Torvane::Callback> mCollectibleCallback;
 

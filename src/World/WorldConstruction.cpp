@@ -69,6 +69,8 @@ World::World(float cellSize, int cellsAcrossScreen)
     , mEditorMode(false)
     , mBonusLevel(false)
     , mMysteryLevel(false)
+    , mDuckLock(false)
+    , mChallengeMode(false)
     , mDigFingerId(-1)
     , mOneCutReported(0)
     , mDigStrokes(0)
@@ -172,6 +174,11 @@ void World::_deleteObjects()
         delete mObjects.back();
         mObjects.pop_back();
     }
+    while (!mDroppedObjects.empty()) {
+        delete mDroppedObjects.back();
+        mDroppedObjects.pop_back();
+    }
+    mObjectKinds.clear();
 }
 
 void World::_requestSound(int group, void (World::*handler)(void*))

@@ -110,30 +110,6 @@ void World::loadLevelMetaFile()
         Torvane::PropertyList(), Torvane::FileManager::PP_EXACT_NAME);
 }
 
-void World::loadLevelMetaFileCallback(void* parameters)
-{
-    const auto* read = static_cast<Torvane::FileManager::ReadFileCallbackParameters*>(parameters);
-    // A missing level file is a level without elements.
-    std::unique_ptr<char[]> buffer(read ? read->buffer : nullptr);
-    mPendingLoads = 1;
-    buffer.reset();
-    mPendingLoads -= 1;
-    _setupObjectParents();
-    loadLevelPart2();
-}
-
-void World::interactiveObjectLoaded(void*)
-{
-    mPendingLoads -= 1;
-    _levelDoneLoadingCheck();
-}
-
-void World::_setupObjectParents()
-{
-    // Objects name their parents in the level file; with no parent links read
-    // there is nothing to attach.
-}
-
 void World::loadLevelPart2()
 {
     _initializeMaterialVBOs();

@@ -1,0 +1,488 @@
+#include "Interactive/InteractiveObject.h"
+
+#include "Graphics/Sprite.h"
+#include "IO/FH_StandardFileSystem.h"
+#include "IO/FileManager.h"
+#include "IO/XML/XML.h"
+#include "Utilities/Logger.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <memory>
+
+namespace Rururuvo {
+
+namespace {
+
+using Torvane::Logger;
+
+const char* const kChannel = "Objects";
+const char* const kRootName = "InteractiveObject";
+
+typedef Torvane::MemberCallback<InteractiveObject> ObjectCallback;
+
+// Missing numbers stay 0, so "3" is (3, 0).
+Torvane::Vector2 parseVector(const std::string& text)
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    std::sscanf(text.c_str(), "%f %f", &x, &y);
+    return Torvane::Vector2(x, y);
+}
+
+float parseFloat(const std::string& text)
+{
+    float value = 0.0f;
+    std::sscanf(text.c_str(), "%f", &value);
+    return value;
+}
+
+std::string lowerCased(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool readInt(const Torvane::PropertyList& list, const char* key, int& value)
+{
+    const Torvane::Property* p = list.getValueForKey(key);
+    if (!p)
+        return false;
+    value = p->asInt();
+    return true;
+}
+
+bool readFloat(const Torvane::PropertyList& list, const char* key, float& value)
+{
+    const Torvane::Property* p = list.getValueForKey(key);
+    if (!p)
+        return false;
+    value = p->asFloat();
+    return true;
+}
+
+void readFlag(const Torvane::PropertyList& list, const char* key, bool& flag)
+{
+    int value = 0;
+    if (readInt(list, key, value))
+        flag = value != 0;
+}
+
+} // namespace
+
+std::map<std::string, Torvane::SharedPtr<Torvane::Callback>> InteractiveObject::mPropertiesCallbacks;
+
+InteractiveObject::InteractiveObject(Torvane::Vector2 pos, float angle, Torvane::Vector2 scale, bool active,
+                                     bool interactive)
+    : mWorld(nullptr), mObjectType(OT_PLAIN), mRemoveMe(false), mTransformDirty(false), mInteractive(interactive),
+      mActive(active), mDraggable(false), mDragging(false), mDragMoved(false), mMaxDragVelocity(80.0f),
+      mPulse(true), mMute(false), mFluidsCollide(true), mPopsBalloons(false), mClearMaterialGrid(false),
+      mIgnoreInEditorObjectSelect(false), mPlatinumType(PT_BOTH), mAngularVelocity(0.0f), mGravityScale(0.0f),
+      mGravity(0.0f, -1.0f), mVelDamping(0.99f), mOmegaDamping(0.99f), mLastAngle(0.0f), mMotorOn(false),
+      mMotorPingPong(false), mPathIsClosed(false), mGearIndex(-1), mDegreesPerSecond(0.0f), mMotorBaseAngle(0.0f),
+      mVacuumShapeIndex(-1), mVacuumOn(false), mPendingLoads(0)
+{
+    setLocalPosition(pos);
+    setLocalAngle(angle);
+    setLocalScale(scale);
+    mLastWorldPos = getWorldPosition();
+    mLastAngle = getLocalAngle();
+    mMotorBaseAngle = getLocalAngle();
+}
+
+InteractiveObject::~InteractiveObject()
+{
+    for (SpriteInfo& info : mSprites) {
+        delete info.sprite;
+    }
+    for (SpriteInfo& info : mBackgroundSprites) {
+        delete info.sprite;
+    }
+}
+
+bool InteractiveObject::isAcceptableObjectFileName(const std::string& path)
+{
+    const bool endsInHs = path.size() > 3 && path.compare(path.size() - 3, 3, ".hs") == 0;
+    return endsInHs && Torvane::FileManager::FH_StandardFileSystem::isSafeContentName(path);
+}
+
+void InteractiveObject::init(std::string path, const Torvane::PropertyList& levelProperties,
+                             Torvane::SharedPtr<Torvane::Callback> onLoaded)
+{
+    mLoadedCallback = onLoaded;
+    mPendingLoads = 1;
+    mFileName = path;
+    if (!isAcceptableObjectFileName(path)) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "%s: refused object file name\n", path.c_str());
+        _releaseLoad();
+        return;
+    }
+    Torvane::FileManager::getInstancePtr()->readFile(
+        path,
+        Torvane::static_pointer_cast<Torvane::Callback>(
+            Torvane::SharedPtr<ObjectCallback>(new ObjectCallback(this, &InteractiveObject::_initFileLoaded))),
+        levelProperties, Torvane::FileManager::PP_EXACT_NAME);
+}
+
+void InteractiveObject::_initFileLoaded(void* parameters)
+{
+    const auto* read = static_cast<Torvane::FileManager::ReadFileCallbackParameters*>(parameters);
+    std::unique_ptr<char[]> buffer(read ? read->buffer : nullptr);
+    xmlDoc* doc = nullptr;
+    xmlNode* root = buffer ? Torvane::XML::loadDocMemory(buffer.get(), read->length, kRootName, doc) : nullptr;
+    buffer.reset();
+    if (!root) {
+        // An object that cannot be read still completes, empty, so that the
+        // level around it finishes loading.
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "%s: object file missing or not readable\n",
+                       mFileName.c_str());
+        if (doc)
+            xmlFreeDoc(doc);
+        _releaseLoad();
+        return;
+    }
+    for (xmlNode* child = root->children; child != nullptr; child = child->next) {
+        if (Torvane::XML::isElement(child, "Shapes")) {
+            _readShapes(child);
+        } else if (Torvane::XML::isElement(child, "Sprites")) {
+            _readSprites(child);
+        } else if (Torvane::XML::isElement(child, "DefaultProperties")) {
+            Torvane::PropertyList defaults;
+            Torvane::XML::parsePropertyList(child, defaults);
+            setProperties(defaults);
+        }
+    }
+    _initFromXML(doc, root);
+    xmlFreeDoc(doc);
+    if (read->userData)
+        setProperties(*read->userData);
+    _releaseLoad();
+}
+
+void InteractiveObject::_readShapes(xmlNode* shapes)
+{
+    for (xmlNode* shape = shapes->children; shape != nullptr; shape = shape->next) {
+        if (!Torvane::XML::isElement(shape, "Shape"))
+            continue;
+        Polygon polygon;
+        for (xmlNode* point = shape->children; point != nullptr; point = point->next) {
+            if (!Torvane::XML::isElement(point, "Point"))
+                continue;
+            std::string pos;
+            if (!Torvane::XML::readAttribute(point, "pos", pos)) {
+                Logger::printf(kChannel, Logger::SEVERITY_ERROR, "%s: Point without pos skipped\n",
+                               mFileName.c_str());
+                continue;
+            }
+            polygon.push_back(parseVector(pos));
+        }
+        mShapes.push_back(polygon);
+        mGlobalShapes.push_back(polygon);
+        _updateGlobalShape(false);
+    }
+}
+
+void InteractiveObject::_readSprites(xmlNode* sprites)
+{
+    // Counted before any load starts: a sprite may finish inside its loading call.
+    for (xmlNode* child = sprites->children; child != nullptr; child = child->next)
+        if (Torvane::XML::isElement(child, "Sprite"))
+            ++mPendingLoads;
+    for (xmlNode* child = sprites->children; child != nullptr; child = child->next) {
+        if (!Torvane::XML::isElement(child, "Sprite"))
+            continue;
+        std::string filename, pos, angle, gridSize;
+        if (!Torvane::XML::readAttribute(child, "filename", filename) ||
+            !Torvane::XML::readAttribute(child, "pos", pos) || !Torvane::XML::readAttribute(child, "angle", angle) ||
+            !Torvane::XML::readAttribute(child, "gridSize", gridSize) ||
+            !Torvane::FileManager::FH_StandardFileSystem::isSafeContentName(filename)) {
+            Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                           "%s: Sprite without filename, pos, angle or gridSize, or with a refused file name, "
+                           "skipped\n",
+                           mFileName.c_str());
+            --mPendingLoads;
+            continue;
+        }
+        std::string sizeRefAnim = "test";
+        Torvane::XML::readAttribute(child, "sizeRefAnim", sizeRefAnim);
+        const bool background = Torvane::XML::parseBool(child, "isBackground");
+        auto* sprite = new Torvane::Sprite("IO_Sprite", Torvane::Vector2(0.0f, 0.0f), 0.0f,
+                                           Torvane::Vector2(1.0f, 1.0f), 0);
+        addSprite(sprite, parseVector(pos), parseFloat(angle) * DEGREES_TO_RADIANS, parseVector(gridSize),
+                  !background, sizeRefAnim);
+        std::string visible;
+        if (Torvane::XML::readAttribute(child, "visible", visible))
+            sprite->mVisible = Torvane::XML::parseBool(child, "visible");
+        sprite->loadFromXML(filename,
+                            Torvane::static_pointer_cast<Torvane::Callback>(Torvane::SharedPtr<ObjectCallback>(
+                                new ObjectCallback(this, &InteractiveObject::_spriteLoaded))));
+    }
+}
+
+void InteractiveObject::addSprite(Torvane::Sprite* sprite, Torvane::Vector2 pos, float angle,
+                                  Torvane::Vector2 scale, bool foreground, const std::string& animName)
+{
+    sprite->setLocalPosition(pos);
+    sprite->setLocalAngle(angle);
+    sprite->setLocalScale(scale);
+    SpriteInfo info = {sprite, false, animName};
+    if (foreground)
+        mSprites.push_back(info);
+    else
+        mBackgroundSprites.push_back(info);
+    addChild(sprite);
+}
+
+void InteractiveObject::_spriteLoaded(void* parameters)
+{
+    auto* loaded = static_cast<Torvane::Sprite::LoadedCallbackParameters*>(parameters);
+    Torvane::Sprite* sprite = loaded ? loaded->sprite : nullptr;
+    for (int list = 0; list < 2 && sprite; ++list) {
+        std::vector<SpriteInfo>& infos = list == 0 ? mSprites : mBackgroundSprites;
+        for (SpriteInfo& info : infos) {
+            if (info.sprite != sprite)
+                continue;
+            info.loaded = true;
+            if (list == 0 && !info.animName.empty())
+                sprite->setAnimation(info.animName);
+        }
+    }
+    if (sprite) {
+        const Torvane::Vector2 frame = sprite->getCurrentSize();
+        // A sprite without a usable frame keeps its grid size as its scale.
+        if (frame.x != 0.0f && frame.y != 0.0f)
+            sprite->setLocalScale(sprite->getLocalScale() / frame);
+        _spriteHasLoaded(sprite);
+    }
+    _releaseLoad();
+}
+
+void InteractiveObject::_releaseLoad()
+{
+    --mPendingLoads;
+    if (mPendingLoads == 0)
+        _finishLoad();
+}
+
+void InteractiveObject::_finishLoad()
+{
+    _updateGlobalShape(true);
+    _initFinished();
+    if (mLoadedCallback) {
+        Torvane::SharedPtr<Torvane::Callback> callback = mLoadedCallback;
+        callback->invoke(this);
+    }
+}
+
+void InteractiveObject::getDefaultProperties(std::string path, Torvane::SharedPtr<Torvane::Callback> cb)
+{
+    mPropertiesCallbacks[path] = cb;
+    if (!isAcceptableObjectFileName(path)) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "%s: refused object file name\n", path.c_str());
+        return;
+    }
+    Torvane::FileManager::getInstancePtr()->readFile(
+        path, Torvane::SharedPtr<Torvane::Callback>(new Torvane::Callback(&InteractiveObject::_gotDefaultProperties)),
+        Torvane::PropertyList(), Torvane::FileManager::PP_EXACT_NAME);
+}
+
+void InteractiveObject::resetDefaultPropertiesCallbacks() { mPropertiesCallbacks.clear(); }
+
+void InteractiveObject::_gotDefaultProperties(void* parameters)
+{
+    const auto* read = static_cast<Torvane::FileManager::ReadFileCallbackParameters*>(parameters);
+    if (!read)
+        return;
+    std::unique_ptr<char[]> buffer(read->buffer);
+    xmlDoc* doc = nullptr;
+    xmlNode* root = buffer ? Torvane::XML::loadDocMemory(buffer.get(), read->length, kRootName, doc) : nullptr;
+    buffer.reset();
+    if (!root) {
+        if (doc)
+            xmlFreeDoc(doc);
+        return;
+    }
+    DefaultPropertiesParameters result;
+    result.path = read->path;
+    for (xmlNode* child = root->children; child != nullptr; child = child->next)
+        if (Torvane::XML::isElement(child, "DefaultProperties"))
+            Torvane::XML::parsePropertyList(child, result.properties);
+    xmlFreeDoc(doc);
+    auto found = mPropertiesCallbacks.find(result.path);
+    if (found != mPropertiesCallbacks.end() && found->second) {
+        Torvane::SharedPtr<Torvane::Callback> callback = found->second;
+        callback->invoke(&result);
+    }
+}
+
+InteractiveObject::PlatinumType InteractiveObject::strToPlatinumType(std::string text)
+{
+    text = lowerCased(text);
+    if (text == "normal")
+        return PT_NORMAL;
+    if (text == "platinum")
+        return PT_PLATINUM;
+    return PT_BOTH;
+}
+
+std::string InteractiveObject::platinumTypeToStr(int type)
+{
+    if (type == PT_NORMAL)
+        return "normal";
+    if (type == PT_PLATINUM)
+        return "platinum";
+    return "both";
+}
+
+InteractiveObject::MoveEase InteractiveObject::strToMoveEase(std::string text)
+{
+    if (text == "in")
+        return ME_IN;
+    if (text == "out")
+        return ME_OUT;
+    if (text == "both")
+        return ME_BOTH;
+    return ME_LINEAR;
+}
+
+void InteractiveObject::setLocalPosition(const Torvane::Vector2& position)
+{
+    Torvane::DrawableNode::setLocalPosition(position);
+    mTransformDirty = true;
+}
+
+void InteractiveObject::setLocalScale(const Torvane::Vector2& scale)
+{
+    Torvane::DrawableNode::setLocalScale(scale);
+    mTransformDirty = true;
+}
+
+void InteractiveObject::setLocalAngle(const float& angle)
+{
+    Torvane::DrawableNode::setLocalAngle(angle);
+    mTransformDirty = true;
+}
+
+void InteractiveObject::setProperties(const Torvane::PropertyList& properties)
+{
+    for (const auto& entry : properties)
+        mProperties.setValueForKey(entry.first, entry.second);
+
+    if (const Torvane::Property* parent = properties.getValueForKey("Parent"))
+        mParentName = parent->asString();
+    readFlag(properties, "Interactive", mInteractive);
+    readFloat(properties, "VelDamping", mVelDamping);
+    readFloat(properties, "OmegaDamping", mOmegaDamping);
+    readFloat(properties, "MaxDragVelocity", mMaxDragVelocity);
+    readFlag(properties, "Draggable", mDraggable);
+    readFlag(properties, "Mute", mMute);
+    int noPulse = 0;
+    if (readInt(properties, "NoPulse", noPulse))
+        mPulse = noPulse == 0;
+    readFlag(properties, "PathIsClosed", mPathIsClosed);
+    readFloat(properties, "GravityScale", mGravityScale);
+    readFlag(properties, "PopsBalloons", mPopsBalloons);
+    readFlag(properties, "FluidsCollide", mFluidsCollide);
+    readFlag(properties, "MotorOn", mMotorOn);
+    readFlag(properties, "MotorPingPong", mMotorPingPong);
+    readInt(properties, "GearIndex", mGearIndex);
+    if (readFloat(properties, "DegreesPerSecond", mDegreesPerSecond))
+        mDegreesPerSecond *= DEGREES_TO_RADIANS;
+    readFlag(properties, "ClearMaterialGrid", mClearMaterialGrid);
+    if (const Torvane::Property* platinum = properties.getValueForKey("PlatinumType"))
+        mPlatinumType = strToPlatinumType(platinum->asString());
+    int ignore = 0;
+    if (readInt(properties, "IgnoreInEditorObjectSelect", ignore))
+        mIgnoreInEditorObjectSelect = ignore == 1;
+}
+
+void InteractiveObject::update(float dt)
+{
+    if (!mMotorOn)
+        mVelocity += mGravity * (10.0f * dt * mGravityScale);
+    else
+        mVelocity = Torvane::Vector2(0.0f, 0.0f);
+
+    if (mDraggable && mDragging && dt > 0.0f) {
+        mVelocity = (mDragTarget - getWorldPosition()) / dt;
+        const float length = mVelocity.length();
+        if (length > mMaxDragVelocity && length > MIN_LENGTH)
+            mVelocity = mVelocity * (mMaxDragVelocity / length);
+        mVelocity *= 0.9f;
+    }
+
+    if (mVelocity.x != 0.0f || mVelocity.y != 0.0f)
+        setLocalPosition(getLocalPosition() + mVelocity * dt);
+    if (mAngularVelocity != 0.0f)
+        setLocalAngle(getLocalAngle() + mAngularVelocity * dt);
+
+    _updateGlobalShape(false);
+
+    mVelocity *= mVelDamping;
+    mAngularVelocity *= mOmegaDamping;
+
+    for (SpriteInfo& info : mSprites)
+        info.sprite->update(dt);
+    for (SpriteInfo& info : mBackgroundSprites)
+        info.sprite->update(dt);
+
+    mLastWorldPos = getWorldPosition();
+    mLastAngle = getLocalAngle();
+}
+
+void InteractiveObject::handleTouchDown(const Torvane::Vector2& pos)
+{
+    if (!mDraggable)
+        return;
+    mDragging = true;
+    mDragMoved = false;
+    mDragOffset = pos - getWorldPosition();
+    mDragTarget = getWorldPosition();
+    mVelocity = Torvane::Vector2(0.0f, 0.0f);
+}
+
+void InteractiveObject::handleTouchMoved(const Torvane::Vector2& pos, const Torvane::Vector2&)
+{
+    if (!mDraggable || !mDragging)
+        return;
+    if (!mDragMoved) {
+        mDragMoved = true;
+        mDragOffset = pos - getWorldPosition();
+        mDragTarget = getWorldPosition();
+        mVelocity = Torvane::Vector2(0.0f, 0.0f);
+        return;
+    }
+    mDragTarget = pos - mDragOffset;
+}
+
+void InteractiveObject::handleTouchUp(const Torvane::Vector2&)
+{
+    if (!mDraggable)
+        return;
+    mDragging = false;
+    mDragMoved = false;
+    mVelocity = Torvane::Vector2(0.0f, 0.0f);
+}
+
+void InteractiveObject::drawBackground(Torvane::SpriteBatch* batch, bool, float)
+{
+    for (SpriteInfo& info : mBackgroundSprites)
+        info.sprite->draw(batch);
+}
+
+void InteractiveObject::draw(Torvane::SpriteBatch* batch, bool, float)
+{
+    for (SpriteInfo& info : mSprites)
+        info.sprite->draw(batch);
+}
+
+Torvane::Vector2 InteractiveObject::getSpriteWorldSizeAt(int i)
+{
+    Torvane::Sprite* sprite = i < static_cast<int>(mBackgroundSprites.size()) ? mBackgroundSprites[i].sprite
+                                                                              : mSprites[i].sprite;
+    return sprite->getCurrentSize() * sprite->getWorldScale();
+}
+
+} // namespace Rururuvo

@@ -1,0 +1,259 @@
+#include "World/World.h"
+
+#include "Game/GameSettings.h"
+#include "Interactive/InteractiveObject.h"
+#include "Interactive/ObjectKinds.h"
+#include "IO/FileManager.h"
+#include "IO/XML/XML.h"
+#include "Utilities/Logger.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace Rururuvo {
+
+namespace {
+
+using Torvane::Logger;
+
+const char* const kChannel = "World";
+const Torvane::Vector2 kNoRoom(-1.0f, -1.0f);
+
+std::string lowerCased(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+GridCell parseCell(const std::string& text)
+{
+    int column = 0;
+    int row = 0;
+    std::sscanf(text.c_str(), "%i,%i", &column, &row);
+    return GridCell(column, row);
+}
+
+bool isRoomUnset(const Torvane::Vector2& room) { return room.x == kNoRoom.x && room.y == kNoRoom.y; }
+
+} // namespace
+
+Torvane::Vector2 World::_readLocation(xmlNode* element, bool& found) const
+{
+    found = false;
+    std::string value;
+    if (Torvane::XML::isElement(element, "GridLocation")) {
+        found = true;
+        Torvane::XML::readAttribute(element, "value", value);
+        return mGrid ? mGrid->getCellPos(parseCell(value)) : Torvane::Vector2(0.0f, 0.0f);
+    }
+    if (Torvane::XML::isElement(element, "AbsoluteLocation")) {
+        found = true;
+        Torvane::XML::readAttribute(element, "value", value);
+        float x = 0.0f;
+        float y = 0.0f;
+        std::sscanf(value.c_str(), "%f %f", &x, &y);
+        return Torvane::Vector2(x, y);
+    }
+    return Torvane::Vector2(0.0f, 0.0f);
+}
+
+bool World::_belongsToPlayMode(const InteractiveObject* object) const
+{
+    if (mEditorMode)
+        return true;
+    if (mDuckLock || GameSettings::currentStoryline == 3)
+        return (object->mPlatinumType & InteractiveObject::PT_PLATINUM) != 0;
+    return (object->mPlatinumType & InteractiveObject::PT_NORMAL) != 0;
+}
+
+void World::loadLevelMetaFileCallback(void* parameters)
+{
+    const auto* read = static_cast<Torvane::FileManager::ReadFileCallbackParameters*>(parameters);
+    std::unique_ptr<char[]> buffer(read ? read->buffer : nullptr);
+    xmlDoc* doc = nullptr;
+    // A missing or broken level file is a level without elements.
+    xmlNode* root = buffer ? Torvane::XML::loadDocMemory(buffer.get(), read->length, "Objects", doc) : nullptr;
+    buffer.reset();
+    mPendingLoads = 1;
+
+    for (xmlNode* child = root ? root->children : nullptr; child != nullptr; child = child->next) {
+        if (Torvane::XML::isElement(child, "Object")) {
+            _readLevelObject(child);
+        } else if (Torvane::XML::isElement(child, "Room")) {
+            for (xmlNode* location = child->children; location != nullptr; location = location->next) {
+                bool found = false;
+                const Torvane::Vector2 position = _readLocation(location, found);
+                if (found && isRoomUnset(mRoomPosition))
+                    mRoomPosition = position;
+            }
+        } else if (Torvane::XML::isElement(child, "Region")) {
+            RegionInfo region;
+            std::string corner;
+            if (Torvane::XML::readAttribute(child, "tlCell", corner))
+                region.mTopLeft = parseCell(corner);
+            if (Torvane::XML::readAttribute(child, "brCell", corner))
+                region.mBottomRight = parseCell(corner);
+            for (xmlNode* properties = child->children; properties != nullptr; properties = properties->next)
+                if (Torvane::XML::isElement(properties, "Properties"))
+                    Torvane::XML::parsePropertyList(properties, region.mProperties);
+            mRegions.push_back(region);
+        } else if (Torvane::XML::isElement(child, "Properties")) {
+            Torvane::XML::parsePropertyList(child, mLevelProperties);
+            if (const Torvane::Property* bonus = mLevelProperties.getValueForKey("BonusLevel"))
+                mBonusLevel = bonus->asInt() == 1;
+            if (const Torvane::Property* mystery = mLevelProperties.getValueForKey("MysteryLevel")) {
+                mMysteryLevel = mystery->asInt() == 1;
+                mBonusLevel = mMysteryLevel;
+            }
+        }
+    }
+    if (mBonusLevel) {
+        mCharacter = nullptr;
+        mRoomPosition = kNoRoom;
+    }
+    _applyRegions();
+    if (doc)
+        xmlFreeDoc(doc);
+    mPendingLoads -= 1;
+    _setupObjectParents();
+    loadLevelPart2();
+}
+
+void World::_readLevelObject(xmlNode* element)
+{
+    LevelObjectEntry entry;
+    // Unnamed objects are numbered by the objects kept so far.
+    entry.name = std::to_string(mObjects.size());
+    Torvane::XML::readAttribute(element, "name", entry.name);
+    for (xmlNode* child = element->children; child != nullptr; child = child->next) {
+        bool found = false;
+        const Torvane::Vector2 position = _readLocation(child, found);
+        if (found)
+            entry.position = position;
+        else if (Torvane::XML::isElement(child, "Properties"))
+            Torvane::XML::parsePropertyList(child, entry.properties);
+    }
+    std::string type;
+    if (const Torvane::Property* typeValue = entry.properties.getValueForKey("Type"))
+        type = lowerCased(typeValue->asString());
+    if (const Torvane::Property* file = entry.properties.getValueForKey("Filename"))
+        entry.fileName = file->asString();
+    entry.angle = 0.0f;
+    if (const Torvane::Property* angle = entry.properties.getValueForKey("Angle"))
+        entry.angle = angle->asFloat() * InteractiveObject::DEGREES_TO_RADIANS;
+    const float scale = std::fabs(mCellSize);
+    entry.scale = Torvane::Vector2(scale, scale);
+
+    const ObjectKind* kind = nullptr;
+    if (ObjectKinds::isKindWord(type)) {
+        kind = ObjectKinds::find(type);
+        if (!kind) {
+            Logger::printf(kChannel, Logger::SEVERITY_WARN, "%s: object type %s is not available; skipped\n",
+                           mLevelFilePath.c_str(), type.c_str());
+            return;
+        }
+    }
+    InteractiveObject* object = kind ? kind->create(*this, entry)
+                                     : new InteractiveObject(entry.position, entry.angle, entry.scale, true, false);
+    if (!object)
+        return;
+    if (kind && kind->recordLinks)
+        kind->recordLinks(*this, object, entry);
+
+    mPendingLoads += 1;
+    object->setName(entry.name);
+    object->mWorld = this;
+    mObjectKinds[object] = kind;
+    object->init(entry.fileName, entry.properties,
+                 Torvane::static_pointer_cast<Torvane::Callback>(Torvane::SharedPtr<Torvane::MemberCallback<World>>(
+                     new Torvane::MemberCallback<World>(this, &World::interactiveObjectLoaded))));
+
+    if (_belongsToPlayMode(object)) {
+        mObjects.push_back(object);
+        return;
+    }
+    mObjectKinds.erase(object);
+    // A file still on its way will call back into the object: it is parked
+    // until the level's objects go.
+    if (object->mPendingLoads > 0)
+        mDroppedObjects.push_back(object);
+    else
+        delete object;
+}
+
+void World::interactiveObjectLoaded(void* parameters)
+{
+    auto* object = static_cast<InteractiveObject*>(parameters);
+    auto kind = object ? mObjectKinds.find(object) : mObjectKinds.end();
+    // Objects the play mode drops take no part in the level.
+    if (kind != mObjectKinds.end() && _belongsToPlayMode(object)) {
+        if (kind->second && kind->second->loaded)
+            kind->second->loaded(*this, object);
+    }
+    mPendingLoads -= 1;
+    _levelDoneLoadingCheck();
+}
+
+void World::_applyRegions()
+{
+    if (!mGrid || !mFluids)
+        return;
+    const Torvane::Vector2 half(std::fabs(mGrid->cellSize.x) * 0.5f, std::fabs(mGrid->cellSize.y) * 0.5f);
+    for (const RegionInfo& region : mRegions) {
+        const Torvane::Vector2 topLeft = mGrid->getCellPos(region.mTopLeft);
+        const Torvane::Vector2 bottomRight = mGrid->getCellPos(region.mBottomRight);
+        const Torvane::AABB box(Torvane::Vector2(topLeft.x - half.x, bottomRight.y - half.y),
+                                Torvane::Vector2(bottomRight.x + half.x, topLeft.y + half.y));
+        int fluid = RururuvoConstants::FT_WATER;
+        if (const Torvane::Property* type = region.mProperties.getValueForKey("FluidType"))
+            fluid = RururuvoConstants::stringToFluidType(type->asString());
+        Torvane::Vector2 velocity(0.0f, 0.0f);
+        if (const Torvane::Property* v = region.mProperties.getValueForKey("InitialVelocity"))
+            velocity = v->asVector2();
+        if (fluid < 0 || fluid >= RururuvoConstants::NUM_FLUID_TYPES)
+            continue;
+        Torvane::FluidParticleSet* set = mFluids->getParticlesForFluid(fluid);
+        for (auto& particle : set->mParticles)
+            if (particle.mActive && box.contains(particle.mPos))
+                particle.mOldPos = particle.mPos - velocity * (1.0f / 60.0f);
+    }
+}
+
+void World::_setupObjectParents()
+{
+    for (InteractiveObject* child : mObjects) {
+        if (child->mParentName.empty())
+            continue;
+        InteractiveObject* parent = nullptr;
+        for (InteractiveObject* candidate : mObjects) {
+            if (candidate != child && child->mParentName == candidate->getName()) {
+                parent = candidate;
+                break;
+            }
+        }
+        if (!parent)
+            continue;
+        // The child keeps its world transform under its new parent.
+        const Torvane::Vector2 p = parent->getWorldPosition();
+        const float parentAngle = parent->getWorldAngle();
+        const Torvane::Vector2 parentScale = parent->getWorldScale();
+        const Torvane::Vector2 c = child->getWorldPosition();
+        const float childAngle = child->getWorldAngle();
+        const Torvane::Vector2 childScale = child->getWorldScale();
+        const Torvane::Vector2 local =
+            Torvane::Vector2((c.x - p.x) / parentScale.x, (c.y - p.y) / parentScale.y).rotated(-parentAngle);
+        parent->addChild(child);
+        child->setLocalPosition(local);
+        child->setLocalAngle(childAngle - parentAngle);
+        child->setLocalScale(childScale / parentScale);
+        child->setWorldPosDirty(true);
+        child->setWorldScaleDirty(true);
+        child->setWorldAngleDirty(true);
+    }
+}
+
+} // namespace Rururuvo
