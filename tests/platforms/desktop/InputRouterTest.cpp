@@ -122,7 +122,15 @@ protected:
 
     int quits = 0;
     int fullscreenToggles = 0;
-    InputRouter router{InputRouter::WindowActions{[this] { ++quits; }, [this] { ++fullscreenToggles; }}};
+    InputRouter router{windowActions()};
+
+    InputRouter::WindowActions windowActions()
+    {
+        InputRouter::WindowActions actions;
+        actions.quit = [this] { ++quits; };
+        actions.toggleFullscreen = [this] { ++fullscreenToggles; };
+        return actions;
+    }
     Vector2 mSavedScreenSize;
 };
 

@@ -110,8 +110,9 @@ protected:
                 textures.push_back(button->mHighlightTexture);
             }
             for (const auto& texture : textures) {
-                if (texture)
+                if (texture) {
                     EXPECT_NE(texture->name_, Torvane::NO_TEXTURE) << "widget " << id << ": " << texture->getFileName();
+                }
             }
         }
     }

@@ -96,8 +96,9 @@ TEST_F(WorldOutlineStripsGLTest, ClosedIslandRibbonRunsRoundAndOverlapsItsStart)
     std::set<std::pair<float, float>> distinct;
     for (size_t i = 0; i < outline.size(); ++i) {
         distinct.insert({outline[i].x, outline[i].y});
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT((outline[i] - outline[i - 1]).lengthSquared(), 0.01f) << i;
+        }
         // Every position lies on the island's box or cuts its corners inside it.
         EXPECT_GE(outline[i].x, corner(40, 20, -1, 1).x - 1e-4);
         EXPECT_LE(outline[i].x, corner(45, 25, 1, -1).x + 1e-4);

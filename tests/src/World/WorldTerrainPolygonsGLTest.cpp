@@ -133,8 +133,9 @@ TEST_F(WorldTerrainPolygonsGLTest, RebuildTouchesOnlyTheFlaggedBlocks)
     const auto after = counts();
     for (const auto& entry : after) {
         const int block = entry.first[1];
-        if (block != 1)
+        if (block != 1) {
             EXPECT_EQ(entry.second, before.at(entry.first)) << entry.first[0] << " " << block << " " << entry.first[2];
+        }
     }
     for (int material = 2; material <= 4; ++material) {
         EXPECT_GT(fillCount(1, 0, material), 0u) << material;
