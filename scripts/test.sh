@@ -21,8 +21,9 @@ if [ "${1:-}" = "--sanitize" ]; then
   export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   # LeakSanitizer stops every thread at exit and now and then crashes doing so
-  # while the GL driver's rasteriser threads run: rasterise on the calling
-  # thread (same pixels), and give a test that still hits it one more run.
+  # while the GL driver's threads run: rasterise on the calling thread (same
+  # pixels); GL tests skip the leak scan (tests/CMakeLists.txt), and a test
+  # that still trips over the driver gets one more run.
   export LP_NUM_THREADS=0
   CTEST_FLAGS+=(--repeat until-pass:2)
 fi
