@@ -5,6 +5,8 @@
 #include "Graphics/FontManager.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FileManager.h"
+#include "Graphics/GUI/Widget_Label.h"
+#include "Screens/Notification.h"
 #include "Screens/NotificationSingleton.h"
 #include "Sound/SoundManager.h"
 #include "Text/TextManager.h"
@@ -157,17 +159,25 @@ private:
     bool mExists = false;
 };
 
-} // namespace
-
-void GameSettings::reloadGameFonts()
+// The download notice's layout holds text in the language's font, so it is
+// rebuilt on every call, also when the fonts were already right.
+void refreshDownloadNotice()
 {
-    Torvane::FontManager* fonts = Torvane::FontManager::getInstancePtr();
-    fonts->mTextureFolder = "/Fonts/";
-    const LanguageFonts& wanted = fontsFor(Torvane::TextManager::mCurrentLanguage);
-    Torvane::BitmapFont* loaded = fonts->getFont(kNormal);
-    if (loaded && loaded->getFaceName() == wanted.face)
+    auto& presenters = NotificationSingleton::getInstancePtr()->mNotifications;
+    auto notice = presenters.find("hd_assets");
+    if (notice == presenters.end()) {
+        Torvane::Logger::printf("QLH", Torvane::Logger::SEVERITY_DEBUG, "no download notice to refresh\n");
         return;
+    }
+    Notification* presenter = notice->second;
+    presenter->buildUI("/Data/Notifications/HD_Assets_notification.xml");
+    presenter->mLabel = dynamic_cast<Torvane::Widget_Label*>(presenter->mWidgetMgr.getWidget(1));
+    if (presenter->mLabel)
+        presenter->mLabel->setText(Torvane::TextManager::getString("HD_ASSETS"));
+}
 
+void loadLanguageFonts(Torvane::FontManager* fonts, const LanguageFonts& wanted)
+{
     // Dropping the fonts first would leave every label blank.
     ExistenceCheck check;
     if (!check.exists(wanted.normalFile) || !check.exists(wanted.outlinedFile)) {
@@ -200,6 +210,19 @@ void GameSettings::reloadGameFonts()
     if (outlined)
         outlined->mBlendMode = Torvane::VCBM_ADDITIVE;
     NotificationSingleton::getInstancePtr()->reloadFont();
+}
+
+} // namespace
+
+void GameSettings::reloadGameFonts()
+{
+    Torvane::FontManager* fonts = Torvane::FontManager::getInstancePtr();
+    fonts->mTextureFolder = "/Fonts/";
+    const LanguageFonts& wanted = fontsFor(Torvane::TextManager::mCurrentLanguage);
+    Torvane::BitmapFont* loaded = fonts->getFont(kNormal);
+    if (!loaded || loaded->getFaceName() != wanted.face)
+        loadLanguageFonts(fonts, wanted);
+    refreshDownloadNotice();
 }
 
 void GameSettings::loadFluidTextures()

@@ -4,11 +4,9 @@
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/WidgetManagerEventHandler.h"
 #include "Math/Curve.h"
-#include "Math/ScreenCoord.h"
 #include "Math/Vector2.h"
 #include "Utilities/Color.h"
 
-#include <algorithm>
 #include <string>
 
 namespace Torvane {
@@ -18,9 +16,11 @@ class Widget_Label;
 
 namespace Rururuvo {
 
-// A slide-in notice presenter with a widget layout of its own. The
-// notification centre owns presenters by type name and drives them only
-// through the operations below; the presenter kinds implement them.
+// A slide-in notice presenter with a widget layout of its own (not a
+// screen). It enters, shows and leaves through curve-driven transitions of
+// its root node and reports through update() when it is hidden again. The
+// notification centre owns presenters by type name, hands them texts,
+// drives, draws and touches them, and writes mOffset every frame.
 class Notification : public Torvane::WidgetManagerEventHandler {
 public:
     // The states update() reports.
@@ -31,13 +31,18 @@ public:
         NS_HIDDEN = 3,
     };
 
-    // One slide transition: optional curves over time, and its length.
+    // One transition: optional curves over time, and its length. Absent
+    // curves leave their quantity alone.
     struct NotificationTransitionBehavior {
+        // In layout widths.
         Torvane::SharedPtr<Torvane::Curve> mPosXCurve;
+        // In layout heights.
         Torvane::SharedPtr<Torvane::Curve> mPosYCurve;
         Torvane::SharedPtr<Torvane::Curve> mAngleCurve;
+        // Factors on the base scale.
         Torvane::SharedPtr<Torvane::Curve> mScaleXCurve;
         Torvane::SharedPtr<Torvane::Curve> mScaleYCurve;
+        // Counts towards the length only.
         Torvane::SharedPtr<Torvane::Curve> mSixthCurve;
         Torvane::Vector2 mPosition;
         Torvane::Vector2 mScale;
@@ -46,37 +51,37 @@ public:
         float mLength = 0.0f;
 
         // The transition lasts until the last key of its longest curve.
-        void calcTransitionLength()
-        {
-            mLength = 0.0f;
-            const Torvane::SharedPtr<Torvane::Curve>* curves[] = {&mPosXCurve,   &mPosYCurve,   &mAngleCurve,
-                                                                   &mScaleXCurve, &mScaleYCurve, &mSixthCurve};
-            for (const Torvane::SharedPtr<Torvane::Curve>* curve : curves)
-                if (*curve && (*curve)->getNumKeys() > 0)
-                    mLength = std::max(mLength, (*curve)->getLastTime());
-        }
+        void calcTransitionLength();
     };
 
-    Notification() : mWidgetMgr(this, Torvane::ScreenCoord::sScreenSize) {}
-    ~Notification() override = default;
+    Notification();
+    ~Notification() override;
     Notification(const Notification&) = delete;
     Notification& operator=(const Notification&) = delete;
 
-    // Returns the state after the step.
-    virtual int update(float dt) = 0;
-    virtual void draw(Torvane::SpriteBatch& batch) = 0;
-    // A negative duration shows the text until it is dismissed.
-    virtual void goNotify(const std::string& text, float duration) = 0;
-    virtual void goNotify(const std::string& text, float duration, Torvane::Vector2 position) = 0;
-    virtual void goToNextState() = 0;
-    virtual void reloadFonts() = 0;
-    virtual void reloadWidgets() = 0;
-    virtual void touchDown(int fingerId, Torvane::Vector2 position) = 0;
-    virtual void touchMoved(int fingerId, Torvane::Vector2 position, Torvane::Vector2 previousPosition) = 0;
-    virtual void touchUp(int fingerId, Torvane::Vector2 position) = 0;
-    virtual void widgetsLoaded() = 0;
+    // Advances one frame; returns the state after the step.
+    virtual int update(float dt);
+    // The centre has started the batch and set the projection.
+    virtual void draw(Torvane::SpriteBatch& batch);
+    // A negative duration shows the text until goToNextState().
+    virtual void goNotify(const std::string& text, float duration);
+    virtual void goNotify(const std::string& text, float duration, Torvane::Vector2 position);
+    virtual void goToNextState();
+    virtual void reloadFonts();
+    virtual void reloadWidgets();
+    virtual void touchDown(int fingerId, Torvane::Vector2 position);
+    virtual void touchMoved(int fingerId, Torvane::Vector2 position, Torvane::Vector2 previousPosition);
+    virtual void touchUp(int fingerId, Torvane::Vector2 position);
+    // Called once the layout has loaded.
+    virtual void widgetsLoaded();
+
+    void buildUI(const std::string& layoutPath);
+    void _finishedLoadingWidgets(void* result);
+    // sign -1 mirrors the transition.
+    void _applyTransitionBehavior(const NotificationTransitionBehavior& behavior, int sign);
 
     Torvane::WidgetManager mWidgetMgr;
+    // Not owned; a one-widget layout finds it itself, larger ones get it from their creator.
     Torvane::Widget_Label* mLabel = nullptr;
     Torvane::Color mColor1 = Torvane::Color(0, 0, 0, 255);
     Torvane::Color mColor2 = Torvane::Color(0, 0, 0, 255);

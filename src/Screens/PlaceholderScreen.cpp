@@ -33,7 +33,6 @@ const PlaceholderScreen::Row kRows[] = {
     {ST_Achievements, "Screen_Achievements", kLater},
     {ST_AchievementsTest, "Screen_AchievementsTest", kLater},
     {ST_Upsell, "Screen_Upsell", "Choosers III"},
-    {ST_PerformanceTest, "Screen_PerformanceTest", "Screens III"},
     {ST_Challenges, "Screen_Challenges", kLater},
     {ST_SettingsProfile, "Screen_SettingsProfile", "Screens V"},
     {ST_SettingsReset, "Screen_SettingsReset", "Screens V"},

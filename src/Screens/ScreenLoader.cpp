@@ -8,6 +8,7 @@
 #include "Screens/Screen_FullScreenAlert.h"
 #include "Screens/Screen_GameTransition.h"
 #include "Screens/Screen_GraphicsContextRestore.h"
+#include "Screens/Screen_PerformanceTest.h"
 #include "Screens/Screen_Settings.h"
 #include "Utilities/Callback.h"
 
@@ -28,6 +29,8 @@ Torvane::GameScreen* ScreenLoader::createScreen(unsigned int screenId)
         return new Screen_GameTransition();
     case ST_GraphicsContextRestore:
         return new Screen_GraphicsContextRestore();
+    case ST_PerformanceTest:
+        return new Screen_PerformanceTest();
     default:
         break;
     }
