@@ -135,6 +135,52 @@ TEST_F(NotificationDrawGLTest, AShownNoticeSitsOnTheBottomEdgeAndTakesTheFingers
     EXPECT_EQ(screen->downs, 1) << "a finger elsewhere reaches the screen";
 }
 
+TEST_F(NotificationDrawGLTest, TheDownloadOfferAndThePromotionDrawFromTheShippedContent)
+{
+    Torvane::ScreenManager::pushScreen(3);
+    Torvane::ScreenManager::commitScreenChanges();
+    Torvane::ScreenManager::update(0.0f);
+    Rururuvo::NotificationPresenter::registerPresenters(Rururuvo::NotificationPresenter::allTypes());
+    NotificationSingleton* centre = NotificationSingleton::getInstancePtr();
+    Rururuvo::GameSettings::currentADStoryLine = 1;
+    Rururuvo::GameSettings::currentADFlavor = 0;
+    const struct {
+        const char* type;
+        const char* picture;
+    } cases[] = {{"hd_assets", "notification_hd_assets.png"},
+                 {"iap_tolvek_advertisement", "notification_iap_tolvek.png"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        Notification* presenter = centre->mNotifications[c.type];
+        centre->notify(Torvane::TextManager::getString("HD_ASSETS"), c.type, -1.0f, 2);
+        for (int i = 0; i < 90; ++i)
+            Torvane::ScreenManager::update(1.0f / 60.0f);
+        ASSERT_EQ(centre->mCurrentNotification, presenter);
+        ASSERT_EQ(presenter->mState, Notification::NS_SHOWING);
+        for (int id = 0; id <= 5; ++id) {
+            auto* label = dynamic_cast<Torvane::Widget_Label*>(presenter->mWidgetMgr.getWidget(id));
+            if (label && label->mVisible && label->mBGTexture) {
+                EXPECT_NE(label->mBGTexture->name_, Torvane::NO_TEXTURE) << id;
+            }
+        }
+        const Torvane::AABB area = presenter->mWidgetMgr.getBoundingArea();
+        EXPECT_GE(area.Min.y, 0.0f);
+        EXPECT_LE(area.Max.y, 480.5f) << "on screen";
+
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        Torvane::ScreenManager::draw(Torvane::ScreenManager::DM_SCREENS | Torvane::ScreenManager::DM_POST_DRAW);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_TRUE(gl().savePNG(c.picture));
+        const TestSupport::Pixel black{0, 0, 0, 255};
+        EXPECT_FALSE(gl().pixel(160, static_cast<int>((area.Min.y + area.Max.y) * 0.5f)) == black);
+        centre->hideIAPAdNotification();
+        for (int i = 0; i < 90; ++i)
+            Torvane::ScreenManager::update(1.0f / 60.0f);
+        ASSERT_EQ(centre->mCurrentNotification, nullptr);
+    }
+}
+
 TEST_F(NotificationDrawGLTest, EveryFontReloadRebuildsTheDownloadNoticeInTheCurrentLanguage)
 {
     Rururuvo::NotificationPresenter::registerPresenters({Rururuvo::NotificationPresenter::HD_ASSETS});
