@@ -20,6 +20,7 @@
 #include "Utilities/Message.h"
 #include "Utilities/PlatformManager.h"
 
+#include <algorithm>
 #include <string>
 
 namespace Rururuvo {
@@ -154,7 +155,8 @@ void Screen_PerformanceTest::_showCurrentRate()
                            ? 1.0f / (mWindowTime / static_cast<float>(mWindowFrames))
                            : 0.0f;
     if (auto* label = dynamic_cast<Torvane::Widget_Label*>(mWidgetMgr->getWidget(W_RATE)))
-        label->setText(std::to_string(static_cast<int>(rate)));
+        // Capped so that a run of near-zero frames cannot overflow the integer.
+        label->setText(std::to_string(static_cast<int>(std::min(rate, 1.0e6f))));
     GameSettings::TargetFramerate = rate > SHOWN_FULL_FRAMERATE ? 1 : 0;
 }
 
