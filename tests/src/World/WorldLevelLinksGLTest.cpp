@@ -44,7 +44,7 @@ TEST_F(WorldLevelLinksGLTest, SpoutLinksMakeOneShowerHeadAndTheGoalDrain)
 
     EXPECT_EQ(logOf("pipe"), (Strings{"spout POBBLE_SPOUT 0.25 0", "spout relay 1 2"}))
         << "probability and port travel with their number; the series stops at the gap";
-    EXPECT_EQ(logOf("relay"), (Strings{"spout POBBLE_SPOUT 1 0"})) << "a link to no object is skipped";
+    EXPECT_EQ(logOf("relay"), (Strings{"from pipe", "spout POBBLE_SPOUT 1 0"})) << "a link to no object is skipped";
     EXPECT_TRUE(logOf("plain").empty());
     EXPECT_EQ(events, (Strings{"loaded pipe", "loaded relay", "loaded POBBLE_SPOUT", "goal drain POBBLE_SPOUT",
                                "goal drain relay"}))
@@ -83,6 +83,16 @@ TEST_F(WorldLevelLinksGLTest, ShowerHeadsFollowTheRoomAndTheGoalPreset)
         EXPECT_NEAR(head->getLocalPosition().x, c.position.x, 1e-4f) << c.name;
         EXPECT_NEAR(head->getLocalPosition().y, c.position.y, 1e-4f) << c.name;
     }
+}
+
+TEST_F(WorldLevelLinksGLTest, LinksReachTheLaterOfTwoNamesakes)
+{
+    const std::string spout = property("Type", "spout");
+    World& w = loadLevel(object("twin", at(1, 0), spout) + object("pipe", "", spout + property("ConnectedSpout0", "twin")) +
+                         object("twin", at(2, 0), spout));
+    ASSERT_EQ(w.mObjects.size(), 3u);
+    EXPECT_TRUE(as(w.mObjects[0])->log.empty());
+    EXPECT_EQ(as(w.mObjects[2])->log, (Strings{"from pipe"}));
 }
 
 TEST_F(WorldLevelLinksGLTest, OtherLinksReachTheirKindsAndSkipWhatDoesNotFit)
