@@ -103,8 +103,6 @@ inline Rururuvo::ObjectKind testKind(int type, std::vector<std::string>* events)
         char text[96];
         std::snprintf(text, sizeof text, "spout %s %g %d", t->getName(), probability, port);
         as(c)->log.push_back(text);
-        if (auto* receiver = dynamic_cast<TestObject*>(t))
-            receiver->log.push_back(std::string("from ") + c->getName());
     };
     kind.isGoal = [](const InteractiveObject* o) { return as(o)->goal; };
     kind.goalPreset = [](const InteractiveObject* o) { return as(o)->preset; };

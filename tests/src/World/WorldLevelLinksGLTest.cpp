@@ -44,7 +44,7 @@ TEST_F(WorldLevelLinksGLTest, SpoutLinksMakeOneShowerHeadAndTheGoalDrain)
 
     EXPECT_EQ(logOf("pipe"), (Strings{"spout POBBLE_SPOUT 0.25 0", "spout relay 1 2"}))
         << "probability and port travel with their number; the series stops at the gap";
-    EXPECT_EQ(logOf("relay"), (Strings{"from pipe", "spout POBBLE_SPOUT 1 0"})) << "a link to no object is skipped";
+    EXPECT_EQ(logOf("relay"), (Strings{"spout POBBLE_SPOUT 1 0"})) << "a link to no object is skipped";
     EXPECT_TRUE(logOf("plain").empty());
     EXPECT_EQ(events, (Strings{"loaded pipe", "loaded relay", "loaded POBBLE_SPOUT", "goal drain POBBLE_SPOUT",
                                "goal drain relay"}))
@@ -87,12 +87,15 @@ TEST_F(WorldLevelLinksGLTest, ShowerHeadsFollowTheRoomAndTheGoalPreset)
 
 TEST_F(WorldLevelLinksGLTest, LinksReachTheLaterOfTwoNamesakes)
 {
-    const std::string spout = property("Type", "spout");
-    World& w = loadLevel(object("twin", at(1, 0), spout) + object("pipe", "", spout + property("ConnectedSpout0", "twin")) +
-                         object("twin", at(2, 0), spout));
+    InteractiveObject* receiver = nullptr;
+    Rururuvo::ObjectKind spout = testKind(InteractiveObject::OT_SPOUT, &events);
+    spout.connectSpout = [&receiver](InteractiveObject*, InteractiveObject* t, float, int) { receiver = t; };
+    Rururuvo::ObjectKinds::registerKind("spout", spout);
+    const std::string type = property("Type", "spout");
+    World& w = loadLevel(object("twin", at(1, 0), type) + object("pipe", "", type + property("ConnectedSpout0", "twin")) +
+                         object("twin", at(2, 0), type));
     ASSERT_EQ(w.mObjects.size(), 3u);
-    EXPECT_TRUE(as(w.mObjects[0])->log.empty());
-    EXPECT_EQ(as(w.mObjects[2])->log, (Strings{"from pipe"}));
+    EXPECT_EQ(receiver, w.mObjects[2]);
 }
 
 TEST_F(WorldLevelLinksGLTest, OtherLinksReachTheirKindsAndSkipWhatDoesNotFit)
