@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Animation/SkeletalAnimation/CharacterManager.h"
 #include "Game/GameSettings.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"
@@ -82,6 +83,8 @@ protected:
     void TearDown() override
     {
         world.reset();
+        // A level with a room places a character, which would outlive the test.
+        Torvane::CharacterManager::reset();
         Torvane::TextureManager::reset();
         Torvane::CurveManager::reset();
         Torvane::ValueTweaker::reset();
