@@ -8,7 +8,11 @@
 #include "Screens/Screen_FullScreenAlert.h"
 #include "Screens/Screen_GameTransition.h"
 #include "Screens/Screen_GraphicsContextRestore.h"
+#include "Screens/Screen_AgeGate.h"
+#include "Screens/Screen_Languages.h"
 #include "Screens/Screen_Settings.h"
+#include "Screens/Screen_SettingsProfile.h"
+#include "Screens/Screen_SettingsReset.h"
 #include "Utilities/Callback.h"
 
 namespace Rururuvo {
@@ -28,6 +32,14 @@ Torvane::GameScreen* ScreenLoader::createScreen(unsigned int screenId)
         return new Screen_GameTransition();
     case ST_GraphicsContextRestore:
         return new Screen_GraphicsContextRestore();
+    case ST_SettingsProfile:
+        return new Screen_SettingsProfile();
+    case ST_SettingsReset:
+        return new Screen_SettingsReset();
+    case ST_Languages:
+        return new Screen_Languages();
+    case ST_AgeGate:
+        return new Screen_AgeGate();
     default:
         break;
     }
