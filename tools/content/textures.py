@@ -327,7 +327,8 @@ def ui(w):
                        ('japanese', 'Nihongo'), ('korean', 'Hangugeo'), ('chinese_simp', 'Zhongwen (S)'),
                        ('chinese_trad', 'Zhongwen (T)'), ('russian', '\u0420\u0443\u0441\u0441\u043a\u0438\u0439')]:
         c = Canvas(128, 32)
-        c.text(64, 16, text, 18, (255, 255, 255, 255), stroke=1.5, stroke_fill=(30, 50, 90, 255))
+        c.text(64, 16, text, 18 if len(text) <= 10 else 14, (255, 255, 255, 255), stroke=1.5,
+               stroke_fill=(30, 50, 90, 255))
         w.png('/Textures/QLH_UI_lg_%s.png' % name, c.result())
     # Lighting multiplied over the languages and credits backgrounds.
     w.png('/Textures/credits_lighting.png', draw.radial(128, (255, 255, 245, 255), (110, 100, 90, 255), 1.4))

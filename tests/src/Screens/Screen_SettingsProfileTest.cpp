@@ -17,9 +17,9 @@ using Torvane::Vector2;
 namespace {
 
 // Column places of the shipped layout at 320 x 480: widget 20 at 0.2 H,
-// widget 21 one step of 0.12 H below it.
+// widget 21 one step of 0.11 H below it.
 const Vector2 kColumnStart(160.0f, 96.0f);
-const Vector2 kColumnStep(0.0f, 57.6f);
+const Vector2 kColumnStep(0.0f, 52.8f);
 
 class ProfileTest : public ScreensTest::SettingsPagesTest {
 protected:
