@@ -132,9 +132,10 @@ void Screen_AgeGate::regainedTop()
 
 void Screen_AgeGate::_buildUI()
 {
-    Torvane::WidgetHelper::loadWidgetsXML(kLayout, mWidgetMgr,
-                                          Torvane::SharedPtr<Torvane::Callback>(new Torvane::MemberCallback<Screen_AgeGate>(
-                                              this, &Screen_AgeGate::_finishedLoadingWidgets)));
+    Torvane::WidgetHelper::loadWidgetsXML(
+        kLayout, mWidgetMgr,
+        Torvane::SharedPtr<Torvane::Callback>(
+            new Torvane::MemberCallback<Screen_AgeGate>(this, &Screen_AgeGate::_finishedLoadingWidgets)));
 }
 
 void Screen_AgeGate::_finishedLoadingWidgets(void* data)

@@ -112,9 +112,10 @@ void Screen_Languages::enter()
 
 void Screen_Languages::_buildUI()
 {
-    Torvane::WidgetHelper::loadWidgetsXML(kLayout, mWidgetMgr,
-                                          Torvane::SharedPtr<Torvane::Callback>(new Torvane::MemberCallback<Screen_Languages>(
-                                              this, &Screen_Languages::_finishedLoadingWidgets)));
+    Torvane::WidgetHelper::loadWidgetsXML(
+        kLayout, mWidgetMgr,
+        Torvane::SharedPtr<Torvane::Callback>(
+            new Torvane::MemberCallback<Screen_Languages>(this, &Screen_Languages::_finishedLoadingWidgets)));
 }
 
 void Screen_Languages::_finishedLoadingWidgets(void* data)

@@ -203,7 +203,8 @@ void Screen_SettingsProfile::_placeColumn(Torvane::Vector2 position, float elaps
             if (timer > 0.5f) {
                 position = position + mColumnStep;
                 const float weight = curve((timer - 0.51f) * 2.0408163f);
-                const int v = weight <= 0.0f ? 0 : std::clamp(static_cast<int>(std::min(weight, 1.0f) * 255.0f), 0, 255);
+                const int v =
+                    weight <= 0.0f ? 0 : std::clamp(static_cast<int>(std::min(weight, 1.0f) * 255.0f), 0, 255);
                 const auto c = static_cast<uint8_t>(v);
                 if (button) {
                     button->mColor = Torvane::Color(c, c, c, c);
@@ -348,7 +349,8 @@ void Screen_SettingsProfile::_updateAllowFacebookPostsButton()
     const Torvane::Vector2 box(scale.x * button->mBaseSize.x - button->mEdgePaddingH,
                                (scale.y * button->mBaseSize.y - button->mEdgePaddingV) * 0.65f);
     float start = SettingsPageSlide::textScale(*font);
-    if (language == Torvane::LANGUAGE_ITALIAN && Torvane::PlatformManager::getInstancePtr()->mDeviceFamily == kTabletFamily)
+    const bool tablet = Torvane::PlatformManager::getInstancePtr()->mDeviceFamily == kTabletFamily;
+    if (language == Torvane::LANGUAGE_ITALIAN && tablet)
         start *= 0.95f;
     float fitted = start;
     const std::string wrapped = font->wrapStringInSize(fitted, button->mText, start, box);

@@ -202,7 +202,8 @@ TEST_F(ProfileTest, LoggingOutOfFacebookFadesBothButtonsThenClosesTheirSlots)
             expectAt(profile, 23, 1.0f + closed);
             auto* facebook = dynamic_cast<Torvane::Widget_PushButton*>(widget(profile, 22));
             if (t > 0.5f) {
-                const int v = static_cast<int>(curve->evaluate(0.75f * std::min((t - 0.51f) * 2.0408163f, 1.0f)) * 255.0f);
+                const float fade = curve->evaluate(0.75f * std::min((t - 0.51f) * 2.0408163f, 1.0f));
+                const int v = static_cast<int>(fade * 255.0f);
                 EXPECT_EQ(facebook->mColor.a, v);
                 EXPECT_EQ(facebook->mTextColor.r, v);
                 EXPECT_GT(v, 0);
@@ -250,7 +251,9 @@ TEST_F(ProfileTest, TheSubPagesAreReachedByASlideWithTheLoginsHandedOver)
         tap(profile, c.button);
         frames(20);
         ASSERT_EQ(stackIds(), std::vector<unsigned int>{c.page});
-        const PropertyList& keys = dynamic_cast<ScreensTest::PlainScreen*>(Torvane::ScreenManager::peekTop())->properties;
+        auto* next = dynamic_cast<ScreensTest::PlainScreen*>(Torvane::ScreenManager::peekTop());
+        ASSERT_NE(next, nullptr);
+        const PropertyList& keys = next->properties;
         EXPECT_EQ(keys["SkipIntro"].asInt(), 0);
         EXPECT_EQ(keys["FacebookLoggedIn"].asInt(), 0);
         EXPECT_EQ(keys["TwitterLoggedIn"].asInt(), 1);

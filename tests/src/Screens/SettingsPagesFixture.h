@@ -53,11 +53,13 @@ protected:
         std::string list = "<SoundList>";
         int lastGroup = -1;
         for (const Tone& tone : kTones) {
-            const std::string file = "/Sfx/tone" + std::to_string(tone.group) + "_" + std::to_string(tone.index) + ".wav";
+            const std::string file =
+                "/Sfx/tone" + std::to_string(tone.group) + "_" + std::to_string(tone.index) + ".wav";
             const std::vector<char> wav = SoundTestSupport::sineWav(tone.frequency, kSampleRate, 0.05f);
             files->add(file, std::string(wav.begin(), wav.end()));
             if (tone.group != lastGroup)
-                list += std::string(lastGroup < 0 ? "" : "</Group>") + "<Group id=\"" + std::to_string(tone.group) + "\">";
+                list += std::string(lastGroup < 0 ? "" : "</Group>") + "<Group id=\"" +
+                        std::to_string(tone.group) + "\">";
             lastGroup = tone.group;
             list += "<Sound filename=\"" + file + "\"/>";
         }
