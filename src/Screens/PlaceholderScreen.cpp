@@ -34,17 +34,13 @@ const PlaceholderScreen::Row kRows[] = {
     {ST_AchievementsTest, "Screen_AchievementsTest", kLater},
     {ST_Upsell, "Screen_Upsell", "Choosers III"},
     {ST_Challenges, "Screen_Challenges", kLater},
-    {ST_SettingsProfile, "Screen_SettingsProfile", "Screens V"},
-    {ST_SettingsReset, "Screen_SettingsReset", "Screens V"},
     {ST_FoodPyramid, "Screen_FoodPyramid", kLater},
     {ST_Hub, "Screen_Hub", "Choosers III"},
     {ST_MysteryShow, "Screen_MysteryShow", kLater},
     {ST_DovelDemo, "Screen_DovelDemo", kLater},
-    {ST_Languages, "Screen_Languages", "Screens V"},
     {ST_Processing, "Screen_Processing", kLater},
     {ST_KorrinUpsell, "Screen_KorrinUpsell", kLater},
     {ST_UpsellTillowmere2, "Screen_UpsellTillowmere2", kLater},
-    {ST_AgeGate, "Screen_AgeGate", "Screens V"},
 };
 
 int intValue(const Torvane::PropertyList& properties, const char* key, int fallback)

@@ -9,7 +9,11 @@
 #include "Screens/Screen_GameTransition.h"
 #include "Screens/Screen_GraphicsContextRestore.h"
 #include "Screens/Screen_PerformanceTest.h"
+#include "Screens/Screen_AgeGate.h"
+#include "Screens/Screen_Languages.h"
 #include "Screens/Screen_Settings.h"
+#include "Screens/Screen_SettingsProfile.h"
+#include "Screens/Screen_SettingsReset.h"
 #include "Utilities/Callback.h"
 
 namespace Rururuvo {
@@ -31,6 +35,14 @@ Torvane::GameScreen* ScreenLoader::createScreen(unsigned int screenId)
         return new Screen_GraphicsContextRestore();
     case ST_PerformanceTest:
         return new Screen_PerformanceTest();
+    case ST_SettingsProfile:
+        return new Screen_SettingsProfile();
+    case ST_SettingsReset:
+        return new Screen_SettingsReset();
+    case ST_Languages:
+        return new Screen_Languages();
+    case ST_AgeGate:
+        return new Screen_AgeGate();
     default:
         break;
     }

@@ -10,8 +10,6 @@
 #include "Graphics/Textures/TextureManager.h"
 #include "Host/HostMessageIds.h"
 #include "IO/FileManager.h"
-#include "Math/CurveManager.h"
-#include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/ScreenTypes.h"
 #include "Sound/SoundManager.h"
@@ -20,14 +18,11 @@
 #include "Utilities/Logger.h"
 #include "Utilities/PlatformManager.h"
 
-#include <algorithm>
-
 namespace Rururuvo {
 
 namespace {
 
 const char* const kChannel = "Screen_Settings";
-const char* const kCurvePath = "/Curves/ease_in_out.xml";
 
 const int kMenuMusicGroup = 1;
 const int kConfirmSoundGroup = 10;
@@ -88,8 +83,7 @@ void storeSetting(const char* name, bool on)
 } // namespace
 
 Screen_Settings::Screen_Settings()
-    : VLScreen(ST_Settings), mSlideTimer(0.0f), mReverseIntro(false), mLeavingSlide(false), mSkipIntro(true),
-      mNextScreen(NO_SCREEN)
+    : VLScreen(ST_Settings), mSkipIntro(true)
 {
 }
 
@@ -99,10 +93,7 @@ void Screen_Settings::loadPropertyList(const Torvane::PropertyList& properties)
 {
     if (properties.keyExists("ReloadFonts"))
         GameSettings::reloadGameFonts();
-    if (const Torvane::Property* value = properties.getValueForKey("TileOffset"))
-        mTileOffset = value->asVector2();
-    if (const Torvane::Property* value = properties.getValueForKey("ReverseIntro"))
-        mReverseIntro = value->asInt() == 1;
+    mSlide.readKeys(properties);
     if (const Torvane::Property* value = properties.getValueForKey("SkipIntro"))
         mSkipIntro = value->asInt() == 1;
 }
@@ -114,7 +105,7 @@ void Screen_Settings::enter()
     analytics.setValueForKey("ScreenEnter", Torvane::Property("Screen_Settings"));
     send(MID_LogAnalyticsEvent, analytics);
 
-    Torvane::CurveManager::getManager()->getCurve(&mCurve, kCurvePath, Torvane::SharedPtr<Torvane::Callback>());
+    mSlide.loadCurve(Torvane::SharedPtr<Torvane::Callback>());
     _buildUI();
 
     Torvane::SoundManager* sound = Torvane::SoundManager::getInstancePtr();
@@ -165,35 +156,10 @@ void Screen_Settings::_finishedLoadingWidgets(void* data)
     }
 
     if (!mSkipIntro) {
-        const Torvane::Vector2 distance = _slideDistance();
-        _slideButtons(mReverseIntro ? distance * -1.0f : distance);
-        mSlideTimer = SLIDE_SECONDS;
+        mSlide.placeOffside(*mWidgetMgr, W_FIRST_SLIDING, W_LAST_SLIDING);
+        mSlide.startIn();
     }
-
-    if (auto* background = dynamic_cast<Torvane::Widget_Label*>(mWidgetMgr->getWidget(W_BACKGROUND))) {
-        background->setTileAnimation(RururuvoConstants::TILE_SPEED);
-        background->setTileOffset(RururuvoConstants::TILE_SPEED + mTileOffset);
-    }
-}
-
-Torvane::Vector2 Screen_Settings::_slideDistance() const
-{
-    const Torvane::Vector2& screen = Torvane::ScreenCoord::sScreenSize;
-    return Torvane::Vector2(RururuvoConstants::SETTINGS_OFFSET.x * screen.x,
-                            RururuvoConstants::SETTINGS_OFFSET.y * screen.y);
-}
-
-void Screen_Settings::_slideButtons(const Torvane::Vector2& offset)
-{
-    for (int id = W_FIRST_SLIDING; id <= W_LAST_SLIDING; ++id)
-        if (Torvane::Widget* button = mWidgetMgr->getWidget(id))
-            button->applyPositionOffset(offset);
-}
-
-float Screen_Settings::_slideCurve(float t) const
-{
-    // Without the easing curve the slide still runs, linearly.
-    return mCurve ? mCurve->evaluate(t) : t;
+    mSlide.startBackground(*mWidgetMgr);
 }
 
 void Screen_Settings::_updateAudioButtons()
@@ -240,32 +206,8 @@ void Screen_Settings::_updateGraphicsButtonText()
 
 void Screen_Settings::update(float elapsed, bool)
 {
-    if (mSlideTimer > 0.0f) {
-        const Torvane::Vector2 distance = _slideDistance();
-        Torvane::Vector2 start = mLeavingSlide ? Torvane::Vector2() : distance;
-        Torvane::Vector2 end = mLeavingSlide ? distance * -1.0f : Torvane::Vector2();
-        if (mReverseIntro) {
-            start = start * -1.0f;
-            end = end * -1.0f;
-        }
-        const float before = _slideCurve(std::clamp(mSlideTimer / SLIDE_SECONDS, 0.0f, 1.0f));
-        mSlideTimer -= elapsed;
-        const float after = _slideCurve(std::clamp(mSlideTimer / SLIDE_SECONDS, 0.0f, 1.0f));
-        _slideButtons((start - end) * (after - before));
-
-        if (mSlideTimer <= 0.0f && mLeavingSlide) {
-            mLeavingSlide = false;
-            Torvane::PropertyList next;
-            auto* background = dynamic_cast<Torvane::Widget_Label*>(mWidgetMgr->getWidget(W_BACKGROUND));
-            next.setValueForKey("TileOffset",
-                                Torvane::Property(background ? background->mBGUVRect.position : mTileOffset));
-            if (mReverseIntro)
-                next.setValueForKey("ReverseIntro", Torvane::Property(1));
-            Torvane::ScreenManager::popAllScreens();
-            Torvane::ScreenManager::pushScreen(static_cast<unsigned int>(mNextScreen), next);
-            Torvane::ScreenManager::commitScreenChanges();
-        }
-    }
+    if (mSlide.updateDelta(elapsed, *mWidgetMgr, W_FIRST_SLIDING, W_LAST_SLIDING))
+        mSlide.leave(*mWidgetMgr, Torvane::PropertyList());
     mWidgetMgr->update(elapsed);
 }
 
@@ -293,10 +235,7 @@ void Screen_Settings::handleEvent(int widgetId, const Torvane::Widget::WidgetAct
         _leaveFor(ST_Languages);
         break;
     case W_PROFILE:
-        mReverseIntro = false;
-        mNextScreen = static_cast<int>(ST_SettingsProfile);
-        mLeavingSlide = true;
-        mSlideTimer = SLIDE_SECONDS;
+        mSlide.startOut(ST_SettingsProfile, false);
         break;
     case W_CREDITS:
         _leaveFor(ST_Credits);

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "Containers/SharedPtr.h"
-#include "Math/Curve.h"
+#include "Screens/SettingsPageSlide.h"
 #include "Screens/VLScreen.h"
 #include "Utilities/PropertyList.h"
 
@@ -13,9 +12,6 @@ namespace Rururuvo {
 // the profile and reset panels and slides its buttons sideways between them.
 class Screen_Settings : public VLScreen {
 public:
-    static constexpr float SLIDE_SECONDS = 0.25f;
-    static constexpr int NO_SCREEN = -1;
-
     Screen_Settings();
     ~Screen_Settings() override;
 
@@ -38,15 +34,8 @@ public:
     void _updateAudioButtons();
     void _updateGraphicsButtonText();
 
-    Torvane::Vector2 mTileOffset;
-    Torvane::SharedPtr<Torvane::Curve> mCurve;
-    float mSlideTimer;
-    bool mReverseIntro;
-    // The running slide is the exit towards mNextScreen. Not the screen's
-    // leaving latch, which the back key sets.
-    bool mLeavingSlide;
+    SettingsPageSlide mSlide;
     bool mSkipIntro;
-    int mNextScreen;
 
 private:
     void _toggleMusic();
@@ -55,9 +44,6 @@ private:
     void _toggleMarketingMode();
     void _cycleDuckLockMode();
     void _leaveFor(unsigned int screen);
-    void _slideButtons(const Torvane::Vector2& offset);
-    Torvane::Vector2 _slideDistance() const;
-    float _slideCurve(float t) const;
 };
 
 } // namespace Rururuvo

@@ -320,6 +320,18 @@ def ui(w):
     cell = Canvas(64, 32)
     cell.rect(0, 0, 64, 32, fill=(250, 246, 235, 255), outline=(200, 190, 170, 255), width=1)
     w.png('/Textures/spinner_cell.png', cell.result())
+    # Language name images; DejaVu has no CJK glyphs, so those show the
+    # language's name in Latin letters.
+    for name, text in [('english', 'English'), ('french', 'Fran\u00e7ais'), ('italian', 'Italiano'),
+                       ('german', 'Deutsch'), ('dutch', 'Nederlands'), ('spanish', 'Espa\u00f1ol'),
+                       ('japanese', 'Nihongo'), ('korean', 'Hangugeo'), ('chinese_simp', 'Zhongwen (S)'),
+                       ('chinese_trad', 'Zhongwen (T)'), ('russian', '\u0420\u0443\u0441\u0441\u043a\u0438\u0439')]:
+        c = Canvas(128, 32)
+        c.text(64, 16, text, 18 if len(text) <= 10 else 14, (255, 255, 255, 255), stroke=1.5,
+               stroke_fill=(30, 50, 90, 255))
+        w.png('/Textures/QLH_UI_lg_%s.png' % name, c.result())
+    # Lighting multiplied over the languages and credits backgrounds.
+    w.png('/Textures/credits_lighting.png', draw.radial(128, (255, 255, 245, 255), (110, 100, 90, 255), 1.4))
     # Level buttons by stars earned.
     for stars in range(4):
         c = Canvas(64, 64)

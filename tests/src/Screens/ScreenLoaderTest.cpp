@@ -70,8 +70,6 @@ TEST_F(ScreenLoaderTest, PlaceholdersNameTheirClassAndWhoReplacesThem)
         {3, "Screen_MainMenu", "Screens IV"},        {4, "Screen_WorldSelect", "Choosers II"},
         {5, "Screen_MenuOverlay", "Results pop-up II"}, {7, "Screen_Popup", "Results pop-up I"},
         {19, "Screen_Upsell", "Choosers III"},       {28, "Screen_Hub", "Choosers III"},
-        {25, "Screen_SettingsProfile", "Screens V"}, {26, "Screen_SettingsReset", "Screens V"},
-        {32, "Screen_Languages", "Screens V"},       {38, "Screen_AgeGate", "Screens V"},
         {8, "Screen_Editor", "a later issue"},
         {14, "Screen_PuppetShow", "a later issue"},  {37, "Screen_UpsellTillowmere2", "a later issue"},
     };
@@ -82,7 +80,7 @@ TEST_F(ScreenLoaderTest, PlaceholdersNameTheirClassAndWhoReplacesThem)
         EXPECT_STREQ(row->replacedBy, c.replacedBy);
     }
     // Screens whose class exists are not stood in for.
-    for (unsigned int id : {6u, 12u, 21u, 24u, 0u})
+    for (unsigned int id : {6u, 12u, 21u, 25u, 26u, 32u, 38u, 24u, 0u})
         EXPECT_EQ(PlaceholderScreen::rowFor(id), nullptr) << id;
 }
 
