@@ -42,6 +42,8 @@ class IcyHot;
 class Switch;
 class StarSeed;
 class GameState;
+class Spout;
+struct LevelObjectEntry;
 
 // One level in play: the terrain cells read from the level's terrain image,
 // the fluids, the level's objects, the goal tracker, the queued touches, the
@@ -545,6 +547,46 @@ public:
     bool mLegacyBalloonAlgaeCollisions;
     Torvane::Vector2 mCollectiblePoofPosition;
     int mCollectiblePoofCountdown;
+
+    // Level objects: links, goal drains, ducks, shower heads, characters and
+    // load completion (WorldLevelFile.cpp, WorldLevelLinks.cpp,
+    // WorldLevelMaterial.cpp, WorldCharacters.cpp).
+    struct WorldSpoutConnection {
+        std::string mSpoutName;
+        float mProbability;
+        int mPort;
+    };
+    // The reader's name and link tables, alive while one level file is read.
+    struct LevelLinks;
+    // The level file's share of a load (objects, room, regions, level keys,
+    // links, shower head, characters); data may be null for a missing file.
+    void _readLevelFile(char* data, unsigned long length);
+    void _recordLinks(const LevelObjectEntry& entry, const std::string& type);
+    void _startObjectLoad(InteractiveObject* object, const LevelObjectEntry& entry, const ObjectKind* kind);
+    bool _placeTeleportStop(const LevelObjectEntry& entry);
+    void _resolveSpoutLinks();
+    InteractiveObject* _createShowerHead(bool tolvek);
+    void _collectTouchSpoutFluids();
+    void _resolveObjectLinks();
+    void _connectVacuumPumps();
+    void _createCharacters();
+    void _createTolvekFood();
+    void _tolvekChompAnimationCallback(void* parameters);
+    // Leaves the character to the character manager, taking back the
+    // world's animation callback.
+    void _detachCharacter();
+    void _cutHoleAhead(InteractiveObject* object, float lengths, float radius);
+    void _fillMaterialGridUsingObjectShape(InteractiveObject* object, RururuvoConstants::MaterialType material,
+                                           bool overwrite);
+    void setRoomPosition(const Torvane::Vector2& position);
+    const ObjectKind* _kindOf(const InteractiveObject* object) const;
+    LevelLinks* mLevelLinks = nullptr;
+    std::vector<Spout*> mGoalDrains;
+    std::vector<StarSeed*> mStars;
+    std::vector<StarSeed*> mSpecialDucks;
+    Torvane::Vector2 mBabyDuckTarget = Torvane::Vector2(0.0f, 0.0f);
+    std::string mCharacterName;
+    InteractiveObject* mTolvekFood = nullptr;
 
 private:
     // Hands the loaded callback its one call; a second call finds it gone.
