@@ -69,14 +69,15 @@ std::vector<std::string> basinPicture()
         const int right = left + kBasinWidth - 1;
         for (int y = kBasinTop; y <= kBasinFloor; ++y) {
             for (int x = left; x <= right; ++x) {
-                const bool rock = x == left || x == right || y == kBasinTop || y == kBasinFloor;
-                const bool dirt = x == left + 1 || x == right - 1 || y == kBasinTop + 1 || y == kBasinFloor - 1;
+                // Walls thick enough that a frame's steps cannot carry a particle through.
+                const bool rock = x <= left + 1 || x >= right - 1 || y <= kBasinTop + 1 || y >= kBasinFloor - 1;
+                const bool dirt = x == left + 2 || x == right - 2 || y == kBasinTop + 2 || y == kBasinFloor - 2;
                 rows[static_cast<size_t>(y)][static_cast<size_t>(x)] = rock ? 'R' : (dirt ? 'D' : '.');
             }
         }
         if (kBasinKinds[basin] == FT_MUD) {
-            for (int x = left + 2; x <= right - 2; ++x)
-                rows[static_cast<size_t>(kBasinFloor - 2)][static_cast<size_t>(x)] = x < left + 8 ? 'C' : 'A';
+            for (int x = left + 3; x <= right - 3; ++x)
+                rows[static_cast<size_t>(kBasinFloor - 3)][static_cast<size_t>(x)] = x < left + 8 ? 'C' : 'A';
         }
     }
     return rows;
@@ -148,7 +149,7 @@ int liveParticles(World& world)
 }
 
 // Fills the lower part of the kind's basin with NUM_PARTICLES particles
-// on a lattice of the seeding density's spacing.
+// on a lattice one unit apart, near the fluid's rest spacing.
 void fillBasin(World& world, int kind)
 {
     int basin = 0;
@@ -156,10 +157,10 @@ void fillBasin(World& world, int kind)
         ++basin;
     const Rururuvo::Grid& grid = *world.mGrid;
     // The picture sits 5 cells in from the grid's left edge.
-    const int left = basin * kBasinWidth + 5 + 2;
-    const int inner = kBasinWidth - 4;
-    const float spacing = 0.75f;
-    const Vector2 corner = grid.getCellPos(Rururuvo::GridCell(left, kBasinFloor - 3));
+    const int left = basin * kBasinWidth + 5 + 3;
+    const int inner = kBasinWidth - 6;
+    const float spacing = 1.0f;
+    const Vector2 corner = grid.getCellPos(Rururuvo::GridCell(left, kBasinFloor - 4));
     const int perRow = static_cast<int>(static_cast<float>(inner) * grid.absCellSize.x / spacing) - 1;
     const float temperature = FluidDescriptions[kind].initialTemperature;
     for (int i = 0; i < NUM_PARTICLES; ++i) {
