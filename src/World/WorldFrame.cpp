@@ -2,6 +2,7 @@
 
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Game/GameSettings.h"
+#include "Graphics/GLHeaders.h"
 #include "Interactive/InteractiveObject.h"
 #include "Sound/SoundManager.h"
 #include "Utilities/Random.h"
@@ -93,7 +94,10 @@ void World::postUpdate(float dt)
     _updateWindRibbons(mWindRibbonsFront.get(), true, dt);
     _updateWindRibbons(mWindRibbonsBack.get(), false, dt);
     mLastFrameTime = dt;
+    if (!mDirtyBlocks)
+        return;
     createPolygonsForGrid();
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 void World::setAccelerometer(const Vector2& tilt)
