@@ -77,4 +77,28 @@ TEST_F(WorldGoalsTest, TheLevelReaderInitialisesTheTrackerAndLoadingHandsItTheRe
     }
 }
 
+TEST_F(WorldGoalsTest, ALoadedLevelReachesItsVerdictThroughTheFrame)
+{
+    for (bool water : {true, false}) {
+        SCOPED_TRACE(water);
+        loadLevel(goalLevel("Pobble"), WorldTestSupport::filled(40, 30, water ? 'w' : '.'));
+        ASSERT_EQ(loadedCalls, 1);
+        ASSERT_EQ(world->mGoalDrains.size(), 1u);
+        GameState& state = *world->mGameState;
+        world->update(RururuvoConstants::PhysicsUpdateRate);
+        EXPECT_FALSE(state.isGameWon());
+        EXPECT_EQ(state.isGameOver(), !water);
+        if (!water) {
+            EXPECT_EQ(state.mLoseReason, GameState::LR_OUT_OF_FLUID);
+            continue;
+        }
+        Spout::AddParticlesCallbackParameters record{world->mGoalDrains[0], RururuvoConstants::FT_WATER, 20};
+        state._addParticleCallback(&record);
+        EXPECT_FALSE(state.isGameWon());
+        world->update(RururuvoConstants::PhysicsUpdateRate);
+        EXPECT_TRUE(state.isGameWon());
+        EXPECT_FALSE(state.isGameOver());
+    }
+}
+
 } // namespace
