@@ -136,6 +136,11 @@ void World::_removeObjectAt(size_t index)
     forget(mSwitches, object);
     forget(mSwitchAnims, object);
     forget(mStarSeeds, object);
+    forget(mGoalDrains, object);
+    forget(mStars, object);
+    forget(mSpecialDucks, object);
+    if (mTolvekFood == object)
+        mTolvekFood = nullptr;
     mObjectKinds.erase(object);
     delete object;
     mObjects.erase(mObjects.begin() + static_cast<std::ptrdiff_t>(index));

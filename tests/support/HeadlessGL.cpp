@@ -1,13 +1,12 @@
 #include "support/HeadlessGL.h"
 
+#include "support/SurfacelessGL.h"
+
 #include "Graphics/GLExtensionFunctions.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCapture.h"
 #include "Graphics/SpriteBatch.h"
 #include "Math/ScreenCoord.h"
-
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
 
 #include <ostream>
 
@@ -18,13 +17,6 @@ std::ostream& operator<<(std::ostream& out, const Pixel& p)
     return out << "(" << int(p.r) << "," << int(p.g) << "," << int(p.b) << "," << int(p.a) << ")";
 }
 
-namespace {
-void* eglLoader(const char* name)
-{
-    return reinterpret_cast<void*>(eglGetProcAddress(name));
-}
-} // namespace
-
 HeadlessGL& HeadlessGL::instance()
 {
     static HeadlessGL gl;
@@ -33,35 +25,7 @@ HeadlessGL& HeadlessGL::instance()
 
 HeadlessGL::HeadlessGL()
 {
-    auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    EGLDisplay display = EGL_NO_DISPLAY;
-    if (getPlatformDisplay)
-        display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
-        mError = "no surfaceless EGL display";
-        return;
-    }
-    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
-                                       EGL_NONE};
-    EGLConfig config = nullptr;
-    EGLint count = 0;
-    if (!eglChooseConfig(display, configAttributes, &config, 1, &count) || count == 0) {
-        mError = "no ES 1 config";
-        return;
-    }
-    eglBindAPI(EGL_OPENGL_ES_API);
-    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
-    if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
-        mError = "cannot create or bind an ES 1.1 context";
-        return;
-    }
-    if (!Torvane::loadGLExtensionFunctions(eglLoader)) {
-        mError = "frame buffer object functions missing";
-        return;
-    }
-    mOk = true;
+    mOk = makeSurfacelessGLContextCurrent(mError);
 }
 
 void HeadlessGL::useTarget(int width, int height)

@@ -110,6 +110,10 @@ TEST_F(WorldFrameGLTest, AnObjectThatFlagsItselfLeavesTheFrameAndEveryWorldList)
     w.mSwitches.push_back(reinterpret_cast<Rururuvo::Switch*>(leaver));
     w.mSwitchAnims[reinterpret_cast<Rururuvo::Switch*>(leaver)] = World::SwitchAnimInfo{0.0f, 1};
     w.mStarSeeds.push_back(reinterpret_cast<Rururuvo::StarSeed*>(leaver));
+    w.mStars.push_back(reinterpret_cast<Rururuvo::StarSeed*>(leaver));
+    w.mSpecialDucks.push_back(reinterpret_cast<Rururuvo::StarSeed*>(leaver));
+    w.mGoalDrains.push_back(reinterpret_cast<Rururuvo::Spout*>(leaver));
+    w.mTolvekFood = leaver;
 
     w.handleTouchDown(0, at);
     w.preUpdate(1.0f / 60.0f);
@@ -127,6 +131,10 @@ TEST_F(WorldFrameGLTest, AnObjectThatFlagsItselfLeavesTheFrameAndEveryWorldList)
     EXPECT_TRUE(w.mSwitches.empty());
     EXPECT_TRUE(w.mSwitchAnims.empty());
     EXPECT_TRUE(w.mStarSeeds.empty());
+    EXPECT_TRUE(w.mStars.empty());
+    EXPECT_TRUE(w.mSpecialDucks.empty());
+    EXPECT_TRUE(w.mGoalDrains.empty());
+    EXPECT_EQ(w.mTolvekFood, nullptr);
     EXPECT_EQ(child->getParent(), nullptr);
     EXPECT_EQ(keeper->updates, 1);
     w.postUpdate(1.0f / 60.0f);
