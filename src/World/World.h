@@ -588,6 +588,39 @@ public:
     std::string mCharacterName;
     InteractiveObject* mTolvekFood = nullptr;
 
+    // --- Fluid reactions, goal queries, explosions and level effects ---
+    struct RaycastResults {
+        InteractiveObject* object;
+        int material;
+        Torvane::Vector2 point;
+        float distance;
+    };
+    // Handed to a ray's filter once per object; the filter sets ignore to skip it.
+    struct RaycastFilterParameters {
+        InteractiveObject* object;
+        bool ignore;
+    };
+
+    void _setupFluidCollisions();
+    void _fluidCollisionCallbackWaterVsLava(void* parameters);
+    void _fluidCollisionCallbackContaminatedVsLava(void* parameters);
+    void _fluidCollisionCallback_BtoA(void* parameters);
+    void _fluidCollisionCallbackMudVsMud(void* parameters);
+    void _fluidCollisionCallbackWaterVsMud(void* parameters);
+    void _fluidCollisionCallbackMoisten(void* parameters);
+    // Whether the level has, or can still make, particles of the kind.
+    bool hasOrCanProduce(int fluidType);
+    void _applyBombForce(const Torvane::Vector2& position, float radius, float power);
+    void makeMysteryPoof(const Torvane::Vector2& position, float radius);
+    void makeMysteryBabySplash(const Torvane::Vector2& position);
+    bool raycast(const Torvane::Vector2& start, const Torvane::Vector2& end, float minDistance,
+                 Torvane::SharedPtr<Torvane::Callback> filter, std::vector<RururuvoConstants::MaterialType>& ignoredMaterials,
+                 RaycastResults& results);
+    void stopSounds();
+    void resumeBombs();
+    void recreateGraphicsContext();
+    // --- end of fluid reactions, goal queries, explosions and level effects ---
+
 private:
     // Hands the loaded callback its one call; a second call finds it gone.
     void _reportLoaded();

@@ -6,6 +6,7 @@
 #include "Interactive/InteractiveObject.h"
 #include "Sound/SoundManager.h"
 #include "Utilities/Random.h"
+#include "World/GameState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,8 +84,9 @@ void World::update(float dt)
     // Ambient effects and looping sounds run here, after the objects; they
     // also advance mWaterExitTimer.
 
-    // The goal tracker's update runs here, last: it judges the state after
-    // this frame's collisions and object updates.
+    // The goal tracker runs last: it judges the state after this frame's
+    // collisions and object updates.
+    mGameState->update(dt);
 }
 
 void World::postUpdate(float dt)

@@ -6,6 +6,7 @@
 #include "IO/FileManager.h"
 #include "IO/XML/XML.h"
 #include "Utilities/Logger.h"
+#include "World/GameState.h"
 
 #include <algorithm>
 #include <cctype>
@@ -141,6 +142,10 @@ void World::_readLevelFile(char* data, unsigned long length)
     _resolveObjectLinks();
     _applyRegions();
     _connectVacuumPumps();
+    if (mGoalDrains.empty())
+        mGameState->init(GameState::PRESET_DUCKS_ONLY, mGoalDrains, mStars);
+    else
+        mGameState->init(mCharacterName, mGoalDrains, mStars);
     mLevelLinks = nullptr;
 }
 

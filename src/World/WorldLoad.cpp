@@ -175,6 +175,8 @@ void World::_reportLoaded()
 void World::loadLevelDone()
 {
     rebuildPolygonsForGrid();
+    if (!mRequirements.empty())
+        mGameState->setAdditionalRequirements(mRequirements);
 }
 
 void World::checkOneTimeAchievements()

@@ -91,6 +91,7 @@ void World::createGridFromFileDataCallback(void* parameters)
     mParallaxFactor = mParallaxScale.x;
 
     mFluids.reset(new Fluids(RururuvoConstants::NUM_PARTICLES, mWorldBounds));
+    _setupFluidCollisions();
 
     int roomMarkers = 0;
     Vector2 roomFirst;
