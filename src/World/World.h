@@ -353,6 +353,8 @@ public:
     void _drawBackgroundQuad(Torvane::SpriteBatch* batch, const Torvane::SharedPtr<Torvane::Texture>& texture,
                              const Torvane::Vector2& cameraPosition, const Torvane::Vector2& cameraSize);
     void _drawBackgroundOverlay(Torvane::SpriteBatch* batch, const Torvane::Color& color);
+    void _drawRoom(Torvane::SpriteBatch* batch, const Torvane::SharedPtr<Torvane::Texture>& texture, int layer,
+                   const Torvane::Color& color);
     // The overlay's texture rectangle, drifting sideways with the level time.
     Torvane::Rect _overlayTextureRect() const;
     // The glow of a coal dot at this burn time; greyPack for the grey coal pack.

@@ -108,8 +108,7 @@ void World::draw(SpriteBatch* batch, Vector2 cameraPosition, Vector2 cameraSize,
         startSection(batch);
         setNormalBlending();
         if (roomShown) {
-            batch->drawQuad(RururuvoConstants::WORLD_LAYER_PARTICLES, mRoomTexture, mRoomPosition, 0.0f, mRoomSize,
-                            white, Torvane::VCBM_MODULATE);
+            _drawRoom(batch, mRoomTexture, RururuvoConstants::WORLD_LAYER_PARTICLES, white);
             batch->flush();
             startSection(batch);
             moveDepth(0.01f);
@@ -169,8 +168,7 @@ void World::draw(SpriteBatch* batch, Vector2 cameraPosition, Vector2 cameraSize,
         if (roomShown) {
             startSection(batch);
             moveDepth(0.01f);
-            batch->drawQuad(RururuvoConstants::WORLD_LAYER_PARTICLES, mRoomOverlayTexture, mRoomPosition, 0.0f,
-                            mRoomSize, white, Torvane::VCBM_MODULATE);
+            _drawRoom(batch, mRoomOverlayTexture, RururuvoConstants::WORLD_LAYER_PARTICLES, white);
             batch->flush();
             startSection(batch);
             moveDepth(0.01f);
@@ -317,6 +315,13 @@ void World::_drawBackgroundQuad(SpriteBatch* batch, const SharedPtr<Texture>& te
                     Torvane::VCBM_MODULATE);
 }
 
+void World::_drawRoom(SpriteBatch* batch, const SharedPtr<Texture>& texture, int layer, const Color& color)
+{
+    // A room texture is only there once the level's second load stage has run.
+    if (texture)
+        batch->drawQuad(layer, texture, mRoomPosition, 0.0f, mRoomSize, color, Torvane::VCBM_MODULATE);
+}
+
 Torvane::Rect World::_overlayTextureRect() const
 {
     return Torvane::Rect(-0.0035f * mLevelTime, 1.0f, 1.0f, -1.0f);
@@ -348,8 +353,7 @@ void World::_drawWaterBG(void* parameters)
     for (InteractiveObject* object : mObjects)
         object->drawBackground(batch, false, kObjectLineWidth);
     if (mCharacter && hasRoom(mRoomPosition)) {
-        batch->drawQuad(RururuvoConstants::WORLD_LAYER_BG, mRoomTexture, mRoomPosition, 0.0f, mRoomSize,
-                        Color(65, 65, 65, 255), Torvane::VCBM_MODULATE);
+        _drawRoom(batch, mRoomTexture, RururuvoConstants::WORLD_LAYER_BG, Color(65, 65, 65, 255));
         mCharacter->draw(batch, true, false);
     }
 }

@@ -89,8 +89,8 @@ protected:
         w.mBackgroundTexture = sky;
         w.mRoomTexture = room;
         w.mRoomOverlayTexture = room;
-        w.mRoomPosition = Vector2(2.0f, -6.4f);
-        w.mRoomSize = Vector2(4.0f, -4.0f);
+        w.mRoomPosition = Vector2(0.0f, -6.4f);
+        w.mRoomSize = Vector2(8.0f, -4.0f);
         useScreenProjection();
         Vector2 centre = kCentre;
         Vector2 size = kSize;
@@ -209,27 +209,35 @@ TEST_F(WorldDrawingGLTest, FlagsChooseThePartsAndTheStateIsLeftAsFound)
     }
 }
 
-TEST_F(WorldDrawingGLTest, RoomAndCharacterNeedBoth)
+TEST_F(WorldDrawingGLTest, RoomAndCharacterNeedBothAndTheEarthHidesTheRoom)
 {
     Torvane::SkeletonActor character;
+    const SharedPtr<Texture> overlay = solid("/Textures/green.png", kObject);
+    const Vector2 open(2.0f, -6.4f);
     struct Case {
         const char* name;
         bool hasCharacter;
         Vector2 room;
-        bool shown;
+        bool withOverlay;
+        Pixel atOpen;
+        Pixel atLeft;
     };
+    // The room reaches from x = -4 to 4, behind the earth on the left; its
+    // overlay lies in front of everything but the objects' foregrounds.
     const Case cases[] = {
-        {"no character", false, Vector2(2.0f, -6.4f), false},
-        {"no room", true, Vector2(-1.0f, -1.0f), false},
-        {"both", true, Vector2(2.0f, -6.4f), true},
+        {"no character", false, Vector2(0.0f, -6.4f), true, kSky, kEarth},
+        {"no room", true, Vector2(-1.0f, -1.0f), true, kSky, kEarth},
+        {"room and overlay", true, Vector2(0.0f, -6.4f), true, kObject, kObject},
+        {"room alone", true, Vector2(0.0f, -6.4f), false, kRoom, kEarth},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         world->mCharacter = c.hasCharacter ? &character : nullptr;
         world->mRoomPosition = c.room;
+        world->mRoomOverlayTexture = c.withOverlay ? overlay : SharedPtr<Texture>();
         drawWorld(31);
-        EXPECT_EQ(at(Vector2(2.0f, -6.4f)), c.shown ? kRoom : kSky);
-        EXPECT_EQ(at(kLeft), kEarth) << "the earth stays in front of the room";
+        EXPECT_EQ(at(open), c.atOpen);
+        EXPECT_EQ(at(kLeft), c.atLeft);
     }
 }
 
