@@ -1,13 +1,17 @@
 #include "Interactive/InteractiveObject.h"
 
 #include "Graphics/Sprite.h"
+#include "Graphics/SpriteAnimation.h"
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
 #include "IO/XML/XML.h"
+#include "Graphics/SpriteBatch.h"
+#include "Sound/SoundManager.h"
 #include "Utilities/Logger.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -19,6 +23,21 @@ using Torvane::Logger;
 
 const char* const kChannel = "Objects";
 const char* const kRootName = "InteractiveObject";
+const int kFuseSoundGroup = 60;
+const int kExplodeSoundGroup = 61;
+const int kMotorSoundGroup = 110;
+const float kMaxMotorPitchRise = 0.5f;
+const Torvane::Color kOutlineRed(255, 0, 0, 255);
+
+bool isPlaying(const Torvane::SharedPtr<Torvane::SoundEffectInstance>& sound)
+{
+    return sound && sound->getState() == Torvane::SoundEffectInstance::SS_PLAYING;
+}
+
+bool isPaused(const Torvane::SharedPtr<Torvane::SoundEffectInstance>& sound)
+{
+    return sound && sound->getState() == Torvane::SoundEffectInstance::SS_PAUSED;
+}
 
 typedef Torvane::MemberCallback<InteractiveObject> ObjectCallback;
 
@@ -90,6 +109,62 @@ InteractiveObject::InteractiveObject(Torvane::Vector2 pos, float angle, Torvane:
     mLastWorldPos = getWorldPosition();
     mLastAngle = getLocalAngle();
     mMotorBaseAngle = getLocalAngle();
+    Torvane::SoundManager::getInstancePtr()->newSoundFromGroup(
+        kMotorSoundGroup,
+        Torvane::static_pointer_cast<Torvane::Callback>(
+            Torvane::SharedPtr<ObjectCallback>(new ObjectCallback(this, &InteractiveObject::_gotSE))),
+        Torvane::PropertyList());
+}
+
+void InteractiveObject::_gotSE(void* parameters)
+{
+    const auto* answer = static_cast<Torvane::SoundManager::SoundInstanceLoadedParameters*>(parameters);
+    if (!answer)
+        return;
+    switch (answer->groupID) {
+    case kFuseSoundGroup:
+        mFuseSound = answer->sound;
+        if (mFuseSound)
+            mFuseSound->play(1.0f);
+        break;
+    case kExplodeSoundGroup:
+        mExplodeSound = answer->sound;
+        if (mExplodeSound)
+            mExplodeSound->play(1.0f);
+        break;
+    case kMotorSoundGroup:
+        mMotorSound = answer->sound;
+        break;
+    default:
+        break;
+    }
+}
+
+void InteractiveObject::stopSounds()
+{
+    if (!mMute && isPlaying(mMotorSound))
+        mMotorSound->pause();
+    if (mObjectType != OT_BOMB)
+        return;
+    if (!mSprites.empty() && mSprites[0].sprite->getCurrentAnimation())
+        mSprites[0].sprite->getCurrentAnimation()->pause();
+    if (isPlaying(mFuseSound))
+        mFuseSound->pause();
+    if (isPlaying(mExplodeSound))
+        mExplodeSound->pause();
+}
+
+void InteractiveObject::resumeBombAnimations()
+{
+    if (mObjectType != OT_BOMB)
+        return;
+    // Plays on from where stopSounds held it.
+    if (!mSprites.empty() && mSprites[0].sprite->getCurrentAnimation())
+        mSprites[0].sprite->getCurrentAnimation()->play();
+    if (isPaused(mFuseSound))
+        mFuseSound->resume();
+    if (isPaused(mExplodeSound))
+        mExplodeSound->resume();
 }
 
 InteractiveObject::~InteractiveObject()
@@ -428,6 +503,10 @@ void InteractiveObject::update(float dt)
     for (SpriteInfo& info : mBackgroundSprites)
         info.sprite->update(dt);
 
+    if (!mMute && isPlaying(mMotorSound)) {
+        const float moved = (getWorldPosition() - mLastWorldPos).length();
+        mMotorSound->setPitch(1.0f + std::min(moved, kMaxMotorPitchRise));
+    }
     mLastWorldPos = getWorldPosition();
     mLastAngle = getLocalAngle();
 }
@@ -466,16 +545,56 @@ void InteractiveObject::handleTouchUp(const Torvane::Vector2&)
     mVelocity = Torvane::Vector2(0.0f, 0.0f);
 }
 
-void InteractiveObject::drawBackground(Torvane::SpriteBatch* batch, bool, float)
+void InteractiveObject::drawBackground(Torvane::SpriteBatch* batch, bool debug, float lineWidth)
 {
     for (SpriteInfo& info : mBackgroundSprites)
         info.sprite->draw(batch);
+    if (debug)
+        debugDrawShapes(batch, kOutlineRed, lineWidth);
 }
 
-void InteractiveObject::draw(Torvane::SpriteBatch* batch, bool, float)
+void InteractiveObject::draw(Torvane::SpriteBatch* batch, bool debug, float lineWidth)
 {
     for (SpriteInfo& info : mSprites)
         info.sprite->draw(batch);
+    if (debug)
+        debugDrawShapes(batch, kOutlineRed, lineWidth);
+}
+
+void InteractiveObject::_debugDrawEdge(Torvane::SpriteBatch* batch, const Torvane::Vector2& a,
+                                       const Torvane::Vector2& b, const Torvane::Color& color, float lineWidth)
+{
+    const Torvane::Vector2 d = b - a;
+    batch->drawQuadColored((a + b) * 0.5f, std::atan2(d.y, d.x), Torvane::Vector2(d.length(), lineWidth), color);
+}
+
+void InteractiveObject::debugDrawShapes(Torvane::SpriteBatch* batch, const Torvane::Color& color, float lineWidth)
+{
+    for (unsigned int i = 0; i < mGlobalShapes.size(); ++i)
+        debugDrawShape(i, batch, color, lineWidth);
+}
+
+void InteractiveObject::debugDrawShape(unsigned int index, Torvane::SpriteBatch* batch, const Torvane::Color& color,
+                                       float lineWidth)
+{
+    if (index >= mGlobalShapes.size())
+        return;
+    const Polygon& shape = mGlobalShapes[index];
+    for (size_t k = 0; k < shape.size(); ++k)
+        _debugDrawEdge(batch, shape[k], shape[(k + 1) % shape.size()], color, lineWidth);
+}
+
+void InteractiveObject::debugDrawAABB(Torvane::SpriteBatch* batch, const Torvane::Color& color, float lineWidth)
+{
+    // Each side reaches an eighth of its length past both corners.
+    const Torvane::Vector2 lo = mAABB.Min;
+    const Torvane::Vector2 hi = mAABB.Max;
+    const float dx = (hi.x - lo.x) * 0.125f;
+    const float dy = (hi.y - lo.y) * 0.125f;
+    _debugDrawEdge(batch, Torvane::Vector2(lo.x - dx, lo.y), Torvane::Vector2(hi.x + dx, lo.y), color, lineWidth);
+    _debugDrawEdge(batch, Torvane::Vector2(lo.x - dx, hi.y), Torvane::Vector2(hi.x + dx, hi.y), color, lineWidth);
+    _debugDrawEdge(batch, Torvane::Vector2(lo.x, lo.y - dy), Torvane::Vector2(lo.x, hi.y + dy), color, lineWidth);
+    _debugDrawEdge(batch, Torvane::Vector2(hi.x, lo.y - dy), Torvane::Vector2(hi.x, hi.y + dy), color, lineWidth);
 }
 
 Torvane::Vector2 InteractiveObject::getSpriteWorldSizeAt(int i)

@@ -5,6 +5,8 @@
 #include "Math/AABB.h"
 #include "Math/Vector2.h"
 #include "SceneGraph/DrawableNode.h"
+#include "Sound/SoundEffectInstance.h"
+#include "Utilities/Color.h"
 #include "Utilities/Callback.h"
 #include "Utilities/PropertyList.h"
 
@@ -112,6 +114,16 @@ public:
 
     Torvane::Vector2 getSpriteWorldSizeAt(int i);
 
+    // Pauses the motor loop; a bomb also holds its fuse animation and sounds.
+    void stopSounds();
+    void resumeBombAnimations();
+
+    // Outlines drawn as coloured quads as thick as lineWidth.
+    void debugDrawShapes(Torvane::SpriteBatch* batch, const Torvane::Color& color, float lineWidth);
+    void debugDrawShape(unsigned int index, Torvane::SpriteBatch* batch, const Torvane::Color& color,
+                        float lineWidth);
+    void debugDrawAABB(Torvane::SpriteBatch* batch, const Torvane::Color& color, float lineWidth);
+
     // Shape queries on the world polygons.
     bool contains(const Torvane::Vector2& p, int& shapeIndex) const;
     bool shapeContains(const Torvane::Vector2& p, int shapeIndex) const;
@@ -184,6 +196,12 @@ public:
     int mPendingLoads;
     Torvane::SharedPtr<Torvane::Callback> mLoadedCallback;
 
+    // Empty until the sound manager answers (and for good when a group has
+    // no sound).
+    Torvane::SharedPtr<Torvane::SoundEffectInstance> mMotorSound;
+    Torvane::SharedPtr<Torvane::SoundEffectInstance> mFuseSound;
+    Torvane::SharedPtr<Torvane::SoundEffectInstance> mExplodeSound;
+
 protected:
     virtual void _initFromXML(xmlDoc*, xmlNode*) {}
     virtual void _initFinished() {}
@@ -196,6 +214,9 @@ protected:
     static void _transformVertices(const Polygon& local, const Torvane::Vector2& position, float angle,
                                    const Torvane::Vector2& scale, Polygon& out);
     static void _gotDefaultProperties(void* parameters);
+    void _gotSE(void* parameters);
+    static void _debugDrawEdge(Torvane::SpriteBatch* batch, const Torvane::Vector2& a, const Torvane::Vector2& b,
+                               const Torvane::Color& color, float lineWidth);
 
 private:
     void _readShapes(xmlNode* shapes);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace Rururuvo {
 
@@ -22,15 +23,67 @@ struct LevelObjectEntry {
     Torvane::PropertyList properties;
 };
 
-// What a kind adds to the level reader. Only create is required.
+// A further stop of a teleporting duck, from a level entry that names the
+// loop of a duck placed before it.
+struct TeleportStop {
+    Torvane::Vector2 position;
+    float waitTime;
+    float moveTime;
+    int ease;
+    bool burst;
+    bool cutsRock;
+};
+
+// What a kind adds to the level reader. Only create is required; a step a
+// kind leaves empty is one its objects do not take part in (a link that
+// needs it is skipped with a log line).
 struct ObjectKind {
     // The new object, or null when the entry places nothing (then it takes
-    // no load, records no links and uses up no number).
+    // no load, records no links and uses up no number). Kinds attach the
+    // world's callbacks here and enter their objects in the world's kind lists.
     std::function<InteractiveObject*(World& world, const LevelObjectEntry& entry)> create;
     // Records the entry's links once the object exists.
     std::function<void(World& world, InteractiveObject* object, const LevelObjectEntry& entry)> recordLinks;
-    // Runs when the object's file has loaded, before the world's own steps.
+    // Runs when the object's file has loaded and the object belongs to the
+    // play mode, for the kind's own load steps (a duck's cut, icicle and
+    // algae lists), before the world fills "ClearMaterialGrid" shapes.
     std::function<void(World& world, InteractiveObject* object)> loaded;
+    // The play mode dropped the object: it leaves the kind's world lists.
+    std::function<void(World& world, InteractiveObject* object)> dropped;
+
+    // Spouts and Y-switches: particles caught by `carrier` leave through `target`.
+    std::function<void(InteractiveObject* carrier, InteractiveObject* target, float probability, int port)>
+        connectSpout;
+    // Spouts: whether the spout is a goal, and its goal preset ("Tolvek" picks
+    // that character's shower head and room).
+    std::function<bool(const InteractiveObject* spout)> isGoal;
+    std::function<std::string(const InteractiveObject* spout)> goalPreset;
+    // Spouts: the drain joins the goal drains and reports to the goal tracker.
+    std::function<void(World& world, InteractiveObject* drain)> makeGoalDrain;
+    // Spouts: the fluid kind an endless touch spout or an endless open spout
+    // holds at the front of its queue; -1 for any other spout.
+    std::function<int(const InteractiveObject* spout)> endlessTouchFluid;
+    std::function<int(const InteractiveObject* spout)> endlessOpenFluid;
+    // Drain pipes: whether a hole is cut above the pipe's mouth.
+    std::function<bool(const InteractiveObject* drain)> cutsHole;
+    // Spouts: the converter that decides what the spout emits.
+    std::function<void(InteractiveObject* spout, InteractiveObject* converter)> connectConverter;
+    // Fluid converters: every fluid kind the converter can produce.
+    std::function<std::vector<int>(const InteractiveObject* converter)> producibleFluids;
+    // Switches: the object the switch drives; flip switches cut their lever's path.
+    std::function<void(InteractiveObject* switchObject, InteractiveObject* driven)> connectObject;
+    std::function<bool(const InteractiveObject* switchObject)> isFlipSwitch;
+    // Water balloons: the spout the balloon hangs on.
+    std::function<void(InteractiveObject* balloon, InteractiveObject* spout)> attachToSpout;
+    // Fans: the drain whose suction drives the fan; vacuum fans and their pumps.
+    std::function<void(InteractiveObject* fan, InteractiveObject* drain)> connectDrain;
+    std::function<bool(const InteractiveObject* fan)> isVacuumFan;
+    std::function<void(InteractiveObject* fan, InteractiveObject* pump)> connectPump;
+    // Ducks: the duck's kind (0 normal, 1 mega, 2 baby, 3 teleport), its
+    // teleport loop and the stops of that loop.
+    std::function<int(const InteractiveObject* duck)> starType;
+    std::function<int(const InteractiveObject* duck)> teleportID;
+    std::function<void(InteractiveObject* duck, const TeleportStop& stop)> addTeleportStop;
 };
 
 // Lower-cased level "Type" words to the kinds that build them. Kinds

@@ -44,6 +44,8 @@ class IcyHot;
 class Switch;
 class StarSeed;
 class GameState;
+class Spout;
+struct LevelObjectEntry;
 
 // One level in play: the terrain cells read from the level's terrain image,
 // the fluids, the level's objects, the goal tracker, the queued touches, the
@@ -325,6 +327,61 @@ public:
     GridCell _getClosestGridCellAlongPath(const GridCell& from, const GridCell& to, int material) const;
     GridCell _getClosestGridCellFromColStatus(const GridCell& cell, int radius, CollisionStatus status) const;
 
+    // --- The world frame, touch ownership, fluids against the terrain,
+    // fluid-pair conversion, freezing and objects against fluids. ---
+    static constexpr int OWNER_TERRAIN = 0;
+    static constexpr int OWNER_OBJECT = 1;
+    static constexpr float MYSTERY_MUSIC_DELAY = 7.5f;
+    static constexpr int MYSTERY_MUSIC_GROUP = 6;
+
+    // The screen calls these once per display frame, in this order.
+    void preUpdate(float dt);
+    void update(float dt);
+    void postUpdate(float dt);
+    // The device tilt in screen axes, not normalised.
+    void setAccelerometer(const Torvane::Vector2& tilt);
+    // OWNER_OBJECT with the owner in `object`, or OWNER_TERRAIN (`object` untouched).
+    int _getTouchOwnerForPos(const Torvane::Vector2& position, InteractiveObject*& object);
+    void _resolveParticleCollisions();
+    void _resolveObjectCollisions();
+    void _freezeFluids();
+    // Behaviour callback: each record's first particle takes the second's kind.
+    void _fluidCollisionCallback_AtoB(void* parameters);
+
+private:
+    void _handleTouchEvents();
+    // `touchingEvents`: the downs and moves of the frame's whole queue.
+    void _handleTouchDown(const TouchEvent& event, int touchingEvents);
+    void _handleTouchMoved(const TouchEvent& event, int touchingEvents);
+    void _handleTouchUp(const TouchEvent& event);
+    void _countDig(int fingerID, bool down, int touchingEvents);
+    void _updateObjects(float dt);
+    void _removeObjectAt(size_t index);
+    void _updateWindRibbons(Torvane::RibbonParticleSet<10>* ribbons, bool front, float dt);
+    // One particle of the terrain pass; `type` and `index` name its slot.
+    void _collideParticleWithTerrain(int type, int index);
+    void _reactWithCoal(int type, int index, const GridCell& cell);
+    void _reactWithAlgae(int type, int index, const GridCell& cell);
+    void _reactWithOutline(int type, int index, const GridCell& cell);
+    void _heatAroundLava(const GridCell& cell);
+    void _bounceOffOutline(Torvane::FluidParticle& particle, const MaterialInfo& segment);
+    void _splash(const Torvane::Vector2& position, const Torvane::Vector2& offset);
+    // rand() % 10001 as the effect formulas scale it.
+    static float _effectDraw();
+    // One past the last slot a walk over the pool visits.
+    static unsigned int _poolEnd(const Torvane::FluidParticleSet& set);
+    // A spin of (base + rand() % range) degrees with a random sign, in radians.
+    static float _randomSpin(int base, int range);
+    // Into mEffectParticles (when it exists) at rest with mass 1; the slot or -1.
+    int _addEffect(const Torvane::Vector2& position, const Torvane::Vector2& previous, float angle,
+                   const Torvane::Vector2& size, float lifetime, float spin, int texture);
+    // The same at a random angle with a square size.
+    int _addEffect(const Torvane::Vector2& position, const Torvane::Vector2& previous, float size, float lifetime,
+                   float spin, int texture);
+    void _playAlgaeSound(size_t sound, float pitchStep, float duration);
+
+public:
+
     // Decorations.
     AlgaeDot& _addAlgaeDot(GridCell cell);
     CoalDot& _addCoalDot(GridCell cell);
@@ -522,6 +579,46 @@ public:
     bool mLegacyBalloonAlgaeCollisions;
     Torvane::Vector2 mCollectiblePoofPosition;
     int mCollectiblePoofCountdown;
+
+    // Level objects: links, goal drains, ducks, shower heads, characters and
+    // load completion (WorldLevelFile.cpp, WorldLevelLinks.cpp,
+    // WorldLevelMaterial.cpp, WorldCharacters.cpp).
+    struct WorldSpoutConnection {
+        std::string mSpoutName;
+        float mProbability;
+        int mPort;
+    };
+    // The reader's name and link tables, alive while one level file is read.
+    struct LevelLinks;
+    // The level file's share of a load (objects, room, regions, level keys,
+    // links, shower head, characters); data may be null for a missing file.
+    void _readLevelFile(char* data, unsigned long length);
+    void _recordLinks(const LevelObjectEntry& entry, const std::string& type);
+    void _startObjectLoad(InteractiveObject* object, const LevelObjectEntry& entry, const ObjectKind* kind);
+    bool _placeTeleportStop(const LevelObjectEntry& entry);
+    void _resolveSpoutLinks();
+    InteractiveObject* _createShowerHead(bool tolvek);
+    void _collectTouchSpoutFluids();
+    void _resolveObjectLinks();
+    void _connectVacuumPumps();
+    void _createCharacters();
+    void _createTolvekFood();
+    void _tolvekChompAnimationCallback(void* parameters);
+    // Leaves the character to the character manager, taking back the
+    // world's animation callback.
+    void _detachCharacter();
+    void _cutHoleAhead(InteractiveObject* object, float lengths, float radius);
+    void _fillMaterialGridUsingObjectShape(InteractiveObject* object, RururuvoConstants::MaterialType material,
+                                           bool overwrite);
+    void setRoomPosition(const Torvane::Vector2& position);
+    const ObjectKind* _kindOf(const InteractiveObject* object) const;
+    LevelLinks* mLevelLinks = nullptr;
+    std::vector<Spout*> mGoalDrains;
+    std::vector<StarSeed*> mStars;
+    std::vector<StarSeed*> mSpecialDucks;
+    Torvane::Vector2 mBabyDuckTarget = Torvane::Vector2(0.0f, 0.0f);
+    std::string mCharacterName;
+    InteractiveObject* mTolvekFood = nullptr;
 
 private:
     // Hands the loaded callback its one call; a second call finds it gone.

@@ -147,6 +147,7 @@ World::~World()
     // The buffers' GL names die before the grids that index them.
     _deleteMaterialBuffers();
     _deleteObjects();
+    _detachCharacter();
     Torvane::ValueTweaker::removeMappingsForOwner(this);
 }
 

@@ -1,4 +1,4 @@
-#include "World/World.h"
+#include "World/WorldLevelLinks.h"
 
 #include "Game/GameSettings.h"
 #include "Interactive/InteractiveObject.h"
@@ -74,11 +74,27 @@ void World::loadLevelMetaFileCallback(void* parameters)
 {
     const auto* read = static_cast<Torvane::FileManager::ReadFileCallbackParameters*>(parameters);
     std::unique_ptr<char[]> buffer(read ? read->buffer : nullptr);
+    mPendingLoads = 1;
+    _readLevelFile(buffer.get(), buffer ? read->length : 0);
+    mPendingLoads -= 1;
+    _setupObjectParents();
+    loadLevelPart2();
+}
+
+void World::_readLevelFile(char* data, unsigned long length)
+{
     xmlDoc* doc = nullptr;
     // A missing or broken level file is a level without elements.
-    xmlNode* root = buffer ? Torvane::XML::loadDocMemory(buffer.get(), read->length, "Objects", doc) : nullptr;
-    buffer.reset();
-    mPendingLoads = 1;
+    xmlNode* root = data ? Torvane::XML::loadDocMemory(data, length, "Objects", doc) : nullptr;
+    mGoalDrains.clear();
+    mStars.clear();
+    mSpecialDucks.clear();
+    mCharacterName.clear();
+    mTolvekFood = nullptr;
+    // A world that loads another level starts without the last one's character.
+    _detachCharacter();
+    LevelLinks links;
+    mLevelLinks = &links;
 
     for (xmlNode* child = root ? root->children : nullptr; child != nullptr; child = child->next) {
         if (Torvane::XML::isElement(child, "Object")) {
@@ -111,16 +127,21 @@ void World::loadLevelMetaFileCallback(void* parameters)
             }
         }
     }
+    if (doc)
+        xmlFreeDoc(doc);
     if (mBonusLevel) {
         mCharacter = nullptr;
         mRoomPosition = kNoRoom;
     }
+    _resolveSpoutLinks();
+    _collectTouchSpoutFluids();
+    if (!isRoomUnset(mRoomPosition) && !links.showerHead)
+        _createShowerHead(false);
+    _createCharacters();
+    _resolveObjectLinks();
     _applyRegions();
-    if (doc)
-        xmlFreeDoc(doc);
-    mPendingLoads -= 1;
-    _setupObjectParents();
-    loadLevelPart2();
+    _connectVacuumPumps();
+    mLevelLinks = nullptr;
 }
 
 void World::_readLevelObject(xmlNode* element)
@@ -142,6 +163,13 @@ void World::_readLevelObject(xmlNode* element)
         type = lowerCased(typeValue->asString());
     if (const Torvane::Property* file = entry.properties.getValueForKey("Filename"))
         entry.fileName = file->asString();
+    // Requirement words swap the duck's look, in this order.
+    if (mDuckSets[0] && entry.fileName == "/Objects/star.hs")
+        entry.fileName = "/Objects/star_poison.hs";
+    if (mDuckSets[1] && entry.fileName == "/Objects/star_poison.hs")
+        entry.fileName = "/Objects/star.hs";
+    if (mDuckSets[2] && entry.fileName == "/Objects/star.hs")
+        entry.fileName = "/Objects/star_halloween.hs";
     entry.angle = 0.0f;
     if (const Torvane::Property* angle = entry.properties.getValueForKey("Angle"))
         entry.angle = angle->asFloat() * InteractiveObject::DEGREES_TO_RADIANS;
@@ -157,26 +185,25 @@ void World::_readLevelObject(xmlNode* element)
             return;
         }
     }
+    if (type == "star" && _placeTeleportStop(entry))
+        return;
     InteractiveObject* object = kind ? kind->create(*this, entry)
                                      : new InteractiveObject(entry.position, entry.angle, entry.scale, true, false);
     if (!object)
         return;
-    if (kind && kind->recordLinks)
-        kind->recordLinks(*this, object, entry);
-
-    mPendingLoads += 1;
-    object->setName(entry.name);
-    object->mWorld = this;
-    mObjectKinds[object] = kind;
-    object->init(entry.fileName, entry.properties,
-                 Torvane::static_pointer_cast<Torvane::Callback>(Torvane::SharedPtr<Torvane::MemberCallback<World>>(
-                     new Torvane::MemberCallback<World>(this, &World::interactiveObjectLoaded))));
+    _startObjectLoad(object, entry, kind);
 
     if (_belongsToPlayMode(object)) {
         mObjects.push_back(object);
+        mLevelLinks->names[object->getName()] = object;
+        _recordLinks(entry, type);
+        if (kind && kind->recordLinks)
+            kind->recordLinks(*this, object, entry);
         return;
     }
     mObjectKinds.erase(object);
+    if (kind && kind->dropped)
+        kind->dropped(*this, object);
     // A file still on its way will call back into the object: it is parked
     // until the level's objects go.
     if (object->mPendingLoads > 0)
@@ -185,14 +212,53 @@ void World::_readLevelObject(xmlNode* element)
         delete object;
 }
 
+void World::_startObjectLoad(InteractiveObject* object, const LevelObjectEntry& entry, const ObjectKind* kind)
+{
+    mPendingLoads += 1;
+    object->setName(entry.name);
+    object->mWorld = this;
+    mObjectKinds[object] = kind;
+    object->init(entry.fileName, entry.properties,
+                 Torvane::static_pointer_cast<Torvane::Callback>(Torvane::SharedPtr<Torvane::MemberCallback<World>>(
+                     new Torvane::MemberCallback<World>(this, &World::interactiveObjectLoaded))));
+}
+
+const ObjectKind* World::_kindOf(const InteractiveObject* object) const
+{
+    auto found = mObjectKinds.find(object);
+    return found == mObjectKinds.end() ? nullptr : found->second;
+}
+
 void World::interactiveObjectLoaded(void* parameters)
 {
     auto* object = static_cast<InteractiveObject*>(parameters);
     auto kind = object ? mObjectKinds.find(object) : mObjectKinds.end();
-    // Objects the play mode drops take no part in the level.
+    // Objects the play mode drops take no part in the level: no cuts, no
+    // flags, no lists.
     if (kind != mObjectKinds.end() && _belongsToPlayMode(object)) {
-        if (kind->second && kind->second->loaded)
-            kind->second->loaded(*this, object);
+        const ObjectKind* k = kind->second;
+        const std::string& file = object->mFileName;
+        const bool drainPipe = file.find("basic_drain.hs") != std::string::npos ||
+                               file.find("broken_pipe.hs") != std::string::npos ||
+                               file.find("broken_pipe_tolvek.hs") != std::string::npos ||
+                               file.find("mystery_drain.hs") != std::string::npos;
+        if (object->mObjectType == InteractiveObject::OT_STARSEED) {
+            if (k && k->loaded)
+                k->loaded(*this, object);
+        } else if (drainPipe) {
+            if (k && k->cutsHole && k->cutsHole(object))
+                _cutHoleAhead(object, 2.0f, static_cast<float>(RururuvoConstants::DRAIN_CUT_RADIUS));
+        } else if (k) {
+            const int open = k->endlessOpenFluid ? k->endlessOpenFluid(object) : -1;
+            if (open >= 0 && open < RururuvoConstants::NUM_FLUID_TYPES)
+                mOpenSpoutFluids[static_cast<size_t>(open)] = 1;
+            if (k->isFlipSwitch && k->isFlipSwitch(object))
+                _cutHoleAhead(object, 5.0f, static_cast<float>(RururuvoConstants::SWITCH_CUT_RADIUS));
+            if (k->loaded)
+                k->loaded(*this, object);
+        }
+        if (object->mClearMaterialGrid)
+            _fillMaterialGridUsingObjectShape(object, RururuvoConstants::MT_ROOM_MARKER, true);
     }
     mPendingLoads -= 1;
     _levelDoneLoadingCheck();

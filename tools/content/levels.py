@@ -6,6 +6,7 @@ A level source (tools/levels/src/<file>.lvl) is plain text:
     partime: 25               # seconds; the time bonus counts below it
     scale: 2                  # each art character covers scale x scale cells
     tall: no                  # yes allows more than one screen of height
+    room: 56,81               # optional "Room" cell (the image's marker wins)
     terrain:
     ####RRRR....
     ...
@@ -64,6 +65,7 @@ class Level:
         self.rows = []                 # palette indices per cell, row-major
         self.objects = []              # (name, file, col, row, [(key, value)])
         self.properties = []           # (key, value)
+        self.room = None               # (col, row) of a "Room" element
 
     @property
     def width(self):
@@ -108,6 +110,11 @@ def parse_level(path):
                     level.scale = int(value)
                 elif key == 'tall':
                     level.tall = value in ('yes', '1', 'true')
+                elif key == 'room':
+                    cells = value.split(',')
+                    if len(cells) != 2 or not all(PLAIN_INT.match(c) for c in cells):
+                        raise LevelError('%s: room "%s" must be col,row without leading zeros' % (where, value))
+                    level.room = (int(cells[0]), int(cells[1]))
                 else:
                     raise LevelError('%s: unknown header "%s"' % (where, key))
     _build_rows(level, art)
@@ -181,7 +188,9 @@ def check_level(level):
             problems.append('object name "%s" is longer than %d' % (name, MAX_NAME))
         if names.count(name) > 1:
             problems.append('object name "%s" is used twice' % name)
-    targets = set(names) | ({SHOWER_HEAD} if room else set())
+    if level.room and not (0 <= level.room[0] < level.width and 0 <= level.room[1] < level.height):
+        problems.append('the room %d,%d lies outside the terrain' % level.room)
+    targets = set(names) | ({SHOWER_HEAD} if room or level.room else set())
     for name, _, col, row, props in level.objects:
         if not (0 <= col < level.width and 0 <= row < level.height):
             problems.append('object "%s" at %d,%d lies outside the terrain' % (name, col, row))
@@ -212,6 +221,10 @@ def level_xml(level):
             out.append('      <Property name=%s value=%s/>' % (q(key), q(value)))
         out.append('    </Properties>')
         out.append('  </Object>')
+    if level.room:
+        out.append('  <Room>')
+        out.append('    <GridLocation value="%d,%d"/>' % level.room)
+        out.append('  </Room>')
     if level.properties:
         out.append('  <Properties>')
         for key, value in level.properties:

@@ -36,6 +36,9 @@ public:
     // Links child in front of the existing children, so children stand in
     // reverse order of linking. Marks nothing dirty.
     void addChild(PCSNode* child);
+    // Unlinks the node from its parent's child list and makes each of its
+    // children a root of its own. Nothing is destroyed.
+    void detachFromTree();
 
     // The first node of that name in depth-first pre-order from start (the
     // siblings after start included), or null.
@@ -55,6 +58,7 @@ protected:
     char mName[NODE_NAME_LENGTH];
 
 private:
+    void _unlinkFromParent();
     static PCSNode* _depthFirstNameSearch(PCSNode* start, const std::string& name);
     static void _destroyChildList(PCSNode* first);
 };

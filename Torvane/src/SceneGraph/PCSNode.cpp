@@ -127,21 +127,40 @@ void PCSNode::deleteNodeAndChildrenFromTree(PCSNode* node)
 {
     if (!node)
         return;
-    if (PCSNode* parent = node->mParent) {
-        if (parent->mFirstChild == node) {
-            parent->mFirstChild = node->mNextSibling;
-        } else {
-            PCSNode* previous = parent->mFirstChild;
-            while (previous && previous->mNextSibling != node)
-                previous = previous->mNextSibling;
-            if (previous)
-                previous->mNextSibling = node->mNextSibling;
-        }
-        node->mNextSibling = nullptr;
-        node->mParent = nullptr;
-    }
+    node->_unlinkFromParent();
     _destroyChildList(node->mFirstChild);
     delete node;
+}
+
+void PCSNode::detachFromTree()
+{
+    _unlinkFromParent();
+    PCSNode* child = mFirstChild;
+    while (child) {
+        PCSNode* next = child->mNextSibling;
+        child->mParent = nullptr;
+        child->mNextSibling = nullptr;
+        child = next;
+    }
+    mFirstChild = nullptr;
+}
+
+void PCSNode::_unlinkFromParent()
+{
+    PCSNode* parent = mParent;
+    if (!parent)
+        return;
+    if (parent->mFirstChild == this) {
+        parent->mFirstChild = mNextSibling;
+    } else {
+        PCSNode* previous = parent->mFirstChild;
+        while (previous && previous->mNextSibling != this)
+            previous = previous->mNextSibling;
+        if (previous)
+            previous->mNextSibling = mNextSibling;
+    }
+    mNextSibling = nullptr;
+    mParent = nullptr;
 }
 
 void PCSNode::_destroyChildList(PCSNode* first)

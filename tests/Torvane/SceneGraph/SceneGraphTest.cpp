@@ -150,6 +150,29 @@ TEST(SceneGraphTest, DeletingRelinksTheListAndDestroysTheWholeSubtree)
     }
 }
 
+TEST(SceneGraphTest, DetachingLeavesTheParentsListWholeAndTheChildrenAsRoots)
+{
+    Node parent("parent", 0), a("A", 1), b("B", 2), c("C", 3), x("X", 4), y("Y", 5);
+    parent.addChild(&a);
+    parent.addChild(&b);
+    parent.addChild(&c);
+    b.addChild(&x);
+    b.addChild(&y);
+
+    b.detachFromTree();
+
+    EXPECT_EQ(childNames(&parent), (std::vector<std::string>{"C", "A"}));
+    EXPECT_EQ(b.getParent(), nullptr);
+    EXPECT_EQ(b.getNextSibling(), nullptr);
+    EXPECT_EQ(b.getFirstChild(), nullptr);
+    for (const PCSNode* child : {&x, &y}) {
+        EXPECT_EQ(child->getParent(), nullptr);
+        EXPECT_EQ(child->getNextSibling(), nullptr);
+    }
+    // A name search from a former child no longer wanders into its siblings.
+    EXPECT_EQ(PCSNode::getNodeFromTree(&y, "X"), nullptr);
+}
+
 TEST(SceneGraphTest, SceneGraphOwnsItsRootAndEverythingUnderIt)
 {
     std::vector<std::string> destroyed;

@@ -87,9 +87,10 @@ TEST_F(WorldLevelFileGLTest, EntriesBecomeObjectsByKindNameAndLocation)
 
     EXPECT_EQ(loadedCalls, 1);
     EXPECT_EQ(w.mPendingLoads, 0);
-    ASSERT_EQ(w.mObjects.size(), 4u) << "the platinum object and the unregistered duck are not kept";
-    EXPECT_EQ(spouts, 1) << "\"SPOUT\" reaches the kind; the key \"type\" does not";
-    EXPECT_EQ(spoutLoads, 1);
+    ASSERT_EQ(w.mObjects.size(), 5u) << "the platinum object and the unregistered duck are not kept";
+    EXPECT_STREQ(w.mObjects[4]->getName(), "POBBLE_SPOUT") << "the room's default shower head comes last";
+    EXPECT_EQ(spouts, 2) << "\"SPOUT\" reaches the kind; the key \"type\" does not";
+    EXPECT_EQ(spoutLoads, 2);
     EXPECT_STREQ(w.mObjects[0]->getName(), "0");
     EXPECT_EQ(w.mObjects[0]->getLocalPosition(), Vector2(0, 0));
     EXPECT_EQ(w.mObjects[0]->getLocalAngle(), 0.0f);
