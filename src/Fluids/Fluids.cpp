@@ -34,7 +34,9 @@ int gridDimension(float extent, float cellSize)
 
 Fluids::Fluids(int numParticles, const Torvane::AABB& bounds)
     : mFluids(RururuvoConstants::NUM_FLUID_TYPES), mGravityDirection(0.0f, -1.0f), mNumParticles(numParticles),
-      mPairs(), mPairCount(0), mBehaviorTable(), mBounds(bounds), mGravity(RururuvoConstants::GRAVITY),
+      mPairs(), mPairCount(0), mBehaviorTable(), mBounds(bounds), mFluidTarget(), mBackgroundTarget(),
+      mVertsPerKind(0), mClientVertCount(0), mMainCounts(), mAccentCounts(), mVertexBuffers(), mWriteIndex(0),
+      mReadIndex(1), mGraphicsReady(false), mGravity(RururuvoConstants::GRAVITY),
       mCollisionDistance(RururuvoConstants::COLLISION_DISTANCE),
       mAppliedCellSize(0.0f), mCellSize(RururuvoConstants::H_DISTANCE),
       mConstraintDistanceSqr(0.0f), mConstraintDistance(0.0f), mSizeDensityMin(0.0f), mSizeDensityMax(1.0f),
@@ -71,6 +73,7 @@ Fluids::Fluids(int numParticles, const Torvane::AABB& bounds)
 
 Fluids::~Fluids()
 {
+    _deleteGraphics();
     ValueTweaker::removeMappingsForOwner(this);
 }
 

@@ -10,6 +10,7 @@
 #include "Math/Vector2.h"
 #include "Fluids/ParticleDescription.h"
 #include "Game/RururuvoConstants.h"
+#include "Graphics/VertexTypes.h"
 #include "Utilities/Callback.h"
 
 #include <array>
@@ -18,6 +19,10 @@
 #include <list>
 #include <memory>
 #include <vector>
+
+namespace Torvane {
+class SpriteBatch;
+}
 
 namespace Rururuvo {
 
@@ -147,6 +152,63 @@ public:
     std::unique_ptr<IndexGrid<ParticleList>> mParticleGrid;
     std::list<DampingEntry> mDampingList;
 
+    // ---- Drawing (FluidDrawing.cpp) ----
+    // An offscreen colour target: its frame buffer and texture (0 when not
+    // made), its size in pixels and the share of its power-of-two texture it covers.
+    struct RenderTarget {
+        uint32_t framebuffer;
+        uint32_t texture;
+        int32_t width;
+        int32_t height;
+        float u;
+        float v;
+    };
+
+    // What each drawing callback receives.
+    struct FluidDrawParameters {
+        Torvane::SpriteBatch* batch;
+        Torvane::Vector2 cameraPosition;
+        Torvane::Vector2 cameraSize;
+    };
+
+    // Fills this frame's vertex buffer, then composites the fluid target (or,
+    // on memory class 64, draws the particles straight away).
+    void draw(Torvane::SpriteBatch& batch, Torvane::Vector2 cameraPosition, Torvane::Vector2 cameraSize);
+    // Draws the background and fluid targets for this camera; leaves the last
+    // frame buffer and viewport bound.
+    void renderOffscreenTargets(Torvane::SpriteBatch& batch, const Torvane::Vector2& cameraPosition,
+                                const Torvane::Vector2& cameraSize);
+    // The old GL names went with the lost context: forgets them and makes new ones.
+    void recreateGraphicsContext();
+    void _initVertexBuffer();
+    void _setupRenderTextureBuffer();
+    void _updateDrawBufferMappedData();
+    void _updateDrawBufferSubData();
+    void _drawDrawBuffer(Torvane::SpriteBatch& batch, const Torvane::Vector2& cameraPosition,
+                         const Torvane::Vector2& cameraSize);
+    void _buildRefractionGrid(const Torvane::Vector2& cameraPosition, const Torvane::Vector2& cameraSize, int grey);
+    // The wobble phase of the refraction, shared by every store; back to 0 for tests.
+    static void resetRefractionPhase();
+    static float sRefractionPhase;
+
+    RenderTarget mFluidTarget;
+    RenderTarget mBackgroundTarget;
+    std::vector<Torvane::PositionTextureColorVert> mRefractionVerts;
+    int32_t mVertsPerKind;
+    std::vector<Torvane::PositionTextureColorVert> mClientVerts;
+    int32_t mClientVertCount;
+    // By buffer and kind: vertices of the main range and of the accent range after it.
+    int32_t mMainCounts[2][RururuvoConstants::NUM_FLUID_TYPES];
+    int32_t mAccentCounts[2][RururuvoConstants::NUM_FLUID_TYPES];
+    uint32_t mVertexBuffers[2];
+    // The buffer the next fill writes and the one the next offscreen pass draws.
+    int32_t mWriteIndex;
+    int32_t mReadIndex;
+    // GL objects are made on first use, so that a store without a GL context
+    // (simulation, tools) never touches GL.
+    bool mGraphicsReady;
+    // ---- end of drawing ----
+
     // Tunables, bound to the tuning file by name.
     Torvane::Vector2 mGravity;
     float mCollisionDistance;
@@ -231,6 +293,14 @@ private:
     void _handleParticleCollisions();
     void _integrate(float dt);
     void _applyDampingList();
+
+    // Drawing helpers (FluidDrawing.cpp).
+    void _ensureGraphics();
+    void _deleteGraphics();
+    void _makeTarget(RenderTarget& target, int width, int height, bool linear, uint32_t format, uint32_t type,
+                     const char* logLine);
+    void _bindReadBuffer();
+    void _fillKinds(unsigned char* mapped);
 };
 
 } // namespace Rururuvo

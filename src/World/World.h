@@ -13,6 +13,7 @@
 #include "Graphics/VertexTypes.h"
 #include "Math/AABB.h"
 #include "Math/Curve.h"
+#include "Math/Rect.h"
 #include "Math/Vector2.h"
 #include "Sound/SoundEffectInstance.h"
 #include "Utilities/Callback.h"
@@ -31,6 +32,7 @@
 
 namespace Torvane {
 class SkeletonActor;
+class SpriteBatch;
 }
 
 namespace Rururuvo {
@@ -391,6 +393,36 @@ public:
     void _gotMixSE(void* parameters);
     void _gotSpoutSE(void* parameters);
     void _gotFanSE(void* parameters);
+
+    // --- World drawing, frame effects and looping sounds (WorldDrawing.cpp,
+    // WorldFrameEffects.cpp, WorldLoopingSounds.cpp). ---
+    // flags: 1 terrain, 2 fluids, 4 objects, 8 background and effects,
+    // 16 room and character; the level screen passes 31.
+    void draw(Torvane::SpriteBatch* batch, Torvane::Vector2 cameraPosition, Torvane::Vector2 cameraSize, int flags);
+    void _drawGrid(Torvane::SpriteBatch* batch, const Torvane::Vector2& cameraPosition,
+                   const Torvane::Vector2& cameraSize);
+    void _drawGridSprites(Torvane::SpriteBatch* batch);
+    // The fluids' drawing callbacks: what lies behind the water, and the coal haze.
+    void _drawWaterBG(void* parameters);
+    void _drawFluidRefractionColor(void* parameters);
+    void _drawFluidRefractionAlpha(void* parameters);
+    void _setFluidDrawCallbacks();
+    void _drawBackgroundQuad(Torvane::SpriteBatch* batch, const Torvane::SharedPtr<Torvane::Texture>& texture,
+                             const Torvane::Vector2& cameraPosition, const Torvane::Vector2& cameraSize);
+    void _drawBackgroundOverlay(Torvane::SpriteBatch* batch, const Torvane::Color& color);
+    void _drawRoom(Torvane::SpriteBatch* batch, const Torvane::SharedPtr<Torvane::Texture>& texture, int layer,
+                   const Torvane::Color& color);
+    // The overlay's texture rectangle, drifting sideways with the level time.
+    Torvane::Rect _overlayTextureRect() const;
+    // The glow of a coal dot at this burn time; greyPack for the grey coal pack.
+    static Torvane::Color _coalGlowColor(float burnTime, bool greyPack);
+    // Frame step 8: the effect particles, algae, coal, emitters and rings,
+    // then the looping sounds.
+    void _updateFrameEffects(float dt);
+    void _updateLoopingSounds(float dt);
+    // The colour of burning coal at this burn time along mCoalColours.
+    Torvane::Color _coalColorAt(float burnTime) const;
+    // --- end of drawing and frame effects ---
 
     // Terrain grids.
     std::unique_ptr<Grid> mGrid;

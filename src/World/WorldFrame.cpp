@@ -81,8 +81,9 @@ void World::update(float dt)
     _freezeFluids();
     _updateObjects(dt);
 
-    // Ambient effects and looping sounds run here, after the objects; they
-    // also advance mWaterExitTimer.
+    // Ambient effects and looping sounds run after the objects, so that the
+    // timers the objects topped up this frame count from their new values.
+    _updateFrameEffects(dt);
 
     // The goal tracker runs last: it judges the state after this frame's
     // collisions and object updates.

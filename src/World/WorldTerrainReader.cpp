@@ -152,6 +152,7 @@ void World::createGridFromFileDataCallback(void* parameters)
     mDigStrokes = 0;
     mDugThisStroke = false;
     mLavaBurntAlgae = false;
+    _setFluidDrawCallbacks();
 
     loadLevelMetaFile();
 }

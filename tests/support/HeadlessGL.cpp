@@ -37,6 +37,8 @@ void HeadlessGL::useTarget(int width, int height)
             Torvane::OES::glDeleteFramebuffersOES(1, &mFramebuffer);
         if (mColorTexture)
             glDeleteTextures(1, &mColorTexture);
+        if (mDepthBuffer)
+            Torvane::OES::glDeleteRenderbuffersOES(1, &mDepthBuffer);
         glGenTextures(1, &mColorTexture);
         glBindTexture(GL_TEXTURE_2D, mColorTexture);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -47,6 +49,13 @@ void HeadlessGL::useTarget(int width, int height)
         Torvane::OES::glBindFramebufferOES(GL_FRAMEBUFFER_OES, mFramebuffer);
         Torvane::OES::glFramebufferTexture2DOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D,
                                                 mColorTexture, 0);
+        // The level draws its layers with the depth test, which needs a depth buffer to test against.
+        Torvane::OES::glGenRenderbuffersOES(1, &mDepthBuffer);
+        Torvane::OES::glBindRenderbufferOES(GL_RENDERBUFFER_OES, mDepthBuffer);
+        Torvane::OES::glRenderbufferStorageOES(GL_RENDERBUFFER_OES, GL_DEPTH_COMPONENT24_OES, width, height);
+        Torvane::OES::glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES, GL_RENDERBUFFER_OES,
+                                                   mDepthBuffer);
+        Torvane::OES::glBindRenderbufferOES(GL_RENDERBUFFER_OES, 0);
         mWidth = width;
         mHeight = height;
     }
@@ -97,7 +106,10 @@ void GLTest::SetUp()
     glColor4f(1, 1, 1, 1);
     Torvane::GraphicsGL::resetState();
     glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
+    glClearDepthf(1.0f);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);

@@ -25,7 +25,8 @@ public:
     bool ok() const { return mOk; }
     const std::string& error() const { return mError; }
 
-    // (Re)creates the colour target at this size, binds it and sets the viewport.
+    // (Re)creates the colour target and its depth buffer at this size, binds
+    // it and sets the viewport.
     void useTarget(int width, int height);
     int width() const { return mWidth; }
     int height() const { return mHeight; }
@@ -42,6 +43,7 @@ private:
     std::string mError;
     GLuint mFramebuffer = 0;
     GLuint mColorTexture = 0;
+    GLuint mDepthBuffer = 0;
     int mWidth = 0;
     int mHeight = 0;
 };

@@ -12,9 +12,10 @@ namespace {
 
 const float kPi = 3.1415927f;
 const float kHurriedSpeed = 4.0f;
-// Every projection keeps z = 0, where all 2-D drawing lies, inside its range.
+// Every projection keeps z = 0, where all 2-D drawing lies, inside its range,
+// and the level's layers, which sit at eye depths from -3.0 to -2.39.
 const float kNear = -1.0f;
-const float kFar = 1.0f;
+const float kFar = 4.0f;
 
 // Progress of an animation after `elapsed` seconds, ending exactly at 1; an
 // animation without duration is at its end at once.

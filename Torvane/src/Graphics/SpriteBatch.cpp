@@ -15,9 +15,10 @@ namespace {
 const char* const kWhere = "Torvane/src/Graphics/SpriteBatch";
 const uint32_t kNoTexture = 0xFFFFFFFFu;
 
-// Vertices sit at z = 0, which must lie inside near..far or GL clips them all.
+// Vertices sit at z = 0, which must lie inside near..far or GL clips them all;
+// the level's layers are pushed back to eye depths from -3.0 to -2.39.
 const float kNear = -1.0f;
-const float kFar = 1.0f;
+const float kFar = 4.0f;
 
 void loadOrtho(float left, float right, float bottom, float top)
 {

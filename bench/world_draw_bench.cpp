@@ -1,0 +1,173 @@
+// Times the drawing of one level frame on the headless GL context: a shipped
+// level with 2000 fluid particles (400 of each kind) spread over its open
+// cells and its frame effects running, drawn at memory class 1024 into a
+// 640 x 960 offscreen target: the fluids' offscreen passes, World::draw with
+// every part (31) and glFinish. Prints mean, p50, p95 and max milliseconds
+// over the timed frames. With --png FILE the last frame is saved.
+//
+// Usage: world_draw_bench [--level /Levels/name.png] [--png FILE]
+
+#include "Game/GameSettings.h"
+#include "Graphics/GLHeaders.h"
+#include "Graphics/GraphicsGL.h"
+#include "Graphics/SpriteBatch.h"
+#include "Graphics/Textures/TextureManager.h"
+#include "IO/FH_StandardFileSystem.h"
+#include "IO/FileManager.h"
+#include "Math/ScreenCoord.h"
+#include "Utilities/Logger.h"
+#include "Utilities/PlatformManager.h"
+#include "Utilities/Random.h"
+#include "World/World.h"
+#include "support/HeadlessGL.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using Rururuvo::World;
+using Torvane::SharedPtr;
+using Torvane::Vector2;
+using namespace RururuvoConstants;
+
+namespace {
+
+constexpr int kWarmUpFrames = 30;
+constexpr int kTimedFrames = 300;
+constexpr int kWidth = 640;
+constexpr int kHeight = 960;
+constexpr float kFrame = 1.0f / 60.0f;
+
+SharedPtr<Torvane::Texture> texture(const char* path)
+{
+    return Torvane::TextureManager::getManager()->getTexture(path, SharedPtr<Torvane::Callback>(),
+                                                             Torvane::FileManager::PP_PLATFORM_TAGS_FIRST, false);
+}
+
+// Fills open cells with particles, kind after kind, each resting with its
+// trail on it so that it draws as a full teardrop.
+void seedParticles(World& world)
+{
+    std::vector<Vector2> open;
+    for (int y = 0; y < world.mGrid->rows; ++y)
+        for (int x = 0; x < world.mGrid->columns; ++x)
+            if (world.mMaterialGrid->at(x, y).material == MT_EMPTY)
+                open.push_back(world.mGrid->getCellPos(Rururuvo::GridCell(x, y)));
+    if (open.empty())
+        return;
+    for (int kind = 0; kind < NUM_FLUID_TYPES; ++kind) {
+        for (int i = 0; i < NUM_PARTICLES; ++i) {
+            const Vector2 at = open[static_cast<size_t>(Torvane::Random::next()) % open.size()] +
+                               Vector2(Torvane::Random::range(-0.3f, 0.3f), Torvane::Random::range(-0.3f, 0.3f));
+            const int slot = world.mFluids->addParticle(kind, FluidDescriptions[kind].particleMass, at,
+                                                        FluidDescriptions[kind].initialTemperature);
+            if (slot < 0)
+                continue;
+            Torvane::FluidParticle& p = world.mFluids->getParticlesForFluid(kind)->mParticles[static_cast<size_t>(slot)];
+            p.mDensity = Torvane::Random::range(0.0f, 1.5f);
+            for (int t = 0; t < Torvane::FluidParticle::TRAIL_LENGTH; ++t)
+                p.mTrail[t] = at + Vector2(0.0f, 0.12f * static_cast<float>(t));
+        }
+    }
+}
+
+double percentile(std::vector<double> values, double share)
+{
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, static_cast<size_t>(share * static_cast<double>(values.size())));
+    return values[index];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string level = "/Levels/downhill.png";
+    std::string png;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--level") == 0)
+            level = argv[i + 1];
+        else if (std::strcmp(argv[i], "--png") == 0)
+            png = argv[i + 1];
+    }
+
+    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
+    TestSupport::HeadlessGL& gl = TestSupport::HeadlessGL::instance();
+    if (!gl.ok()) {
+        std::fprintf(stderr, "no GL context: %s\n", gl.error().c_str());
+        return 1;
+    }
+    gl.useTarget(kWidth, kHeight);
+    Torvane::GraphicsGL::resetState();
+    Torvane::GraphicsGL::bindFramebuffer(static_cast<int>(gl.framebuffer()));
+    Torvane::GraphicsGL::setViewport(0, 0, kWidth, kHeight);
+
+    Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(CONTENT_DIR, 1);
+    Torvane::PlatformManager::getInstancePtr()->mMemoryClass = 1024;
+    Torvane::ScreenCoord::sScreenSize = Vector2(static_cast<float>(kWidth), static_cast<float>(kHeight));
+    Rururuvo::GameSettings::TargetFramerate = 1;
+    Rururuvo::GameSettings::loadFluidTextures();
+    Torvane::Random::seed(1);
+
+    std::unique_ptr<World> world(new World(0.8f, 80));
+    world->loadLevel(level, SharedPtr<Torvane::Callback>());
+    if (!world->mGrid || !world->mFluids) {
+        std::fprintf(stderr, "level %s did not load\n", level.c_str());
+        return 1;
+    }
+    // The level's own textures, as the level-file reader names them.
+    world->mGroundTextures = {texture("/Textures/dirt.jpg"), texture("/Textures/rock.jpg"),
+                              texture("/Textures/rock_hilight.jpg"), texture("/Textures/rock_shadow.jpg")};
+    world->mAlgaeTextures = {texture("/Textures/ALGAE_S4_1.png"), texture("/Textures/ALGAE_S4_2.png"),
+                             texture("/Textures/ALGAE_S4_3.png")};
+    world->mBackgroundTexture = texture("/Textures/bg_tile.jpg");
+    world->mWaterBackgroundTexture = texture("/Textures/bg_tile_bright.jpg");
+    world->rebuildPolygonsForGrid();
+    seedParticles(*world);
+
+    const Torvane::AABB& bounds = world->mWorldBounds;
+    const float width = bounds.Max.x - bounds.Min.x;
+    Vector2 cameraSize(width, width * kHeight / kWidth);
+    Vector2 cameraPosition((bounds.Min.x + bounds.Max.x) / 2.0f, bounds.Max.y - cameraSize.y / 2.0f);
+
+    Torvane::SpriteBatch batch;
+    std::vector<double> times;
+    for (int frame = 0; frame < kWarmUpFrames + kTimedFrames; ++frame) {
+        world->mFluids->updatePerFrame();
+        world->_updateFrameEffects(kFrame);
+        world->mLevelTime += kFrame;
+
+        const auto start = std::chrono::steady_clock::now();
+        Torvane::SpriteBatch::setCameraProjectionMatrix(cameraPosition, cameraSize);
+        world->mFluids->renderOffscreenTargets(batch, cameraPosition, cameraSize);
+        Torvane::GraphicsGL::bindFramebuffer(static_cast<int>(gl.framebuffer()));
+        Torvane::GraphicsGL::setViewport(0, 0, kWidth, kHeight);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        batch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
+        world->draw(&batch, cameraPosition, cameraSize, 31);
+        batch.flush();
+        glFinish();
+        const auto end = std::chrono::steady_clock::now();
+        if (frame >= kWarmUpFrames)
+            times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    }
+
+    double sum = 0.0;
+    for (double t : times)
+        sum += t;
+    std::printf("world_draw_bench %s: %d x %d, memory class 1024, %d particles, %d frames\n", level.c_str(), kWidth,
+                kHeight, NUM_PARTICLES * NUM_FLUID_TYPES, kTimedFrames);
+    std::printf("ms per frame: mean %.3f  p50 %.3f  p95 %.3f  max %.3f\n", sum / static_cast<double>(times.size()),
+                percentile(times, 0.5), percentile(times, 0.95), *std::max_element(times.begin(), times.end()));
+    if (!png.empty() && !gl.savePNG(png)) {
+        std::fprintf(stderr, "could not write %s\n", png.c_str());
+        return 1;
+    }
+    world.reset();
+    return 0;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Interactive/InteractiveObject.h"
+
+namespace Rururuvo {
+
+// A hot or cold emitter of the level. So far only its base: the frame effects read its world
+// position, its sprites and its pulse flag.
+class IcyHot : public InteractiveObject {
+public:
+    IcyHot(Torvane::Vector2 pos, float angle, Torvane::Vector2 scale)
+        : InteractiveObject(pos, angle, scale, true, true)
+    {
+        mObjectType = OT_ICYHOT;
+    }
+};
+
+} // namespace Rururuvo

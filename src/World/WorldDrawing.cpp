@@ -1,0 +1,381 @@
+#include "World/World.h"
+
+#include "Animation/SkeletalAnimation/SkeletonActor.h"
+#include "Game/GameSettings.h"
+#include "Graphics/GLHeaders.h"
+#include "Graphics/GraphicsGL.h"
+#include "Graphics/SpriteBatch.h"
+#include "Graphics/Textures/TextureManager.h"
+#include "Interactive/InteractiveObject.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Rururuvo {
+
+using Torvane::Color;
+using Torvane::GraphicsGL;
+using Torvane::SharedPtr;
+using Torvane::SpriteBatch;
+using Torvane::Texture;
+using Torvane::Vector2;
+
+namespace {
+
+constexpr float kObjectLineWidth = 0.2f;
+constexpr int kCoalGlowTexture = 49;
+
+void setNormalBlending()
+{
+    GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void setAdditiveBlending()
+{
+    GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE);
+}
+
+void moveDepth(float d)
+{
+    glTranslatef(0.0f, 0.0f, d);
+}
+
+void startSection(SpriteBatch* batch)
+{
+    batch->start(SpriteBatch::BM_OPTIMAL_LAYERED);
+}
+
+int clampByte(int value)
+{
+    return std::min(255, std::max(0, value));
+}
+
+template <typename Callback>
+SharedPtr<Torvane::Callback> memberCallback(World* world, Callback method)
+{
+    return Torvane::static_pointer_cast<Torvane::Callback>(
+        SharedPtr<Torvane::MemberCallback<World>>(new Torvane::MemberCallback<World>(world, method)));
+}
+
+bool hasRoom(const Vector2& room)
+{
+    return !(room.x == -1.0f && room.y == -1.0f);
+}
+
+} // namespace
+
+void World::_setFluidDrawCallbacks()
+{
+    if (!mFluids)
+        return;
+    mFluids->mBackgroundCallback = memberCallback(this, &World::_drawWaterBG);
+    mFluids->mRefractionColorCallback = memberCallback(this, &World::_drawFluidRefractionColor);
+    mFluids->mRefractionAlphaCallback = memberCallback(this, &World::_drawFluidRefractionAlpha);
+}
+
+void World::draw(SpriteBatch* batch, Vector2 cameraPosition, Vector2 cameraSize, int flags)
+{
+    const bool roomShown = mCharacter && hasRoom(mRoomPosition);
+    const Color white = Color::White;
+
+    batch->flush();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    moveDepth(-2.8f);
+
+    if (flags & 1) {
+        startSection(batch);
+        _drawGrid(batch, cameraPosition, cameraSize);
+        batch->flush();
+    }
+    moveDepth(-0.2f);
+
+    if (flags & 8) {
+        startSection(batch);
+        _drawBackgroundQuad(batch, mBackgroundTexture, cameraPosition, cameraSize);
+        batch->flush();
+        startSection(batch);
+        moveDepth(0.01f);
+        setAdditiveBlending();
+        _drawBackgroundOverlay(batch, Color(96, 96, 96, 255));
+        batch->flush();
+    }
+    moveDepth(0.05f);
+
+    if (flags & 16) {
+        startSection(batch);
+        setNormalBlending();
+        if (roomShown) {
+            _drawRoom(batch, mRoomTexture, RururuvoConstants::WORLD_LAYER_PARTICLES, white);
+            batch->flush();
+            startSection(batch);
+            moveDepth(0.01f);
+            mCharacter->draw(batch, false, false);
+        }
+        batch->flush();
+    }
+    moveDepth(0.05f);
+
+    if (flags & 4) {
+        startSection(batch);
+        for (InteractiveObject* object : mObjects)
+            object->drawBackground(batch, false, kObjectLineWidth);
+        if (mBackgroundParticles)
+            mBackgroundParticles->drawParticles(*batch, mEffectTextures, white, RururuvoConstants::WORLD_LAYER_BG);
+        batch->flush();
+    }
+    moveDepth(0.05f);
+
+    if ((flags & 2) && mFluids)
+        mFluids->draw(*batch, cameraPosition, cameraSize);
+    moveDepth(0.1f);
+
+    if (flags & 8) {
+        setNormalBlending();
+        startSection(batch);
+        _drawGridSprites(batch);
+        batch->flush();
+        moveDepth(0.01f);
+        startSection(batch);
+        if (mEffectParticles)
+            mEffectParticles->drawParticles(*batch, mEffectTextures, white, RururuvoConstants::WORLD_LAYER_PARTICLES);
+        if (mWindRibbonsBack)
+            mWindRibbonsBack->drawParticles(*batch, mWindRibbonTexture, white,
+                                            RururuvoConstants::WORLD_LAYER_PARTICLES);
+        batch->flush();
+        if (flags & 4) {
+            startSection(batch);
+            moveDepth(0.01f);
+            setNormalBlending();
+            for (InteractiveObject* object : mObjects)
+                object->draw(batch);
+            batch->flush();
+        }
+    }
+    moveDepth(0.25f);
+
+    if (flags & 16) {
+        startSection(batch);
+        if (mTopParticles)
+            mTopParticles->drawParticles(*batch, mEffectTextures, white,
+                                         RururuvoConstants::WORLD_LAYER_TOP_PARTICLES);
+        if (mWindRibbonsFront)
+            mWindRibbonsFront->drawParticles(*batch, mWindRibbonTexture, white,
+                                             RururuvoConstants::WORLD_LAYER_TOP_PARTICLES);
+        batch->flush();
+        if (roomShown) {
+            startSection(batch);
+            moveDepth(0.01f);
+            _drawRoom(batch, mRoomOverlayTexture, RururuvoConstants::WORLD_LAYER_PARTICLES, white);
+            batch->flush();
+            startSection(batch);
+            moveDepth(0.01f);
+            mCharacter->drawProps(batch);
+            batch->flush();
+        }
+    }
+    moveDepth(0.05f);
+
+    if (flags & 4) {
+        startSection(batch);
+        for (InteractiveObject* object : mObjects)
+            object->drawForeground(batch, false, kObjectLineWidth);
+        batch->flush();
+    }
+
+    glDisable(GL_DEPTH_TEST);
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    setNormalBlending();
+    GraphicsGL::setTextureEnabled(true);
+    startSection(batch);
+}
+
+void World::_drawGrid(SpriteBatch*, const Vector2& cameraPosition, const Vector2& cameraSize)
+{
+    if (!mBlockGrid || !mFillBuffers || !mEdgeBuffers)
+        return;
+    GraphicsGL::setBlending(false);
+    const GridCell first =
+        mBlockGrid->getCellForPos(Vector2(cameraPosition.x - cameraSize.x / 2.0f, cameraPosition.y + cameraSize.y / 2.0f));
+    const GridCell last =
+        mBlockGrid->getCellForPos(Vector2(cameraPosition.x + cameraSize.x / 2.0f, cameraPosition.y - cameraSize.y / 2.0f));
+    const int x0 = std::min(first.x, last.x);
+    const int x1 = std::max(first.x, last.x);
+    const int y0 = std::min(first.y, last.y);
+    const int y1 = std::max(first.y, last.y);
+    const size_t stride = sizeof(Torvane::PositionTextureVert);
+    const size_t edgeStride = sizeof(Torvane::PositionColorVert);
+
+    for (int m = 1; m <= 4; ++m) {
+        if (mGroundTextures.size() < static_cast<size_t>(m))
+            continue;
+
+        GraphicsGL::setTextureEnabled(false);
+        GraphicsGL::disableTextureClientState();
+        GraphicsGL::enableVertexClientState();
+        GraphicsGL::enableColorClientState();
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                const std::map<int, VBOData>& edges = mEdgeBuffers->at(x, y);
+                const auto edge = edges.find(m);
+                if (edge == edges.end() || edge->second.vertexCount == 0)
+                    continue;
+                glBindBuffer(GL_ARRAY_BUFFER, edge->second.buffer);
+                glVertexPointer(2, GL_FLOAT, static_cast<GLsizei>(edgeStride), nullptr);
+                glColorPointer(4, GL_UNSIGNED_BYTE, static_cast<GLsizei>(edgeStride),
+                               reinterpret_cast<const void*>(sizeof(Vector2)));
+                glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(edge->second.vertexCount));
+            }
+        }
+
+        const SharedPtr<Texture>& texture = mGroundTextures[static_cast<size_t>(m - 1)];
+        GraphicsGL::setTextureEnabled(true);
+        GraphicsGL::enableTextureClientState();
+        GraphicsGL::disableColorClientState();
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                const std::map<int, VBOData>& fills = mFillBuffers->at(x, y);
+                const auto fill = fills.find(m);
+                if (fill == fills.end() || fill->second.vertexCount == 0)
+                    continue;
+                GraphicsGL::bindTexture(texture ? texture->name_ : 0u);
+                glBindBuffer(GL_ARRAY_BUFFER, fill->second.buffer);
+                glVertexPointer(2, GL_FLOAT, static_cast<GLsizei>(stride), nullptr);
+                glTexCoordPointer(2, GL_FLOAT, static_cast<GLsizei>(stride),
+                                  reinterpret_cast<const void*>(sizeof(Vector2)));
+                glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(fill->second.vertexCount));
+            }
+        }
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    GraphicsGL::setTextureEnabled(true);
+    setNormalBlending();
+}
+
+Color World::_coalGlowColor(float burnTime, bool greyPack)
+{
+    const int a = clampByte(256 - static_cast<int>(burnTime * 10.239997f + 217.6f));
+    if (greyPack) {
+        const int g = clampByte(static_cast<int>(0.9f * a));
+        return Color(static_cast<uint8_t>(g), static_cast<uint8_t>(g), static_cast<uint8_t>(g),
+                     static_cast<uint8_t>(a));
+    }
+    const int r = clampByte(255 + static_cast<int>(0.9f * static_cast<float>(a - 255)));
+    const int g = clampByte(167 + static_cast<int>(0.9f * static_cast<float>(a - 167)));
+    const int b = clampByte(static_cast<int>(0.9f * static_cast<float>(a)));
+    return Color(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), static_cast<uint8_t>(a));
+}
+
+void World::_drawGridSprites(SpriteBatch* batch)
+{
+    const int layer = RururuvoConstants::WORLD_LAYER_TOP_PARTICLES;
+    for (const auto& entry : mAlgaeDots) {
+        const AlgaeDot& dot = entry.second;
+        if (dot.textureIndex < 0 || static_cast<size_t>(dot.textureIndex) >= mAlgaeTextures.size())
+            continue;
+        batch->drawQuad(layer, mAlgaeTextures[static_cast<size_t>(dot.textureIndex)], dot.position, dot.angle,
+                        dot.size, Color::White, Torvane::VCBM_MODULATE);
+    }
+    for (const auto& entry : mCoalDots) {
+        const CoalDot& dot = entry.second;
+        if (dot.textureIndex < 0 || static_cast<size_t>(dot.textureIndex) >= mCoalTextures.size())
+            continue;
+        batch->drawQuad(layer, mCoalTextures[static_cast<size_t>(dot.textureIndex)], dot.position, dot.angle, dot.size,
+                        dot.color, Torvane::VCBM_MODULATE);
+    }
+    if (mEffectTextures.size() <= static_cast<size_t>(kCoalGlowTexture))
+        return;
+    const bool greyPack = GameSettings::currentLevelPackName == "LP_DRASKEL";
+    const SharedPtr<Texture>& glow = mEffectTextures[kCoalGlowTexture];
+    for (const auto& entry : mCoalDots) {
+        const CoalDot& dot = entry.second;
+        if (!dot.hasHaze)
+            continue;
+        batch->drawQuad(layer, glow, Vector2(dot.position.x, dot.position.y - 0.75f * dot.size.y), dot.angle,
+                        dot.size * 3.0f, _coalGlowColor(dot.glow, greyPack), Torvane::VCBM_MODULATE);
+    }
+}
+
+void World::_drawBackgroundQuad(SpriteBatch* batch, const SharedPtr<Texture>& texture, const Vector2& cameraPosition,
+                                const Vector2& cameraSize)
+{
+    if (!texture)
+        return;
+    const float k = mParallaxFactor;
+    const Vector2 minUV = texture->minUV_;
+    const Vector2 span = texture->maxUV_ - texture->minUV_;
+    const Torvane::Rect uv(minUV.x + span.x * (0.5f + 0.7f * k * cameraPosition.x - 0.5f * k * cameraSize.x),
+                           minUV.y + span.y * (0.5f + 0.7f * k * cameraPosition.y - 0.5f * k * cameraSize.y),
+                           span.x * k * cameraSize.x, span.y * k * cameraSize.y);
+    batch->drawQuad(RururuvoConstants::WORLD_LAYER_BG, texture, cameraPosition, 0.0f, cameraSize, uv, Color::White,
+                    Torvane::VCBM_MODULATE);
+}
+
+void World::_drawRoom(SpriteBatch* batch, const SharedPtr<Texture>& texture, int layer, const Color& color)
+{
+    // A room texture is only there once the level's second load stage has run.
+    if (texture)
+        batch->drawQuad(layer, texture, mRoomPosition, 0.0f, mRoomSize, color, Torvane::VCBM_MODULATE);
+}
+
+Torvane::Rect World::_overlayTextureRect() const
+{
+    return Torvane::Rect(-0.0035f * mLevelTime, 1.0f, 1.0f, -1.0f);
+}
+
+void World::_drawBackgroundOverlay(SpriteBatch* batch, const Color& color)
+{
+    const SharedPtr<Texture>& texture = mBackgroundOverlayTexture;
+    if (!texture || texture->contentSize_.x <= 0.0f)
+        return;
+    const float w = mWorldBounds.Max.x - mWorldBounds.Min.x;
+    const float h = w * (texture->contentSize_.y / texture->contentSize_.x);
+    batch->drawQuad(RururuvoConstants::WORLD_LAYER_BG, texture, Vector2(mWorldBounds.Min.x + w / 2.0f, mWorldBounds.Max.y - h),
+                    0.0f, Vector2(w, 2.0f * h), _overlayTextureRect(), color, Torvane::VCBM_MODULATE);
+}
+
+void World::_drawWaterBG(void* parameters)
+{
+    const Fluids::FluidDrawParameters& p = *static_cast<Fluids::FluidDrawParameters*>(parameters);
+    SpriteBatch* batch = p.batch;
+    _drawBackgroundQuad(batch, mWaterBackgroundTexture, p.cameraPosition, p.cameraSize);
+    batch->flush();
+    startSection(batch);
+    setAdditiveBlending();
+    _drawBackgroundOverlay(batch, Color::White);
+    batch->flush();
+    startSection(batch);
+    setNormalBlending();
+    for (InteractiveObject* object : mObjects)
+        object->drawBackground(batch, false, kObjectLineWidth);
+    if (mCharacter && hasRoom(mRoomPosition)) {
+        _drawRoom(batch, mRoomTexture, RururuvoConstants::WORLD_LAYER_BG, Color(65, 65, 65, 255));
+        mCharacter->draw(batch, true, false);
+    }
+}
+
+void World::_drawFluidRefractionColor(void* parameters)
+{
+    SpriteBatch* batch = *static_cast<SpriteBatch**>(parameters);
+    if (!mHazeParticles)
+        return;
+    const SharedPtr<Texture> haze = Torvane::TextureManager::getManager()->getTexture(
+        "/Textures/coal_haze.png", SharedPtr<Torvane::Callback>(), Torvane::FileManager::PP_PLATFORM_TAGS_FIRST, false);
+    mHazeParticles->drawParticles(*batch, haze, Color::White, 3, 2.0f, true);
+}
+
+void World::_drawFluidRefractionAlpha(void* parameters)
+{
+    SpriteBatch* batch = *static_cast<SpriteBatch**>(parameters);
+    if (!mHazeParticles)
+        return;
+    const SharedPtr<Texture> haze = Torvane::TextureManager::getManager()->getTexture(
+        "/Textures/coal_haze.png", SharedPtr<Torvane::Callback>(), Torvane::FileManager::PP_PLATFORM_TAGS_FIRST, false);
+    mHazeParticles->drawParticles(*batch, haze, Color(10, 10, 10, 10), 3, 1.0f, true);
+}
+
+} // namespace Rururuvo
