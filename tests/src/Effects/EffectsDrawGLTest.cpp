@@ -2,7 +2,9 @@
 #include "support/HeadlessGL.h"
 #include "support/MemoryFiles.h"
 
+#include "Effects/DrawingEffects.h"
 #include "Effects/ShowerCurtain.h"
+#include "Graphics/Sprite.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FileManager.h"
@@ -38,6 +40,15 @@ protected:
         TextureManager::reset();
         files = std::make_unique<TestSupport::MemoryFiles>(10);
         files->add("/Textures/cloth.png", TestSupport::encodePNG(4, 4, TestSupport::solidRGBA(4, 4, 200, 40, 40, 255)));
+        // Left half opaque blue, right half clear.
+        std::vector<uint8_t> mask = TestSupport::solidRGBA(4, 4, 0, 0, 0, 0);
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 2; ++x) {
+                mask[static_cast<size_t>((y * 4 + x) * 4 + 2)] = 255;
+                mask[static_cast<size_t>((y * 4 + x) * 4 + 3)] = 255;
+            }
+        }
+        files->add("/Textures/mask.png", TestSupport::encodePNG(4, 4, mask));
     }
 
     void TearDown() override
@@ -103,6 +114,31 @@ TEST_F(EffectsDrawGLTest, TheCurtainCoversItsRectangleInTheTextureShadedByHowItB
                      state.textureUnits[0].texCoordArrayEnabled)
             << "client states are switched off after the draw";
     }
+}
+
+TEST_F(EffectsDrawGLTest, AMaskedSpriteShowsTheMaskOnlyWhereItIsOpaqueAndOnlyInsideTheFrame)
+{
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    Torvane::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ZERO);
+    Torvane::GraphicsGL::setBlending(false);
+    Torvane::Sprite sprite("masked", load("/Textures/cloth.png"), Vector2(32.0f, 32.0f), Vector2(32.0f, 32.0f), 0.0f,
+                           "still", 0);
+    Rururuvo::drawMasked(&sprite, load("/Textures/mask.png"), Torvane::Rect(0.0f, 0.0f, 1.0f, 1.0f),
+                         Torvane::Color(255, 255, 255, 255));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    expectNear(gl().pixel(21, 24), Pixel{0, 0, 255, 255}, "under the opaque half of the mask");
+    expectNear(gl().pixel(42, 40), Pixel{200, 40, 40, 255}, "under the clear half of the mask");
+    expectNear(gl().pixel(8, 32), Pixel{0, 0, 0, 0}, "outside the frame");
+    expectNear(gl().pixel(32, 56), Pixel{0, 0, 0, 0}, "below the frame");
+
+    const Torvane::GraphicsGL::State& state = Torvane::GraphicsGL::getState();
+    EXPECT_EQ(state.activeTextureUnit, 0);
+    EXPECT_FALSE(state.textureUnits[1].textureEnabled);
+    EXPECT_FALSE(state.textureUnits[1].texCoordArrayEnabled);
+    EXPECT_FALSE(state.blendEnabled) << "the blend state is given back";
+    EXPECT_EQ(state.blendSrcFactor, static_cast<uint32_t>(GL_ONE));
 }
 
 } // namespace
