@@ -2,10 +2,11 @@
 # Rebuilds the generated content tree from the sources under tools/.
 #   bash tools/build-content.sh [content-dir] [step ...]
 # The default content dir is Content/ of this checkout; steps (levels,
-# database, texts, config, curves, textures, fonts, atlases, characters,
-# objects, sounds) run in that order, all of them when none is named. Every
-# generator is deterministic (fixed seeds, no time stamps), so rebuilding
-# unchanged sources changes no byte; the CTest test content_reproducible proves it.
+# database, texts, config, curves, textures, fonts, atlases, shine,
+# characters, objects, sounds) run in that order, all of them when none is
+# named. Every generator is deterministic (fixed seeds, no time stamps), so
+# rebuilding unchanged sources changes no byte; the CTest test
+# content_reproducible proves it.
 #
 # The compiled tools (font baker, atlas packer, curve tool, placeholder) are
 # taken from $TOOLS_BIN when set (a build tree's tools/ folder), else built

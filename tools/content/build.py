@@ -153,6 +153,38 @@ def step_atlases(out, state):
                  os.path.join(textures_dir, atlas + '.imagelist'), '/Textures/%s_page.png' % atlas, '/Textures/'])
 
 
+# The button sheen's glint: (animation, playback mode, fps, brightness of each frame).
+SHINE_ANIMATIONS = [('startShine', 'once', 20, [0.3, 0.6, 0.9]), ('shine', 'loop', 12, [1.0, 0.85]),
+                    ('endShine', 'once', 20, [0.7, 0.4, 0.15])]
+
+
+def step_shine(out, state):
+    """The button sheen's sprite: a slanted band of light on a packed atlas."""
+    from draw import Canvas, save_png
+    textures_dir = os.path.join(out, 'Textures')
+    os.makedirs(textures_dir, exist_ok=True)
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>', '<Sprite>']
+    with tempfile.TemporaryDirectory() as tmp:
+        for name, mode, fps, levels in SHINE_ANIMATIONS:
+            lines.append('  <Animation name="%s" playbackMode="%s" fps="%d" loopCount="%d" '
+                         'textureBasePath="/Textures/shineanimation/" atlas="/Textures/shineanimation.imagelist">'
+                         % (name, mode, fps, -1 if mode == 'loop' else 0))
+            for k, level in enumerate(levels):
+                c = Canvas(32, 64)
+                alpha = int(200 * level)
+                c.polygon([(12, 0), (26, 0), (20, 64), (6, 64)], fill=(255, 255, 240, alpha))
+                c.polygon([(16, 0), (21, 0), (15, 64), (10, 64)], fill=(255, 255, 255, min(255, alpha + 55)))
+                frame = '%s_%d' % (name, k)
+                save_png(c.result(), os.path.join(tmp, frame + '.png'))
+                lines.append('    <Frame name="%s.png"/>' % frame)
+            lines.append('  </Animation>')
+        run([tool('atlaspacker'), tmp, os.path.join(textures_dir, 'shineanimation_page.png'),
+             os.path.join(textures_dir, 'shineanimation.imagelist'), '/Textures/shineanimation_page.png',
+             '/Textures/shineanimation/'])
+    lines.append('</Sprite>')
+    write_text(os.path.join(out, 'Sprites', 'shineanimation.sprite'), '\n'.join(lines) + '\n')
+
+
 def step_characters(out, state):
     import rigs
     source = os.path.join(TOOLS, 'rigs')
@@ -174,7 +206,7 @@ def step_sounds(out, state):
 
 STEPS = [('levels', step_levels), ('database', step_database), ('texts', step_texts),
          ('config', step_config), ('curves', step_curves), ('textures', step_textures),
-         ('fonts', step_fonts), ('atlases', step_atlases), ('characters', step_characters),
+         ('fonts', step_fonts), ('atlases', step_atlases), ('shine', step_shine), ('characters', step_characters),
          ('objects', step_objects), ('sounds', step_sounds)]
 
 

@@ -21,7 +21,7 @@ REPEATING = [
     '/Textures/dirt', '/Textures/rock', '/Textures/rock_hilight', '/Textures/rock_shadow',
     '/Textures/bg_tile', '/Textures/bg_tile_bright', '/Textures/MD_stars_level_tile',
     '/Textures/shower_curtain_01', '/Textures/shower_curtain_02', '/Textures/ducky_water_tile',
-    '/Textures/pack_tile_one', '/Textures/pack_tile_two',
+    '/Textures/pack_tile_one', '/Textures/pack_tile_two', '/Textures/hexagon_tiles', '/Textures/tolvek_bricks_green',
 ]
 # Loaded once and kept: drawn every frame of a level.
 ALWAYS_IN_MEMORY = [
@@ -293,6 +293,34 @@ def _note(c, w, h, crossed=False):
         c.line([(14 * s, 14 * s), (50 * s, 50 * s)], (220, 40, 40, 255), 5 * s)
 
 
+def hexagon_tiles(size):
+    """Hexagons in four columns, odd columns half a row down: the pattern
+    repeats exactly across the edges."""
+    c = Canvas(size, size, fill=(40, 60, 90, 255))
+    step = size / 4.0
+    r = step * 0.62
+    for col in range(-1, 6):
+        for row in range(-1, 6):
+            cx = col * step
+            cy = row * step + (step / 2 if col % 2 else 0)
+            points = [(cx + r * math.cos(math.pi / 3 * k), cy + r * 0.8 * math.sin(math.pi / 3 * k)) for k in range(6)]
+            c.polygon(points, fill=(70, 100, 140, 255), outline=(110, 150, 200, 255))
+    return c.result().convert('RGB')
+
+
+def bricks(size, mortar, face):
+    """Running-bond bricks whose courses line up across the edges."""
+    c = Canvas(size, size, fill=mortar + (255,))
+    course = size // 8
+    brick = size // 4
+    for row in range(8):
+        shift = brick // 2 if row % 2 else 0
+        for col in range(-1, 5):
+            x0 = col * brick + shift
+            c.rect(x0 + 2, row * course + 2, x0 + brick - 2, row * course + course - 2, fill=face + (255,))
+    return c.result().convert('RGB')
+
+
 def ui(w):
     blue = ((120, 190, 250, 255), (30, 90, 180, 255))
     hit = ((250, 220, 120, 255), (200, 130, 20, 255))
@@ -308,6 +336,10 @@ def ui(w):
     # Boot progress bar and logo.
     w.png('/Textures/ui_progress_bar_bg.png', button(128, 32, (60, 50, 40, 255), (30, 25, 20, 255)))
     w.png('/Textures/ui_progress_bar_fg.png', button(128, 32, (140, 220, 255, 255), (30, 120, 220, 255)))
+    # Graphics restore screen: the Tolvek storyline's bar fill and both tiled backdrops.
+    w.png('/Textures/Tolvek_Loading_Bar.png', button(128, 32, (170, 235, 120, 255), (60, 140, 40, 255)))
+    w.jpg('/Textures/hexagon_tiles.jpg', hexagon_tiles(128))
+    w.jpg('/Textures/tolvek_bricks_green.jpg', bricks(128, (70, 120, 60), (30, 50, 25)))
     logo = Canvas(256, 128)
     logo.rect(4, 4, 252, 124, fill=(250, 240, 210, 255), outline=(90, 60, 30, 255), width=4, radius=24)
     logo.text(128, 64, 'Rururuvo', 44, (40, 110, 200, 255), stroke=3, stroke_fill=(255, 255, 255, 255))
