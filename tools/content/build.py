@@ -161,6 +161,11 @@ def step_characters(out, state):
             rigs.build_rig(os.path.join(source, entry), out, tool('atlaspacker'))
 
 
+def step_menu(out, state):
+    import menu
+    menu.build_menu(out, tool('atlaspacker'))
+
+
 def step_sounds(out, state):
     import sounds
     with tempfile.TemporaryDirectory() as tmp:
@@ -170,7 +175,7 @@ def step_sounds(out, state):
 STEPS = [('levels', step_levels), ('database', step_database), ('texts', step_texts),
          ('config', step_config), ('curves', step_curves), ('textures', step_textures),
          ('fonts', step_fonts), ('atlases', step_atlases), ('characters', step_characters),
-         ('sounds', step_sounds)]
+         ('menu', step_menu), ('sounds', step_sounds)]
 
 
 def main(argv):
