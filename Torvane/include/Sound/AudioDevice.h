@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,11 +15,14 @@ namespace Torvane {
 class AudioDeviceChannel;
 class AudioDeviceChannelGroup;
 class AudioDeviceSound;
+class AudioDeviceStreamer;
 
 // The system object of the audio device layer: an OpenAL-soft context with a
 // fixed set of voices (channels), named channel groups, sounds decoded from
 // memory and streams read from files. Everything here runs on the main
-// thread; OpenAL's own mixer thread only ever sees OpenAL objects.
+// thread, except that playing streams are also fed by a streaming thread of
+// the device's own (which never calls back); OpenAL's mixer thread only ever
+// sees OpenAL objects.
 //
 // Lifecycle: create, optionally setOutput and setSoftwareFormat, init, then
 // update once a frame; release closes the output and deletes the object.
@@ -59,7 +63,9 @@ public:
     AudioDeviceResult otherAudioIsPlaying(bool* playing) const;
 
     // LOOPBACK output only: mixes the next frames into samples (interleaved,
-    // outputChannels per frame), servicing streams as it goes.
+    // outputChannels per frame), as a sound card's mixer would: streams are
+    // fed by the streaming thread and update, not by this call. May be called
+    // from another thread than the main one.
     AudioDeviceResult renderLoopback(int16_t* samples, int frames);
 
     static const char* errorString(int32_t result);
@@ -91,6 +97,7 @@ private:
     void _renderFrames(int16_t* samples, int frames);
     void _renderSilently();
     void _serviceVoice(Voice& voice);
+    void _setStreamPlaying(Voice& voice, bool playing);
     bool _voiceEnded(Voice& voice);
     void _freeVoice(Voice& voice);
     void _applyVoice(Voice& voice);
@@ -114,6 +121,7 @@ private:
     void* mAlcContext = nullptr;
     void* mRenderSamples = nullptr;
     std::vector<Voice> mVoices;
+    std::unique_ptr<AudioDeviceStreamer> mStreamer;
     std::set<AudioDeviceChannelGroup*> mGroups;
     std::set<AudioDeviceSound*> mSounds;
     std::vector<int16_t> mSilentScratch;

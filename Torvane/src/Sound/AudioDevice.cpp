@@ -3,6 +3,7 @@
 #include "AudioDeviceDecoder.h"
 #include "AudioDeviceMemory.h"
 #include "AudioDeviceStream.h"
+#include "AudioDeviceStreamer.h"
 #include "Sound/AudioDeviceChannel.h"
 #include "Sound/AudioDeviceChannelGroup.h"
 #include "Sound/AudioDeviceSound.h"
@@ -230,6 +231,8 @@ AudioDeviceResult AudioDevice::init(int maxChannels)
         return AUDIO_ERR_OUTPUT_INIT;
     }
     AudioDeviceMemory::add(AudioDeviceMemory::CHANNEL, mVoices.size() * sizeof(Voice));
+    mStreamer.reset(new AudioDeviceStreamer());
+    mStreamer->start(mAlcDevice, mAlcContext);
     mLastSilentRender = std::chrono::steady_clock::now();
     mInitialised = true;
     return AUDIO_OK;
@@ -237,6 +240,9 @@ AudioDeviceResult AudioDevice::init(int maxChannels)
 
 void AudioDevice::_closeOutput()
 {
+    // The streaming thread goes first: it uses the context torn down below.
+    if (mStreamer)
+        mStreamer->stop();
     if (mAlcContext)
         _makeCurrent();
     for (Voice& voice : mVoices)
@@ -263,6 +269,7 @@ void AudioDevice::_closeOutput()
         alcCloseDevice(alcDevice(mAlcDevice));
         mAlcDevice = nullptr;
     }
+    mStreamer.reset();
     mSilentScratch.clear();
     mMixScratch.clear();
     mInitialised = false;
@@ -322,12 +329,9 @@ AudioDeviceResult AudioDevice::renderLoopback(int16_t* samples, int frames)
 void AudioDevice::_renderFrames(int16_t* samples, int frames)
 {
     auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(mRenderSamples);
-    // Streams hold three seconds of sound: refill them between short slices.
+    // Short slices keep the float scratch small.
     const int slice = std::max(1, mSampleRate / 8);
     while (frames > 0) {
-        for (Voice& voice : mVoices)
-            if (voice.sound)
-                _serviceVoice(voice);
         const int count = std::min(frames, slice);
         const size_t values = static_cast<size_t>(count) * mOutputChannels;
         mMixScratch.resize(values);
@@ -345,6 +349,12 @@ void AudioDevice::_serviceVoice(Voice& voice)
         return;
     const bool groupPaused = voice.group && voice.group->mPaused;
     voice.sound->mStream->service(voice.source, voice.started && !voice.paused && !groupPaused);
+}
+
+void AudioDevice::_setStreamPlaying(Voice& voice, bool playing)
+{
+    if (voice.sound && voice.sound->mStream && mStreamer)
+        mStreamer->setShouldPlay(voice.sound->mStream.get(), playing);
 }
 
 bool AudioDevice::_voiceEnded(Voice& voice)
@@ -369,6 +379,8 @@ void AudioDevice::_freeVoice(Voice& voice)
     if (!voice.sound)
         return;
     if (voice.sound->mStream) {
+        if (mStreamer)
+            mStreamer->remove(voice.sound->mStream.get());
         voice.sound->mStream->detach(voice.source);
         voice.sound->mStreamVoice = -1;
     } else {
@@ -390,6 +402,8 @@ void AudioDevice::_applyVoice(Voice& voice)
     ALint state = AL_INITIAL;
     alGetSourcei(voice.source, AL_SOURCE_STATE, &state);
     if (paused) {
+        // Before the pause, so the streaming thread does not resume it.
+        _setStreamPlaying(voice, false);
         if (state == AL_PLAYING)
             alSourcePause(voice.source);
         return;
@@ -400,6 +414,7 @@ void AudioDevice::_applyVoice(Voice& voice)
         alSourcePlay(voice.source);
         voice.started = true;
     }
+    _setStreamPlaying(voice, true);
 }
 
 void AudioDevice::_applyPitch(Voice& voice)
@@ -565,6 +580,7 @@ AudioDeviceResult AudioDevice::playSound(AudioDeviceSound* sound, bool paused, A
         sound->mStream->setLoop((voice.mode & AUDIO_MODE_LOOP_NORMAL) != 0);
         sound->mStream->start(voice.source, 0);
         sound->mStreamVoice = static_cast<int>(&voice - mVoices.data());
+        mStreamer->add(sound->mStream.get(), voice.source);
     } else {
         alSourcei(voice.source, AL_BUFFER, static_cast<ALint>(sound->mBuffer));
         alSourcei(voice.source, AL_LOOPING, (voice.mode & AUDIO_MODE_LOOP_NORMAL) ? AL_TRUE : AL_FALSE);

@@ -157,8 +157,7 @@ AudioDeviceResult AudioDeviceChannel::setPosition(unsigned int position, AudioDe
     if (sound->mFrames > 0 && frame >= sound->mFrames)
         return AUDIO_ERR_INVALID_PARAM;
     if (sound->mStream) {
-        sound->mStream->detach(voice->source);
-        sound->mStream->start(voice->source, frame);
+        sound->mStream->restart(voice->source, frame);
         voice->started = false;
         device->_applyVoice(*voice);
     } else {

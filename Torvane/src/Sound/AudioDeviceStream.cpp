@@ -39,8 +39,15 @@ size_t AudioDeviceStream::bufferBytes() const
     return mScratch.size() * sizeof(int16_t) * (BUFFER_COUNT + 1);
 }
 
+void AudioDeviceStream::setLoop(bool loop)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    mLoop = loop;
+}
+
 void AudioDeviceStream::releaseBuffers()
 {
+    std::lock_guard<std::mutex> guard(mLock);
     if (!mBuffersValid)
         return;
     alDeleteBuffers(BUFFER_COUNT, mBuffers);
@@ -93,6 +100,25 @@ void AudioDeviceStream::_queueFreeBuffers(unsigned int source)
 
 void AudioDeviceStream::start(unsigned int source, uint64_t frame)
 {
+    std::lock_guard<std::mutex> guard(mLock);
+    _start(source, frame);
+}
+
+void AudioDeviceStream::detach(unsigned int source)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    _detach(source);
+}
+
+void AudioDeviceStream::restart(unsigned int source, uint64_t frame)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    _detach(source);
+    _start(source, frame);
+}
+
+void AudioDeviceStream::_start(unsigned int source, uint64_t frame)
+{
     if (!mBuffersValid)
         return;
     if (mFrames > 0)
@@ -102,7 +128,7 @@ void AudioDeviceStream::start(unsigned int source, uint64_t frame)
     _queueFreeBuffers(source);
 }
 
-void AudioDeviceStream::detach(unsigned int source)
+void AudioDeviceStream::_detach(unsigned int source)
 {
     alSourceStop(source);
     alSourcei(source, AL_BUFFER, 0);
@@ -113,6 +139,7 @@ void AudioDeviceStream::detach(unsigned int source)
 
 bool AudioDeviceStream::service(unsigned int source, bool shouldPlay)
 {
+    std::lock_guard<std::mutex> guard(mLock);
     if (!mBuffersValid)
         return false;
     ALint processed = 0;
@@ -135,6 +162,7 @@ bool AudioDeviceStream::service(unsigned int source, bool shouldPlay)
 
 uint64_t AudioDeviceStream::position(unsigned int source) const
 {
+    std::lock_guard<std::mutex> guard(mLock);
     uint64_t frame = mReadFrame;
     if (!mQueued.empty()) {
         ALint offset = 0;

@@ -4,19 +4,21 @@
 
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <utility>
 #include <vector>
 
 namespace Torvane {
 
 // Decodes a file while it plays: a small ring of OpenAL buffers queued on one
-// source and refilled from the main thread's update. The OpenAL context of the
-// owning device must be current for every call.
+// source, refilled by the device's streaming thread and by its update. Every
+// call locks the stream, so the two never meet inside it. The OpenAL context
+// of the owning device must be current on the calling thread.
 class AudioDeviceStream {
 public:
-    // Three seconds queued: a frame that stalls (a level loading) for up to
-    // about that long does not let the music run dry before the next refill.
-    static const int BUFFER_COUNT = 12;
+    // Two seconds queued: the streaming thread tops them up many times a
+    // second, whatever the main thread is doing.
+    static const int BUFFER_COUNT = 8;
 
     // Takes ownership of the open file.
     AudioDeviceStream(SNDFILE* file, const SF_INFO& info);
@@ -29,7 +31,7 @@ public:
     // plays no more afterwards.
     void releaseBuffers();
 
-    void setLoop(bool loop) { mLoop = loop; }
+    void setLoop(bool loop);
     int sampleRate() const { return mSampleRate; }
     int channels() const { return mChannels; }
     uint64_t frames() const { return mFrames; }
@@ -39,6 +41,8 @@ public:
     void start(unsigned int source, uint64_t frame);
     // Stops the source and takes every buffer back.
     void detach(unsigned int source);
+    // detach and start in one step: nothing refills the source in between.
+    void restart(unsigned int source, uint64_t frame);
     // Refills played buffers and restarts a source that ran dry while it
     // should play. Returns false once a stream that does not loop has played
     // to its end.
@@ -46,9 +50,12 @@ public:
     uint64_t position(unsigned int source) const;
 
 private:
+    void _start(unsigned int source, uint64_t frame);
+    void _detach(unsigned int source);
     size_t _fill(unsigned int buffer, uint64_t* startFrame);
     void _queueFreeBuffers(unsigned int source);
 
+    mutable std::mutex mLock;
     SNDFILE* mFile;
     int mSampleRate;
     int mChannels;

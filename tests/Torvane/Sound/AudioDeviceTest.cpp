@@ -253,6 +253,42 @@ TEST_F(AudioDeviceLoopbackTest, StreamLoopsFromItsFileWithoutGaps)
     rmdir(folder);
 }
 
+// The music must not run dry while the main thread is busy (a level loading):
+// a sound card keeps mixing, and only the device's own thread refills the
+// stream. Here a second thread plays the card, at twice real time, for more
+// sound than a stream keeps queued, while this thread never calls update.
+TEST_F(AudioDeviceLoopbackTest, AStalledMainThreadLeavesNoGapInStreamedMusic)
+{
+    char folder[] = "/tmp/audiodevice-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string path = std::string(folder) + "/music.wav";
+    writeFile(path, sineWav(300.0f, kRate, 1.0f));
+    AudioDeviceSound* stream = nullptr;
+    ASSERT_EQ(AUDIO_OK, mDevice->createStream(path, AUDIO_MODE_LOOP_NORMAL, &stream));
+    AudioDeviceChannel channel;
+    ASSERT_EQ(AUDIO_OK, mDevice->playSound(stream, false, &channel));
+
+    const int chunk = kRate / 25;
+    const int chunks = 3 * 25 + 10;
+    std::vector<int16_t> mixed(static_cast<size_t>(chunk) * chunks);
+    std::thread card([&] {
+        for (int i = 0; i < chunks; ++i) {
+            mDevice->renderLoopback(mixed.data() + static_cast<size_t>(i) * chunk, chunk);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    card.join();
+
+    const size_t window = kRate / 10;
+    for (size_t start = 0; start + window <= mixed.size(); start += window) {
+        const std::vector<int16_t> part(mixed.begin() + start, mixed.begin() + start + window);
+        ASSERT_GT(rms(part), 3000.0) << "silent from " << start * 1000 / kRate << " ms";
+    }
+    stream->release();
+    std::remove(path.c_str());
+    rmdir(folder);
+}
+
 TEST_F(AudioDeviceLoopbackTest, StreamOpenFailuresTellMissingFromUnsupported)
 {
     char folder[] = "/tmp/audiodevice-XXXXXX";
