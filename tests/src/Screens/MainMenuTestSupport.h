@@ -91,12 +91,12 @@ protected:
             rows);
     }
 
-    Rururuvo::Screen_MainMenu* openMenu(const Torvane::PropertyList& properties)
+    // Queues the menu; the next frame enters it.
+    void openMenu(const Torvane::PropertyList& properties)
     {
         screenMakers()[Rururuvo::ST_MainMenu] = [] { return new Rururuvo::Screen_MainMenu(); };
         Torvane::ScreenManager::pushScreen(Rururuvo::ST_MainMenu, properties);
         Torvane::ScreenManager::commitScreenChanges();
-        return nullptr;
     }
 
     // One frame: the ids of the messages sent during it.
