@@ -82,6 +82,8 @@ public:
     static int duckLockMode;
     static bool marketingMode;
     static std::string jumpLevel;
+    // The wish level was started from the main menu in this run.
+    static bool mBirthdayLevelPlayed;
 
     // Every member back to its start value (tests only).
     static void resetState();

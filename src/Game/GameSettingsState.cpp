@@ -55,6 +55,7 @@ std::string GameSettings::currentADScreen;
 
 int GameSettings::duckLockMode;
 bool GameSettings::marketingMode;
+bool GameSettings::mBirthdayLevelPlayed;
 std::string GameSettings::jumpLevel;
 
 void GameSettings::resetState()
@@ -106,6 +107,7 @@ void GameSettings::resetState()
 
     duckLockMode = 0;
     marketingMode = false;
+    mBirthdayLevelPlayed = false;
     jumpLevel.clear();
 }
 

@@ -8,6 +8,7 @@
 #include "Screens/Screen_FullScreenAlert.h"
 #include "Screens/Screen_GameTransition.h"
 #include "Screens/Screen_GraphicsContextRestore.h"
+#include "Screens/Screen_MainMenu.h"
 #include "Screens/Screen_PerformanceTest.h"
 #include "Screens/Screen_AgeGate.h"
 #include "Screens/Screen_Languages.h"
@@ -23,6 +24,8 @@ ScreenLoader* ScreenLoader::sInstance = nullptr;
 Torvane::GameScreen* ScreenLoader::createScreen(unsigned int screenId)
 {
     switch (screenId) {
+    case ST_MainMenu:
+        return new Screen_MainMenu();
     case ST_Settings:
         return new Screen_Settings();
     case ST_Dialogue:

@@ -198,6 +198,11 @@ def step_objects(out, state):
     objects.build_objects(os.path.join(TOOLS, 'objects'), out, tool('atlaspacker'))
 
 
+def step_menu(out, state):
+    import menu
+    menu.build_menu(out, tool('atlaspacker'))
+
+
 def step_sounds(out, state):
     import sounds
     with tempfile.TemporaryDirectory() as tmp:
@@ -207,7 +212,7 @@ def step_sounds(out, state):
 STEPS = [('levels', step_levels), ('database', step_database), ('texts', step_texts),
          ('config', step_config), ('curves', step_curves), ('textures', step_textures),
          ('fonts', step_fonts), ('atlases', step_atlases), ('shine', step_shine), ('characters', step_characters),
-         ('objects', step_objects), ('sounds', step_sounds)]
+         ('objects', step_objects), ('menu', step_menu), ('sounds', step_sounds)]
 
 
 def main(argv):

@@ -36,6 +36,14 @@ protected:
         ScreensTest::ScreenContentTest::TearDown();
         ScreenLoader::reset();
     }
+
+    // The real main menu under the placeholders: with the birth date known
+    // it stays alone on the stack instead of sending the player to the age gate.
+    void openPlayerWithBirthDate()
+    {
+        openPlayerDatabase("CREATE TABLE PlayerData(ID INTEGER PRIMARY KEY, EventName TEXT, EventValue INTEGER, "
+                           "EventStringValue TEXT); INSERT INTO PlayerData(EventName, EventValue) VALUES('EDOB', 1);");
+    }
 };
 
 TEST_F(ScreenLoaderTest, EveryAssignedIdMakesAFreshScreenOfItsIdAndTheOthersNone)
@@ -67,7 +75,7 @@ TEST_F(ScreenLoaderTest, PlaceholdersNameTheirClassAndWhoReplacesThem)
         const char* replacedBy;
     } cases[] = {
         {1, "Screen_WaterTest", "Level screen I"},   {2, "Screen_LevelSelect", "Choosers I"},
-        {3, "Screen_MainMenu", "Screens IV"},        {4, "Screen_WorldSelect", "Choosers II"},
+        {4, "Screen_WorldSelect", "Choosers II"},
         {5, "Screen_MenuOverlay", "Results pop-up II"}, {7, "Screen_Popup", "Results pop-up I"},
         {19, "Screen_Upsell", "Choosers III"},       {28, "Screen_Hub", "Choosers III"},
         {8, "Screen_Editor", "a later issue"},
@@ -80,7 +88,7 @@ TEST_F(ScreenLoaderTest, PlaceholdersNameTheirClassAndWhoReplacesThem)
         EXPECT_STREQ(row->replacedBy, c.replacedBy);
     }
     // Screens whose class exists are not stood in for.
-    for (unsigned int id : {6u, 12u, 21u, 25u, 26u, 32u, 38u, 24u, 0u})
+    for (unsigned int id : {3u, 6u, 12u, 21u, 25u, 26u, 32u, 38u, 24u, 0u})
         EXPECT_EQ(PlaceholderScreen::rowFor(id), nullptr) << id;
 }
 
@@ -101,6 +109,7 @@ TEST_F(ScreenLoaderTest, TheGamesTransitionFactoryLeavesEveryTypeToTheEngine)
 
 TEST_F(ScreenLoaderTest, InstalledLoaderServesThePushesAndPlaceholdersLeaveOnTheBackKey)
 {
+    openPlayerWithBirthDate();
     Torvane::ScreenManager::reset();
     ScreenLoader::install();
     ScreenLoader::install();
@@ -117,6 +126,10 @@ TEST_F(ScreenLoaderTest, InstalledLoaderServesThePushesAndPlaceholdersLeaveOnThe
     EXPECT_EQ(ScreensTest::stackIds(), (std::vector<unsigned int>{3}));
 
     // Alone, the back key goes to the main menu afresh.
+    Torvane::ScreenManager::popAllScreens();
+    Torvane::ScreenManager::pushScreen(2);
+    Torvane::ScreenManager::commitScreenChanges();
+    frames(1);
     Torvane::ScreenManager::mBackKeyPressed = true;
     frames(1);
     EXPECT_TRUE(Torvane::ScreenManager::peekTop()->mLeaving);
@@ -132,6 +145,7 @@ TEST_F(ScreenLoaderTest, PuppetShowStandInForwardsWithItsKeys)
         bool next;
         unsigned int expected;
     } cases[] = {{true, true, 1}, {false, true, 2}, {false, false, 3}};
+    openPlayerWithBirthDate();
     for (const auto& c : cases) {
         Torvane::ScreenManager::reset();
         ScreenLoader::reset();
@@ -147,6 +161,8 @@ TEST_F(ScreenLoaderTest, PuppetShowStandInForwardsWithItsKeys)
         Torvane::ScreenManager::commitScreenChanges();
         frames(3);
         EXPECT_EQ(ScreensTest::stackIds(), (std::vector<unsigned int>{c.expected})) << c.expected;
+        if (c.expected == 3)
+            continue; // the real main menu, which takes no level keys
         auto* top = dynamic_cast<PlaceholderScreen*>(Torvane::ScreenManager::peekTop());
         ASSERT_NE(top, nullptr);
         const Torvane::Property* level = top->mProperties.getValueForKey("LevelFile");

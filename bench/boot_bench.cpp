@@ -1,0 +1,133 @@
+// Times the game's start on a fresh user folder, headless: from bringing the
+// game up (folders, texts, settings, the main menu pushed with "FirstLoad")
+// through the boot's frames (database install, atlases, character, notices,
+// fonts, fluids, sounds, logo fade) to the frame that enters the menu. Each
+// frame is updated and drawn into an off-screen target as the host does.
+// Prints the milliseconds of each run and their median; the goal is 500 ms.
+
+#include "support/HeadlessGL.h"
+
+#include "Game/GameSettings.h"
+#include "Host/FrameLoop.h"
+#include "Host/FrameSurface.h"
+#include "Host/GameInitialiser.h"
+#include "Host/HostLifecycle.h"
+#include "Host/HostMessageDispatcher.h"
+#include "Host/HostServices.h"
+#include "Host/RururuvoMessageForwarder.h"
+#include "ScreenManagement/ScreenManager.h"
+#include "Screens/ScreenLoader.h"
+#include "Screens/Screen_MainMenu.h"
+#include "Sound/AudioDevice.h"
+#include "Sound/SoundManager.h"
+#include "Utilities/Logger.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRuns = 5;
+constexpr double kGoalMilliseconds = 500.0;
+
+class NoServices : public Rururuvo::HostServices {
+public:
+    void openAddress(const std::string&) override {}
+    void setIdleTimerDisabled(bool) override {}
+    void quitMainLoop() override {}
+};
+
+class OffscreenSurface : public Rururuvo::FrameSurface {
+public:
+    void resetGLState() override {}
+    void setFramebuffer() override {}
+    void clearFramebuffer() override {}
+    void clearBuffers() override {}
+    bool presentFramebuffer() override { return true; }
+};
+
+// One start on a fresh folder; the milliseconds to the entered menu, or a
+// negative number when the menu did not enter within the frame budget.
+double timeOneBoot(const std::string& library)
+{
+    NoServices services;
+    Rururuvo::HostMessageDispatcher dispatcher(services, Rururuvo::HostMessageDispatcher::BuildInfo());
+    std::unique_ptr<Rururuvo::RururuvoMessageForwarder> forwarder;
+    OffscreenSurface surface;
+    Rururuvo::FrameLoop loop(surface, [] { return 0.0; });
+    Rururuvo::HostLifecycle lifecycle(loop);
+
+    Rururuvo::GameInitialiser::Setup setup;
+    setup.contentDir = CONTENT_DIR;
+    setup.libraryDir = library;
+    setup.environment = [](const char*) -> const char* { return nullptr; };
+    setup.createMessageBridge = [&] { forwarder = std::make_unique<Rururuvo::RururuvoMessageForwarder>(&dispatcher); };
+    setup.beforeMainMenu = [] {
+        Torvane::SoundManager::sOutput = Torvane::AUDIO_OUTPUT_NOSOUND;
+        Torvane::SoundManager::getInstancePtr()->init("/Audio/sounds.xml", 16000);
+        Rururuvo::ScreenLoader::install();
+    };
+    Rururuvo::GameInitialiser initialiser(setup, loop, lifecycle);
+
+    const auto start = std::chrono::steady_clock::now();
+    initialiser.initializeGame();
+    double elapsed = -1.0;
+    for (int frame = 0; frame < 200; ++frame) {
+        Torvane::ScreenManager::update(1.0f / 60.0f);
+        Torvane::ScreenManager::draw(15);
+        auto* menu = dynamic_cast<Rururuvo::Screen_MainMenu*>(
+            Torvane::ScreenManager::getScreenWithName(Rururuvo::ST_MainMenu));
+        if (menu && menu->mLoadingDone) {
+            elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            break;
+        }
+    }
+
+    Torvane::ScreenManager::reset();
+    Rururuvo::ScreenLoader::reset();
+    Rururuvo::Screen_MainMenu::resetStatics();
+    Rururuvo::GameSettings::resetState();
+    Torvane::SoundManager::teardown();
+    return elapsed;
+}
+
+} // namespace
+
+int main()
+{
+    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_FATAL;
+    TestSupport::HeadlessGL& gl = TestSupport::HeadlessGL::instance();
+    if (!gl.ok()) {
+        std::fprintf(stderr, "boot_bench: no headless GL context: %s\n", gl.error().c_str());
+        return 1;
+    }
+    gl.useTarget(320, 480);
+
+    std::vector<double> runs;
+    for (int run = 0; run < kRuns; ++run) {
+        char pattern[] = "/tmp/rururuvo-boot-bench-XXXXXX";
+        if (!mkdtemp(pattern)) {
+            std::fprintf(stderr, "boot_bench: no temporary folder\n");
+            return 1;
+        }
+        const double ms = timeOneBoot(pattern);
+        std::filesystem::remove_all(pattern);
+        if (ms < 0.0) {
+            std::fprintf(stderr, "boot_bench: the menu did not enter within 200 frames\n");
+            return 1;
+        }
+        std::printf("run %d: %.1f ms\n", run + 1, ms);
+        runs.push_back(ms);
+    }
+    std::sort(runs.begin(), runs.end());
+    const double median = runs[runs.size() / 2];
+    std::printf("fresh user folder to the entered menu: median %.1f ms (goal %.0f ms) %s\n", median,
+                kGoalMilliseconds, median <= kGoalMilliseconds ? "ok" : "OVER");
+    return 0;
+}
