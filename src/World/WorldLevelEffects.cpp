@@ -144,6 +144,8 @@ void World::recreateGraphicsContext()
 {
     _initializeMaterialVBOs();
     rebuildPolygonsForGrid();
+    if (mFluids)
+        mFluids->recreateGraphicsContext();
 }
 
 } // namespace Rururuvo

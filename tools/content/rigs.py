@@ -117,6 +117,22 @@ def skeleton_xml(rig, name):
     return '\n'.join(lines) + '\n', names
 
 
+# Position and scale curves are read in pairs: a source that moves one axis
+# gets a resting curve for the other (offsets rest at 0, scales at 1).
+PAIRS = (('x', 'y', 0.0), ('sx', 'sy', 1.0))
+
+
+def _paired(channels):
+    channels = dict(channels)
+    for first, second, rest in PAIRS:
+        for have, missing in ((first, second), (second, first)):
+            if have in channels and missing not in channels:
+                keys = channels[have]
+                ends = [keys[0][0], keys[-1][0]] if len(keys) > 1 else [keys[0][0]]
+                channels[missing] = [[t, rest] for t in ends]
+    return {name: channels[name] for name in sorted(channels, key=list(CHANNELS).index)}
+
+
 def animations_xml(rig, curve_folder, nodes):
     lines = ['<?xml version="1.0" encoding="UTF-8"?>', '<Animations>']
     curves = {}
@@ -126,6 +142,7 @@ def animations_xml(rig, curve_folder, nodes):
             if node not in nodes:
                 raise RigError('animation %s moves unknown node %s' % (armature, node))
             attrs = ''
+            channels = _paired(channels)
             for channel, keys in channels.items():
                 path = '%s/%s_%s_%s.xml' % (curve_folder, armature, node, channel)
                 # Sources give angles in degrees; tracks turn in radians.
