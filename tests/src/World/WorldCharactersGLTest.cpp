@@ -8,7 +8,9 @@
 #include "IO/FH_StandardFileSystem.h"
 
 #include <gtest/gtest.h>
+
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -40,7 +42,8 @@ protected:
 
     void openFoodDatabase(const char* unlocked)
     {
-        mDatabase = testing::TempDir() + "world_food.db";
+        // One file per test process: the tests of this suite run side by side.
+        mDatabase = testing::TempDir() + "world_food_" + std::to_string(getpid()) + ".db";
         std::remove(mDatabase.c_str());
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(mDatabase.c_str(), &db), SQLITE_OK);
