@@ -482,7 +482,7 @@ CONVERTER_ICONS = [('Steam', (235, 235, 240)), ('Water', (70, 150, 235)), ('MudW
 def plumbing(w):
     # Wind streaks that scroll along a vacuum zone: repeats both ways.
     size = 64
-    c = Canvas(size, size)
+    c = Canvas(size, size, fill=(255, 255, 255, 90))
     for k in range(6):
         y = 5 + k * 10.5
         for dx in (-size, 0, size):
