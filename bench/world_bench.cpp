@@ -11,9 +11,12 @@
 // coal and algae lie only in the mud basin, which passes them; 30 rock plates
 // in the basins. The screen drives one frame of game time 1.5 / 60 s per
 // fixed display step; 60 warm-up frames, then 300 timed ones, all before mud
-// dries and sets. Run it pinned to one core: taskset -c N world_bench.
+// dries and sets. The plumbing scene adds the showcase level's objects
+// (spouts, drains, relay, Y-switch, converters, vacuum, motors) with the
+// kinds the game registers. Run it pinned to one core: taskset -c N world_bench.
 
 #include "Game/GameSettings.h"
+#include "Interactive/ObjectKindRegistry.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FH_StandardFileSystem.h"
@@ -33,7 +36,9 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,7 +100,21 @@ std::vector<uint8_t> picturePNG(const std::vector<std::string>& rows)
     return TestSupport::encodePNG(kColumns, kRows, rgba);
 }
 
-std::string levelFile()
+// The showcase level's objects, inside the bench level's root element.
+std::string plumbingObjects()
+{
+    std::ifstream in(PLUMBING_LEVEL);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string xml = text.str();
+    const size_t open = xml.find("<Objects>");
+    const size_t close = xml.rfind("</Objects>");
+    if (open == std::string::npos || close == std::string::npos)
+        return std::string();
+    return xml.substr(open + 9, close - open - 9);
+}
+
+std::string levelFile(bool plumbing)
 {
     std::string xml = "<?xml version=\"1.0\"?>\n<Objects>";
     int plate = 0;
@@ -109,12 +128,13 @@ std::string levelFile()
                    std::to_string(i % 2 == 0 ? 20 : -20) + "\"/></Properties></Object>";
         }
     }
-    return xml + "</Objects>";
+    return xml + (plumbing ? plumbingObjects() : std::string()) + "</Objects>";
 }
 
 struct Scene {
     const char* name;
     std::vector<int> kinds;
+    bool plumbing;
 };
 
 struct Loaded {
@@ -191,7 +211,7 @@ bool runScene(const Scene& scene, TestSupport::MemoryFiles& files)
     Torvane::Random::seed(1);
     Torvane::TextureManager::getManager()->clearTexture(kLevel);
     files.add(kLevel, picturePNG(basinPicture()));
-    files.add(kLevelFile, levelFile());
+    files.add(kLevelFile, levelFile(scene.plumbing));
 
     Loaded loaded;
     const Clock::time_point loadStart = Clock::now();
@@ -199,7 +219,7 @@ bool runScene(const Scene& scene, TestSupport::MemoryFiles& files)
     world->loadLevel(kLevel, kLevelFile,
                      Torvane::SharedPtr<Torvane::Callback>(new Torvane::MemberCallback<Loaded>(&loaded, &Loaded::done)));
     const double loadMs = std::chrono::duration<double, std::milli>(Clock::now() - loadStart).count();
-    if (!loaded.loaded || !world->mFluids || world->mObjects.size() != NUM_FLUID_TYPES * kPlatesPerBasin) {
+    if (!loaded.loaded || !world->mFluids || world->mObjects.size() < NUM_FLUID_TYPES * kPlatesPerBasin) {
         std::fprintf(stderr, "%s: the level did not load (%zu objects)\n", scene.name, world->mObjects.size());
         return false;
     }
@@ -253,10 +273,13 @@ int main()
     Torvane::GraphicsGL::resetState();
     TestSupport::FreshMemoryFiles files;
     Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(CONTENT_DIR, 1);
+    Rururuvo::registerObjectKinds();
 
     const Scene scenes[] = {
-        {"800 particles (water, mud)", {FT_WATER, FT_MUD}},
-        {"2000 particles (400 per kind)", {FT_STEAM, FT_WATER, FT_MUD, FT_CONTAMINATED_WATER, FT_LAVA}},
+        {"800 particles (water, mud)", {FT_WATER, FT_MUD}, false},
+        {"2000 particles (400 per kind)", {FT_STEAM, FT_WATER, FT_MUD, FT_CONTAMINATED_WATER, FT_LAVA}, false},
+        {"2000 particles with the plumbing objects", {FT_STEAM, FT_WATER, FT_MUD, FT_CONTAMINATED_WATER, FT_LAVA},
+         true},
     };
     bool ok = true;
     for (const Scene& scene : scenes)

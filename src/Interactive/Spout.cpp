@@ -145,7 +145,7 @@ void Spout::setProperties(const Torvane::PropertyList& properties)
         if (count == -1)
             setInfiniteParticles(fluid, true);
         else
-            addParticles(ParticleDescription(fluid, 0, 0), count, YSP_TOP, -1, 0.0f);
+            addParticles(ParticleDescription(fluid, 0, 0), count, YSP_TOP, fluid, std::max(mParticleDryness, 0.0f));
     }
     readInt(properties, "ParticleQueueThreshold", mParticleQueueThreshold);
     readInt(properties, "ParticlesPerSecond", mParticlesPerSecond);

@@ -124,6 +124,19 @@ TEST_F(SpoutTest, AFiniteSupplyPoursAtItsRateAndAnEndlessOneNeverStops)
     }
 }
 
+TEST_F(SpoutTest, AFiniteSupplyTakesTheSpoutsDrynessNotAStaleSlots)
+{
+    Torvane::FluidParticle& slot = fluids->getParticlesForFluid(RC::FT_MUD)->mParticles[0];
+    slot.mDryness = 0.7f;
+    for (const auto& c : {std::make_pair("-1", 0.0f), std::make_pair("0.5", 0.5f)}) {
+        SCOPED_TRACE(c.first);
+        Spout* s = spout({{"ParticleDryness", c.first}, {"FluidType", "mud"}, {"NumberParticles", "2"}});
+        ASSERT_EQ(s->mParticleQueue.size(), 2u);
+        EXPECT_EQ(s->mParticleQueue.front().mFluidType, RC::FT_MUD);
+        EXPECT_EQ(s->mParticleQueue.front().mDryness, c.second);
+    }
+}
+
 TEST_F(SpoutTest, ASprinklerSweepsItsWidth)
 {
     struct Case {
