@@ -79,7 +79,7 @@ void AlgaeHider::_report(int state, const Torvane::Vector2& particlePosition, co
     callback->invoke(&report);
 }
 
-void AlgaeHider::registerKind()
+void registerAlgaeHiderKind()
 {
     ObjectKind kind;
     kind.create = [](World&, const LevelObjectEntry& entry) -> InteractiveObject* {

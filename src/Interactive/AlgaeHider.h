@@ -38,7 +38,6 @@ public:
     // Every cell goes, newest first, each reported.
     void removeAll();
 
-    static void registerKind();
 
     Torvane::SharedPtr<Torvane::Callback> mCallback;
     int mAlgaeCount;
@@ -48,5 +47,7 @@ private:
     void _removeNewest(const Torvane::Vector2& particlePosition, bool quiet);
     void _report(int state, const Torvane::Vector2& particlePosition, const GridCell& cell, bool quiet);
 };
+
+void registerAlgaeHiderKind();
 
 } // namespace Rururuvo

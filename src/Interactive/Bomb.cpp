@@ -118,7 +118,7 @@ void Bomb::_report(int state)
     callback->invoke(&report);
 }
 
-void Bomb::registerKind()
+void registerBombKind()
 {
     ObjectKind kind;
     kind.create = [](World&, const LevelObjectEntry& entry) -> InteractiveObject* {

@@ -40,7 +40,6 @@ public:
     void setToExplode(bool immediate);
     void _explosionAnimationFinished(void* parameters);
 
-    static void registerKind();
 
     int mState;
     Torvane::SharedPtr<Torvane::Callback> mCallback;
@@ -57,5 +56,7 @@ private:
     void _report(int state);
     void _play(const char* animation);
 };
+
+void registerBombKind();
 
 } // namespace Rururuvo

@@ -140,7 +140,7 @@ void Collectible::update(float dt)
     halo->setLocalAngle(halo->getLocalAngle() + mSpin);
 }
 
-void Collectible::registerKind()
+void registerCollectibleKind()
 {
     ObjectKind kind;
     kind.create = [](World& world, const LevelObjectEntry& entry) -> InteractiveObject* {

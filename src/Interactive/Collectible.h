@@ -36,7 +36,6 @@ public:
     // Background sprite 1's frame at its world scale; (0, 0) without it.
     Torvane::Vector2 getSpriteWorldSize();
 
-    static void registerKind();
 
     ExposedState mExposedState;
     float mExposedTime;
@@ -58,5 +57,7 @@ protected:
 private:
     void _checkGhost();
 };
+
+void registerCollectibleKind();
 
 } // namespace Rururuvo

@@ -89,7 +89,7 @@ void DirtyWall::_playSound(int group)
     Torvane::SoundManager::getInstancePtr()->playSoundFromGroup(group, 1.0f, 1.0f);
 }
 
-void DirtyWall::registerKind()
+void registerDirtyWallKind()
 {
     ObjectKind kind;
     kind.create = [](World& world, const LevelObjectEntry& entry) -> InteractiveObject* {

@@ -30,7 +30,6 @@ public:
     void particleHasCollided(Fluids* fluids, const ParticleDescription& particle, int shapeIndex,
                              bool& removeParticle) override;
 
-    static void registerKind();
 
     Fluids* mFluids;
     Torvane::SharedPtr<Torvane::Callback> mCallback;
@@ -43,5 +42,7 @@ public:
 protected:
     virtual void _playSound(int group);
 };
+
+void registerDirtyWallKind();
 
 } // namespace Rururuvo

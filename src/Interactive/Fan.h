@@ -54,7 +54,6 @@ public:
     // Degrees per second of the gears at the current vacuum force.
     float gearSpeed() const;
 
-    static void registerKind();
 
     bool mFanOn;
     FanType mFanType;
@@ -74,5 +73,7 @@ private:
     InteractiveObject* _source();
     bool _isGear(int sprite) const;
 };
+
+void registerFanKind();
 
 } // namespace Rururuvo

@@ -229,7 +229,7 @@ void IcyHot::draw(Torvane::SpriteBatch* batch, bool, float)
         body->draw(batch);
 }
 
-void IcyHot::registerKind()
+void registerIcyHotKind()
 {
     ObjectKind kind;
     kind.create = [](World& world, const LevelObjectEntry& entry) -> InteractiveObject* {

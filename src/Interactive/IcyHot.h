@@ -46,7 +46,6 @@ public:
     void addOffsetToMouthWithProbability(const Torvane::Vector2& offset, float probability);
     bool isColdIcicle() const { return mTemperatureType == TEMPERATURE_COLD && mObjectKind == ICICLE_KIND; }
 
-    static void registerKind();
 
     std::vector<Torvane::Vector2> mMouthOffsets;
     std::vector<std::pair<int, int>> mMouthRanges;
@@ -76,5 +75,7 @@ private:
     Torvane::Sprite* _glow() const;
     Torvane::Sprite* _body() const;
 };
+
+void registerIcyHotKind();
 
 } // namespace Rururuvo

@@ -245,7 +245,7 @@ void MysteryCave::draw(Torvane::SpriteBatch* batch, bool, float)
                     Torvane::Color(a, a, a, a), Torvane::VCBM_MODULATE);
 }
 
-void MysteryCave::registerKind()
+void registerMysteryCaveKind()
 {
     ObjectKind kind;
     kind.create = [](World&, const LevelObjectEntry& entry) -> InteractiveObject* {

@@ -42,7 +42,6 @@ public:
 
     // Forgets the shared snapshot (tests; the last cave does it on its own).
     static void resetSnapshot();
-    static void registerKind();
 
     Torvane::SharedPtr<Torvane::Callback> mStateCallback;
     bool mTriggered;
@@ -72,5 +71,7 @@ private:
     // Caves and spawners alive; the snapshot goes with the last of them.
     static int sInstances;
 };
+
+void registerMysteryCaveKind();
 
 } // namespace Rururuvo

@@ -110,7 +110,7 @@ void Switch::_setState(bool on)
     mSwitchOn = on;
     _playOnAll(on ? "TURN_ON" : "TURN_OFF");
     for (InteractiveObject* object : mConnectedObjects)
-        object->mMotorOn = on;
+        object->setMotorOn(on);
     if (on)
         return;
     for (size_t i = 0; i < mButtonPressed.size(); ++i) {
@@ -230,7 +230,7 @@ void Switch::_report(int state)
     callback->invoke(&report);
 }
 
-void Switch::registerKind()
+void registerSwitchKind()
 {
     ObjectKind kind;
     kind.create = [](World&, const LevelObjectEntry& entry) -> InteractiveObject* {
@@ -240,7 +240,7 @@ void Switch::registerKind()
         static_cast<Switch*>(switchObject)->connectObject(driven);
     };
     kind.isFlipSwitch = [](const InteractiveObject* switchObject) {
-        return static_cast<const Switch*>(switchObject)->mSwitchType == SWITCH_FLIP;
+        return static_cast<const Switch*>(switchObject)->mSwitchType == Switch::SWITCH_FLIP;
     };
     ObjectKinds::registerKind("switch", kind);
 }

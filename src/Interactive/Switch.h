@@ -46,7 +46,6 @@ public:
     void triggerMomentary(const Torvane::Vector2& point);
     void _animationEvent(void* parameters);
 
-    static void registerKind();
 
     SwitchType mSwitchType;
     bool mSwitchOn;
@@ -70,5 +69,7 @@ private:
     void _report(int state);
     void _playOnAll(const char* animation);
 };
+
+void registerSwitchKind();
 
 } // namespace Rururuvo

@@ -132,7 +132,7 @@ TEST_F(CollectibleTest, SpinIsAnAmountPerFrameAndAChallengeLevelPlacesNoCollecti
     EXPECT_NEAR(std::fabs(item->mBackgroundSprites[0].sprite->getLocalAngle()), 2.0f * spin, 1e-6f);
 
     Rururuvo::ObjectKinds::reset();
-    Collectible::registerKind();
+    Rururuvo::registerCollectibleKind();
     Rururuvo::World world(0.8f, 80);
     Rururuvo::LevelObjectEntry entry{"c", "/Objects/collectible.hs", Vector2(1, 1), 0.0f, Vector2(1, 1), {}};
     const Rururuvo::ObjectKind* kind = Rururuvo::ObjectKinds::find("collectible");

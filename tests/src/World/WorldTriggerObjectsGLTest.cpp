@@ -40,10 +40,10 @@ protected:
     {
         WorldTestSupport::WorldFixture::SetUp();
         Rururuvo::ObjectKinds::reset();
-        Rururuvo::AlgaeHider::registerKind();
-        Rururuvo::Bomb::registerKind();
-        Rururuvo::Collectible::registerKind();
-        Rururuvo::IcyHot::registerKind();
+        Rururuvo::registerAlgaeHiderKind();
+        Rururuvo::registerBombKind();
+        Rururuvo::registerCollectibleKind();
+        Rururuvo::registerIcyHotKind();
     }
     void TearDown() override
     {
