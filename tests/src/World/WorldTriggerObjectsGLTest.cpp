@@ -157,7 +157,7 @@ TEST_F(WorldTriggerObjectsGLTest, ABlastChainsBombsInTwiceItsRadiusAndRemovesIci
     EXPECT_TRUE(find<InteractiveObject>("nearIcicle")->mRemoveMe);
     EXPECT_FALSE(find<InteractiveObject>("farIcicle")->mRemoveMe);
     ASSERT_EQ(world->mIcyHots.size(), 1u);
-    EXPECT_EQ(world->mIcyHots[0], find<InteractiveObject>("farIcicle"));
+    EXPECT_EQ(static_cast<InteractiveObject*>(world->mIcyHots[0]), find<InteractiveObject>("farIcicle"));
 }
 
 } // namespace
