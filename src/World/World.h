@@ -669,6 +669,8 @@ public:
     void _collectibleIsRevealedCheck(InteractiveObject* collectible);
     // Covers the hider's area with up to its algae count of algae cells.
     void _addAlgaeHiderAlgaeDots(AlgaeHider* hider);
+    // Switches and fans keep plain pointers to the objects they drive or follow.
+    void _forgetLinksTo(InteractiveObject* object);
     // --- end of bombs, switches, fans, collectibles, algae hiders, dirty walls, icy-hot emitters and caves ---
 
 private:

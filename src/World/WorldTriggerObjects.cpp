@@ -3,7 +3,10 @@
 #include "Interactive/AlgaeHider.h"
 #include "Interactive/Bomb.h"
 #include "Interactive/Collectible.h"
+#include "Interactive/Fan.h"
 #include "Interactive/IcyHot.h"
+#include "Interactive/Spout.h"
+#include "Interactive/Switch.h"
 
 #include <algorithm>
 
@@ -102,6 +105,22 @@ void World::_addAlgaeHiderAlgaeDots(AlgaeHider* hider)
         const GridCell next = _getClosestGridCell(centre, 20, RururuvoConstants::MT_EMPTY);
         if (next == centre || !place(next))
             break;
+    }
+}
+
+void World::_forgetLinksTo(InteractiveObject* object)
+{
+    for (InteractiveObject* other : mObjects) {
+        if (other->mObjectType == InteractiveObject::OT_SWITCH) {
+            static_cast<Switch*>(other)->mConnectedObjects.erase(object);
+        } else if (other->mObjectType == InteractiveObject::OT_FAN) {
+            auto* fan = static_cast<Fan*>(other);
+            if (static_cast<InteractiveObject*>(fan->mDrain) == object)
+                fan->mDrain = nullptr;
+            fan->mPumps.erase(std::remove_if(fan->mPumps.begin(), fan->mPumps.end(),
+                                             [object](const Fan::PumpInfo& pump) { return pump.mPump == object; }),
+                              fan->mPumps.end());
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Interactive/Collectible.h"
 #include "Interactive/IcyHot.h"
 #include "Interactive/ObjectKinds.h"
+#include "Interactive/Switch.h"
 #include "WorldLevelFixture.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,7 @@ protected:
         Rururuvo::registerBombKind();
         Rururuvo::registerCollectibleKind();
         Rururuvo::registerIcyHotKind();
+        Rururuvo::registerSwitchKind();
     }
     void TearDown() override
     {
@@ -158,6 +160,30 @@ TEST_F(WorldTriggerObjectsGLTest, ABlastChainsBombsInTwiceItsRadiusAndRemovesIci
     EXPECT_FALSE(find<InteractiveObject>("farIcicle")->mRemoveMe);
     ASSERT_EQ(world->mIcyHots.size(), 1u);
     EXPECT_EQ(static_cast<InteractiveObject*>(world->mIcyHots[0]), find<InteractiveObject>("farIcicle"));
+}
+
+TEST_F(WorldTriggerObjectsGLTest, ASwitchPulsesAtTheObjectsItDrivesAndForgetsThoseThatGo)
+{
+    files->add("/Objects/box.hs", squareFile(0.5f));
+    const std::string box = property("Filename", "/Objects/box.hs");
+    loadLevel(WorldTestSupport::filled(30, 20, '.'),
+              object("s", cellAt(5, 5),
+                     property("Type", "switch") + box + property("ConnectedObject0", "a") +
+                         property("ConnectedObject1", "b")) +
+                  object("a", cellAt(15, 5), box + property("NoPulse", "1")) + object("b", cellAt(25, 5), box));
+    auto* lever = find<Rururuvo::Switch>("s");
+    ASSERT_EQ(lever->mConnectedObjects.size(), 2u);
+    world->mSwitchAnims[lever] = Rururuvo::World::SwitchAnimInfo{0.0f, 0};
+    world->update(1.0f / 60.0f);
+    std::set<GridCell> rings;
+    for (const Torvane::Particle& p : world->mEffectParticles->mParticles)
+        if (p.mActive && p.mTextureIndex == 33)
+            rings.insert(world->mGrid->getCellForPos(p.mPos));
+    EXPECT_EQ(rings, (std::set<GridCell>{GridCell(5, 5), GridCell(25, 5)}));
+
+    find<InteractiveObject>("b")->mRemoveMe = true;
+    world->update(1.0f / 60.0f);
+    EXPECT_EQ(lever->mConnectedObjects, std::set<InteractiveObject*>{find<InteractiveObject>("a")});
 }
 
 } // namespace
