@@ -1,7 +1,15 @@
 #include "Interactive/ObjectKindRegistry.h"
 
+#include "Interactive/AlgaeHider.h"
+#include "Interactive/Bomb.h"
+#include "Interactive/Collectible.h"
+#include "Interactive/DirtyWall.h"
+#include "Interactive/Fan.h"
 #include "Interactive/FluidConverter.h"
+#include "Interactive/IcyHot.h"
+#include "Interactive/MysteryCave.h"
 #include "Interactive/Spout.h"
+#include "Interactive/Switch.h"
 #include "Interactive/YSwitch.h"
 
 namespace Rururuvo {
@@ -12,6 +20,14 @@ void registerObjectKinds()
     registerSpoutKind();
     registerYSwitchKind();
     registerFluidConverterKind();
+    registerBombKind();
+    registerSwitchKind();
+    registerFanKind();
+    registerCollectibleKind();
+    registerAlgaeHiderKind();
+    registerDirtyWallKind();
+    registerIcyHotKind();
+    registerMysteryCaveKind();
 }
 
 } // namespace Rururuvo

@@ -40,6 +40,7 @@ namespace Rururuvo {
 class FluidConverter;
 class InteractiveObject;
 struct ObjectKind;
+class AlgaeHider;
 class Bomb;
 class IcyHot;
 class Switch;
@@ -657,6 +658,20 @@ public:
     void resumeBombs();
     void recreateGraphicsContext();
     // --- end of fluid reactions, goal queries, explosions and level effects ---
+
+    // --- Bombs, switches, fans, collectibles, algae hiders, dirty walls,
+    // icy-hot emitters and mystery caves: their share of digging, blasts
+    // and loading (WorldTriggerObjects.cpp). ---
+    // Kills and detonates around an explosion; `source` is left alone.
+    void _doKillRadius(const Torvane::Vector2& position, float killRadius, float chainRadius,
+                       InteractiveObject* source);
+    // How much of the collectible the terrain still covers, handed to it.
+    void _collectibleIsRevealedCheck(InteractiveObject* collectible);
+    // Covers the hider's area with up to its algae count of algae cells.
+    void _addAlgaeHiderAlgaeDots(AlgaeHider* hider);
+    // Switches and fans keep plain pointers to the objects they drive or follow.
+    void _forgetLinksTo(InteractiveObject* object);
+    // --- end of bombs, switches, fans, collectibles, algae hiders, dirty walls, icy-hot emitters and caves ---
 
 private:
     // Hands the loaded callback its one call; a second call finds it gone.

@@ -144,6 +144,7 @@ void World::_removeObjectAt(size_t index)
     forget(mGoalDrains, object);
     forget(mStars, object);
     forget(mSpecialDucks, object);
+    _forgetLinksTo(object);
     if (mTolvekFood == object)
         mTolvekFood = nullptr;
     mObjectKinds.erase(object);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace Rururuvo {
 
@@ -254,10 +255,17 @@ void World::_updateFrameEffects(float dt)
             if (info.time > static_cast<float>(info.pulses) * 0.33333334f) {
                 info.pulses = static_cast<int>(info.time * 3.0f) + 1;
                 if (mEffectParticles) {
-                    const Vector2 p = it->first->getWorldPosition();
-                    Particle* pulse = addEffect(mEffectParticles.get(), p, p, 0.0f, 10.0f * c, 1.25f, 0.0f, 33, false);
-                    if (pulse)
-                        pulse->mEndSize = Vector2(30.0f * c, 30.0f * c);
+                    // A ring at the switch and one at each object it drives that pulses.
+                    std::vector<Vector2> centres{it->first->getWorldPosition()};
+                    for (InteractiveObject* driven : it->first->mConnectedObjects)
+                        if (driven->mPulse)
+                            centres.push_back(driven->getWorldPosition());
+                    for (const Vector2& p : centres) {
+                        Particle* pulse =
+                            addEffect(mEffectParticles.get(), p, p, 0.0f, 10.0f * c, 1.25f, 0.0f, 33, false);
+                        if (pulse)
+                            pulse->mEndSize = Vector2(30.0f * c, 30.0f * c);
+                    }
                 }
             }
         }
