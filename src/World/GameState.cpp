@@ -3,6 +3,7 @@
 #include "Game/GameSettings.h"
 #include "Interactive/Spout.h"
 #include "Interactive/StarSeed.h"
+#include "Interactive/Switch.h"
 #include "Sound/SoundManager.h"
 #include "Utilities/NumberText.h"
 #include "Utilities/StringHelper.h"
@@ -341,6 +342,13 @@ void GameState::_starChangeCallback(void* parameters)
 
 void GameState::_ySwitchFlipped(void*) { ++mYSwitchFlips; }
 
+void GameState::_switchChangeCallback(void* parameters)
+{
+    const auto* report = static_cast<const Switch::SwitchCallbackParameters*>(parameters);
+    if (report && report->switchObject)
+        mUsedSwitchNames.insert(report->switchObject->getName());
+}
+
 void GameState::_notifyExplosion(const Torvane::Vector2&, InteractiveObject* source)
 {
     if (!source) {
@@ -362,11 +370,20 @@ bool GameState::_isGoalFluidAlive(FluidType fluid) const
     World& world = *mWorld;
     if (_hasLiveParticles(fluid) || world.hasOrCanProduce(fluid))
         return true;
-    // Coal boils water into steam.
+    // Coal boils water into steam and cold icicles drip steam out as water.
     const bool hasCoal = !world.mCoalDots.empty();
+    const bool hasIcicles = !world.mIcyHots.empty();
+    const bool steamOrWater = fluid == RururuvoConstants::FT_STEAM || fluid == RururuvoConstants::FT_WATER;
+    if (steamOrWater && hasIcicles && hasCoal &&
+        (world.hasOrCanProduce(RururuvoConstants::FT_WATER) ||
+         world.hasOrCanProduce(RururuvoConstants::FT_CONTAMINATED_WATER) ||
+         world.hasOrCanProduce(RururuvoConstants::FT_STEAM)))
+        return true;
     if (fluid == RururuvoConstants::FT_STEAM && hasCoal &&
         (world.hasOrCanProduce(RururuvoConstants::FT_WATER) ||
          world.hasOrCanProduce(RururuvoConstants::FT_CONTAMINATED_WATER)))
+        return true;
+    if (fluid == RururuvoConstants::FT_WATER && hasIcicles && world.hasOrCanProduce(RururuvoConstants::FT_STEAM))
         return true;
     if (world.mConverterFluids[static_cast<size_t>(fluid)]) {
         const bool infiniteTouchSpout = std::any_of(world.mTouchSpoutFluids.begin(), world.mTouchSpoutFluids.end(),

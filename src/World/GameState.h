@@ -85,6 +85,8 @@ public:
     void _addParticleCallback(void* parameters);
     void _starChangeCallback(void* parameters);
     void _ySwitchFlipped(void* parameters);
+    // A switch changed state: its name counts as used.
+    void _switchChangeCallback(void* parameters);
     void _notifyExplosion(const Torvane::Vector2& position, InteractiveObject* source);
     void _notifySpoutActivity(Spout* spout);
 

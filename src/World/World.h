@@ -38,8 +38,10 @@ class SpriteBatch;
 
 namespace Rururuvo {
 
+class FluidConverter;
 class InteractiveObject;
 struct ObjectKind;
+class AlgaeHider;
 class Bomb;
 class IcyHot;
 class Switch;
@@ -345,6 +347,8 @@ public:
     int _getTouchOwnerForPos(const Torvane::Vector2& position, InteractiveObject*& object);
     void _resolveParticleCollisions();
     void _resolveObjectCollisions();
+    // The frame's drain stage: what spouts with a queue threshold finally take leaves the fluids.
+    void _pickDrainedParticles(std::vector<ParticleDescription>& removals);
     void _freezeFluids();
     // Behaviour callback: each record's first particle takes the second's kind.
     void _fluidCollisionCallback_AtoB(void* parameters);
@@ -646,6 +650,8 @@ public:
     void _applyBombForce(const Torvane::Vector2& position, float radius, float power);
     void makeMysteryPoof(const Torvane::Vector2& position, float radius);
     void makeMysteryBabySplash(const Torvane::Vector2& position);
+    // A sparkle at the converter in the colour of what it makes.
+    void _spawnConverterParticle(FluidConverter* converter);
     bool raycast(const Torvane::Vector2& start, const Torvane::Vector2& end, float minDistance,
                  Torvane::SharedPtr<Torvane::Callback> filter, std::vector<RururuvoConstants::MaterialType>& ignoredMaterials,
                  RaycastResults& results);
@@ -658,7 +664,6 @@ public:
     // objects' callbacks, and the kill radius of explosions and tunnels
     // (WorldObjectEvents*.cpp). ---
     void _starSeedStateChangeCallback(void* parameters);
-    void _doKillRadius(Torvane::Vector2 position, float killRadius, float chainRadius, InteractiveObject* source);
     // The explosion listener gets its one-bool record.
     void _invokeExplosionListener();
     // Effect particle moving by `step` per step; null when the set is missing or full.
@@ -669,6 +674,18 @@ public:
     // "RubberDuckiesKilled" grows by one; the fiftieth reports its achievement.
     void _countDuckKill();
     // --- end of object events ---
+
+    // --- Bombs, switches, fans, collectibles, algae hiders, dirty walls,
+    // icy-hot emitters and mystery caves: their share of digging, blasts
+    // and loading (WorldTriggerObjects.cpp). ---
+    // Kills and detonates around an explosion; `source` is left alone.
+    void _doKillRadius(const Torvane::Vector2& position, float killRadius, float chainRadius,
+                       InteractiveObject* source);
+    // How much of the collectible the terrain still covers, handed to it.
+    void _collectibleIsRevealedCheck(InteractiveObject* collectible);
+    // Covers the hider's area with up to its algae count of algae cells.
+    void _addAlgaeHiderAlgaeDots(AlgaeHider* hider);
+    // --- end of bombs, switches, fans, collectibles, algae hiders, dirty walls, icy-hot emitters and caves ---
 
 private:
     // Hands the loaded callback its one call; a second call finds it gone.

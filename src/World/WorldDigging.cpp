@@ -1,5 +1,6 @@
 #include "World/World.h"
 
+#include "Interactive/InteractiveObject.h"
 #include "Sound/SoundManager.h"
 #include "Utilities/Random.h"
 
@@ -120,6 +121,13 @@ std::vector<int> World::_clearMaterialInCapsule(const Vector2& fromPosition, con
                 mDigLoopSound->resume();
         }
     }
+
+    Torvane::AABB digBox;
+    digBox.expandToInclude(mGrid->getCellPos(GridCell(x0, y0)));
+    digBox.expandToInclude(mGrid->getCellPos(GridCell(x1, y1)));
+    for (size_t i = 0; i < mObjects.size(); ++i)
+        if (mObjects[i]->mObjectType == InteractiveObject::OT_COLLECTIBLE && mObjects[i]->mAABB.intersects(digBox))
+            _collectibleIsRevealedCheck(mObjects[i]);
     return cleared;
 }
 

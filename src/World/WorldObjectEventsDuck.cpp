@@ -2,7 +2,6 @@
 
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
-#include "Interactive/IcyHot.h"
 #include "Interactive/StarSeed.h"
 #include "Sound/SoundManager.h"
 #include "Utilities/AchievementManager.h"
@@ -242,33 +241,6 @@ void World::_invokeExplosionListener()
     Torvane::SharedPtr<Torvane::Callback> listener = mBombCallback;
     bool exploded = true;
     listener->invoke(&exploded);
-}
-
-void World::_doKillRadius(Vector2 position, float killRadius, float, InteractiveObject* source)
-{
-    // Indexed: a kill may report back into the world, never adds objects
-    // behind the walk's back, but keeps the walk safe if it did.
-    for (size_t i = 0; i < mObjects.size(); ++i) {
-        InteractiveObject* object = mObjects[i];
-        if (object == source)
-            continue;
-        const float d = (object->getWorldPosition() - position).length();
-        switch (object->mObjectType) {
-        case InteractiveObject::OT_STARSEED:
-            if (d < killRadius && !object->mRemoveMe)
-                static_cast<StarSeed*>(object)->killMe();
-            break;
-        case InteractiveObject::OT_ICYHOT:
-            if (d < killRadius && !object->mRemoveMe) {
-                object->mRemoveMe = true;
-                mIcyHots.erase(std::remove(mIcyHots.begin(), mIcyHots.end(), static_cast<IcyHot*>(object)),
-                               mIcyHots.end());
-            }
-            break;
-        default:
-            break;
-        }
-    }
 }
 
 } // namespace Rururuvo

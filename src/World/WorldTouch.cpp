@@ -1,6 +1,6 @@
 #include "World/World.h"
 
-#include "Interactive/InteractiveObject.h"
+#include "Interactive/Collectible.h"
 #include "Utilities/AchievementManager.h"
 
 #include <algorithm>
@@ -134,7 +134,11 @@ int World::_getTouchOwnerForPos(const Vector2& position, InteractiveObject*& obj
     // The object loaded last is tried first.
     for (auto it = mObjects.rbegin(); it != mObjects.rend(); ++it) {
         InteractiveObject* candidate = *it;
-        if (!candidate->mInteractive)
+        const bool collectible = candidate->mObjectType == InteractiveObject::OT_COLLECTIBLE;
+        if (!candidate->mInteractive && !collectible)
+            continue;
+        // Only an item dug completely free takes a finger; until then the finger digs.
+        if (collectible && static_cast<Collectible*>(candidate)->mExposedState != Collectible::ES_EXPOSED)
             continue;
         // A low-priority object gives way to digging.
         if (candidate->isLowTouchPriority() &&

@@ -22,6 +22,7 @@ REPEATING = [
     '/Textures/bg_tile', '/Textures/bg_tile_bright', '/Textures/MD_stars_level_tile',
     '/Textures/shower_curtain_01', '/Textures/shower_curtain_02', '/Textures/ducky_water_tile',
     '/Textures/pack_tile_one', '/Textures/pack_tile_two', '/Textures/hexagon_tiles', '/Textures/tolvek_bricks_green',
+    '/Textures/pattern_wind_zone',
 ]
 # Loaded once and kept: drawn every frame of a level.
 ALWAYS_IN_MEMORY = [
@@ -471,7 +472,33 @@ def glyphs(w):
     w.png('/Fonts/circle-c.png', circle.result())
 
 
-RECIPES = [terrain, algae_and_coal, rooms, fluids, effects, hud, ui, glyphs]
+# ---------------------------------------------------------------- plumbing
+
+# The fluid converter's drum icons, by the converter's icon order.
+CONVERTER_ICONS = [('Steam', (235, 235, 240)), ('Water', (70, 150, 235)), ('MudWet', (120, 84, 44)),
+                   ('MudDry', (170, 140, 96)), ('Poison', (120, 190, 60)), ('Ooze', (240, 110, 30))]
+
+
+def plumbing(w):
+    # Wind streaks that scroll along a vacuum zone: repeats both ways.
+    size = 64
+    c = Canvas(size, size)
+    for k in range(6):
+        y = 5 + k * 10.5
+        for dx in (-size, 0, size):
+            x = dx + (k * 23) % size
+            c.line([(x, y), (x + 34, y + 1.5)], fill=(255, 255, 255, 150 + 15 * (k % 3)), width=2)
+    w.png('/Textures/pattern_wind_zone.png', c.result())
+    for name, colour in CONVERTER_ICONS:
+        icon = Canvas(64, 64)
+        icon.ellipse(6, 6, 58, 58, fill=colour + (255,), outline=(30, 30, 30, 255), width=3)
+        icon.ellipse(18, 14, 30, 26, fill=(255, 255, 255, 110))
+        if name == 'MudDry':
+            icon.line([(18, 40), (32, 30), (46, 42)], fill=(90, 66, 36, 255), width=3)
+        w.png('/Textures/Convert_Icon_Standalone_%s.png' % name, icon.result())
+
+
+RECIPES = [terrain, algae_and_coal, rooms, fluids, effects, hud, ui, glyphs, plumbing]
 
 
 def build_textures(out):

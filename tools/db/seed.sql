@@ -85,3 +85,7 @@ INSERT INTO CollectibleInfo (ID, Unlocked, Basename, HasViewed)
   SELECT i, 0, printf('collectible_%02d', i), 0 FROM n;
 
 -- CommandURI starts empty: it holds push commands received while busy.
+
+-- Tolvek's food: the drumstick is the food of the first level and unlocked from the start.
+INSERT INTO FoodInfo (ID, Basename, ObjectName, GroupName, Unlocked, HasViewed)
+  VALUES (1, 'food_drumstick', 'food_drumstick', 'food', 1, 0);

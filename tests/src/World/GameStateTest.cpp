@@ -1,6 +1,8 @@
 #include "Game/GameSettings.h"
 #include "Interactive/Spout.h"
+#include "Interactive/IcyHot.h"
 #include "Interactive/StarSeed.h"
+#include "Interactive/Switch.h"
 #include "Sound/AudioDevice.h"
 #include "Sound/SoundManager.h"
 #include "Torvane/Sound/SoundTestSupport.h"
@@ -137,6 +139,8 @@ protected:
 
     std::unique_ptr<TestSupport::FreshMemoryFiles> files;
     std::unique_ptr<World> world;
+    // Stands in the world's list of cold icicles where a case needs one.
+    Rururuvo::IcyHot icicle{Vector2(0, 0), 0.0f, Vector2(1, 1), nullptr};
     GameState* state = nullptr;
     std::vector<std::unique_ptr<InteractiveObject>> objects;
 };
@@ -250,6 +254,7 @@ TEST_F(GameStateTest, OutOfFluid)
         int converterKind;
         int touchSpoutKind;
         bool lost;
+        bool icicle = false;
     };
     for (const Case& c : {
              Case{"nothing left", false, {RC::FT_LAVA}, false, -1, -1, true},
@@ -260,12 +265,19 @@ TEST_F(GameStateTest, OutOfFluid)
              Case{"converter fed by particles", false, {RC::FT_MUD}, false, RC::FT_WATER, -1, false},
              Case{"converter fed by a touch spout", false, {}, false, RC::FT_WATER, RC::FT_LAVA, false},
              Case{"converter with nothing to feed it", false, {}, false, RC::FT_WATER, -1, true},
+             Case{"steam and no icicle", false, {RC::FT_STEAM}, false, -1, -1, true},
+             Case{"steam an icicle drips as water", false, {RC::FT_STEAM}, false, -1, -1, false, true},
+             Case{"contaminated over coal, no icicle", false, {RC::FT_CONTAMINATED_WATER}, true, -1, -1, true},
+             Case{"contaminated over coal, an icicle", false, {RC::FT_CONTAMINATED_WATER}, true, -1, -1, false, true},
          }) {
         SCOPED_TRACE(c.name);
         world->mFluids.reset(new Rururuvo::Fluids(400, Torvane::AABB(Vector2(-100, -100), Vector2(100, 100))));
         world->mCoalDots.clear();
         world->mConverterFluids.fill(0);
         world->mTouchSpoutFluids.fill(0);
+        world->mIcyHots.clear();
+        if (c.icicle)
+            world->mIcyHots.push_back(&icicle);
         for (int kind : c.liveKinds)
             addParticles(kind, 2);
         if (c.coal)
@@ -283,6 +295,17 @@ TEST_F(GameStateTest, OutOfFluid)
         EXPECT_EQ(state->isGameOver(), c.lost);
         EXPECT_EQ(state->mLoseReason, c.lost ? GameState::LR_OUT_OF_FLUID : GameState::LR_NONE);
     }
+}
+
+TEST_F(GameStateTest, ASwitchReportNamesItAsUsed)
+{
+    Rururuvo::Switch used(Vector2(0, 0), 0.0f, Vector2(1, 1));
+    used.setName("lever");
+    for (Rururuvo::Switch* sender : {static_cast<Rururuvo::Switch*>(nullptr), &used}) {
+        Rururuvo::Switch::SwitchCallbackParameters record{sender, Rururuvo::Switch::SWITCH_OFF};
+        state->_switchChangeCallback(&record);
+    }
+    EXPECT_EQ(state->mUsedSwitchNames, std::set<std::string>{"lever"});
 }
 
 TEST_F(GameStateTest, DucksOnlyLevels)

@@ -1,0 +1,31 @@
+<?xml version="1.0" encoding="UTF-8"?>
+<InteractiveObject>
+  <Shapes>
+    <Shape>
+      <Point pos="1.5 0"/>
+      <Point pos="1.299 0.75"/>
+      <Point pos="0.75 1.299"/>
+      <Point pos="0 1.5"/>
+      <Point pos="-0.75 1.299"/>
+      <Point pos="-1.299 0.75"/>
+      <Point pos="-1.5 0"/>
+      <Point pos="-1.299 -0.75"/>
+      <Point pos="-0.75 -1.299"/>
+      <Point pos="-0 -1.5"/>
+      <Point pos="0.75 -1.299"/>
+      <Point pos="1.299 -0.75"/>
+    </Shape>
+  </Shapes>
+  <Sprites>
+    <Sprite filename="/Sprites/touch_spout.sprite" pos="0 0" angle="0" gridSize="3 3"/>
+  </Sprites>
+  <DefaultProperties>
+    <Property name="FluidsCollide" value="1"/>
+    <Property name="SpoutType" value="touchspout"/>
+    <Property name="FluidType" value="water"/>
+    <Property name="ParticlesPerSecond" value="20"/>
+    <Property name="OffsetToMouth" value="0 -2"/>
+    <Property name="ExpulsionAngle" value="-90"/>
+    <Property name="ParticleSpeed" value="3"/>
+  </DefaultProperties>
+</InteractiveObject>
