@@ -9,6 +9,7 @@
 #include "Interactive/IcyHot.h"
 #include "Interactive/MysteryCave.h"
 #include "Interactive/Spout.h"
+#include "Interactive/StarSeed.h"
 #include "Interactive/Switch.h"
 #include "Interactive/YSwitch.h"
 
@@ -28,6 +29,7 @@ void registerObjectKinds()
     registerDirtyWallKind();
     registerIcyHotKind();
     registerMysteryCaveKind();
+    StarSeed::registerKind();
 }
 
 } // namespace Rururuvo

@@ -11,6 +11,7 @@
 #include "Graphics/Particles/RibbonParticleSet.h"
 #include "Graphics/Textures/Texture.h"
 #include "Graphics/VertexTypes.h"
+#include "Interactive/StarSeed.h"
 #include "Math/AABB.h"
 #include "Math/Curve.h"
 #include "Math/Rect.h"
@@ -658,6 +659,21 @@ public:
     void resumeBombs();
     void recreateGraphicsContext();
     // --- end of fluid reactions, goal queries, explosions and level effects ---
+
+    // --- Object events: the handlers the level reader attaches to the
+    // objects' callbacks, and the kill radius of explosions and tunnels
+    // (WorldObjectEvents*.cpp). ---
+    void _starSeedStateChangeCallback(void* parameters);
+    // The explosion listener gets its one-bool record.
+    void _invokeExplosionListener();
+    // Effect particle moving by `step` per step; null when the set is missing or full.
+    Torvane::Particle* _duckEffect(const Torvane::Vector2& position, const Torvane::Vector2& step, float angle,
+                                   float size, float lifetime, float spin, int frame);
+    void _teleportDuckCut(const StarSeed::StarSeedCallbackParameters& report);
+    void _playDuckSound(const StarSeed::StarSeedCallbackParameters& report);
+    // "RubberDuckiesKilled" grows by one; the fiftieth reports its achievement.
+    void _countDuckKill();
+    // --- end of object events ---
 
     // --- Bombs, switches, fans, collectibles, algae hiders, dirty walls,
     // icy-hot emitters and mystery caves: their share of digging, blasts

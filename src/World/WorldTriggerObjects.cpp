@@ -7,6 +7,7 @@
 #include "Interactive/IcyHot.h"
 #include "Interactive/Spout.h"
 #include "Interactive/Switch.h"
+#include "Interactive/StarSeed.h"
 
 #include <algorithm>
 
@@ -22,6 +23,10 @@ void World::_doKillRadius(const Torvane::Vector2& position, float killRadius, fl
             continue;
         const float distance = (object->getWorldPosition() - position).length();
         switch (object->mObjectType) {
+        case InteractiveObject::OT_STARSEED:
+            if (distance < killRadius && !object->mRemoveMe)
+                static_cast<StarSeed*>(object)->killMe();
+            break;
         case InteractiveObject::OT_BOMB:
             if (distance < chainRadius)
                 static_cast<Bomb*>(object)->setToExplode(true);

@@ -33,6 +33,8 @@ public:
         Texture textureUnits[2];
         int32_t viewport[4] = {0, 0, 0, 0};
         int32_t framebuffer = 0;
+        bool logicOpEnabled = false;
+        uint32_t logicOp = 0;
     };
 
     struct Extensions {
@@ -71,6 +73,9 @@ public:
     static void enableColorClientState();
     static void disableColorClientState();
     static void setViewport(int x, int y, int width, int height);
+    // The colour logic operation (an inverting XOR ring, say); `op` counts
+    // only while it is on.
+    static void setColorLogicOp(bool enable, unsigned int op);
     // Does nothing without frame buffer objects: there is only the default one.
     static void bindFramebuffer(int name);
 
@@ -87,6 +92,7 @@ private:
         UNKNOWN_ACTIVE_TEXTURE = 1u << 4,
         UNKNOWN_VIEWPORT = 1u << 5,
         UNKNOWN_FRAMEBUFFER = 1u << 6,
+        UNKNOWN_LOGIC_OP = 1u << 7,
         // Per texture unit, shifted left by 4 x unit.
         UNKNOWN_TEXTURE_ENABLED = 1u << 8,
         UNKNOWN_TEXCOORD_ARRAY = 1u << 9,

@@ -152,6 +152,23 @@ void GraphicsGL::setAlphaBlending(bool enable, unsigned int src, unsigned int ds
     glBlendFunc(src, dst);
 }
 
+void GraphicsGL::setColorLogicOp(bool enable, unsigned int op)
+{
+    State& state = getState();
+    if (_needsCall(state.logicOpEnabled == enable, UNKNOWN_LOGIC_OP)) {
+        state.logicOpEnabled = enable;
+        state.logicOp = 0;
+        if (enable)
+            glEnable(GL_COLOR_LOGIC_OP);
+        else
+            glDisable(GL_COLOR_LOGIC_OP);
+    }
+    if (!enable || state.logicOp == op)
+        return;
+    state.logicOp = op;
+    glLogicOp(op);
+}
+
 void GraphicsGL::setActiveTexture(int unit)
 {
     TORVANE_ASSERT("Torvane/src/Graphics/GraphicsGL", unit == 0 || unit == 1);
