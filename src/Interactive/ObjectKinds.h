@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Graphics/Particles/Particle.h"
 #include "Math/Vector2.h"
 #include "Utilities/PropertyList.h"
 
@@ -84,6 +85,16 @@ struct ObjectKind {
     std::function<int(const InteractiveObject* duck)> starType;
     std::function<int(const InteractiveObject* duck)> teleportID;
     std::function<void(InteractiveObject* duck, const TeleportStop& stop)> addTeleportStop;
+
+    // What a soft body's contact asks of the object it touches.
+    // Bombs: lit by a touch (false) or set off at once (true).
+    std::function<void(InteractiveObject* bomb, bool now)> setToExplode;
+    // Switches: only momentary switches are pressed by soft bodies, at the
+    // button nearest to the contact.
+    std::function<bool(const InteractiveObject* switchObject)> isMomentarySwitch;
+    std::function<void(InteractiveObject* switchObject, const Torvane::Vector2& point)> triggerMomentary;
+    // Objects with a vacuum polygon: its pull on a point mass inside it.
+    std::function<void(InteractiveObject* object, Torvane::Particle& point)> applyVacuumForce;
 };
 
 // Lower-cased level "Type" words to the kinds that build them. Kinds

@@ -6,6 +6,7 @@
 namespace Rururuvo {
 
 class Fluids;
+class WaterBalloon;
 
 // A spout, drain or relay of the level. So far only what the goal tracker
 // needs: the record a goal drain sends before it takes in particles.
@@ -33,8 +34,21 @@ public:
         mObjectType = OT_SPOUT;
     }
 
+    // The mouth in world space, pushed `extra` further out along its own
+    // direction from the centre.
+    Torvane::Vector2 getWorldMouthPosition(float extra)
+    {
+        const Torvane::Vector2 s = getWorldScale();
+        const Torvane::Vector2 m = Torvane::Vector2(mOffsetToMouth.x * s.x, mOffsetToMouth.y * s.y).rotated(getWorldAngle());
+        const float length = m.length();
+        return getWorldPosition() + m + (length > MIN_LENGTH ? m / length : m) * extra;
+    }
+
     SpoutType mSpoutType;
     Fluids* mFluids;
+    Torvane::Vector2 mOffsetToMouth;
+    // Set and cleared by the balloon hanging at the mouth.
+    WaterBalloon* mAttachedBalloon = nullptr;
 };
 
 } // namespace Rururuvo

@@ -3,6 +3,8 @@
 #include "Game/RururuvoConstants.h"
 #include "Interactive/InteractiveObject.h"
 
+#include <vector>
+
 namespace Rururuvo {
 
 // A duck of the level. So far only what the goal tracker reads: its kind,
@@ -14,6 +16,16 @@ public:
         STARTYPE_MEGA = 1,
         STARTYPE_BABY = 2,
         STARTYPE_TELEPORT = 3,
+    };
+
+    // One stop of a teleporting duck's loop; a move time of 0 or less jumps.
+    struct TeleportWaypoint {
+        Torvane::Vector2 mPosition;
+        float mWaitTime;
+        float mMoveTime;
+        MoveEase mMoveEase;
+        bool mBurst;
+        bool mCutsRock;
     };
 
     struct StarGoalCallbackParameters {
@@ -32,6 +44,8 @@ public:
 
     int mStarType;
     int mAllowedFluid;
+    std::vector<TeleportWaypoint> mWaypoints;
+    int mWaypointIndex = 0;
 };
 
 } // namespace Rururuvo
