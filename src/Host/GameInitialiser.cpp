@@ -6,6 +6,7 @@
 #include "Host/FrameLoop.h"
 #include "Host/GameCenterManager.h"
 #include "Host/HostLifecycle.h"
+#include "Interactive/ObjectKindRegistry.h"
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
 #include "Math/ScreenCoord.h"
@@ -93,6 +94,7 @@ void GameInitialiser::initializeGame()
     Torvane::TextureManager::getManager()->loadTextureSettings("/Data/textureSettings.xml");
     Torvane::ValueTweaker::loadFromFile(GameSettings::ContentBasePath + "/Data/tweakables.csv");
     Torvane::ScreenManager::mLayerCount = 2;
+    registerObjectKinds();
 
     if (mSetup.beforeMainMenu)
         mSetup.beforeMainMenu();

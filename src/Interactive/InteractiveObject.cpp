@@ -1,4 +1,5 @@
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/ObjectPropertyReaders.h"
 
 #include "Graphics/Sprite.h"
 #include "Graphics/SpriteAnimation.h"
@@ -64,32 +65,11 @@ std::string lowerCased(std::string text)
     return text;
 }
 
-bool readInt(const Torvane::PropertyList& list, const char* key, int& value)
-{
-    const Torvane::Property* p = list.getValueForKey(key);
-    if (!p)
-        return false;
-    value = p->asInt();
-    return true;
-}
-
-bool readFloat(const Torvane::PropertyList& list, const char* key, float& value)
-{
-    const Torvane::Property* p = list.getValueForKey(key);
-    if (!p)
-        return false;
-    value = p->asFloat();
-    return true;
-}
-
-void readFlag(const Torvane::PropertyList& list, const char* key, bool& flag)
-{
-    int value = 0;
-    if (readInt(list, key, value))
-        flag = value != 0;
-}
-
 } // namespace
+
+using PropertyReaders::readFlag;
+using PropertyReaders::readFloat;
+using PropertyReaders::readInt;
 
 std::map<std::string, Torvane::SharedPtr<Torvane::Callback>> InteractiveObject::mPropertiesCallbacks;
 
@@ -101,7 +81,15 @@ InteractiveObject::InteractiveObject(Torvane::Vector2 pos, float angle, Torvane:
       mIgnoreInEditorObjectSelect(false), mPlatinumType(PT_BOTH), mAngularVelocity(0.0f), mGravityScale(0.0f),
       mGravity(0.0f, -1.0f), mVelDamping(0.99f), mOmegaDamping(0.99f), mLastAngle(0.0f), mMotorOn(false),
       mMotorPingPong(false), mPathIsClosed(false), mGearIndex(-1), mDegreesPerSecond(0.0f), mMotorBaseAngle(0.0f),
-      mVacuumShapeIndex(-1), mVacuumOn(false), mPendingLoads(0)
+      mConstraintType(CT_NONE), mMotorSwitchCount(0), mMotorCommand(-1), mMotorWaiting(false), mMotorDirection(1),
+      mMotorProgress(0.0f), mMotorRate(1.0f), mMotorEase(ME_LINEAR), mMotorFromAngle(0.0f), mMotorToAngle(0.0f),
+      mMotorSpeedFactor(1.0f), mMaxRelativeAngle(0.0f), mSwitchBehavior(SB_ONOFF), mPinBaseAngle(0.0f),
+      mPinAngle(0.0f), mPinMinAngle(-1.5707964f), mPinMaxAngle(1.5707964f), mCurrentTimer(0), mTimerTime(0.0f),
+      mVacuumShapeIndex(-1), mVacuumOn(false), mVacuumMinAngle(-45.0f), mVacuumMaxAngle(45.0f), mVacuumMaxD(8.0f),
+      mVacuumForce(20.0f), mVacuumMaxForce(50.0f), mVacuumBaseAngle(0.0f), mVacuumBlows(false),
+      mVacuumFriction(0.005f), mVacuumRaycastOffset(0.0f), mVacuumNumRaycasts(10), mVacuumRaycastCountdown(0),
+      mVacuumRayCount(0), mVacuumCenterCount(1), mVacuumToggleTime(0.0f), mVacuumScrollTime(0.0f),
+      mVacuumScrollSpeedMin(0.8f), mVacuumScrollSpeedMax(2.0f), mVacuumTexScaleU(0.0325f), mVacuumTexScaleV(0.0325f), mPendingLoads(0)
 {
     setLocalPosition(pos);
     setLocalAngle(angle);
@@ -344,6 +332,7 @@ void InteractiveObject::_releaseLoad()
 void InteractiveObject::_finishLoad()
 {
     _updateGlobalShape(true);
+    _buildVaccuum();
     _initFinished();
     if (mLoadedCallback) {
         Torvane::SharedPtr<Torvane::Callback> callback = mLoadedCallback;
@@ -456,29 +445,30 @@ void InteractiveObject::setProperties(const Torvane::PropertyList& properties)
     int noPulse = 0;
     if (readInt(properties, "NoPulse", noPulse))
         mPulse = noPulse == 0;
-    readFlag(properties, "PathIsClosed", mPathIsClosed);
     readFloat(properties, "GravityScale", mGravityScale);
     readFlag(properties, "PopsBalloons", mPopsBalloons);
     readFlag(properties, "FluidsCollide", mFluidsCollide);
-    readFlag(properties, "MotorOn", mMotorOn);
-    readFlag(properties, "MotorPingPong", mMotorPingPong);
-    readInt(properties, "GearIndex", mGearIndex);
-    if (readFloat(properties, "DegreesPerSecond", mDegreesPerSecond))
-        mDegreesPerSecond *= DEGREES_TO_RADIANS;
     readFlag(properties, "ClearMaterialGrid", mClearMaterialGrid);
     if (const Torvane::Property* platinum = properties.getValueForKey("PlatinumType"))
         mPlatinumType = strToPlatinumType(platinum->asString());
     int ignore = 0;
     if (readInt(properties, "IgnoreInEditorObjectSelect", ignore))
         mIgnoreInEditorObjectSelect = ignore == 1;
+    _readMotionProperties(properties);
+    _readVacuumProperties(properties);
+    _readTimerProperties(properties);
 }
 
 void InteractiveObject::update(float dt)
 {
+    mVacuumToggleTime += dt;
+    mVacuumScrollTime += dt;
     if (!mMotorOn)
         mVelocity += mGravity * (10.0f * dt * mGravityScale);
     else
         mVelocity = Torvane::Vector2(0.0f, 0.0f);
+
+    _updateTimers(dt);
 
     if (mDraggable && mDragging && dt > 0.0f) {
         mVelocity = (mDragTarget - getWorldPosition()) / dt;
@@ -493,7 +483,10 @@ void InteractiveObject::update(float dt)
     if (mAngularVelocity != 0.0f)
         setLocalAngle(getLocalAngle() + mAngularVelocity * dt);
 
+    _updateMotor(dt);
+    _applyConstraints();
     _updateGlobalShape(false);
+    _updateVacuum();
 
     mVelocity *= mVelDamping;
     mAngularVelocity *= mOmegaDamping;
@@ -549,6 +542,7 @@ void InteractiveObject::drawBackground(Torvane::SpriteBatch* batch, bool debug, 
 {
     for (SpriteInfo& info : mBackgroundSprites)
         info.sprite->draw(batch);
+    _drawVacuum(batch);
     if (debug)
         debugDrawShapes(batch, kOutlineRed, lineWidth);
 }

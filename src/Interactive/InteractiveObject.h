@@ -17,6 +17,7 @@
 #include <vector>
 
 namespace Torvane {
+struct BaseParticle;
 class Sprite;
 class SpriteBatch;
 } // namespace Torvane
@@ -192,9 +193,86 @@ public:
     std::vector<SpriteInfo> mBackgroundSprites;
     std::vector<SpriteInfo> mSprites;
 
-    // The vacuum polygon's index in mShapes, -1 while the object has none.
+    // ---- Motion: motors, paths, pins and timers (InteractiveObjectMotion*.cpp) ----
+    enum SwitchBehavior { SB_ONOFF = 0, SB_PAUSE = 2, SB_REVERSE = 3, SB_GRAVITY = 4 };
+    enum ConstraintType { CT_NONE = 0, CT_PATH = 1, CT_PIN = 2 };
+    struct TimerSetting {
+        bool mOn;
+        float mDuration;
+    };
+
+    // A switch's output: on and off are counted, so several switches can hold one motor.
+    void setMotorOn(bool on);
+
+    ConstraintType mConstraintType;
+    std::vector<Torvane::Vector2> mPath;
+    // Per path point (and the segment leaving it), one entry more than points.
+    std::vector<float> mMotorMoveSpeeds;
+    std::vector<MoveEase> mMotorEases;
+    std::vector<float> mMotorWaitTimes;
+    std::vector<float> mMotorTurnSpeeds;
+    std::vector<float> mMotorWaitTurns;
+    int mMotorSwitchCount;
+    int mMotorCommand;
+    bool mMotorWaiting;
+    int mMotorDirection;
+    float mMotorProgress;
+    float mMotorRate;
+    MoveEase mMotorEase;
+    Torvane::Vector2 mMotorFrom;
+    Torvane::Vector2 mMotorTo;
+    float mMotorFromAngle;
+    float mMotorToAngle;
+    float mMotorSpeedFactor;
+    float mMaxRelativeAngle;
+    SwitchBehavior mSwitchBehavior;
+    Torvane::Vector2 mPinPos;
+    Torvane::Vector2 mPinArm;
+    float mPinBaseAngle;
+    float mPinAngle;
+    float mPinMinAngle;
+    float mPinMaxAngle;
+    std::vector<TimerSetting> mTimers;
+    int mCurrentTimer;
+    float mTimerTime;
+
+    // ---- Vacuum (InteractiveObjectVacuum*.cpp) ----
+    // Pulls (or blows) a particle inside the vacuum polygon towards its centre line.
+    void applyVacuumForce(Torvane::BaseParticle* p);
+    // The world's ray filter: the vacuum's rays pass through itself, its
+    // parent, ducks and balloon poppers.
+    void vacuumRaycastFilterCallback(void* params);
+    // The counter that spreads the ray casts of vacuums over five frames.
+    static void resetVacuumCounter();
+
+    // The vacuum polygon's index in mShapes: -1 none, 999 asked for but not
+    // built yet, else the last polygon.
     int mVacuumShapeIndex;
     bool mVacuumOn;
+    float mVacuumMinAngle;
+    float mVacuumMaxAngle;
+    float mVacuumMaxD;
+    float mVacuumForce;
+    float mVacuumMaxForce;
+    float mVacuumBaseAngle;
+    bool mVacuumBlows;
+    Torvane::Vector2 mVacuumCenterOffsetA;
+    Torvane::Vector2 mVacuumCenterOffsetB;
+    float mVacuumFriction;
+    float mVacuumRaycastOffset;
+    int mVacuumNumRaycasts;
+    int mVacuumRaycastCountdown;
+    int mVacuumRayCount;
+    int mVacuumCenterCount;
+    std::vector<Torvane::Vector2> mVacuumVerts;
+    std::vector<Torvane::Vector2> mVacuumUVs;
+    std::vector<Torvane::Color> mVacuumColors;
+    float mVacuumToggleTime;
+    float mVacuumScrollTime;
+    float mVacuumScrollSpeedMin;
+    float mVacuumScrollSpeedMax;
+    float mVacuumTexScaleU;
+    float mVacuumTexScaleV;
 
     int mPendingLoads;
     Torvane::SharedPtr<Torvane::Callback> mLoadedCallback;
@@ -221,7 +299,34 @@ protected:
     static void _debugDrawEdge(Torvane::SpriteBatch* batch, const Torvane::Vector2& a, const Torvane::Vector2& b,
                                const Torvane::Color& color, float lineWidth);
 
+    // ---- Motion (InteractiveObjectMotion*.cpp) ----
+    void _readMotionProperties(const Torvane::PropertyList& properties);
+    void _readTimerProperties(const Torvane::PropertyList& properties);
+    void _updateTimers(float dt);
+    void _updateMotor(float dt);
+    void _applyConstraints();
+    void _inferMotorPosition();
+    void _goNextMotorCommand();
+    void _applyCommand(int index, bool wait);
+
+    // ---- Vacuum (InteractiveObjectVacuum*.cpp) ----
+    void _readVacuumProperties(const Torvane::PropertyList& properties);
+    void _buildVaccuum();
+    void _updateVacuum();
+    void _switchVacuum(bool on);
+    void _castVacuumRays();
+    void _drawVacuum(Torvane::SpriteBatch* batch);
+    bool _vacuumHasTwoCentres() const;
+
 private:
+    // ---- Motion ----
+    int _lastMotorSegment() const;
+    void _updateSpinningMotor(float dt);
+    void _updatePathMotor(float dt);
+    void _holdMotorEnd();
+    void _gearAndSound(float dt);
+    void _pauseMotorSound();
+
     void _readShapes(xmlNode* shapes);
     void _readSprites(xmlNode* sprites);
     void _releaseLoad();

@@ -247,14 +247,19 @@ void InteractiveObject::particleHasCollided(Fluids* fluids, const ParticleDescri
 
 void InteractiveObject::_handleCollision(Fluids* fluids, const ParticleDescription& particle, int shapeIndex)
 {
-    // The vacuum's own answer comes with the vacuum; without one a particle in
-    // its polygon is left alone.
-    if (shapeIndex == mVacuumShapeIndex)
-        return;
     Torvane::FluidParticleSet* set = fluids ? fluids->getParticlesForFluid(particle.fluidType) : nullptr;
     if (!set || particle.index < 0 || particle.index >= static_cast<int>(set->mParticles.size()))
         return;
     auto& record = set->mParticles[particle.index];
+    const bool vacuumWorks = mVacuumShapeIndex >= 0 && mVacuumShapeIndex < static_cast<int>(mGlobalShapes.size()) &&
+                             mVacuumOn;
+    if (shapeIndex == mVacuumShapeIndex) {
+        if (vacuumWorks)
+            applyVacuumForce(&record);
+        return;
+    }
+    if (vacuumWorks && shapeContains(record.mPos, mVacuumShapeIndex))
+        applyVacuumForce(&record);
     Torvane::Vector2 point, normal;
     getClosestPointOnShape(record.mPos, shapeIndex, point, normal);
     const Torvane::Vector2 v = record.mPos - record.mOldPos;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Graphics/Particles/Particle.h"
 #include "Math/Vector2.h"
 #include "Utilities/PropertyList.h"
 
@@ -93,8 +92,6 @@ struct ObjectKind {
     // button nearest to the contact.
     std::function<bool(const InteractiveObject* switchObject)> isMomentarySwitch;
     std::function<void(InteractiveObject* switchObject, const Torvane::Vector2& point)> triggerMomentary;
-    // Objects with a vacuum polygon: its pull on a point mass inside it.
-    std::function<void(InteractiveObject* object, Torvane::Particle& point)> applyVacuumForce;
 };
 
 // Lower-cased level "Type" words to the kinds that build them. Kinds

@@ -112,8 +112,10 @@ WaterBalloon::WaterBalloon(Vector2 pos, float angle, Vector2 scale)
 WaterBalloon::~WaterBalloon()
 {
     // A spout must not keep pointing at a balloon the world deleted.
-    if (mAttachedSpout && mAttachedSpout->mAttachedBalloon == this)
+    if (mAttachedSpout && mAttachedSpout->mAttachedBalloon == this) {
         mAttachedSpout->mAttachedBalloon = nullptr;
+        mAttachedSpout->mBalloonFill = nullptr;
+    }
 }
 
 bool WaterBalloon::isPopReason(int reason)
@@ -379,6 +381,10 @@ void WaterBalloon::attachToSpout(Spout* spout)
     }
     mAttachedSpout = spout;
     spout->mAttachedBalloon = this;
+    spout->mBalloonFill = [this](int fluid, float dryness, int count) {
+        if (count > 0)
+            addFluidParticles(static_cast<FluidType>(fluid), dryness, static_cast<unsigned int>(count));
+    };
     if (Torvane::Sprite* mouth = _mouthSprite()) {
         mouth->playAnimation("spout");
         mouth->mVisible = false;
@@ -390,6 +396,7 @@ void WaterBalloon::_detachFromSpout()
     if (!mAttachedSpout)
         return;
     mAttachedSpout->mAttachedBalloon = nullptr;
+    mAttachedSpout->mBalloonFill = nullptr;
     _report(WBCR_DETACHED, std::vector<WaterBalloonStoredParticle>(), -1);
     mAttachedSpout = nullptr;
     if (Torvane::Sprite* mouth = _mouthSprite()) {

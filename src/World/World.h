@@ -37,6 +37,7 @@ class SpriteBatch;
 
 namespace Rururuvo {
 
+class FluidConverter;
 class InteractiveObject;
 struct ObjectKind;
 class Bomb;
@@ -345,6 +346,8 @@ public:
     int _getTouchOwnerForPos(const Torvane::Vector2& position, InteractiveObject*& object);
     void _resolveParticleCollisions();
     void _resolveObjectCollisions();
+    // The frame's drain stage: what spouts with a queue threshold finally take leaves the fluids.
+    void _pickDrainedParticles(std::vector<ParticleDescription>& removals);
     void _freezeFluids();
     // Behaviour callback: each record's first particle takes the second's kind.
     void _fluidCollisionCallback_AtoB(void* parameters);
@@ -646,6 +649,8 @@ public:
     void _applyBombForce(const Torvane::Vector2& position, float radius, float power);
     void makeMysteryPoof(const Torvane::Vector2& position, float radius);
     void makeMysteryBabySplash(const Torvane::Vector2& position);
+    // A sparkle at the converter in the colour of what it makes.
+    void _spawnConverterParticle(FluidConverter* converter);
     bool raycast(const Torvane::Vector2& start, const Torvane::Vector2& end, float minDistance,
                  Torvane::SharedPtr<Torvane::Callback> filter, std::vector<RururuvoConstants::MaterialType>& ignoredMaterials,
                  RaycastResults& results);

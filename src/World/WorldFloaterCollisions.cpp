@@ -64,8 +64,8 @@ void World::_handleFloaterVsObjectCollision(Floater* floater, InteractiveObject*
             const Vector2 v = (p.mPos - p.mOldPos) - objectStep;
             p.mPos = closest;
             p.mOldPos = closest - bouncedStep(*floater, v, normal);
-        } else if (object->mVacuumOn && kind && kind->applyVacuumForce) {
-            kind->applyVacuumForce(object, p);
+        } else if (object->mVacuumOn) {
+            object->applyVacuumForce(&p);
         }
         floater->_updateGlobalShape(false);
         press(closest);

@@ -1,6 +1,7 @@
 #include "World/World.h"
 
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/Spout.h"
 #include "Interactive/WaterBalloon.h"
 #include "World/GameState.h"
 
@@ -40,6 +41,9 @@ bool World::hasOrCanProduce(int fluidType)
         return true;
     if (mTouchSpoutFluids[kind] || mOpenSpoutFluids[kind])
         return true;
+    for (InteractiveObject* object : mObjects)
+        if (object->mObjectType == InteractiveObject::OT_SPOUT && static_cast<Spout*>(object)->frontFluid() == fluidType)
+            return true;
     if (mConverterFluids[kind]) {
         for (int other = 0; other < RururuvoConstants::NUM_FLUID_TYPES; ++other)
             if (mFluids->getParticlesForFluid(other)->mNumParticles > 0)

@@ -1,6 +1,7 @@
 #include "World/World.h"
 
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/Spout.h"
 
 namespace Rururuvo {
 
@@ -40,8 +41,19 @@ void World::_resolveObjectCollisions()
     for (auto it = removals.rbegin(); it != removals.rend(); ++it)
         mFluids->removeParticle(*it);
 
-    // The drains' final pick, the soft bodies and the object pairs come with
-    // their kinds.
+    _pickDrainedParticles(removals);
+
+    // The soft bodies and the object pairs come with their kinds.
+}
+
+void World::_pickDrainedParticles(std::vector<ParticleDescription>& removals)
+{
+    removals.clear();
+    for (InteractiveObject* object : mObjects)
+        if (object->mObjectType == InteractiveObject::OT_SPOUT)
+            static_cast<Spout*>(object)->pickFinalParticles(mFluids.get(), &removals);
+    for (auto it = removals.rbegin(); it != removals.rend(); ++it)
+        mFluids->removeParticle(*it);
 }
 
 } // namespace Rururuvo

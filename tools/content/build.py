@@ -134,12 +134,16 @@ def step_fonts(out, state):
 
 def step_atlases(out, state):
     from draw import Canvas, save_png
+    import objects
     textures_dir = os.path.join(out, 'Textures')
     os.makedirs(textures_dir, exist_ok=True)
+    object_atlases = objects.atlases_used(os.path.join(TOOLS, 'objects'))
     with tempfile.TemporaryDirectory() as tmp:
         for atlas in BOOT_ATLASES:
             if os.path.exists(os.path.join(TOOLS, 'rigs', atlas + '.json')):
                 continue  # a character's real atlas
+            if atlas in object_atlases:
+                continue  # packed from the object descriptions' frames
             frames = os.path.join(tmp, atlas)
             os.makedirs(frames)
             for k in range(2):

@@ -53,7 +53,6 @@ protected:
             };
             kind.isMomentarySwitch = [](const InteractiveObject* o) { return !as(o)->flip; };
             kind.triggerMomentary = [](InteractiveObject* o, const Vector2&) { as(o)->log.push_back("press"); };
-            kind.applyVacuumForce = [](InteractiveObject* o, Torvane::Particle&) { as(o)->log.push_back("pull"); };
             Rururuvo::ObjectKinds::registerKind(word, kind);
         }
         Rururuvo::registerFloaterKinds();
@@ -147,7 +146,9 @@ TEST_F(WorldFloaterCollisionsGLTest, VacuumPolygonPullsWhileOnAndNeverPushes)
         const Vector2 before = point("f", 0).mPos;
         w._handleFloaterVsObjectCollision(floater("f"), vac);
         EXPECT_EQ(point("f", 0).mPos, before) << "no push out of a vacuum polygon";
-        EXPECT_EQ(logOf("vac"), on ? Strings(4, "pull") : Strings()) << "vacuum on " << on;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(point("f", i).mForce != Vector2(0, 0), on) << "vacuum on " << on << ", point " << i;
+        }
     }
 }
 
