@@ -183,6 +183,7 @@ void WaterBalloon::_initFinished()
     _updateScale();
     _updateMass();
     setLocalPosition(getLocalPosition());
+    _applyConstraints();
     _updateGlobalShape(false);
     if (Torvane::Sprite* mouth = _mouthSprite()) {
         mMouthBaseScale = mouth->getLocalScale();
