@@ -142,6 +142,9 @@ public:
     bool rayIntersect(const Torvane::Vector2& from, const Torvane::Vector2& to, float& distance,
                       Torvane::Vector2& hitPoint);
     bool intersects(InteractiveObject* other);
+    // The outward normal at a world-polygon vertex: the left normal of the
+    // two edges' averaged direction.
+    Torvane::Vector2 getShapePointNormal(unsigned int shape, unsigned int vertex) const;
     void updateShapes();
 
     std::string mFileName;

@@ -5,6 +5,7 @@
 #include "Interactive/Collectible.h"
 #include "Interactive/DirtyWall.h"
 #include "Interactive/Fan.h"
+#include "Interactive/FloaterKinds.h"
 #include "Interactive/FluidConverter.h"
 #include "Interactive/IcyHot.h"
 #include "Interactive/MysteryCave.h"
@@ -30,6 +31,7 @@ void registerObjectKinds()
     registerIcyHotKind();
     registerMysteryCaveKind();
     StarSeed::registerKind();
+    registerFloaterKinds();
 }
 
 } // namespace Rururuvo

@@ -84,6 +84,14 @@ struct ObjectKind {
     std::function<int(const InteractiveObject* duck)> starType;
     std::function<int(const InteractiveObject* duck)> teleportID;
     std::function<void(InteractiveObject* duck, const TeleportStop& stop)> addTeleportStop;
+
+    // What a soft body's contact asks of the object it touches.
+    // Bombs: lit by a touch (false) or set off at once (true).
+    std::function<void(InteractiveObject* bomb, bool now)> setToExplode;
+    // Switches: only momentary switches are pressed by soft bodies, at the
+    // button nearest to the contact.
+    std::function<bool(const InteractiveObject* switchObject)> isMomentarySwitch;
+    std::function<void(InteractiveObject* switchObject, const Torvane::Vector2& point)> triggerMomentary;
 };
 
 // Lower-cased level "Type" words to the kinds that build them. Kinds

@@ -89,6 +89,8 @@ public:
     void _switchChangeCallback(void* parameters);
     void _notifyExplosion(const Torvane::Vector2& position, InteractiveObject* source);
     void _notifySpoutActivity(Spout* spout);
+    // A balloon's report: pops are kept by the balloon's name for the rules.
+    void _notifyBalloonCallback(void* parameters);
 
     bool hasRequirements() const;
     bool _requirementsWon() const;

@@ -48,6 +48,7 @@ class Switch;
 class StarSeed;
 class GameState;
 class Spout;
+class Floater;
 struct LevelObjectEntry;
 
 // One level in play: the terrain cells read from the level's terrain image,
@@ -688,6 +689,20 @@ public:
     // Switches and fans keep plain pointers to the objects they drive or follow.
     void _forgetLinksTo(InteractiveObject* object);
     // --- end of bombs, switches, fans, collectibles, algae hiders, dirty walls, icy-hot emitters and caves ---
+    // --- Soft bodies (floaters and water balloons) against the terrain and
+    // the other objects, once per frame after the particle pass
+    // (WorldFloaterCollisions.cpp, WorldFloaterCollisionsPass.cpp). ---
+    static constexpr float SOFT_CONTACT_STEP = 1.0f / 60.0f;
+    // Keeps each soft body in the world's bounds and out of the terrain.
+    void _resolveSoftBodiesAgainstTerrain();
+    // Floaters against the other objects and each other; teleporting ducks
+    // against bombs and hot/cold emitters.
+    void _resolveObjectPairs();
+    void _handleFloaterVsObjectCollision(Floater* floater, InteractiveObject* object);
+    void _handleFloaterVsFloaterCollision(Floater* a, Floater* b);
+    // The balloon case of an explosion's kill radius.
+    void _killRadiusPopBalloon(InteractiveObject* object, float distance, float killRadius);
+    // --- end of soft bodies ---
 
 private:
     // Hands the loaded callback its one call; a second call finds it gone.

@@ -78,6 +78,8 @@ void World::update(float dt)
         }
     }
     _resolveObjectCollisions();
+    _resolveSoftBodiesAgainstTerrain();
+    _resolveObjectPairs();
     _freezeFluids();
     _updateObjects(dt);
 

@@ -2,6 +2,7 @@
 
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/Spout.h"
+#include "Interactive/WaterBalloon.h"
 #include "World/GameState.h"
 
 #include <algorithm>
@@ -48,6 +49,10 @@ bool World::hasOrCanProduce(int fluidType)
             if (mFluids->getParticlesForFluid(other)->mNumParticles > 0)
                 return true;
     }
+    for (const InteractiveObject* object : mObjects)
+        if (object->mObjectType == InteractiveObject::OT_WATERBALLOON &&
+            static_cast<const WaterBalloon*>(object)->containsFluidType(fluidType))
+            return true;
     return false;
 }
 

@@ -1,0 +1,63 @@
+#include "Interactive/FloaterKinds.h"
+
+#include "Interactive/Floater.h"
+#include "Interactive/ObjectKinds.h"
+#include "Interactive/Spout.h"
+#include "Interactive/WaterBalloon.h"
+#include "Utilities/Logger.h"
+#include "World/GameState.h"
+#include "World/World.h"
+
+namespace Rururuvo {
+
+namespace {
+
+// The world's answer to a balloon's pops: what it held goes back into the
+// fluids and the goal tracker learns the reason.
+class BalloonReport : public Torvane::Callback {
+public:
+    explicit BalloonReport(World* world) : mWorld(world) {}
+
+    void invoke(void* data) override
+    {
+        auto* report = static_cast<WaterBalloon::WaterBalloonCallbackParameters*>(data);
+        if (!report || !report->balloon || !WaterBalloon::isPopReason(report->reason))
+            return;
+        report->balloon->pop(mWorld->mFluids.get());
+        if (mWorld->mGameState)
+            mWorld->mGameState->_notifyBalloonCallback(data);
+    }
+
+private:
+    World* mWorld;
+};
+
+} // namespace
+
+void registerFloaterKinds()
+{
+    ObjectKind floater;
+    floater.create = [](World&, const LevelObjectEntry& entry) -> InteractiveObject* {
+        return new Floater(entry.position, entry.angle, entry.scale);
+    };
+    ObjectKinds::registerKind("floater", floater);
+
+    ObjectKind balloon;
+    balloon.create = [](World& world, const LevelObjectEntry& entry) -> InteractiveObject* {
+        auto* object = new WaterBalloon(entry.position, entry.angle, entry.scale);
+        object->mCallback = Torvane::SharedPtr<Torvane::Callback>(new BalloonReport(&world));
+        return object;
+    };
+    balloon.attachToSpout = [](InteractiveObject* object, InteractiveObject* target) {
+        if (target->mObjectType != InteractiveObject::OT_SPOUT) {
+            Torvane::Logger::printf("WaterBalloon", Torvane::Logger::SEVERITY_ERROR,
+                                    "%s: ConnectedSpout %s is no spout, skipped\n", object->getName(),
+                                    target->getName());
+            return;
+        }
+        static_cast<WaterBalloon*>(object)->attachToSpout(static_cast<Spout*>(target));
+    };
+    ObjectKinds::registerKind("waterballoon", balloon);
+}
+
+} // namespace Rururuvo
