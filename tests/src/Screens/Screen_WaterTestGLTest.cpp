@@ -531,3 +531,16 @@ TEST_F(LevelScreenGLTest, ChallengeBookingAddsOnlyWhatCameSinceTheLastOne)
     EXPECT_EQ(intAt("TimesCompleted", "TolvekChallengeInfo", "ID = ?", seven), 1);
     EXPECT_EQ(intAt("Completed", "TolvekChallengeInfo", "ID = ?", seven), 1);
 }
+
+TEST_F(LevelScreenGLTest, ABrokenLayoutStillLetsTheLevelFinishLoading)
+{
+    files->add("/Data/SN_Game.xml", std::string("<Widgets"));
+    serve("/Levels/tall.png", 200);
+    Torvane::PropertyList keys;
+    keys.setValueForKey("Level", Torvane::Property(std::string("/Levels/tall.png")));
+    Screen_WaterTest& level = start(keys);
+    EXPECT_TRUE(level.finishedLoading());
+    EXPECT_EQ(level.mZoomSlider, nullptr);
+    EXPECT_EQ(level.mTolvek, nullptr);
+    EXPECT_EQ(bus->count(Rururuvo::MID_AnnounceLevelLoaded), 1);
+}
