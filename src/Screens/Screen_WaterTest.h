@@ -250,6 +250,50 @@ public:
     void _releaseHeldWorldLoad();
 
     // --- Frame, won, lost, bonus level, replay and next level (level screen II) ---
+    void _setFluidTrail(bool on);
+    void _updateCameraAndMusicRamp(float dt);
+    void _updatePackEnd(float dt);
+    // True when the swap ends the frame.
+    bool _updateOwnTransition(float dt);
+    void _dropWorld();
+    void _updateCameraBoundsAndPlayTime(float dt);
+    void _stepWorld(float dt);
+    void _startPlatinumShow();
+    void _updateChallengeCountdown();
+    // Won: the first frames of the end, the end timer shared with a loss, and
+    // the results handed to the pop-up.
+    void _detectWin(float dt);
+    void _reportQuickFinish();
+    void _updateEndTimer(float dt);
+    void _reportResults();
+    void _reportPobbleAchievements();
+    bool _anySpoutConvertedFluid() const;
+    void _handOverResults(const Torvane::PropertyList& results, int drops);
+    // Lost.
+    void _detectLoss();
+    void _showLoss(int reason);
+    void _countPoisonWaterLoss();
+    // Timed bonus level; true when the frame ends here.
+    bool _updateBonusLevel(float dt);
+    void _leaveFailedBonusLevel();
+    void _updateBonusCountdown(float dt);
+    void _updateBonusClock(float dt);
+    void _endBonusClock();
+    // Replay, next level and the pack end.
+    Torvane::PropertyList _levelEventProperties(const std::string& eventType) const;
+    static void _sendAnalytics(const Torvane::PropertyList& properties);
+    void _startOwnFade(float seconds);
+    // Reads the row after the level in play (by ID) into the current level;
+    // false when there is none or it names no file.
+    bool _findNextLevelRow(std::string& fileName);
+    void _offerChallengeFor(const std::string& fileName);
+    void _leaveAtPackEnd();
+    void _goToWorldSelectPuppetShowExists(void* parameters);
+    int _levelCollectibleId() const;
+    // The level in play's Filename in the pack, empty without its row.
+    std::string _levelFilename() const;
+    // The bonus clock has shown itself since its countdown ended.
+    bool mBonusClockShown = false;
 
     // --- Input, heads-up animations, drawing and shows (level screen III) ---
 };

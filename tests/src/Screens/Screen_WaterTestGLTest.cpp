@@ -27,6 +27,7 @@
 #include "Utilities/Logger.h"
 #include "Utilities/Random.h"
 #include "Utilities/ValueTweaker.h"
+#include "World/GameState.h"
 #include "World/World.h"
 
 #include "../World/WorldFixture.h"
@@ -382,6 +383,9 @@ TEST_F(LevelScreenGLTest, TallLevelPansByItsProperties)
             continue;
         }
         EXPECT_NEAR(level.mCamera->getPosition().y, begin, 1e-3f);
+        // A level without fluid is lost at once, and the loss turns the
+        // camera to the character: the goal tracker is kept from judging.
+        level.mWorld->mGameState->mFluids = nullptr;
         // Still waiting before the pre-wait is over, there after the pan.
         for (int i = 0; i < 24; ++i)
             level.update(1.0f / 60.0f, true);
