@@ -13,6 +13,7 @@ import random
 from PIL import Image, ImageChops, ImageDraw
 
 import draw
+import results_textures
 from draw import Canvas
 
 # Content names (without extension) that are drawn with coordinates outside
@@ -22,7 +23,7 @@ REPEATING = [
     '/Textures/bg_tile', '/Textures/bg_tile_bright', '/Textures/MD_stars_level_tile',
     '/Textures/shower_curtain_01', '/Textures/shower_curtain_02', '/Textures/ducky_water_tile',
     '/Textures/pack_tile_one', '/Textures/pack_tile_two', '/Textures/hexagon_tiles', '/Textures/tolvek_bricks_green',
-]
+] + results_textures.REPEATING
 # Loaded once and kept: drawn every frame of a level.
 ALWAYS_IN_MEMORY = [
     '/Textures/water_color', '/Textures/water_color_gpu1', '/Textures/water_alpha',
@@ -471,7 +472,7 @@ def glyphs(w):
     w.png('/Fonts/circle-c.png', circle.result())
 
 
-RECIPES = [terrain, algae_and_coal, rooms, fluids, effects, hud, ui, glyphs]
+RECIPES = [terrain, algae_and_coal, rooms, fluids, effects, hud, ui, glyphs, results_textures.results_popup]
 
 
 def build_textures(out):
