@@ -411,10 +411,9 @@ void Screen_Popup::_stepIdle(float elapsed)
         if (t >= 2.0f) {
             _hide(272);
         } else {
-            _slide(272, mMysteryCounterPos,
-                   Torvane::Vector2(mMysteryCounterPos.x,
-                                    mMysteryCounterPos.y - 0.1f * screen.y * std::sin(clamp01(0.5f * t) * kPi * 0.5f)),
-                   1.0f);
+            if (Torvane::Widget* counter = _widget(272))
+                counter->setLocalPosition(Torvane::Vector2(
+                    mMysteryCounterPos.x, mMysteryCounterPos.y - 0.1f * screen.y * std::sin(clamp01(0.5f * t) * kPi * 0.5f)));
             _setTextColor(272, scaled(mMysteryCounterColor, 1.0f - clamp01(t - 1.0f)));
         }
     }

@@ -153,6 +153,33 @@ TEST_F(PopupDrawGLTest, TheResultsOverTheClosedCurtain)
     EXPECT_EQ(level, 0) << "the curtain and the panel cover the level";
 }
 
+TEST_F(PopupDrawGLTest, TheTolvekAndMysteryLooksCoverTheLevel)
+{
+    const struct {
+        const char* key;
+        int starType;
+        const char* file;
+    } cases[] = {{"IsTolvek", 0, "popup_tolvek.png"}, {"IsMystery", 2, "popup_mystery_row.png"},
+                 {"IsMystery", 1, "popup_mystery_star.png"}};
+    for (const auto& c : cases) {
+        PropertyList keys = results(1);
+        keys.setValueForKey(c.key, Property(1));
+        keys.setValueForKey("StarType", Property(c.starType));
+        keys.setValueForKey("MysteryStars", Property(6));
+        keys.setValueForKey("TotalMysteryStars", Property(12));
+        keys.setValueForKey("NewStars", Property(1));
+        Screen_Popup* popup = open(keys, 300);
+        ASSERT_NE(popup, nullptr) << c.file;
+        EXPECT_EQ(popup->mState, 7) << c.file;
+        drawFrame(popup, 1);
+        EXPECT_TRUE(gl().savePNG(c.file));
+        EXPECT_FALSE(isLevel(gl().pixel(160, 240))) << c.file;
+        Torvane::ScreenManager::reset();
+        ScreensTest::installScreenLoader();
+        ScreensTest::screenMakers()[Rururuvo::ST_Popup] = [] { return new Screen_Popup(); };
+    }
+}
+
 TEST_F(PopupDrawGLTest, ACurtainOnlyPopupIsBlackUntilItLeaves)
 {
     PropertyList keys;
