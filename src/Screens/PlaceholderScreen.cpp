@@ -7,6 +7,7 @@
 #include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/ScreenTypes.h"
+#include "Screens/Screen_Popup.h"
 #include "Utilities/Logger.h"
 
 namespace Rururuvo {
@@ -19,7 +20,6 @@ const PlaceholderScreen::Row kRows[] = {
     {ST_LevelSelect, "Screen_LevelSelect", "Choosers I"},
     {ST_WorldSelect, "Screen_WorldSelect", "Choosers II"},
     {ST_MenuOverlay, "Screen_MenuOverlay", "Results pop-up II"},
-    {ST_Popup, "Screen_Popup", "Results pop-up I"},
     {ST_Editor, "Screen_Editor", kLater},
     {ST_EditorObjectSelect, "Screen_EditorObjectSelect", kLater},
     {ST_EditorObjectEditor, "Screen_EditorObjectEditor", kLater},
@@ -84,6 +84,19 @@ void PlaceholderScreen::update(float elapsed, bool isTop)
     mWidgetMgr->update(elapsed);
     if (mName == ST_PuppetShow && isTop)
         _forward();
+    if (mName == ST_MysteryShow && isTop)
+        _endMysteryShow();
+}
+
+void PlaceholderScreen::_endMysteryShow()
+{
+    // No show to play: open the curtain below on the level at once.
+    if (mForwarded)
+        return;
+    mForwarded = true;
+    auto* curtain = dynamic_cast<Screen_Popup*>(Torvane::ScreenManager::getScreenWithName(ST_Popup));
+    if (curtain && curtain->mCurtainOnly)
+        curtain->startExiting();
 }
 
 void PlaceholderScreen::_forward()
@@ -95,6 +108,11 @@ void PlaceholderScreen::_forward()
     const int next = intValue(mProperties, "NextScreenFailsafe", intValue(mProperties, "NextScreen", ST_MainMenu));
     Torvane::ScreenManager::popAllScreens();
     Torvane::ScreenManager::pushScreen(static_cast<unsigned int>(next), mProperties);
+    // A mystery level starts under the curtain with the mystery show on top.
+    if (mProperties.keyExists("IsMystery")) {
+        Torvane::ScreenManager::pushScreen(ST_Popup, mProperties);
+        Torvane::ScreenManager::pushScreen(ST_MysteryShow, mProperties);
+    }
     Torvane::ScreenManager::commitScreenChanges();
 }
 

@@ -9,7 +9,8 @@ namespace Rururuvo {
 
 // Stands in for a screen whose class is not written yet: it shows the class
 // name, and the back key leaves it, so every path through the game can be
-// walked. The puppet show forwards at once as it does for a missing script.
+// walked. The puppet show forwards at once as it does for a missing script;
+// the mystery show ends at once and opens the curtain below it.
 class PlaceholderScreen : public VLScreen {
 public:
     struct Row {
@@ -33,6 +34,7 @@ public:
     static const Row* rowFor(unsigned int screenId);
 
     void _forward();
+    void _endMysteryShow();
 
     const Row* mRow;
     Torvane::PropertyList mProperties;

@@ -10,6 +10,7 @@
 #include "Screens/Screen_GraphicsContextRestore.h"
 #include "Screens/Screen_MainMenu.h"
 #include "Screens/Screen_PerformanceTest.h"
+#include "Screens/Screen_Popup.h"
 #include "Screens/Screen_AgeGate.h"
 #include "Screens/Screen_Languages.h"
 #include "Screens/Screen_Settings.h"
@@ -49,6 +50,8 @@ Torvane::GameScreen* ScreenLoader::createScreen(unsigned int screenId)
         return new Screen_Languages();
     case ST_AgeGate:
         return new Screen_AgeGate();
+    case ST_Popup:
+        return new Screen_Popup();
     default:
         break;
     }

@@ -13,6 +13,7 @@ import random
 from PIL import Image, ImageChops, ImageDraw
 
 import draw
+import results_textures
 from draw import Canvas
 
 # Content names (without extension) that are drawn with coordinates outside
@@ -23,7 +24,7 @@ REPEATING = [
     '/Textures/shower_curtain_01', '/Textures/shower_curtain_02', '/Textures/ducky_water_tile',
     '/Textures/pack_tile_one', '/Textures/pack_tile_two', '/Textures/hexagon_tiles', '/Textures/tolvek_bricks_green',
     '/Textures/pattern_wind_zone',
-]
+] + results_textures.REPEATING
 # Loaded once and kept: drawn every frame of a level.
 ALWAYS_IN_MEMORY = [
     '/Textures/water_color', '/Textures/water_color_gpu1', '/Textures/water_alpha',
@@ -511,7 +512,7 @@ def plumbing(w):
         w.png('/Textures/Convert_Icon_Standalone_%s.png' % name, icon.result())
 
 
-RECIPES = [terrain, algae_and_coal, rooms, fluids, effects, hud, ui, glyphs, plumbing]
+RECIPES = [terrain, algae_and_coal, rooms, fluids, effects, hud, ui, glyphs, plumbing, results_textures.results_popup]
 
 
 def build_textures(out):
