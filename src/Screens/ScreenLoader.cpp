@@ -8,6 +8,7 @@
 #include "Screens/Screen_FullScreenAlert.h"
 #include "Screens/Screen_GameTransition.h"
 #include "Screens/Screen_GraphicsContextRestore.h"
+#include "Screens/Screen_LevelSelect.h"
 #include "Screens/Screen_MainMenu.h"
 #include "Screens/Screen_PerformanceTest.h"
 #include "Screens/Screen_AgeGate.h"
@@ -26,6 +27,8 @@ Torvane::GameScreen* ScreenLoader::createScreen(unsigned int screenId)
     switch (screenId) {
     case ST_MainMenu:
         return new Screen_MainMenu();
+    case ST_LevelSelect:
+        return new Screen_LevelSelect();
     case ST_Settings:
         return new Screen_Settings();
     case ST_Dialogue:
