@@ -146,4 +146,26 @@ std::string storyLineToStr(StorylineType storyline)
     }
 }
 
+const GameplayTextureRow GameplayTextures[NumGameplayTextures] = {
+    {"/Textures/dirt.jpg", {"0.3", "0.59", "0.11", "0", "1"}},
+    {"/Textures/rock.jpg", {"0.3", "0.59", "0.11", "0", "1"}},
+    {"/Textures/rock_hilight.jpg", {"0.3", "0.59", "0.11", "0", "1"}},
+    {"/Textures/rock_shadow.jpg", {"0.3", "0.59", "0.11", "0", "1"}},
+    {"/Textures/ALGAE_S4_1.png", {"0.3", "0.59", "0.11", "0", "1"}},
+    {"/Textures/ALGAE_S4_2.png", {"0.3", "0.59", "0.11", "0", "1"}},
+    {"/Textures/ALGAE_S4_3.png", {"0.3", "0.59", "0.11", "0", "1"}},
+    {"/Textures/bg_tile.jpg", {"0.3", "0.59", "0.11", "0", "1"}},
+    {"/Textures/bg_tile_bright.jpg", {"0.3", "0.59", "0.11", "0", "1"}},
+    {"/Textures/MD_stars_level_tile.jpg", {"0.3", "0.59", "0.11", "0", "1"}},
+    {"/Textures/Endcap-01.jpg", {"0.3", "0.59", "0.11", "0", "1"}},
+    {"/Textures/level_end_cap.jpg", {"0.3", "0.59", "0.11", "0", "1"}},
+    {"/Textures/water_color.png", {"0.3", "0.59", "0.11", "0", "1"}},
+    {"/Textures/water_color_gpu1.png", {"0.3", "0.59", "0.11", "0", "1"}},
+    {"/Textures/steam_color.png", {"0.3", "0.59", "0.11", "0", "1"}},
+    {"/Textures/water_color_ooze.png", {"0.3", "0.59", "0.11", "0", "1"}},
+    {"/Textures/steam_murk.png", {"0.3", "0.59", "0.11", "0", "1"}},
+    {"/Textures/water_alpha.png", {"0.3", "0.59", "0.11", "0", "1"}},
+    {"/Textures/steam_alpha.png", {"0.3", "0.59", "0.11", "0", "1"}},
+};
+
 } // namespace RururuvoConstants

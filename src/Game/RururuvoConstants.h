@@ -298,4 +298,13 @@ float stringToDryness(const std::string& name);
 // Any value outside the enumeration is "pobble".
 std::string storyLineToStr(StorylineType storyline);
 
+// Textures of play that the pack's greyscale look applies to: a path and the
+// five numbers of the weighted greyscale (three weights, extra, scale), as text.
+constexpr int NumGameplayTextures = 19;
+struct GameplayTextureRow {
+    const char* path;
+    const char* values[5];
+};
+extern const GameplayTextureRow GameplayTextures[NumGameplayTextures];
+
 } // namespace RururuvoConstants

@@ -16,7 +16,6 @@ namespace {
 const char* const kLater = "a later issue";
 
 const PlaceholderScreen::Row kRows[] = {
-    {ST_WaterTest, "Screen_WaterTest", "Level screen I"},
     {ST_WorldSelect, "Screen_WorldSelect", "Choosers II"},
     {ST_MenuOverlay, "Screen_MenuOverlay", "Results pop-up II"},
     {ST_Popup, "Screen_Popup", "Results pop-up I"},

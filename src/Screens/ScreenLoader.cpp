@@ -14,6 +14,7 @@
 #include "Screens/Screen_AgeGate.h"
 #include "Screens/Screen_Languages.h"
 #include "Screens/Screen_Settings.h"
+#include "Screens/Screen_WaterTest.h"
 #include "Screens/Screen_SettingsProfile.h"
 #include "Screens/Screen_SettingsReset.h"
 #include "Utilities/Callback.h"
@@ -25,6 +26,8 @@ ScreenLoader* ScreenLoader::sInstance = nullptr;
 Torvane::GameScreen* ScreenLoader::createScreen(unsigned int screenId)
 {
     switch (screenId) {
+    case ST_WaterTest:
+        return new Screen_WaterTest();
     case ST_MainMenu:
         return new Screen_MainMenu();
     case ST_LevelSelect:

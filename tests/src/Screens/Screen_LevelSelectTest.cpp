@@ -9,6 +9,7 @@
 #include "Graphics/Particles/ParticleSet.h"
 #include "Graphics/Sprite.h"
 #include "Graphics/SpriteAnimation.h"
+#include "Graphics/Textures/TextureManager.h"
 #include "Host/HostMessageIds.h"
 #include "Screens/ScreenTypes.h"
 #include "Screens/Screen_LevelSelect.h"
@@ -242,6 +243,10 @@ TEST_F(LevelSelectTest, PackNameKeyIsTakenOnlyForAKnownPackAndTheLookFollowsTheP
     EXPECT_EQ(GameSettings::currentLevelPackName, "LP_TWO");
     EXPECT_EQ(GameSettings::currentLevelPackIndex, 3);
     EXPECT_TRUE(GameSettings::greyscaleMode) << "the grey pack was current when the screen was made";
+    const Torvane::TextureSettings dirt = Torvane::TextureManager::getManager()->getTextureSettings("/Textures/dirt.jpg");
+    EXPECT_TRUE(dirt.weightedGreyscale);
+    EXPECT_FLOAT_EQ(dirt.greyscaleWeights[1], 0.59f);
+    EXPECT_FLOAT_EQ(dirt.greyscaleScale, 1.0f);
 
     for (const char* refused : {"x' OR '1'='1", "LP_NONE", ""}) {
         Torvane::ScreenManager::reset();

@@ -1,0 +1,257 @@
+#pragma once
+
+#include "Containers/SharedPtr.h"
+#include "Graphics/Textures/Texture.h"
+#include "Math/Curve.h"
+#include "Math/Vector2.h"
+#include "Screens/VLScreen.h"
+#include "Sound/SoundEffectInstance.h"
+#include "Utilities/MessageReceiver.h"
+#include "Utilities/PropertyList.h"
+
+#include <string>
+#include <vector>
+
+namespace Torvane {
+class Camera;
+class CameraController;
+class SkeletonActor;
+class Sprite;
+class Transition;
+class Widget;
+class Widget_Label;
+class Widget_Slider;
+} // namespace Torvane
+
+namespace Rururuvo {
+
+class World;
+
+// The screen that plays a level (screen 1). It owns the level's world, the
+// camera that looks at it and the heads-up layout, and counts plays, wins
+// and retries until the level is left, replayed or replaced, when it books
+// them into the player database. Replays and next levels swap only the
+// world; the screen stays on the stack.
+class Screen_WaterTest : public VLScreen, public Torvane::MessageReceiver {
+public:
+    Screen_WaterTest();
+    ~Screen_WaterTest() override;
+
+    void enter() override;
+    void exit() override;
+    void recreateGraphicsContext() override;
+    void beingStacked() override;
+    void regainedTop() override;
+    void update(float elapsed, bool isTop) override;
+    void draw(int layer) override;
+    void loadPropertyList(const Torvane::PropertyList& properties) override;
+    void touchDown(int fingerId, Torvane::Vector2 position) override;
+    void touchMoved(int fingerId, Torvane::Vector2 position, Torvane::Vector2 previousPosition) override;
+    void touchUp(int fingerId, Torvane::Vector2 position) override;
+    void backKeyPressed() override;
+    void accelerometerChanged(float x, float y, float z) override;
+    void handleFocus(Torvane::Widget* widget, Torvane::FocusEvent event) override;
+    void handleEvent(int widgetId, const Torvane::Widget::WidgetActionRet& ret, Torvane::Widget* widget) override;
+    bool messageRx(const Torvane::Message& message) override;
+
+    // Books the run's statistics: without flush it only counts one more play.
+    void preloadLevel(bool flush);
+    void setIsDrawPause(bool pause) { mIsDrawPause = pause; }
+    // The level in play has loaded, world and heads-up layout both.
+    bool finishedLoading() const;
+    // The level screen on the stack has finished loading; false without one.
+    static bool levelOnStackFinishedLoading();
+
+    // Replay and next level swap the world under the screen's own fade.
+    void replayLevel(bool slow);
+    void nextLevel(bool slow, bool skipped);
+
+    // Loading.
+    void loadLevel(const std::string& levelName, const std::string& metaFile);
+    void _loadLevelPart2(void* unused);
+    void _buildUI();
+    void _finishedLoadingWidgets(void* params);
+    void _finalLoadStep();
+    // Keys of the start parameters read after the camera keys.
+    void _readStartParameters(const Torvane::PropertyList& properties);
+    void _readLevelProperties();
+    void _setUpTiltPrompt();
+    void _placeDuckSlots();
+    void _fitCamera();
+    void _startMusic();
+    void _placeTolvekActor();
+    void _setUpFirstCutHint();
+    void _sendMessage(int id, const Torvane::PropertyList& properties);
+
+    // Camera.
+    void _setSliderFromCamera();
+    void _setCameraFromSlider();
+    void _clipCameraToWorld();
+    void _focusOnPosition(const Torvane::Vector2& pos, float zoomFactor, float duration, float holdTime, bool stay,
+                          bool linear);
+    void _focusOnPobble(bool quick);
+    void _updatePobbleButtonPlacement();
+    void _bombCallback(void* strong);
+    void _collectibleCallback(void* params);
+    void _setParticleCeilingFromCamera();
+
+    // Widgets by id; null when the layout has none of that id or kind.
+    Torvane::Widget* _widget(int id) const;
+    Torvane::Widget_Label* _label(int id) const;
+    void _showWidget(int id, bool shown);
+
+    // --- State and start parameters ---
+    int mInteractive;
+    float mStepAccumulator;
+    float mGameSpeed;
+    World* mWorld;
+    std::vector<Torvane::SharedPtr<Torvane::Texture>> mDuckEmptyIcons;
+    std::vector<Torvane::SharedPtr<Torvane::Texture>> mDuckFilledIcons;
+    std::vector<Torvane::SharedPtr<Torvane::Texture>> mDuckLostIcons;
+    std::vector<Torvane::Vector2> mDuckSlotPositions;
+    std::vector<Torvane::Vector2> mDuckSlotScales;
+    Torvane::SharedPtr<Torvane::Texture> mEndcapTexture;
+    Torvane::SharedPtr<Torvane::Texture> mEndcapEdgeTexture;
+    Torvane::SharedPtr<Torvane::Texture> mEndcapGradientTexture;
+    std::string mLevelName;
+    std::string mMetaFile;
+    float mLeaveTimer;
+    bool mReplayPending;
+    bool mPackEndPending;
+    bool mNextLevelPending;
+    std::string mNextLevelName;
+    std::string mNextMetaFile;
+    int mDucksCollected;
+    int mDucksLost;
+    int mStars;
+    int mBestScore;
+    bool mShowTopEdge;
+    bool mShowBottomEdge;
+    bool mCameFromEditor;
+    bool mPlatinumRun;
+    Torvane::Widget_Slider* mZoomSlider;
+    float mTitleTimer;
+    float mPlayTime;
+    float mSessionPlayTime;
+    float mParTime;
+    int mCurrentCollectible;
+    bool mCollectibleFound;
+    bool mCollectibleShown;
+    bool mTolvekCollectible;
+    int mPendingPlays;
+    int mPendingFinishes;
+    int mRetryCount;
+    Torvane::Camera* mCamera;
+    Torvane::CameraController* mCameraController;
+    Torvane::SkeletonActor* mPobble;
+    Torvane::Transition* mTransition;
+    bool mTransitionCovered;
+    bool mLevelLoaded;
+    bool mWidgetsLoaded;
+    bool mFinalStepDone;
+    bool mLoadFinished;
+    bool mIsDrawPause;
+    bool mIsBonusLevel;
+    bool mIsMysteryLevel;
+    bool mHeavyIntro;
+    float mHeavyIntroGameSpeed;
+    bool mLeaveRequested;
+    int mBonusTimer;
+    Torvane::Sprite* mTiltPrompt;
+    bool mTiltPromptShown;
+    bool mPromoTilt;
+    bool mSkipIntro;
+    int mCharacterButtonId;
+    Torvane::Vector2 mCameraPos;
+    Torvane::Vector2 mCameraSize;
+    bool mPerformanceTest;
+    Torvane::SkeletonActor* mTolvek;
+    std::string mLevelRequirements;
+    int mTolvekChallengeId;
+    int mMysteryChallengeId;
+    float mBannerHeight;
+    int mPlatinumDuckKind;
+    Torvane::SharedPtr<Torvane::Curve> mBounceFadeCurve;
+    Torvane::SharedPtr<Torvane::Curve> mBrickBounceCurve;
+    Torvane::SharedPtr<Torvane::Texture> mTeleportGlowTexture;
+    Torvane::SharedPtr<Torvane::Texture> mTeleportBurstTexture;
+    Torvane::SharedPtr<Torvane::Texture> mMagicStarGreenTexture;
+    Torvane::SharedPtr<Torvane::Texture> mMagicStarYellowTexture;
+    Torvane::SharedPtr<Torvane::SoundEffectInstance> mMysteryVoice;
+
+    // --- Run state of the frame, input and shows (reset by loadLevel or enter) ---
+    bool mFrozen;
+    bool mWinReportPending;
+    bool mLossHandled;
+    bool mLevelEnded;
+    bool mCharacterFocusDone;
+    bool mAllDucksFlag;
+    bool mNoStars;
+    bool mCameraHeldOnFocus;
+    bool mWinCelebrationStarted;
+    float mFocusTimer;
+    float mEndTimer;
+    float mCollectibleFlyTimer;
+    bool mShowBlocksInput;
+    bool mBlockTouchesWhileCameraMoves;
+    int mPlatinumShowStep;
+    bool mMegaShowStarted;
+    bool mBabyShowStarted;
+    bool mTeleportShowDone;
+    bool mBabyShowHeavy;
+    float mBonusElapsed;
+    float mBonusClockBounce;
+    float mHintFadeTime;
+    bool mMusicFadeIn;
+    float mMusicFadeTime;
+    float mPobbleTouchTimer;
+    float mCameraBounds[4];
+    int mChallengeStartCountdown;
+    bool mNewCollectible;
+    float mCollectiblePopTimer;
+    Torvane::Vector2 mCollectibleIconStartPos;
+    Torvane::Vector2 mCollectibleIconStartSize;
+    float mPlatinumShowElapsed;
+    float mPlatinumShowStepDuration;
+    Torvane::Vector2 mPlatinumFocusPos;
+    float mPlatinumTimeAcc;
+    float mDelayedSoundTimer;
+
+    // --- Heads-up display set up by the final load step ---
+    Torvane::Vector2 mHudTopSize;
+    Torvane::Vector2 mTiltLabelSize;
+    float mTiltLabelTextScale;
+    bool mSliderActive;
+    Torvane::Vector2 mSliderHomePos;
+    Torvane::Vector2 mChallengeButtonHome;
+    Torvane::Vector2 mChallengeButtonStart;
+    float mChallengeButtonTimer;
+    Torvane::Vector2 mCollectibleIconHomePos;
+    Torvane::Vector2 mCollectibleIconHomeSize;
+    Torvane::Vector2 mCameraTopOffset;
+    bool mIntroPan;
+    bool mZoomHintActive;
+    bool mZoomHintDismissed;
+    float mZoomHintDelay;
+    bool mHintShown;
+    bool mHintDismissed;
+    bool mHintTextFadeIn;
+    float mHintTimer;
+    float mIdleAnimTimer;
+    int mPlatinumShowKind;
+    bool mHurryMusicPending;
+    bool mTolvekVisible;
+    bool mTolvekWasVisible;
+
+    // Test seam: while set, a world that reports its load is held back until
+    // _releaseHeldWorldLoad, so the layout can finish first.
+    bool mHoldWorldLoad;
+    bool mWorldLoadHeld;
+    void _releaseHeldWorldLoad();
+
+    // --- Frame, won, lost, bonus level, replay and next level (level screen II) ---
+
+    // --- Input, heads-up animations, drawing and shows (level screen III) ---
+};
+
+} // namespace Rururuvo
