@@ -7,6 +7,7 @@
 #include "Graphics/Camera.h"
 #include "Graphics/CameraController.h"
 #include "Graphics/FontManager.h"
+#include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_FingerCatcher.h"
 #include "Graphics/GUI/Widget_Label.h"
@@ -24,6 +25,7 @@
 #include "Sound/SoundManager.h"
 #include "Text/TextManager.h"
 #include "World/GameState.h"
+#include "Utilities/Logger.h"
 #include "World/World.h"
 
 #include <algorithm>
@@ -83,8 +85,12 @@ bool firstPlayOfPacksFirstLevel(int pendingPlays)
 
 void Screen_WaterTest::_finishedLoadingWidgets(void* params)
 {
-    const bool loaded = params && *static_cast<const bool*>(params);
+    const auto* result = static_cast<const Torvane::WidgetLoadResult*>(params);
+    const bool loaded = result && result->ok;
     const Vector2& screen = Torvane::ScreenCoord::sScreenSize;
+    if (!loaded)
+        Torvane::Logger::printf("QLH", Torvane::Logger::SEVERITY_ERROR,
+                                "level screen layout did not load; the level runs without its heads-up widgets\n");
     if (loaded) {
         mDuckSlotPositions.clear();
         mDuckSlotScales.clear();

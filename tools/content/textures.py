@@ -253,6 +253,19 @@ def hud(w):
     hand.rect(14, 30, 50, 60, fill=(255, 220, 190, 255), outline=(90, 60, 40, 255), width=2, radius=10)
     w.png('/Textures/pobble_hand.png', hand.result())
     w.png('/Textures/transparent_black.png', Image.new('RGBA', (8, 8), (0, 0, 0, 160)))
+    # The level screen's duck slots of the other kinds (the file names differ
+    # in the order of their words), and the teleport glow.
+    for empty, filled, colour in (
+            ('ducky_steam_empty_hud', 'ducky_steam_filled', (200, 200, 210, 255)),
+            ('ducky_tolvek_empty_hud', 'ducky_tolvek_filled', (120, 200, 90, 255)),
+            ('ducky_mega_hud_empty', 'ducky_mega_hud_filled', (240, 120, 40, 255)),
+            ('ducky_baby_hud_empty', 'ducky_baby_hud_filled', (250, 230, 120, 255)),
+            ('ducky_teleport_hud_empty', 'ducky_teleport_hud_filled', (150, 110, 240, 255))):
+        w.png('/Textures/%s.png' % empty, duck(40, 34, colour, empty=True))
+        w.png('/Textures/%s.png' % filled, duck(40, 34, colour))
+    w.png('/Textures/ducky_hud_skull.png', skull(32, (220, 200, 255, 255)))
+    w.png('/Textures/ducky_teleport_glow.png', _soft(32, (170, 130, 255, 200)))
+    w.png('/Textures/ducky_teleport_burst.png', _ring(32, (200, 170, 255, 255)))
 
 
 # ---------------------------------------------------------------- UI kit

@@ -1,0 +1,116 @@
+// Times the level screen headless. Mode "load" (the default): screen 1 is
+// pushed in-process with a level of the shipped content and the screen
+// manager runs until the screen reports finishedLoading(); each run starts
+// on fresh texture, curve and layout caches. Prints the milliseconds of each
+// run and their mean; the goal is a mean of at most 50 ms.
+//
+//   level_bench [load] [--level /Levels/<name>.png] [--runs N]
+
+#include "support/HeadlessGL.h"
+
+#include "Animation/SkeletalAnimation/CharacterManager.h"
+#include "Game/GameSettings.h"
+#include "Graphics/GraphicsGL.h"
+#include "Graphics/GUI/WidgetHelper.h"
+#include "Graphics/Textures/TextureManager.h"
+#include "IO/FH_StandardFileSystem.h"
+#include "IO/FileManager.h"
+#include "Math/CurveManager.h"
+#include "Math/ScreenCoord.h"
+#include "ScreenManagement/ScreenManager.h"
+#include "Screens/ScreenLoader.h"
+#include "Screens/Screen_WaterTest.h"
+#include "Utilities/Logger.h"
+#include "Utilities/PlatformManager.h"
+#include "Utilities/Random.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kGoalMilliseconds = 50.0;
+constexpr int kMaxFrames = 600;
+
+// Milliseconds from the push to the loaded level, or -1 when it never loaded.
+double timeOneLoad(const std::string& level)
+{
+    Torvane::TextureManager::reset();
+    Torvane::CurveManager::reset();
+    Torvane::WidgetHelper::reset();
+    Torvane::CharacterManager::reset();
+    Rururuvo::ScreenLoader::install();
+
+    const auto start = std::chrono::steady_clock::now();
+    Torvane::PropertyList keys;
+    keys.setValueForKey("Level", Torvane::Property(level));
+    Torvane::ScreenManager::pushScreen(Rururuvo::ST_WaterTest, keys);
+    Torvane::ScreenManager::commitScreenChanges();
+    bool loaded = false;
+    for (int frame = 0; frame < kMaxFrames && !loaded; ++frame) {
+        Torvane::ScreenManager::update(frame == 0 ? 0.0f : 1.0f / 60.0f);
+        loaded = Rururuvo::Screen_WaterTest::levelOnStackFinishedLoading();
+    }
+    const auto end = std::chrono::steady_clock::now();
+
+    Torvane::ScreenManager::reset();
+    Rururuvo::ScreenLoader::reset();
+    return loaded ? std::chrono::duration<double, std::milli>(end - start).count() : -1.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string mode = "load";
+    std::string level = "/Levels/zigzag.png";
+    int runs = 10;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--level") == 0 && i + 1 < argc)
+            level = argv[++i];
+        else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else
+            mode = argv[i];
+    }
+    if (mode != "load") {
+        std::fprintf(stderr, "unknown mode '%s' (only \"load\")\n", mode.c_str());
+        return 2;
+    }
+
+    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_FATAL;
+    TestSupport::HeadlessGL& gl = TestSupport::HeadlessGL::instance();
+    if (!gl.ok()) {
+        std::fprintf(stderr, "no GL context: %s\n", gl.error().c_str());
+        return 1;
+    }
+    gl.useTarget(320, 480);
+    Torvane::GraphicsGL::resetState();
+    Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(CONTENT_DIR, 1);
+    Torvane::PlatformManager::getInstancePtr()->mMemoryClass = 1024;
+    Torvane::ScreenCoord::sScreenSize = Torvane::Vector2(320.0f, 480.0f);
+    Rururuvo::GameSettings::loadFluidTextures();
+    Torvane::Random::seed(1);
+
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        const double ms = timeOneLoad(level);
+        if (ms < 0.0) {
+            std::fprintf(stderr, "%s did not finish loading within %d frames\n", level.c_str(), kMaxFrames);
+            return 1;
+        }
+        times.push_back(ms);
+        std::printf("run %d: %.2f ms\n", run + 1, ms);
+    }
+    double sum = 0.0;
+    for (double ms : times)
+        sum += ms;
+    const double mean = sum / static_cast<double>(times.size());
+    std::printf("load %s: mean %.2f ms over %d runs (goal <= %.0f ms)\n", level.c_str(), mean, runs,
+                kGoalMilliseconds);
+    return 0;
+}
