@@ -8,6 +8,7 @@
 #include "Screens/Screen_FullScreenAlert.h"
 #include "Screens/Screen_GameTransition.h"
 #include "Screens/Screen_GraphicsContextRestore.h"
+#include "Screens/Screen_LevelSelect.h"
 #include "Screens/Screen_MainMenu.h"
 #include "Screens/Screen_PerformanceTest.h"
 #include "Screens/Screen_Popup.h"
@@ -30,6 +31,8 @@ Torvane::GameScreen* ScreenLoader::createScreen(unsigned int screenId)
         return new Screen_WaterTest();
     case ST_MainMenu:
         return new Screen_MainMenu();
+    case ST_LevelSelect:
+        return new Screen_LevelSelect();
     case ST_Settings:
         return new Screen_Settings();
     case ST_Dialogue:

@@ -213,10 +213,79 @@ def step_sounds(out, state):
         sounds.build_sounds(out, tmp)
 
 
+# The level grid's flip-books: (sprite, [(animation, frames)]), 12 frames a second, played once.
+CHOOSER_SPRITES = [('calendar_01', [('Open', 'gift')]), ('calendar_02', [('Open', 'gift')]),
+                   ('calendar_03', [('Open', 'gift')]),
+                   ('ChestLid', [('Open', 'lid'), ('Opened', 'lid_open')]),
+                   ('ChestBody', [('Open', 'body'), ('Opened', 'body')])]
+GIFT_COLOURS = {'calendar_01': (220, 70, 60), 'calendar_02': (60, 150, 220), 'calendar_03': (90, 180, 90)}
+
+
+def _chooser_frames(kind, colour):
+    """The pictures of one animation: a gift whose lid lifts, a chest lid that
+    swings open, or the chest's front."""
+    import math
+    from draw import Canvas
+    wood, band = (150, 95, 45, 255), (230, 190, 60, 255)
+    frames = []
+    if kind == 'gift':
+        for k in range(6):
+            c = Canvas(64, 64)
+            c.rect(10, 28, 54, 62, fill=colour + (255,), outline=(60, 40, 30, 255), width=2, radius=3)
+            c.rect(28, 28, 36, 62, fill=(255, 240, 200, 255))
+            lift = 5 * k
+            c.rect(6, 18 - lift, 58, 30 - lift, fill=colour + (255,), outline=(60, 40, 30, 255), width=2, radius=3)
+            c.rect(28, 18 - lift, 36, 30 - lift, fill=(255, 240, 200, 255))
+            c.ellipse(22, 10 - lift, 42, 22 - lift, outline=(255, 240, 200, 255), width=3)
+            frames.append(c.result())
+    elif kind in ('lid', 'lid_open'):
+        angles = [0, 15, 35, 60, 85, 100] if kind == 'lid' else [100]
+        for angle in angles:
+            c = Canvas(96, 64)
+            a = math.radians(angle)
+            # The lid turns about its back edge, seen from the front: it grows taller and thinner.
+            height = 20 * math.cos(a) + 30 * math.sin(a)
+            top = 60 - height
+            c.rect(4, top, 92, 60, fill=wood, outline=(70, 40, 20, 255), width=2, radius=6)
+            c.rect(44, top, 52, 60, fill=band)
+            frames.append(c.result())
+    else:
+        c = Canvas(96, 64)
+        c.rect(4, 4, 92, 60, fill=wood, outline=(70, 40, 20, 255), width=2, radius=4)
+        c.rect(4, 26, 92, 34, fill=band)
+        c.rect(42, 22, 54, 40, fill=(250, 220, 90, 255), outline=(90, 60, 10, 255), width=2, radius=2)
+        frames.append(c.result())
+    return frames
+
+
+def step_chooser(out, state):
+    """Calendar gifts and the lost levels' chest on one packed atlas."""
+    from draw import save_png
+    textures_dir = os.path.join(out, 'Textures')
+    os.makedirs(textures_dir, exist_ok=True)
+    with tempfile.TemporaryDirectory() as tmp:
+        for sprite, animations in CHOOSER_SPRITES:
+            lines = ['<?xml version="1.0" encoding="UTF-8"?>', '<Sprite>']
+            for name, kind in animations:
+                lines.append('  <Animation name="%s" playbackMode="once" fps="12" loopCount="0" '
+                             'textureBasePath="/Textures/level_chooser/" atlas="/Textures/level_chooser.imagelist">'
+                             % name)
+                for k, picture in enumerate(_chooser_frames(kind, GIFT_COLOURS.get(sprite, (0, 0, 0)))):
+                    frame = '%s_%s_%d' % (sprite, name, k)
+                    save_png(picture, os.path.join(tmp, frame + '.png'))
+                    lines.append('    <Frame name="%s.png"/>' % frame)
+                lines.append('  </Animation>')
+            lines.append('</Sprite>')
+            write_text(os.path.join(out, 'Sprites', sprite + '.sprite'), '\n'.join(lines) + '\n')
+        run([tool('atlaspacker'), tmp, os.path.join(textures_dir, 'level_chooser_page.png'),
+             os.path.join(textures_dir, 'level_chooser.imagelist'), '/Textures/level_chooser_page.png',
+             '/Textures/level_chooser/'])
+
+
 STEPS = [('levels', step_levels), ('database', step_database), ('texts', step_texts),
          ('config', step_config), ('curves', step_curves), ('textures', step_textures),
          ('fonts', step_fonts), ('atlases', step_atlases), ('shine', step_shine), ('characters', step_characters),
-         ('objects', step_objects), ('menu', step_menu), ('sounds', step_sounds)]
+         ('objects', step_objects), ('menu', step_menu), ('sounds', step_sounds), ('chooser', step_chooser)]
 
 
 def main(argv):

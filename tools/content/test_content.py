@@ -69,7 +69,7 @@ BROKEN = [
      'PreferredLanguage'),
     ('a gap in the regular pack IDs', sql("UPDATE LevelPackInfo SET ID=4 WHERE PackName='LP_TWO'"), 'LP_TWO'),
     ('a secret pack with a positive ID', sql(
-        "INSERT INTO LevelPackInfo (ID, PackName, Hidden, Storyline) VALUES (50, 'LP_SECRET', 1, 0)"), 'LP_SECRET'),
+        "UPDATE LevelPackInfo SET ID=50 WHERE PackName='LP_SECRET'"), 'LP_SECRET'),
     ('SQL in a hub counter', sql(
         "INSERT INTO HubInfo (ID, DuckSQL1) VALUES (1, 'SELECT COUNT(*) FROM LevelInfo')"), 'counter'),
     ('a dangling link in a level', replace_in('/Levels/first_dig.xml', 'value="POBBLE_SPOUT"', 'value="NOWHERE"'),

@@ -512,7 +512,30 @@ def plumbing(w):
         w.png('/Textures/Convert_Icon_Standalone_%s.png' % name, icon.result())
 
 
-RECIPES = [terrain, algae_and_coal, rooms, fluids, effects, hud, ui, glyphs, plumbing, results_textures.results_popup]
+# ---------------------------------------------------------------- level chooser
+
+def level_chooser(w):
+    """Gift sparkles, poison bubbles, the collectible starburst, the three
+    calendar pages and the invisible editor listing button."""
+    for colour_name, colour in [('yellow', (255, 215, 40)), ('purple', (170, 90, 230))]:
+        w.png('/Textures/gift_particle_%s_01.png' % colour_name, _sparkle(16, colour + (255,)))
+        w.png('/Textures/gift_particle_%s_02.png' % colour_name, _chip(410 + len(colour_name), colour, 16))
+    w.png('/Textures/particles_poison_bubble.png', _bubble(32, (150, 220, 70, 255)))
+    w.png('/Textures/particles_poison_outline.png', _ring(32, (90, 160, 40, 255)))
+    w.png('/Textures/Object_Starburst_White.png', _sparkle(64, (255, 255, 255, 200), 12))
+    for k, colour in enumerate([(220, 70, 60), (60, 150, 220), (90, 180, 90)], 1):
+        page = Canvas(64, 80)
+        page.rect(3, 10, 61, 77, fill=(250, 250, 245, 255), outline=(60, 50, 40, 255), width=3, radius=6)
+        page.rect(3, 10, 61, 30, fill=colour + (255,), outline=(60, 50, 40, 255), width=3, radius=6)
+        for x in (18, 46):
+            page.rect(x - 3, 2, x + 3, 18, fill=(90, 90, 100, 255), radius=2)
+        page.text(32, 54, str(k), 30, colour + (255,))
+        w.png('/Textures/calendar_0%d_0.png' % k, page.result())
+    w.png('/Textures/clear.png', Canvas(4, 4).result())
+
+
+RECIPES = [terrain, algae_and_coal, rooms, fluids, effects, hud, ui, glyphs, plumbing, results_textures.results_popup,
+           level_chooser]
 
 
 def build_textures(out):

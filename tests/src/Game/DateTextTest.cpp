@@ -1,0 +1,41 @@
+#include "Game/DateText.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// 2025-02-01 09:05:00 UTC, a Saturday.
+const long long kFirstOfFebruary = 1738400700;
+
+TEST(DateTextTest, OnlyPlainDateFieldsReachTheLibrary)
+{
+    const struct {
+        const char* format;
+        const char* shown;
+    } cases[] = {
+        {"Opens %d/%m/%Y", "Opens 01/02/2025"},
+        {"%a %A %b %B %e %y", "Sat Saturday Feb February  1 25"},
+        {"%H:%M %I %p, 100%%", "09:05 09 AM, 100%"},
+        {"No date", "No date"},
+        {"", ""},
+        // Anything else comes back as written.
+        {"Opens %s", "Opens %s"},
+        {"%d %n %Y", "%d %n %Y"},
+        {"50%", "50%"},
+        {"%Ec", "%Ec"},
+        {"%5d", "%5d"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Rururuvo::DateText::format(c.format, kFirstOfFebruary), c.shown) << c.format;
+}
+
+TEST(DateTextTest, AResultTooLongForItsBufferShowsTheTextUndated)
+{
+    std::string format;
+    for (int i = 0; i < 200; ++i)
+        format += "%B";
+    EXPECT_TRUE(Rururuvo::DateText::isSafeFormat(format));
+    EXPECT_EQ(Rururuvo::DateText::format(format, kFirstOfFebruary), format);
+}
+
+} // namespace
