@@ -124,6 +124,7 @@ void registerBombKind()
     kind.create = [](World&, const LevelObjectEntry& entry) -> InteractiveObject* {
         return new Bomb(entry.position, entry.angle, entry.scale);
     };
+    kind.setToExplode = [](InteractiveObject* bomb, bool now) { static_cast<Bomb*>(bomb)->setToExplode(now); };
     ObjectKinds::registerKind("bomb", kind);
 }
 

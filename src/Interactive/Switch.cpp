@@ -242,6 +242,12 @@ void registerSwitchKind()
     kind.isFlipSwitch = [](const InteractiveObject* switchObject) {
         return static_cast<const Switch*>(switchObject)->mSwitchType == Switch::SWITCH_FLIP;
     };
+    kind.isMomentarySwitch = [](const InteractiveObject* switchObject) {
+        return static_cast<const Switch*>(switchObject)->mSwitchType == Switch::SWITCH_MOMENTARY;
+    };
+    kind.triggerMomentary = [](InteractiveObject* switchObject, const Torvane::Vector2& point) {
+        static_cast<Switch*>(switchObject)->triggerMomentary(point);
+    };
     ObjectKinds::registerKind("switch", kind);
 }
 

@@ -37,6 +37,9 @@ void World::_doKillRadius(const Torvane::Vector2& position, float killRadius, fl
                 mIcyHots.erase(std::remove(mIcyHots.begin(), mIcyHots.end(), object), mIcyHots.end());
             }
             break;
+        case InteractiveObject::OT_WATERBALLOON:
+            _killRadiusPopBalloon(object, distance, killRadius);
+            break;
         default:
             break;
         }
