@@ -83,13 +83,15 @@ TEST_F(WorldFloaterShowcaseGLTest, LogFloatsOnThePoolAndATappedBalloonPoursOut)
     Torvane::SpriteBatch batch;
     Vector2 centre = log->getWorldPosition();
     Vector2 size(16.0f, 24.0f);
+    TestSupport::HeadlessGL& gl = TestSupport::HeadlessGL::instance();
+    // The engine's GL state record matched to the target: a run alone starts from nothing.
+    useScreenProjection();
     Torvane::SpriteBatch::setCameraProjectionMatrix(centre, size);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     batch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
     log->drawBackground(&batch, false, 0.1f);
     batch.flush();
-    TestSupport::HeadlessGL& gl = TestSupport::HeadlessGL::instance();
     gl.savePNG("/tmp/floater_showcase_" + std::to_string(getpid()) + ".png");
     const auto pixel = gl.pixel(gl.width() / 2, gl.height() / 2);
     EXPECT_GT(pixel.a, 0) << "the mesh covers the log's centre";
