@@ -7,6 +7,7 @@
 #include "Graphics/SpriteAnimation.h"
 #include "Graphics/SpriteBatch.h"
 #include "IO/XML/XML.h"
+#include "Interactive/ObjectPropertyReaders.h"
 #include "Interactive/SoftContact.h"
 #include "Interactive/StarSeed.h"
 #include "Math/VectorTools.h"
@@ -21,6 +22,7 @@ namespace Rururuvo {
 
 using Torvane::Logger;
 using Torvane::Vector2;
+using PropertyReaders::readFloat;
 
 namespace {
 
@@ -29,15 +31,6 @@ constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kMaxBuoyancy = 1e9f;
 const Torvane::Color kOutlineRed(255, 0, 0, 255);
-
-bool readFloat(const Torvane::PropertyList& list, const char* key, float& value)
-{
-    const Torvane::Property* p = list.getValueForKey(key);
-    if (!p)
-        return false;
-    value = p->asFloat();
-    return true;
-}
 
 Vector2 normalisedOrSame(const Vector2& v)
 {

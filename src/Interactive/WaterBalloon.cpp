@@ -5,6 +5,7 @@
 #include "Graphics/Sprite.h"
 #include "Graphics/SpriteAnimation.h"
 #include "Graphics/SpriteBatch.h"
+#include "Interactive/ObjectPropertyReaders.h"
 #include "Interactive/Spout.h"
 #include "Utilities/Logger.h"
 #include "Utilities/StringHelper.h"
@@ -18,6 +19,9 @@ namespace Rururuvo {
 using RururuvoConstants::FluidType;
 using Torvane::Logger;
 using Torvane::Vector2;
+using PropertyReaders::readFloat;
+using PropertyReaders::readInt;
+using PropertyReaders::readVector;
 
 namespace {
 
@@ -32,24 +36,6 @@ constexpr float kReleaseDamping = 0.1f;
 constexpr int kReleaseDampingSteps = 8;
 constexpr int kOverlayLayer = 10;
 
-bool readFloat(const Torvane::PropertyList& list, const char* key, float& value)
-{
-    const Torvane::Property* p = list.getValueForKey(key);
-    if (!p)
-        return false;
-    value = p->asFloat();
-    return true;
-}
-
-bool readInt(const Torvane::PropertyList& list, const char* key, int& value)
-{
-    const Torvane::Property* p = list.getValueForKey(key);
-    if (!p)
-        return false;
-    value = p->asInt();
-    return true;
-}
-
 // Counts and indices cannot be negative; a negative value is refused.
 void readCount(const Torvane::PropertyList& list, const char* key, unsigned int& value, const std::string& file)
 {
@@ -61,12 +47,6 @@ void readCount(const Torvane::PropertyList& list, const char* key, unsigned int&
         return;
     }
     value = static_cast<unsigned int>(read);
-}
-
-void readVector(const Torvane::PropertyList& list, const char* key, Vector2& value)
-{
-    if (const Torvane::Property* p = list.getValueForKey(key))
-        value = p->asVector2();
 }
 
 Vector2 normalisedOrSame(const Vector2& v)

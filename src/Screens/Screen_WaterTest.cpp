@@ -16,6 +16,7 @@
 #include "ScreenManagement/ScreenManager.h"
 #include "ScreenManagement/Transition.h"
 #include "Screens/LevelScreenRules.h"
+#include "Screens/PackGreyscaleLook.h"
 #include "Screens/ScreenTypes.h"
 #include "Utilities/BroadcastManager.h"
 #include "Utilities/Message.h"
@@ -34,15 +35,6 @@ const Torvane::Vector2 kStartCameraSize(16.0f, 24.0f);
 bool onTolvekChallenge()
 {
     return GameSettings::currentLevelChallengeID >= 0 && !GameSettings::currentLevelIsMyst;
-}
-
-// A number string of a greyscale row; one that does not parse reads as 0.
-float greyscaleValue(const char* text)
-{
-    float value = 0.0f;
-    if (std::sscanf(text, "%f", &value) != 1)
-        return 0.0f;
-    return value;
 }
 
 } // namespace
@@ -85,27 +77,7 @@ Screen_WaterTest::Screen_WaterTest()
     mCharacterButtonId = 17;
     mWidgetMgr->mMultiTouch = true;
 
-    {
-        Torvane::DatabaseIterator row("GrayType", "LevelPackInfo", "PackName = ?", "",
-                                      {Torvane::DatabaseValue(GameSettings::currentLevelPackName)});
-        if (row.next())
-            GameSettings::greyscaleMode = row.getBoolAtIndex(0);
-    }
-
-    Torvane::TextureManager* textures = Torvane::TextureManager::getManager();
-    for (const RururuvoConstants::GameplayTextureRow& row : RururuvoConstants::GameplayTextures) {
-        Torvane::TextureSettings settings = textures->getTextureSettings(row.path);
-        if (settings.weightedGreyscale != GameSettings::greyscaleMode) {
-            settings.weightedGreyscale = GameSettings::greyscaleMode;
-            settings.reloadNeeded = true;
-        }
-        settings.greyscaleWeights[0] = greyscaleValue(row.values[0]);
-        settings.greyscaleWeights[1] = greyscaleValue(row.values[1]);
-        settings.greyscaleWeights[2] = greyscaleValue(row.values[2]);
-        settings.greyscaleExtra = greyscaleValue(row.values[3]);
-        settings.greyscaleScale = greyscaleValue(row.values[4]);
-        textures->setTextureSettings(row.path, settings);
-    }
+    PackGreyscaleLook::apply(GameSettings::currentLevelPackName);
 }
 
 Screen_WaterTest::~Screen_WaterTest()
