@@ -337,6 +337,7 @@ bool Spout::_emitOne(float dt)
         mRecentParticles.push(ParticleDescription(fluid, index, added && added->mActive ? 1 : 0));
         _report(SPOUT_PARTICLE, mouth, fluid);
         mRecentEmitTimer = kRecentEmitTime;
+        ++mEmittedCount;
     }
     if (!mInfiniteParticles)
         mParticleQueue.pop();

@@ -128,6 +128,8 @@ public:
     // spout pours (fluid, dryness, count) instead of the fluids.
     std::function<void(int, float, int)> mBalloonFill;
     float mRecentEmitTimer;
+    // Particles this spout has put into the fluids since the level started.
+    int mEmittedCount = 0;
     bool mInfiniteParticles;
     bool mCutHole;
     bool mIsGoal;

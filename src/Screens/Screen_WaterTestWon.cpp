@@ -8,7 +8,9 @@
 #include "Graphics/CameraController.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
+#include "Interactive/AlgaeHider.h"
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/Spout.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/LevelPlayRules.h"
 #include "Screens/ScreenTypes.h"
@@ -126,7 +128,8 @@ void Screen_WaterTest::_updateEndTimer(float dt)
         if (mPobble)
             mPobble->playAnimationFromGroup("Win", Torvane::SkeletonActor::AnimationSoundState(2),
                                             Torvane::AnimationPlaybackMode(0), 0, true);
-        // The algae hider's clearing joins here once the world has one.
+        if (auto* hider = dynamic_cast<AlgaeHider*>(mWorld ? mWorld->mTolvekFood : nullptr))
+            hider->removeAll();
     }
 }
 
@@ -272,7 +275,15 @@ void Screen_WaterTest::_reportPobbleAchievements()
 
 bool Screen_WaterTest::_anySpoutConvertedFluid() const
 {
-    // Spouts do not carry a fluid converter yet, so none can have used one.
+    if (!mWorld)
+        return false;
+    for (InteractiveObject* object : mWorld->mObjects) {
+        if (!object || object->mObjectType != InteractiveObject::OT_SPOUT)
+            continue;
+        const auto* spout = static_cast<const Spout*>(object);
+        if (spout->mConnectedConverter && spout->mEmittedCount != 0)
+            return true;
+    }
     return false;
 }
 

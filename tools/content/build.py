@@ -207,6 +207,11 @@ def step_menu(out, state):
     menu.build_menu(out, tool('atlaspacker'))
 
 
+def step_hud(out, state):
+    import hud_sprites
+    hud_sprites.build_hud_sprites(out, tool('atlaspacker'), write_text)
+
+
 def step_sounds(out, state):
     import sounds
     with tempfile.TemporaryDirectory() as tmp:
@@ -285,7 +290,8 @@ def step_chooser(out, state):
 STEPS = [('levels', step_levels), ('database', step_database), ('texts', step_texts),
          ('config', step_config), ('curves', step_curves), ('textures', step_textures),
          ('fonts', step_fonts), ('atlases', step_atlases), ('shine', step_shine), ('characters', step_characters),
-         ('objects', step_objects), ('menu', step_menu), ('sounds', step_sounds), ('chooser', step_chooser)]
+         ('objects', step_objects), ('menu', step_menu), ('sounds', step_sounds), ('chooser', step_chooser),
+         ('hud', step_hud)]
 
 
 def main(argv):

@@ -335,6 +335,8 @@ class Lint:
                 if not 0 <= cid <= 59:
                     self.fail(name, 'collectible ID %d outside 0..59' % cid)
                 keys |= {'ITEM_NAME_%d' % cid, 'ITEM_DESCRIPTION_%d' % cid}
+            for (fid,) in db.execute('SELECT ID FROM FoodInfo'):
+                keys |= {'FOOD_NAME_%d' % fid, 'FOOD_DESCRIPTION_%d' % fid}
             keys |= self._check_packs(db, name)
             for row in db.execute('SELECT ID, DuckSQL1, DuckSQL2, ItemSQL1, ItemSQL2, TextLine1, TextLine2, '
                                   'TextButton, AlertText FROM HubInfo'):

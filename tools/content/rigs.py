@@ -11,7 +11,8 @@ Source outline (see tools/rigs/pobble.json):
     skeletons    skeleton paths to write (same bones), with "name"
     animations   armature name -> {"fps", "tracks": {node: {channel: [[t, v], ...]}},
                                    "sprites": {sprite: [[t, animation], ...]}}
-    descriptions list of {"files", "scenes", "groups", "animations", "required"}
+    descriptions list of {"files", "scenes", "groups", "animations", "required"};
+                 an animation may list "markers" (times of its marker events)
 Every group and scene an animation names must be declared, and each
 description declares what the game requires of it ("required").
 """
@@ -210,6 +211,12 @@ def description_xml(rig, desc):
                 in_group.add(group)
                 lines.append('        <Group name=%s/>' % q(group))
             lines.append('      </Groups>')
+        # Markers fire the actor's marker events, numbered in this order from 0.
+        if anim.get('markers'):
+            lines.append('      <Events>')
+            for time in anim['markers']:
+                lines.append('        <Event type="marker" time="%g"/>' % time)
+            lines.append('      </Events>')
         lines.append('    </Animation>')
     for group in required.get('groups', []):
         if group not in in_group:

@@ -1,6 +1,8 @@
 #include "WaterTestEndFixture.h"
 
 #include "Database/DatabaseIterator.h"
+#include "Interactive/FluidConverter.h"
+#include "Interactive/Spout.h"
 
 using LevelEndSupport::LevelEndTest;
 using Rururuvo::GameSettings;
@@ -203,3 +205,39 @@ TEST_F(LevelWonTest, ShallowBathNeedsNoDropsOnARegularLevel)
 }
 
 } // namespace
+
+// The converter achievement's level is won without help from a converter
+// only when no spout linked to one has poured anything.
+TEST_F(LevelWonTest, NoConverterAchievementLooksAtLinkedSpouts)
+{
+    const struct {
+        const char* name;
+        bool linked;
+        int emitted;
+        bool expected;
+    } cases[] = {
+        {"no linked spout", false, 5, true},
+        {"linked spout that poured nothing", true, 0, true},
+        {"linked spout that poured", true, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        playerDatabase();
+        ASSERT_NE(play("wins_alone"), nullptr);
+        GameSettings::currentLevelPackIndex = 4;
+        GameSettings::currentLevelIndex = 2;
+        Rururuvo::FluidConverter converter(Torvane::Vector2(0, 0), 0.0f, Torvane::Vector2(1, 1));
+        auto* spout = new Rururuvo::Spout(Torvane::Vector2(0, 0), 0.0f, Torvane::Vector2(1, 1), nullptr,
+                                          Rururuvo::Spout::SPOUT_OPEN);
+        spout->mConnectedConverter = c.linked ? &converter : nullptr;
+        spout->mEmittedCount = c.emitted;
+        screen->mWorld->mObjects.push_back(spout);
+        win(1);
+        ASSERT_GT(secondsUntilPushed(7, 5.0f), 0.0f);
+        EXPECT_EQ(percent("ACH_NO_CONVERTER"), c.expected ? 100.0f : 0.0f);
+        screen->mWorld->mObjects.pop_back();
+        delete spout;
+        TearDown();
+        SetUp();
+    }
+}
