@@ -121,12 +121,13 @@ void Screen_MenuOverlay::_leaveLevel()
 void Screen_MenuOverlay::_goMainMenu()
 {
     tearDownOfferWall();
+    // A challenge's run is booked too: the level screen goes either way.
+    _bookLevelStatistics();
     if (inChallenge()) {
         // A challenge's home is the level chooser, not the main menu.
         Torvane::ScreenManager::popAllScreens();
         Torvane::ScreenManager::pushScreen(ST_LevelSelect);
     } else {
-        _bookLevelStatistics();
         GameSettings::goMainMenu(false);
     }
     commitWithStandardFade();

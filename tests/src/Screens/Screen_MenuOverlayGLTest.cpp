@@ -102,26 +102,34 @@ TEST_F(PauseOverLevelTest, DrawsItsWidgetsOverTheDimmedLevel)
                  gl().pixel(static_cast<int>((m.x + s.x) / 2), static_cast<int>(m.y)));
 }
 
-// Leaving the level by any way but resume books its run first; the
-// language switch too, since the level screen does not survive it.
+// Leaving the level by any way but resume books its run first (a challenge's
+// into its own row); the language switch too, since the level screen does
+// not survive it.
 TEST_F(PauseOverLevelTest, LeavingBooksTheLevelsStatistics)
 {
     const struct {
         int button;
+        int challenge;
         int plays;
-    } cases[] = {{Screen_MenuOverlay::W_LEAVE, 1},
-                 {Screen_MenuOverlay::W_MAIN_MENU, 1},
-                 {Screen_MenuOverlay::W_LANGUAGE, 1},
-                 {Screen_MenuOverlay::W_RESUME, 0}};
+    } cases[] = {{Screen_MenuOverlay::W_LEAVE, -1, 1},     {Screen_MenuOverlay::W_MAIN_MENU, -1, 1},
+                 {Screen_MenuOverlay::W_LANGUAGE, -1, 1},  {Screen_MenuOverlay::W_RESUME, -1, 0},
+                 {Screen_MenuOverlay::W_LEAVE, 4, 1},      {Screen_MenuOverlay::W_MAIN_MENU, 4, 1}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.button);
-        playerDatabase();
+        SCOPED_TRACE(std::to_string(c.button) + " in challenge " + std::to_string(c.challenge));
+        playerDatabase("INSERT INTO TolvekChallengeInfo (ID, LevelName) VALUES (4, '/Levels/end_a');");
+        GameSettings::currentLevelChallengeID = c.challenge;
         ASSERT_NE(play("wins_alone"), nullptr);
         Screen_MenuOverlay* overlay = pause();
         ASSERT_NE(overlay, nullptr);
         ASSERT_EQ(timesPlayed("LN_END_A"), 0);
         press(overlay, c.button);
-        EXPECT_EQ(timesPlayed("LN_END_A"), c.plays);
+        if (c.challenge < 0) {
+            EXPECT_EQ(timesPlayed("LN_END_A"), c.plays);
+        } else {
+            Torvane::DatabaseIterator row("TimesPlayed", "TolvekChallengeInfo", "ID = 4");
+            ASSERT_TRUE(row.next());
+            EXPECT_EQ(row.getIntAtIndex(0), c.plays);
+        }
         frames(60, 0.05f);
         TearDown();
         SetUp();
