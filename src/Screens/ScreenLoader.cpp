@@ -10,6 +10,7 @@
 #include "Screens/Screen_GraphicsContextRestore.h"
 #include "Screens/Screen_LevelSelect.h"
 #include "Screens/Screen_MainMenu.h"
+#include "Screens/Screen_MenuOverlay.h"
 #include "Screens/Screen_PerformanceTest.h"
 #include "Screens/Screen_Popup.h"
 #include "Screens/Screen_AgeGate.h"
@@ -55,6 +56,8 @@ Torvane::GameScreen* ScreenLoader::createScreen(unsigned int screenId)
         return new Screen_AgeGate();
     case ST_Popup:
         return new Screen_Popup();
+    case ST_MenuOverlay:
+        return new Screen_MenuOverlay();
     default:
         break;
     }

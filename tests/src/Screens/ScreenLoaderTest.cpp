@@ -75,7 +75,7 @@ TEST_F(ScreenLoaderTest, PlaceholdersNameTheirClassAndWhoReplacesThem)
         const char* replacedBy;
     } cases[] = {
         {4, "Screen_WorldSelect", "Choosers II"},
-        {5, "Screen_MenuOverlay", "Results pop-up II"},
+        {13, "Screen_Collectibles", "a later issue"},
         {19, "Screen_Upsell", "Choosers III"},       {28, "Screen_Hub", "Choosers III"},
         {8, "Screen_Editor", "a later issue"},
         {14, "Screen_PuppetShow", "a later issue"},  {37, "Screen_UpsellTillowmere2", "a later issue"},
@@ -87,7 +87,7 @@ TEST_F(ScreenLoaderTest, PlaceholdersNameTheirClassAndWhoReplacesThem)
         EXPECT_STREQ(row->replacedBy, c.replacedBy);
     }
     // Screens whose class exists are not stood in for.
-    for (unsigned int id : {1u, 2u, 3u, 6u, 7u, 12u, 21u, 25u, 26u, 32u, 38u, 24u, 0u})
+    for (unsigned int id : {1u, 2u, 3u, 5u, 6u, 7u, 12u, 21u, 25u, 26u, 32u, 38u, 24u, 0u})
         EXPECT_EQ(PlaceholderScreen::rowFor(id), nullptr) << id;
 }
 
@@ -143,7 +143,7 @@ TEST_F(ScreenLoaderTest, PuppetShowStandInForwardsWithItsKeys)
         bool failsafe;
         bool next;
         unsigned int expected;
-    } cases[] = {{true, true, 5}, {false, true, 4}, {false, false, 3}};
+    } cases[] = {{true, true, 13}, {false, true, 4}, {false, false, 3}};
     openPlayerWithBirthDate();
     for (const auto& c : cases) {
         Torvane::ScreenManager::reset();
@@ -152,7 +152,7 @@ TEST_F(ScreenLoaderTest, PuppetShowStandInForwardsWithItsKeys)
         Torvane::PropertyList keys;
         keys.setValueForKey("LevelFile", Torvane::Property("/Levels/a.xml"));
         if (c.failsafe)
-            keys.setValueForKey("NextScreenFailsafe", Torvane::Property(5));
+            keys.setValueForKey("NextScreenFailsafe", Torvane::Property(13));
         if (c.next)
             keys.setValueForKey("NextScreen", Torvane::Property(4));
         Torvane::ScreenManager::pushScreen(3);
