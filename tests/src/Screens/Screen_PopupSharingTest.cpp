@@ -299,6 +299,30 @@ TEST_F(PopupSharingTest, PublishingFollowsTheSettingAndTheNetwork)
     EXPECT_EQ(bus->count(Rururuvo::MID_PublishFacebookAction), 0);
 }
 
+// Once the results are all shown they are offered for posting, with or
+// without the collectible's reveal on the way.
+TEST_F(PopupSharingTest, TheShownResultsAreQueuedForPosting)
+{
+    publishing(1);
+    for (bool collectible : {false, true}) {
+        PropertyList keys = results(3);
+        keys.setValueForKey("NewStars", Property(1));
+        if (collectible) {
+            keys.setValueForKey("CollectibleID", Property(5));
+            keys.setValueForKey("IsNewCollectible", Property(1));
+        }
+        pushPopup(keys);
+        if (collectible)
+            runUntilState(6);
+        runUntilState(7);
+        EXPECT_EQ(bus->count(Rururuvo::MID_CheckNetwork), 1) << collectible;
+        ASSERT_EQ(top()->mSocialActions.size(), collectible ? 2u : 1u);
+        EXPECT_EQ(top()->mSocialActions.back().getValueForKey("ActionType")->asString(), "triduck");
+        closeAll();
+        bus->messages.clear();
+    }
+}
+
 TEST_F(PopupSharingTest, ARefusedLogInLeavesTheLikeDead)
 {
     answer(Rururuvo::MID_CheckNetwork, Rururuvo::MID_ReportNetworkStatus, "IsConnected", 1);
