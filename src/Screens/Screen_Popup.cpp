@@ -49,7 +49,8 @@ bool flag(const Torvane::PropertyList& properties, const char* key, bool fallbac
 } // namespace
 
 Screen_Popup::Screen_Popup()
-    : VLScreen(ST_Popup), mPlayTime(-1.0f), mParTime(-1.0f), mIsHiScore(false), mStars(-1), mNewStars(0),
+    : VLScreen(ST_Popup), Torvane::MessageReceiver(Torvane::MC_APPLICATION), mPlayTime(-1.0f), mParTime(-1.0f),
+      mIsHiScore(false), mStars(-1), mNewStars(0),
       mDrops(-1), mCollectibleID(-1), mIsNewCollectible(false), mCollectibleAlert(false), mTolvekCollectible(false),
       mChallengeID(-1), mMessageColor(0, 0, 0, 255), mCollectibleTextColor(0, 0, 0, 255), mMessageTimer(0.0f),
       mMessageIndex(0), mFadeLastMessage(false), mCurtainRate(0.0f), mCurtainDuration(0.15f), mNumCurtains(1),
@@ -262,6 +263,11 @@ void Screen_Popup::enter()
     mSteamOdds = tablet ? 6 : 3;
     mGlowOdds = tablet ? 16 : 8;
 
+    if (!mCurtainOnly) {
+        const int reported = _checkLevelPackCompletionAchievement() + _check3StarPackAchievement() +
+                             _checkCollectibleFoundAchievements();
+        mShowAdsPending = reported != 0;
+    }
     if (!mPreloadStarted && _hasLevelScreen()) {
         mPreloadStarted = true;
         _levelPreload();

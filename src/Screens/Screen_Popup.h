@@ -7,6 +7,8 @@
 #include "Math/Vector2.h"
 #include "Screens/VLScreen.h"
 #include "Utilities/Color.h"
+#include "Utilities/MessageReceiver.h"
+#include "Utilities/PropertyList.h"
 
 #include <memory>
 #include <string>
@@ -27,7 +29,7 @@ namespace Rururuvo {
 // exit the level screen below reloads under the closed curtain before the
 // curtain opens again and the pop-up leaves. Pushed with "CurtainOnly" it
 // only covers a level change while the mystery show plays above it.
-class Screen_Popup : public VLScreen {
+class Screen_Popup : public VLScreen, public Torvane::MessageReceiver {
 public:
     enum Layout : int { LAYOUT_STANDARD = 0, LAYOUT_TOLVEK = 1, LAYOUT_MYSTERY = 2 };
 
@@ -253,6 +255,54 @@ private:
     void _levelChange(bool replay);
     bool _levelFinishedLoading() const;
     void _levelSetDrawPause(bool paused);
+
+public:
+    // Leaving the results: buttons, back key, fingers and tilt.
+    void handleEvent(int widgetId, const Torvane::Widget::WidgetActionRet& ret, Torvane::Widget* widget) override;
+    void backKeyPressed() override;
+    void touchMoved(int fingerId, Torvane::Vector2 position, Torvane::Vector2 previousPosition) override;
+    void accelerometerChanged(float x, float y, float z) override;
+    void goLevelSelect();
+    // How far the mystery stage has moved from its rest position.
+    Torvane::Vector2 getStageTranslation() const;
+    void _particleFadeOut();
+
+    // Pack, star and collectible achievements earned by this result; each
+    // returns how many it reported.
+    int _checkLevelPackCompletionAchievement();
+    int _check3StarPackAchievement();
+    int _checkCollectibleFoundAchievements();
+
+    // Likes and result posts, all through the host.
+    bool messageRx(const Torvane::Message& message) override;
+    void _publishLevelResultsToFacebook();
+    void _publishNextFacebookAction();
+    void _updateFacebookLikeLabel(const std::string& format);
+    void _wrapLikeText();
+    void _hideLikeAndEnlargenLikeLabel();
+    // The like count as shown: 9999, 12.3K, 15K, 2M.
+    static std::string likeCountText(int count);
+
+    bool mInterstitialRequested = false;
+    bool mLikePending = false;
+    int mLikeCount = 0;
+    bool mRefreshLikesAfterLike = false;
+    bool mLikedThisLevel = false;
+    bool mEnlargeLikeLabel = true;
+    std::vector<Torvane::PropertyList> mSocialActions;
+    int mSocialActionIndex = -1;
+
+private:
+    void _exitToLevel(bool replay);
+    void _requestInterstitial();
+    void _openCollection();
+    void _pressLike();
+    void _reportAchievement(const std::string& id, bool logged, int& count);
+    void _onNetworkStatus(const Torvane::Message& message, bool& handled);
+    void _onLoginState(const Torvane::Message& message);
+    void _onLevelLikes(const Torvane::Message& message);
+    void _onLikeResult(const Torvane::Message& message);
+    void _showDialogue(int id, int type, const std::string& header, const std::string& body);
 };
 
 } // namespace Rururuvo

@@ -249,6 +249,7 @@ void Screen_Popup::_adjustForLanguage()
     }
     if (language == Torvane::LANGUAGE_GERMAN || language == Torvane::LANGUAGE_JAPANESE ||
         language == Torvane::LANGUAGE_RUSSIAN || language == Torvane::LANGUAGE_DUTCH) {
+        mEnlargeLikeLabel = false;
         Torvane::Widget* like = _widget(500);
         Torvane::Widget* likeLabel = _widget(501);
         if (like && likeLabel) {

@@ -317,6 +317,8 @@ void Screen_Popup::_stepButtonsIn(float elapsed)
     if (t >= 0.25f) {
         mState = mCollectibleID != -1 ? 6 : 7;
         mStateTimer = 0.0f;
+        if (mState == 7)
+            _publishLevelResultsToFacebook();
     }
 }
 
@@ -350,6 +352,7 @@ void Screen_Popup::_stepCollectible(float elapsed)
         Torvane::ScreenManager::pushScreen(ST_Dialogue, dialogue);
         Torvane::ScreenManager::commitScreenChanges();
     }
+    _publishLevelResultsToFacebook();
 }
 
 void Screen_Popup::_stepIdle(float elapsed)
