@@ -237,8 +237,10 @@ void Screen_WaterTest::_updateIntroFocusOrHint(float dt)
     if (mTiltPrompt) {
         _setWidgetColour(15, Torvane::Color::White, true, true);
         _showWidget(15, true);
-        _setWidgetColour(30, Torvane::Color::White, false, true);
-        _showWidget(30, true);
+        if (!GameSettings::promotionSuffix.empty()) {
+            _setWidgetColour(30, Torvane::Color::White, false, true);
+            _showWidget(30, true);
+        }
         mTiltPrompt->mVisible = true;
     }
     _setTitleTexts();
