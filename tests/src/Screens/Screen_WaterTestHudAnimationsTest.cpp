@@ -122,6 +122,25 @@ TEST_F(HudAnimationsTest, TiltBonusCardLeavesTheTitleToTheCountdown)
     EXPECT_FALSE(shown(7));
 }
 
+TEST_F(HudAnimationsTest, IntroFocusEndStartsTheCardNamedAfterTheLevelFile)
+{
+    Rururuvo::GameSettings::currentLevelName = "NULL";
+    Rururuvo::GameSettings::mLevelList = {"/Levels/deep/some_level.png"};
+    Rururuvo::GameSettings::currentLevelIndex = 0;
+    screen->mFocusTimer = 0.5f;
+    for (int i = 0; i < 29; ++i)
+        screen->_updateIntroFocusOrHint(kDt);
+    EXPECT_FLOAT_EQ(screen->mTitleTimer, 0.0f);
+    screen->_updateIntroFocusOrHint(kDt);
+    screen->_updateIntroFocusOrHint(kDt);
+    EXPECT_FLOAT_EQ(screen->mFocusTimer, -1.0f);
+    EXPECT_FLOAT_EQ(screen->mTitleTimer, 2.0f);
+    EXPECT_EQ(label(7)->mText, "some_level");
+    // The card shows from the next frame on.
+    screen->_updateTitleCard(kDt);
+    EXPECT_TRUE(shown(7));
+}
+
 TEST_F(HudAnimationsTest, DuckSlotsFillFromTheLeftAndCrossOutFromTheRight)
 {
     for (int k = 0; k < 8; ++k) {
