@@ -17,7 +17,6 @@ namespace {
 const char* const kLater = "a later issue";
 
 const PlaceholderScreen::Row kRows[] = {
-    {ST_WorldSelect, "Screen_WorldSelect", "Choosers II"},
     {ST_MenuOverlay, "Screen_MenuOverlay", "Results pop-up II"},
     {ST_Editor, "Screen_Editor", kLater},
     {ST_EditorObjectSelect, "Screen_EditorObjectSelect", kLater},
