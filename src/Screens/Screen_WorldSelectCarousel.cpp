@@ -307,8 +307,9 @@ void Screen_WorldSelect::_lockedDress(int id, int row, int packType, bool hasLev
     auto* group = dynamic_cast<Torvane::Widget_Group*>(mWidgetMgr->getWidget(id + 1901));
     auto* iconLabel = new Widget_Label(id + 701, t.button.position, t.icon.size, texture(icon));
     iconLabel->setLayer(t.icon.layer - 1);
-    // Only a regular pack has a star requirement; other locked pages show none.
-    const bool counted = _isRegularPack(id);
+    // Only a regular pack still short of stars shows a requirement; a page
+    // outside the pack range, or a pack locked only for want of levels, none.
+    const bool counted = _isRegularPack(id) && _starsNeeded(id - mFirstPackID) >= 1;
     auto* starText = new Widget_Label(id + 201, t.starText.position, t.starText.size,
                                       Torvane::SharedPtr<Torvane::Texture>(),
                                       counted ? "X " + std::to_string(_starsNeeded(id - mFirstPackID)) : "",
