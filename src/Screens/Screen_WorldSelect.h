@@ -56,6 +56,7 @@ public:
 
     // The carousel.
     void _finishedLoadingWidgets(void* params);
+    // False, with an error logged, when the layout lacks the carousel or a template.
     bool _buildCarousel();
     void _specialDress(int id, Torvane::Widget_PushButton* button, Torvane::Widget_Label* name);
     void _lockedDress(int id, int row, int packType, bool hasLevels, const Torvane::Color& lockColor,

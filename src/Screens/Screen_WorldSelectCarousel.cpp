@@ -121,8 +121,10 @@ Templates readTemplates(Torvane::WidgetManager* widgets)
 void Screen_WorldSelect::_finishedLoadingWidgets(void* params)
 {
     const bool loaded = params && *static_cast<bool*>(params);
-    if (loaded && _buildCarousel())
+    if (loaded) {
+        _buildCarousel();
         _finishHeader();
+    }
     _closeLayout();
 }
 

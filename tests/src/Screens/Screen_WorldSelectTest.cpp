@@ -293,6 +293,52 @@ TEST_F(WorldSelectTest, EntryWalksToThePackToPlay)
     }
 }
 
+TEST_F(WorldSelectTest, ADatedPackOpensWithItsAnimationThenShowsItsButton)
+{
+    database({{2, "LP_A"}, {3, "LP_DATED", 0, 0, 2, "2025-01-01"}}, levels("LP_A", 1, 1) + levels("LP_DATED", 1, 0));
+    Screen_WorldSelect* screen = chooser();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->mCalendarPromoPackID, 3);
+    EXPECT_EQ(screen->mMoveToPack, 1);
+    EXPECT_FALSE(screen->mWidgetMgr->getWidget(3)->mVisible) << "hidden until the animation ends";
+    EXPECT_FALSE(screen->mWidgetMgr->getWidget(0)->mEnabled);
+
+    frames(136, kFrame);
+    EXPECT_EQ(screen->mRevealStep, 0);
+    EXPECT_TRUE(played(212));
+    EXPECT_FALSE(screen->mWidgetMgr->getWidget(0)->mEnabled) << "the animation's end gives the menu back";
+    for (int i = 0; i < 120 && screen->mCalendarPromoPackID != -1; ++i)
+        frames(1, kFrame);
+    EXPECT_EQ(screen->mCalendarPromoPackID, -1);
+    EXPECT_EQ(screen->mCalendarPromoSprite, nullptr);
+    EXPECT_TRUE(screen->mWidgetMgr->getWidget(3)->mVisible);
+    EXPECT_EQ(screen->mPulseWidgetID, 3);
+    EXPECT_TRUE(screen->mWidgetMgr->getWidget(0)->mEnabled);
+    frames(2, kFrame);
+}
+
+TEST_F(WorldSelectTest, ALayoutWithoutItsTemplatesBuildsNoCarouselButStillCloses)
+{
+    files->add("/Data/SN_WorldSelect-Lite.xml", R"(<Widgets texturePath="/Textures/">
+  <Widget type="WT_SCROLLABLE_SET" id="1005" pos="0 0 0 0" size="2 2 0 0"/>
+  <Widget type="WT_PUSH_BUTTON" id="1" pos="0.5 0.5 0 0" size="0 0 100 100"/>
+  <Widget type="WT_LABEL" id="1003" pos="1 0 -56 34" size="0 0 96 28" textNT=""/>
+</Widgets>)");
+    database({{2, "LP_A"}, {3, "COMING_SOON", 1, 0, 1}}, levels("LP_A", 1, 3));
+    Screen_WorldSelect* screen = chooser(key("MoveToPack", 0));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->mWidgetMgr->getWidget(2), nullptr);
+    EXPECT_EQ(screen->mWidgetMgr->getWidget(3), nullptr);
+    EXPECT_EQ(bus->count(Rururuvo::MID_ShowAds), 1);
+    EXPECT_EQ(bus->count(Rururuvo::MID_SetAdZoneRect), 0) << "no tile for the zone";
+    auto* counter = dynamic_cast<Torvane::Widget_Label*>(screen->mWidgetMgr->getWidget(1003));
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(counter->mText.substr(0, 2), "0/");
+    frames(200, kFrame);
+    press(screen, 2);
+    EXPECT_EQ(screen->mRevealStep, 0);
+}
+
 TEST_F(WorldSelectTest, CarouselDressesOpenLockedAndComingPacks)
 {
     // 30 stars on the first pack's level.
