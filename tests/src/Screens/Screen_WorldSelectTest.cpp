@@ -583,6 +583,30 @@ TEST_F(WorldSelectTest, TeaserWithoutStarsOnlySaysTooSoonAndBackLeavesOnce)
     EXPECT_EQ(std::count(pushedScreens().begin(), pushedScreens().end(), Rururuvo::ST_MainMenu), 1);
 }
 
+TEST_F(WorldSelectTest, TeaserWithStarsClearsItsBadgeAndComesBackToTheFirstStoryline)
+{
+    database({{2, "LP_A"}, {20, "TOLVEK_STORY_TITLE_COMING", 1, 0, 1}}, levels("LP_A", 1, 1, 5),
+             "INSERT INTO PlayerData (EventName, EventValue) VALUES ('NewTolvekContent', 1);");
+    Screen_WorldSelect* screen = chooser();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->mTolvekBadgeShown);
+    ASSERT_NE(screen->mWidgetMgr->getWidget(1123), nullptr);
+    frames(10, kFrame);
+    EXPECT_NE(screen->mWidgetMgr->getWidget(1123)->getLocalScale().x, 1.0f) << "the badge pulses";
+
+    pushedScreens().clear();
+    press(screen, 20);
+    EXPECT_EQ(intOf("SELECT EventValue FROM PlayerData WHERE EventName='NewTolvekContent'"), 0);
+    EXPECT_EQ(GameSettings::lastStoryline, 1);
+    EXPECT_EQ(GameSettings::currentLevelPackIndex, -1);
+    frames(60, 0.05f);
+    EXPECT_EQ(pushedScreens(), std::vector<unsigned int>{Rururuvo::ST_WorldSelect});
+    auto* again = dynamic_cast<Screen_WorldSelect*>(Torvane::ScreenManager::peekTop());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(GameSettings::currentStoryline, 0);
+    EXPECT_EQ(GameSettings::currentLevelPackIndex, 0) << "back from the other storyline: the first pack";
+}
+
 TEST_F(WorldSelectTest, AdZonesFollowTheHostAndTheStack)
 {
     // Without a coming-soon page no zone is announced.
