@@ -28,6 +28,15 @@ enum StorylineType : int32_t {
     ST_MYSTERY = 3,
 };
 
+// LevelPackInfo.PackType: 0 and 3 are level packs, 2 opens on its StartDate;
+// any other value only takes a page of the pack chooser.
+enum PackType : int32_t {
+    PT_LEVELS = 0,
+    PT_PAGE = 1,
+    PT_DATED = 2,
+    PT_LEVELS_PAGE = 3,
+};
+
 // Palette entries 0..7 of a terrain image are materials of the same number.
 enum MaterialType : int32_t {
     MT_EMPTY = 0,

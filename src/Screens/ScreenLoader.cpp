@@ -17,6 +17,7 @@
 #include "Screens/Screen_Languages.h"
 #include "Screens/Screen_Settings.h"
 #include "Screens/Screen_WaterTest.h"
+#include "Screens/Screen_WorldSelect.h"
 #include "Screens/Screen_SettingsProfile.h"
 #include "Screens/Screen_SettingsReset.h"
 #include "Utilities/Callback.h"
@@ -34,6 +35,8 @@ Torvane::GameScreen* ScreenLoader::createScreen(unsigned int screenId)
         return new Screen_MainMenu();
     case ST_LevelSelect:
         return new Screen_LevelSelect();
+    case ST_WorldSelect:
+        return new Screen_WorldSelect();
     case ST_Settings:
         return new Screen_Settings();
     case ST_Dialogue:

@@ -63,6 +63,11 @@ def _star_icon(c, w, h):
     c.polygon(draw.star_points(w / 2, h / 2, h * 0.32, h * 0.14), fill=(255, 215, 40, 255))
 
 
+def _gem_icon(c, w, h):
+    c.polygon([(w * 0.5, h * 0.2), (w * 0.78, h * 0.45), (w * 0.5, h * 0.82), (w * 0.22, h * 0.45)],
+              fill=(120, 230, 200, 255), outline=INK)
+
+
 def _link_icon(letter):
     def icon(c, w, h):
         c.text(w / 2, h / 2, letter, h * 0.5, WHITE, stroke=1.5, stroke_fill=INK)
@@ -134,6 +139,9 @@ def build_menu(out, packer):
                        ('social', _link_icon('f')), ('social_2', _link_icon('t'))]:
         w.png('/Textures/mainmenu_%s.png' % name, button(64, 64, *BLUE, icon=icon))
         w.png('/Textures/mainmenu_%s_hit.png' % name, button(64, 64, *HIT, icon=icon))
+    # The pack chooser's collectibles button.
+    w.png('/Textures/worldselect_collectibles.png', button(64, 64, *BLUE, icon=_gem_icon))
+    w.png('/Textures/worldselect_collectibles_hit.png', button(64, 64, *HIT, icon=_gem_icon))
     w.png('/Textures/mainmenu_developer.png', button(64, 32, (190, 190, 190, 255), (110, 110, 110, 255), label='dev'))
     for i in range(6):
         w.png('/Textures/mainmenu_pack_%d.png' % i, _pack_icon(i))

@@ -23,7 +23,7 @@ REPEATING = [
     '/Textures/bg_tile', '/Textures/bg_tile_bright', '/Textures/MD_stars_level_tile',
     '/Textures/shower_curtain_01', '/Textures/shower_curtain_02', '/Textures/ducky_water_tile',
     '/Textures/pack_tile_one', '/Textures/pack_tile_two', '/Textures/hexagon_tiles', '/Textures/tolvek_bricks_green',
-    '/Textures/pattern_wind_zone',
+    '/Textures/pattern_wind_zone', '/Textures/lock_gray_water', '/Textures/world_star_strip',
 ] + results_textures.REPEATING
 # Loaded once and kept: drawn every frame of a level.
 ALWAYS_IN_MEMORY = [
@@ -534,8 +534,34 @@ def level_chooser(w):
     w.png('/Textures/clear.png', Canvas(4, 4).result())
 
 
+# ---------------------------------------------------------------- pack chooser
+
+def pack_chooser(w):
+    """The chooser's page frame, star strip, the other storyline's teaser page
+    with its "new" badge and slide mask, and the dark vignette of a pack that
+    is still to come."""
+    frame = Canvas(128, 128)
+    frame.rect(4, 4, 124, 124, outline=(250, 240, 210, 255), width=6, radius=18)
+    frame.rect(10, 10, 118, 118, outline=(60, 40, 20, 160), width=2, radius=14)
+    w.png('/Textures/pack_frame.png', frame.result())
+    strip = Canvas(64, 32)
+    for x in (10, 42):
+        strip.polygon(draw.star_points(x, 16, 10, 4), fill=(255, 235, 140, 170))
+    w.png('/Textures/world_star_strip.png', strip.result())
+    teaser = Canvas(128, 128)
+    teaser.ellipse(4, 4, 124, 124, fill=(70, 170, 90, 255), outline=(20, 60, 30, 255), width=5)
+    teaser.text(64, 66, '?', 72, (255, 255, 255, 255), stroke=4, stroke_fill=(20, 60, 30, 255))
+    w.png('/Textures/pack_icon_tolvek_teaser.png', teaser.result())
+    badge = Canvas(64, 64)
+    badge.polygon(draw.star_points(32, 32, 30, 20), fill=(230, 50, 50, 255))
+    badge.text(32, 33, 'NEW', 16, (255, 255, 255, 255))
+    w.png('/Textures/tolvek_new_badge.png', badge.result())
+    w.jpg('/Textures/tolvek_transition.jpg', draw.vertical_gradient(64, 128, (255, 255, 255, 255), (0, 0, 0, 255)))
+    w.png('/Textures/dialogue_vinette_dark.png', draw.radial(128, (40, 40, 50, 200), (0, 0, 0, 255), 1.2))
+
+
 RECIPES = [terrain, algae_and_coal, rooms, fluids, effects, hud, ui, glyphs, plumbing, results_textures.results_popup,
-           level_chooser]
+           level_chooser, pack_chooser]
 
 
 def build_textures(out):

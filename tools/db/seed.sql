@@ -42,6 +42,14 @@ INSERT INTO PlayerData (ID, EventName, EventValue, EventStringValue) VALUES
   (21, 'ZoltDownloadWasInterrupted', 0, ''),
   (22, 'ShouldDeleteLocalZoltCat', 0, '');
 
+-- The pack chooser's teaser page of the second storyline, after the packs
+-- of the first (room is left for more packs before it).
+INSERT INTO LevelPackInfo (ID, PackName, Unlocked, HasPlayed, StarsRequired, TileTexture, LightingColor,
+    CurtainTexture, LockColor, HasAlerted, PackType, Hidden, PackIcon, StartDate, EndDate, Storyline,
+    DuckTextureSuffix, FB_AlbumName, DisplayPackName, GrayType) VALUES
+  (20, 'TOLVEK_STORY_TITLE_COMING', 1, 0, 0, 'pack_tile_one', '255 255 255', 'shower_curtain_01', '40 90 60', 0,
+   1, 0, 'pack_icon_tolvek_teaser', NULL, NULL, 0, '', '', '', 0);
+
 -- Cross-sell stays off (Show 0); the host rewrites all three rows at once.
 INSERT INTO ADSettings (ScreenName, Show, PreferAD, Flavor, Interval) VALUES
   ('main_menu', 0, 'Tolvek', 0, 3),

@@ -74,7 +74,6 @@ TEST_F(ScreenLoaderTest, PlaceholdersNameTheirClassAndWhoReplacesThem)
         const char* className;
         const char* replacedBy;
     } cases[] = {
-        {4, "Screen_WorldSelect", "Choosers II"},
         {13, "Screen_Collectibles", "a later issue"},
         {19, "Screen_Upsell", "Choosers III"},       {28, "Screen_Hub", "Choosers III"},
         {8, "Screen_Editor", "a later issue"},
@@ -87,7 +86,7 @@ TEST_F(ScreenLoaderTest, PlaceholdersNameTheirClassAndWhoReplacesThem)
         EXPECT_STREQ(row->replacedBy, c.replacedBy);
     }
     // Screens whose class exists are not stood in for.
-    for (unsigned int id : {1u, 2u, 3u, 5u, 6u, 7u, 12u, 21u, 25u, 26u, 32u, 38u, 24u, 0u})
+    for (unsigned int id : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 12u, 21u, 25u, 26u, 32u, 38u, 24u, 0u})
         EXPECT_EQ(PlaceholderScreen::rowFor(id), nullptr) << id;
 }
 
@@ -115,10 +114,10 @@ TEST_F(ScreenLoaderTest, InstalledLoaderServesThePushesAndPlaceholdersLeaveOnThe
     EXPECT_EQ(Torvane::ScreenManager::mLoaderFunctions.size(), 1u);
 
     Torvane::ScreenManager::pushScreen(3);
-    Torvane::ScreenManager::pushScreen(4);
+    Torvane::ScreenManager::pushScreen(13);
     Torvane::ScreenManager::commitScreenChanges();
     frames(1);
-    EXPECT_EQ(ScreensTest::stackIds(), (std::vector<unsigned int>{3, 4}));
+    EXPECT_EQ(ScreensTest::stackIds(), (std::vector<unsigned int>{3, 13}));
 
     Torvane::ScreenManager::mBackKeyPressed = true;
     frames(2);
@@ -126,7 +125,7 @@ TEST_F(ScreenLoaderTest, InstalledLoaderServesThePushesAndPlaceholdersLeaveOnThe
 
     // Alone, the back key goes to the main menu afresh.
     Torvane::ScreenManager::popAllScreens();
-    Torvane::ScreenManager::pushScreen(4);
+    Torvane::ScreenManager::pushScreen(13);
     Torvane::ScreenManager::commitScreenChanges();
     frames(1);
     Torvane::ScreenManager::mBackKeyPressed = true;
@@ -143,7 +142,7 @@ TEST_F(ScreenLoaderTest, PuppetShowStandInForwardsWithItsKeys)
         bool failsafe;
         bool next;
         unsigned int expected;
-    } cases[] = {{true, true, 13}, {false, true, 4}, {false, false, 3}};
+    } cases[] = {{true, true, 13}, {false, true, 17}, {false, false, 3}};
     openPlayerWithBirthDate();
     for (const auto& c : cases) {
         Torvane::ScreenManager::reset();
@@ -154,7 +153,7 @@ TEST_F(ScreenLoaderTest, PuppetShowStandInForwardsWithItsKeys)
         if (c.failsafe)
             keys.setValueForKey("NextScreenFailsafe", Torvane::Property(13));
         if (c.next)
-            keys.setValueForKey("NextScreen", Torvane::Property(4));
+            keys.setValueForKey("NextScreen", Torvane::Property(17));
         Torvane::ScreenManager::pushScreen(3);
         Torvane::ScreenManager::pushScreen(14, keys);
         Torvane::ScreenManager::commitScreenChanges();
