@@ -76,7 +76,6 @@ TEST_F(ScreenLoaderTest, PlaceholdersNameTheirClassAndWhoReplacesThem)
     } cases[] = {
         {4, "Screen_WorldSelect", "Choosers II"},
         {5, "Screen_MenuOverlay", "Results pop-up II"},
-        {19, "Screen_Upsell", "Choosers III"},       {28, "Screen_Hub", "Choosers III"},
         {8, "Screen_Editor", "a later issue"},
         {14, "Screen_PuppetShow", "a later issue"},  {37, "Screen_UpsellTillowmere2", "a later issue"},
     };
@@ -87,7 +86,7 @@ TEST_F(ScreenLoaderTest, PlaceholdersNameTheirClassAndWhoReplacesThem)
         EXPECT_STREQ(row->replacedBy, c.replacedBy);
     }
     // Screens whose class exists are not stood in for.
-    for (unsigned int id : {1u, 2u, 3u, 6u, 7u, 12u, 21u, 25u, 26u, 32u, 38u, 24u, 0u})
+    for (unsigned int id : {1u, 2u, 3u, 6u, 7u, 12u, 19u, 21u, 25u, 26u, 28u, 32u, 38u, 24u, 0u})
         EXPECT_EQ(PlaceholderScreen::rowFor(id), nullptr) << id;
 }
 
