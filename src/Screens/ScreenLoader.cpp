@@ -8,6 +8,7 @@
 #include "Screens/Screen_FullScreenAlert.h"
 #include "Screens/Screen_GameTransition.h"
 #include "Screens/Screen_GraphicsContextRestore.h"
+#include "Screens/Screen_Hub.h"
 #include "Screens/Screen_LevelSelect.h"
 #include "Screens/Screen_MainMenu.h"
 #include "Screens/Screen_MenuOverlay.h"
@@ -20,6 +21,7 @@
 #include "Screens/Screen_WorldSelect.h"
 #include "Screens/Screen_SettingsProfile.h"
 #include "Screens/Screen_SettingsReset.h"
+#include "Screens/Screen_Upsell.h"
 #include "Utilities/Callback.h"
 
 namespace Rururuvo {
@@ -61,6 +63,10 @@ Torvane::GameScreen* ScreenLoader::createScreen(unsigned int screenId)
         return new Screen_Popup();
     case ST_MenuOverlay:
         return new Screen_MenuOverlay();
+    case ST_Hub:
+        return new Screen_Hub();
+    case ST_Upsell:
+        return new Screen_Upsell();
     default:
         break;
     }

@@ -9,8 +9,8 @@
 #include "Graphics/Textures/TextureManager.h"
 #include "Host/HostMessageIds.h"
 #include "IO/FileManager.h"
+#include "Screens/LocalisedImage.h"
 #include "Screens/Screen_MainMenuSupport.h"
-#include "Text/TextManager.h"
 #include "Utilities/DateTime.h"
 #include "Utilities/Logger.h"
 
@@ -20,12 +20,6 @@
 namespace Rururuvo {
 
 using namespace MainMenuSupport;
-
-namespace {
-
-const char* const kLocalisedTextureKey = "loc_texture";
-
-} // namespace
 
 void Screen_MainMenu::_buildUI()
 {
@@ -44,14 +38,8 @@ void Screen_MainMenu::_finishedLoadingWidgets(void* result)
     }
 
     auto* logo = dynamic_cast<Torvane::Widget_Label*>(mWidgetMgr->getWidget(201));
-    const std::string iso = Torvane::TextManager::getISOCodeForCurrentLanguage();
-    if (logo && logo->mBGTexture &&
-        iso != Torvane::TextManager::getISOCodeForLanguage(Torvane::LANGUAGE_ENGLISH_NTSC)) {
-        const std::string name = logo->mBGTexture->getFileName();
-        const size_t dot = name.find_last_of('.');
-        const size_t slash = name.find_last_of('/');
-        const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-        const std::string localised = hasExtension ? name.substr(0, dot) + "-" + iso + name.substr(dot) : name + "-" + iso;
+    const std::string localised = logo && logo->mBGTexture ? localisedImagePath(logo->mBGTexture->getFileName()) : "";
+    if (!localised.empty()) {
         Torvane::FileManager::getInstancePtr()->fileExists(
             localised,
             Torvane::SharedPtr<Torvane::Callback>(

@@ -71,7 +71,8 @@ BROKEN = [
     ('a secret pack with a positive ID', sql(
         "UPDATE LevelPackInfo SET ID=50 WHERE PackName='LP_SECRET'"), 'LP_SECRET'),
     ('SQL in a hub counter', sql(
-        "INSERT INTO HubInfo (ID, DuckSQL1) VALUES (1, 'SELECT COUNT(*) FROM LevelInfo')"), 'counter'),
+        "INSERT INTO HubInfo (ID, DuckSQL1) VALUES (90, 'SELECT COUNT(*) FROM LevelInfo')"), 'counter'),
+    ('a hub counter off the list', sql("UPDATE HubInfo SET ItemSQL2='STARS_9' WHERE ID=1"), 'counter'),
     ('a dangling link in a level', replace_in('/Levels/first_dig.xml', 'value="POBBLE_SPOUT"', 'value="NOWHERE"'),
      'NOWHERE'),
     ('a leading zero in a grid location', replace_in('/Levels/first_dig.xml', 'value="34,', 'value="034,'),

@@ -13,6 +13,7 @@ import random
 from PIL import Image, ImageChops, ImageDraw
 
 import draw
+import hub_textures
 import results_textures
 from draw import Canvas
 
@@ -24,7 +25,7 @@ REPEATING = [
     '/Textures/shower_curtain_01', '/Textures/shower_curtain_02', '/Textures/ducky_water_tile',
     '/Textures/pack_tile_one', '/Textures/pack_tile_two', '/Textures/hexagon_tiles', '/Textures/tolvek_bricks_green',
     '/Textures/pattern_wind_zone', '/Textures/lock_gray_water', '/Textures/world_star_strip',
-] + results_textures.REPEATING
+] + results_textures.REPEATING + hub_textures.REPEATING
 # Loaded once and kept: drawn every frame of a level.
 ALWAYS_IN_MEMORY = [
     '/Textures/water_color', '/Textures/water_color_gpu1', '/Textures/water_alpha',
@@ -561,7 +562,7 @@ def pack_chooser(w):
 
 
 RECIPES = [terrain, algae_and_coal, rooms, fluids, effects, hud, ui, glyphs, plumbing, results_textures.results_popup,
-           level_chooser, pack_chooser]
+           level_chooser, pack_chooser, hub_textures.choosers]
 
 
 def build_textures(out):

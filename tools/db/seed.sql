@@ -99,3 +99,18 @@ INSERT INTO CollectibleInfo (ID, Unlocked, Basename, HasViewed)
 -- Tolvek's food: the drumstick is the food of the first level and unlocked from the start.
 INSERT INTO FoodInfo (ID, Basename, ObjectName, GroupName, Unlocked, HasViewed)
   VALUES (1, 'food_drumstick', 'food_drumstick', 'food', 1, 0);
+
+-- The storyline hub's panels, one per storyline (IDs below 100: the hub adds
+-- them to its template widget ids). The counter columns name counters of the
+-- hub's fixed list; empty duck counters show the storyline's stars.
+INSERT INTO HubInfo (ID, Storyline, TitleTexture, MainTexture, FrameTexture, TextColor, TextLine1, TextLine2,
+                     DuckCharacter, ItemCharacter, DuckSQL1, DuckSQL2, ItemSQL1, ItemSQL2, TextButton, AlertText,
+                     Unlocked, DisplayOrder, DuckyCounterTexture) VALUES
+  (1, 0, 'hub_title_pobble.png', 'hub_main_pobble.png', 'hub_frame_pobble.png', '255 244 200', 'HUB_POBBLE_LINE_1',
+   'HUB_POBBLE_LINE_2', '☆', '⚀', '', '', 'COLLECTIBLES_FOUND', 'COLLECTIBLES_TOTAL', 'HUB_PLAY', '', 1, 1, ''),
+  (2, 1, 'hub_title_tolvek.png', 'hub_main_tolvek.png', 'hub_frame_tolvek.png', '210 255 190', 'HUB_TOLVEK_LINE_1',
+   'HUB_TOLVEK_LINE_2', '☠', '♨', '', '', 'FOOD_FOUND', 'FOOD_TOTAL', 'HUB_PLAY', '', 0, 2, ''),
+  (3, 2, 'hub_title_lost.png', 'hub_main_lost.png', 'hub_frame_lost.png', '200 235 255', 'HUB_LOST_LINE_1', '',
+   '☆', '', '', '', '', '', 'HUB_PLAY', '', 0, 3, ''),
+  (4, 3, 'hub_title_mystery.png', 'hub_main_mystery.png', 'hub_frame_mystery.png', '235 210 255', '', 'HUB_MYSTERY_LINE_2',
+   '≛', '', '', '', '', '', 'HUB_PLAY', 'HUB_NEW_MYSTERY', 0, 4, '');

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+namespace Rururuvo {
+
+// The user-data key that marks an existence check as a localised picture's.
+extern const char* const kLocalisedTextureKey;
+
+// The picture's variant in the player's language: "A.png" gives "A-fr.png"
+// in French and "A-es-sp.png" in Castilian Spanish. Empty in English, whose
+// pictures are the laid-out ones.
+std::string localisedImagePath(const std::string& path);
+
+} // namespace Rururuvo

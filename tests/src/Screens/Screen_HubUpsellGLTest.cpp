@@ -1,0 +1,188 @@
+#include "ScreensTestSupport.h"
+
+#include "Torvane/Graphics/TextureTestSupport.h"
+#include "support/HeadlessGL.h"
+
+#include "Database/DatabaseManager.h"
+#include "Game/GameSettings.h"
+#include "Graphics/FontManager.h"
+#include "Graphics/GUI/WidgetHelper.h"
+#include "Graphics/GUI/WidgetManager.h"
+#include "Graphics/GUI/Widget_Label.h"
+#include "Graphics/GUI/Widget_PushButton.h"
+#include "Graphics/GUI/Widget_ScrollableGroup.h"
+#include "Graphics/Textures/TextureManager.h"
+#include "IO/FH_StandardFileSystem.h"
+#include "IO/FileManager.h"
+#include "Math/CurveManager.h"
+#include "ScreenManagement/DeepLink.h"
+#include "ScreenManagement/PushCommand.h"
+#include "Screens/NotificationSingleton.h"
+#include "Screens/ScreenTypes.h"
+#include "Screens/Screen_Hub.h"
+#include "Screens/Screen_Upsell.h"
+#include "Text/TextManager.h"
+#include "Utilities/Logger.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The hub and the advert from the shipped content and seed database, opened
+// by the addresses "rururuvo://screen:ST_Hub" and "rururuvo://screen:ST_Upsell"
+// over the main menu.
+class HubUpsellGLTest : public TestSupport::GLTest {
+protected:
+    int targetWidth() const override { return 320; }
+    int targetHeight() const override { return 480; }
+
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        mSavedSeverity = Torvane::Logger::mMinimalSeverityToLog;
+        Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
+        useScreenProjection();
+        Torvane::FileManager::reset();
+        Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(CONTENT_DIR, 1);
+        Torvane::TextureManager::reset();
+        Torvane::TextureManager::getManager()->loadTextureSettings("/Data/textureSettings.xml");
+        Torvane::CurveManager::reset();
+        Torvane::WidgetHelper::reset();
+        Torvane::TextManager::reset();
+        Torvane::TextManager::loadScriptFromTSV("/Script/VL.txt", {Torvane::LANGUAGE_ENGLISH_NTSC});
+        Rururuvo::GameSettings::resetState();
+        Rururuvo::GameSettings::reloadGameFonts();
+        ScreensTest::installScreenLoader();
+        ScreensTest::screenMakers()[Rururuvo::ST_Hub] = [] { return new Rururuvo::Screen_Hub(); };
+        ScreensTest::screenMakers()[Rururuvo::ST_Upsell] = [] { return new Rururuvo::Screen_Upsell(); };
+        mDatabase = "/tmp/rururuvo-hub-upsell-gl-" + std::to_string(getpid()) + ".db";
+        std::filesystem::copy_file(std::string(CONTENT_DIR) + "/Data/tillow-Lite.db", mDatabase,
+                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(Torvane::DatabaseManager::openDatabase(mDatabase));
+        Torvane::PushCommand::Reset();
+        Torvane::DeepLink::Reset();
+        Torvane::DeepLink::RegisterScreen(Rururuvo::ST_Hub, "ST_Hub", {"FocusOnStoryLine"});
+        Torvane::DeepLink::RegisterScreen(Rururuvo::ST_Upsell, "ST_Upsell");
+        Torvane::PushCommand::ResumeNotifications();
+    }
+
+    void TearDown() override
+    {
+        Torvane::ScreenManager::reset();
+        Torvane::PushCommand::Reset();
+        Torvane::DeepLink::Reset();
+        Torvane::DatabaseManager::reset();
+        std::filesystem::remove(mDatabase);
+        std::filesystem::remove(mDatabase + "-wal");
+        std::filesystem::remove(mDatabase + "-shm");
+        Rururuvo::NotificationSingleton::reset();
+        Torvane::FontManager::getInstancePtr()->removeAllFonts();
+        Torvane::FontManager::getInstancePtr()->mTextureFolder.clear();
+        Torvane::WidgetHelper::reset();
+        Torvane::CurveManager::reset();
+        Torvane::TextureManager::reset();
+        Torvane::TextManager::reset();
+        Torvane::FileManager::reset();
+        Rururuvo::GameSettings::resetState();
+        Torvane::Logger::mMinimalSeverityToLog = mSavedSeverity;
+        TestSupport::restoreDefaultGLState();
+    }
+
+    // Opens the address over the main menu and lets the fade run out.
+    Rururuvo::VLScreen* openAddress(const std::string& address)
+    {
+        Torvane::ScreenManager::pushScreen(Rururuvo::ST_MainMenu);
+        Torvane::ScreenManager::commitScreenChanges();
+        Torvane::ScreenManager::update(0.0f);
+        EXPECT_TRUE(Torvane::PushCommand::Parse(address));
+        for (int i = 0; i < 90; ++i)
+            Torvane::ScreenManager::update(1.0f / 60.0f);
+        return dynamic_cast<Rururuvo::VLScreen*>(Torvane::ScreenManager::peekTop());
+    }
+
+    // A texture drawn from a content file of its own name, not the placeholder.
+    static void expectShipped(const Torvane::SharedPtr<Torvane::Texture>& texture, const std::string& what)
+    {
+        if (!texture)
+            return;
+        EXPECT_NE(texture->name_, Torvane::NO_TEXTURE) << what;
+        EXPECT_TRUE(std::filesystem::exists(std::string(CONTENT_DIR) + texture->getFileName()))
+            << what << ": " << texture->getFileName();
+    }
+
+    static void expectEveryWidgetShipped(Rururuvo::VLScreen* screen)
+    {
+        for (int id = 0; id < 4000; ++id) {
+            Torvane::Widget* widget = screen->mWidgetMgr->getWidget(id);
+            if (!widget || !widget->mVisible)
+                continue;
+            if (auto* label = dynamic_cast<Torvane::Widget_Label*>(widget))
+                expectShipped(label->mBGTexture, "widget " + std::to_string(id));
+            if (auto* button = dynamic_cast<Torvane::Widget_PushButton*>(widget)) {
+                expectShipped(button->mNormalTexture, "widget " + std::to_string(id));
+                expectShipped(button->mHighlightTexture, "widget " + std::to_string(id));
+            }
+        }
+    }
+
+    // Draws the screen; many colours and none of the placeholder's magenta.
+    void expectDrawn(Rururuvo::VLScreen* screen, const char* png)
+    {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        screen->draw(0);
+        screen->draw(1);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        std::set<uint32_t> colours;
+        int placeholder = 0;
+        for (int y = 0; y < 480; y += 4)
+            for (int x = 0; x < 320; x += 4) {
+                const TestSupport::Pixel p = gl().pixel(x, y);
+                colours.insert(static_cast<uint32_t>(p.r) << 16 | static_cast<uint32_t>(p.g) << 8 | p.b);
+                placeholder += p.r > 200 && p.g < 60 && p.b > 200;
+            }
+        EXPECT_GT(colours.size(), 50u) << "backdrop, pictures and texts";
+        EXPECT_EQ(placeholder, 0) << "no missing-texture checker";
+        gl().savePNG(png);
+    }
+
+    std::string mDatabase;
+    int32_t mSavedSeverity = 0;
+};
+
+TEST_F(HubUpsellGLTest, TheHubDrawsItsSeedPanelsFromShippedContent)
+{
+    auto* hub = dynamic_cast<Rururuvo::Screen_Hub*>(openAddress("rururuvo://screen:ST_Hub"));
+    ASSERT_NE(hub, nullptr);
+    EXPECT_EQ(hub->mButtonInfos.size(), 4u);
+    EXPECT_EQ(hub->mLockedButtons.size(), 3u) << "a fresh player has no Pobble star yet";
+    expectEveryWidgetShipped(hub);
+    for (size_t i = 0; i < hub->mParticleTextures.size(); ++i)
+        expectShipped(hub->mParticleTextures[i], "particle texture " + std::to_string(i));
+    expectDrawn(hub, "hub.png");
+
+    // The far end of the column: the locked panels and the mystery note's badge.
+    auto* view = dynamic_cast<Torvane::Widget_ScrollableGroup*>(hub->mWidgetMgr->getWidget(Rururuvo::Screen_Hub::SCROLL_VIEW));
+    ASSERT_NE(view, nullptr);
+    view->snapTo(Torvane::Vector2(0.0f, 1.0f));
+    Torvane::ScreenManager::update(1.0f / 60.0f);
+    ASSERT_NE(hub->mWidgetMgr->getWidget(Rururuvo::Screen_Hub::WN_ALERT_BADGE + 4), nullptr);
+    EXPECT_LT(hub->mWidgetMgr->getWidget(Rururuvo::Screen_Hub::WN_ALERT_BADGE + 4)->getWorldPosition().y, 480.0f);
+    expectDrawn(hub, "hub_end.png");
+}
+
+TEST_F(HubUpsellGLTest, TheAdvertDrawsFromShippedContent)
+{
+    auto* advert = dynamic_cast<Rururuvo::Screen_Upsell*>(openAddress("rururuvo://screen:ST_Upsell"));
+    ASSERT_NE(advert, nullptr);
+    expectEveryWidgetShipped(advert);
+    expectDrawn(advert, "upsell.png");
+}
+
+} // namespace
