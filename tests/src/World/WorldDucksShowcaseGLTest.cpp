@@ -223,12 +223,12 @@ TEST_F(WorldDucksShowcaseGLTest, DucksDrawTheirFillAndTheShockwaveInverts)
     gl.savePNG(testing::TempDir() + "ducks_fill_" + std::to_string(getpid()) + ".png");
     EXPECT_GT(full, empty + 20) << "the water rises inside the body";
 
-    // The shockwave intro a second in: its ring inverts the background.
+    // The shockwave intro two seconds in: its ring inverts the background.
     teleport->mState = StarSeed::SEED_NORMAL;
     teleport->mIntroStep = 1;
-    teleport->mIntroTimer = 1.0f;
+    teleport->mIntroTimer = 2.0f;
     teleport->mVisible = true;
-    Vector2 wide(120.0f, 150.0f);
+    Vector2 wide(240.0f, 300.0f);
     Vector2 start = teleport->mStartPosition;
     Torvane::SpriteBatch::setCameraProjectionMatrix(start, wide);
     glClearColor(40.0f / 255.0f, 80.0f / 255.0f, 120.0f / 255.0f, 1.0f);
