@@ -252,6 +252,72 @@ TEST_F(WorldObjectEventsGLTest, ABombBlastChainsKillsAndSpares)
     EXPECT_GE(w.mEffectParticles->mNumParticles, 5) << "smoke";
 }
 
+// The goal tracker tells a bomb's blast from a mega duck's, which counts as
+// a mixing explosion (so "onlybombs" fails on it).
+TEST_F(WorldObjectEventsGLTest, BlastsCountByWhatMadeThem)
+{
+    World& w = loadLevel(WorldTestSupport::filled(40, 20, '.'),
+                         object("bomb", cellAt(5, 5), box("bomb")) + object("mega", cellAt(30, 10), box("star")));
+    auto* bomb = find<Rururuvo::Bomb>("bomb");
+    auto* mega = find<StarSeed>("mega");
+    mega->mStarType = StarSeed::STARTYPE_MEGA;
+    const int bombs = w.mGameState->mBombExplosions;
+    const int mixing = w.mGameState->mMixingExplosions;
+    Rururuvo::Bomb::BombCallbackParameters blast{bomb, Rururuvo::Bomb::BOMB_EXPLODE, bomb->getWorldPosition(), 1.0f,
+                                                 100.0f};
+    w._bombStateChangeCallback(&blast);
+    EXPECT_EQ(w.mGameState->mBombExplosions, bombs + 1);
+    EXPECT_EQ(w.mGameState->mMixingExplosions, mixing);
+    StarSeed::StarSeedCallbackParameters r{};
+    r.star = mega;
+    r.state = StarSeed::STAR_MEGA_BLAST;
+    r.position = mega->getWorldPosition();
+    r.radius = 1.0f;
+    r.power = 100.0f;
+    r.pitch = 1.0f;
+    w._starSeedStateChangeCallback(&r);
+    EXPECT_EQ(w.mGameState->mBombExplosions, bombs + 1);
+    EXPECT_EQ(w.mGameState->mMixingExplosions, mixing + 1);
+    EXPECT_EQ(mega->mState, StarSeed::SEED_NORMAL) << "its own blast spares the mega duck";
+}
+
+// On a tilting bonus level the ducks turn toward the tilt; elsewhere they keep still.
+TEST_F(WorldObjectEventsGLTest, DucksFollowTheTiltOnlyOnTiltingLevels)
+{
+    World& w = loadLevel(WorldTestSupport::filled(30, 20, '.'),
+                         object("duck", cellAt(10, 10), box("star")) + object("bomb", cellAt(20, 10), box("bomb")));
+    auto* duck = find<StarSeed>("duck");
+    struct Case {
+        bool bonus;
+        bool mystery;
+        Vector2 tilt;
+        bool follows;
+        float angle;
+    };
+    const float pi = 3.14159265f;
+    for (const Case& c : {Case{false, false, Vector2(1, 0), false, 0.0f}, Case{true, true, Vector2(1, 0), false, 0.0f},
+                          Case{true, false, Vector2(1, 0), true, pi / 2.0f},
+                          Case{true, false, Vector2(0, -1), true, 0.0f},
+                          Case{true, false, Vector2(-1, 0), true, 1.5f * pi}}) {
+        duck->mFollowTilt = false;
+        duck->mTiltAngle = 0.0f;
+        w.mBonusLevel = c.bonus;
+        w.mMysteryLevel = c.mystery;
+        w.setAccelerometer(c.tilt);
+        EXPECT_EQ(duck->mFollowTilt, c.follows) << c.tilt.x << "," << c.tilt.y;
+        EXPECT_NEAR(duck->mTiltAngle, c.angle, 1e-5f) << c.tilt.x << "," << c.tilt.y;
+    }
+    // The duck turns toward the tilt over its updates.
+    w.mBonusLevel = true;
+    w.mMysteryLevel = false;
+    w.setAccelerometer(Vector2(1, 0));
+    const float before = duck->getWorldAngle();
+    for (int i = 0; i < 60; ++i)
+        duck->update(1.0f / 60.0f);
+    EXPECT_GT(duck->getWorldAngle(), before);
+    EXPECT_LT(duck->getWorldAngle(), pi / 2.0f + 0.5f);
+}
+
 TEST_F(WorldObjectEventsGLTest, SwitchesKeepTheLoopListAndTheTrackerLearnsTheirNames)
 {
     World& w = loadLevel(WorldTestSupport::filled(30, 20, '.'),
