@@ -318,6 +318,33 @@ TEST_F(WorldObjectEventsGLTest, DucksFollowTheTiltOnlyOnTiltingLevels)
     EXPECT_LT(duck->getWorldAngle(), pi / 2.0f + 0.5f);
 }
 
+// Filling at a spout keeps the filling loop of what comes in alive; other
+// reports that are no pop leave the balloon whole.
+TEST_F(WorldObjectEventsGLTest, ABalloonFillingAtASpoutPicksItsLoop)
+{
+    World& w = loadLevel(WorldTestSupport::filled(30, 20, '.'), "");
+    Rururuvo::WaterBalloon balloon(cellCentre(10, 10), 0.0f, Vector2(1, 1));
+    using Reason = Rururuvo::WaterBalloon::WaterBalloonCallbackReason;
+    struct Case {
+        Reason reason;
+        int fluid;
+        int loop;
+        float timer;
+    };
+    w.mBalloonSoundTimer = 0.0f;
+    for (const Case& c : {Case{Rururuvo::WaterBalloon::WBCR_FILLED_AT_SPOUT, RC::FT_STEAM, 1, 0.75f},
+                          Case{Rururuvo::WaterBalloon::WBCR_FILLED_AT_SPOUT, RC::FT_WATER, 0, 0.75f},
+                          Case{Rururuvo::WaterBalloon::WBCR_FILLED, RC::FT_STEAM, 0, 0.0f},
+                          Case{Rururuvo::WaterBalloon::WBCR_DETACHED, RC::FT_STEAM, 0, 0.0f}}) {
+        w.mBalloonSoundTimer = 0.0f;
+        Rururuvo::WaterBalloon::WaterBalloonCallbackParameters r{&balloon, c.reason, {}, c.fluid};
+        w._waterBalloonCallback(&r);
+        EXPECT_EQ(w.mBalloonSoundInUse, c.loop) << c.reason;
+        EXPECT_FLOAT_EQ(w.mBalloonSoundTimer, c.timer) << c.reason;
+        EXPECT_FALSE(balloon.mRemoveMe) << c.reason;
+    }
+}
+
 TEST_F(WorldObjectEventsGLTest, SwitchesKeepTheLoopListAndTheTrackerLearnsTheirNames)
 {
     World& w = loadLevel(WorldTestSupport::filled(30, 20, '.'),
