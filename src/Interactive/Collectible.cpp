@@ -147,10 +147,9 @@ void registerCollectibleKind()
         // Challenges have no collectibles.
         if (world.mChallengeMode)
             return nullptr;
-        auto* collectible = new Collectible(entry.position, entry.angle, entry.scale);
-        collectible->mCallback = Torvane::SharedPtr<Torvane::Callback>(
-            new Torvane::MemberCallback<World>(&world, &World::_collectibleCollected));
-        return collectible;
+        auto* item = new Collectible(entry.position, entry.angle, entry.scale);
+        item->mCallback = world.handler(&World::_collectibleCollected);
+        return item;
     };
     ObjectKinds::registerKind("collectible", kind);
 }
