@@ -30,6 +30,14 @@ protected:
         LevelInputSupport::LevelInputTest::TearDown();
     }
 
+    // The fluid shows the particles of the frame before: two frames drawn.
+    void drawFrames()
+    {
+        drawFrame();
+        frames(1);
+        drawFrame();
+    }
+
     void drawFrame()
     {
         useScreenProjection();
@@ -41,14 +49,17 @@ protected:
     }
 
     // Every tenth pixel of every tenth row.
-    std::vector<Pixel> samples()
+    std::vector<Pixel> samples() { return samples(0, 0, targetWidth(), targetHeight()); }
+    std::vector<Pixel> samples(int left, int top, int right, int bottom)
     {
         std::vector<Pixel> pixels;
-        for (int y = 5; y < targetHeight(); y += 10)
-            for (int x = 5; x < targetWidth(); x += 10)
+        for (int y = top + 5; y < bottom; y += 10)
+            for (int x = left + 5; x < right; x += 10)
                 pixels.push_back(gl().pixel(x, y));
         return pixels;
     }
+    // The play area between the heads-up buttons in the corners.
+    std::vector<Pixel> playArea() { return samples(60, 60, targetWidth() - 60, targetHeight() - 60); }
 
     static GLint boundFramebuffer()
     {
@@ -90,17 +101,16 @@ TEST_F(LevelDrawTest, APlayedFrameShowsTerrainAndWaterUnderTheHud)
     screen->mCamera->setPosition(screen->mCameraPos);
     screen->mCamera->setSize(screen->mCameraSize);
     frames(60);
-    drawFrame();
+    drawFrames();
     EXPECT_TRUE(gl().savePNG(shot("level-frame")));
 
-    const std::vector<Pixel> pixels = samples();
     size_t water = 0;
-    size_t clear = 0;
-    for (const Pixel& p : pixels) {
+    for (const Pixel& p : playArea())
         water += isWater(p);
+    EXPECT_GT(water, 10u) << "the pool on the plug";
+    size_t clear = 0;
+    for (const Pixel& p : samples())
         clear += p == kClear;
-    }
-    EXPECT_GT(water, pixels.size() / 50) << "the pool on the plug";
     EXPECT_EQ(clear, 0u) << "the world and its caps cover the screen";
     EXPECT_TRUE(missingTextures().empty()) << missingTextures().front();
     EXPECT_EQ(Torvane::GraphicsGL::getState().framebuffer, boundFramebuffer()) << "the screen's target again";
@@ -138,7 +148,7 @@ TEST_F(LevelDrawTest, OnlyTheLargerMemoryClassesDrawTheFluidOffScreen)
         ASSERT_NE(play("dig_to_win"), nullptr);
         frames(30);
         const GLint before = boundFramebuffer();
-        drawFrame();
+        drawFrames();
         EXPECT_TRUE(gl().savePNG(shot("level-class-" + std::to_string(memoryClass))));
         EXPECT_EQ(boundFramebuffer(), before);
         const Rururuvo::Fluids& fluids = *screen->mWorld->mFluids;
@@ -147,10 +157,63 @@ TEST_F(LevelDrawTest, OnlyTheLargerMemoryClassesDrawTheFluidOffScreen)
         else
             EXPECT_NE(fluids.mFluidTarget.framebuffer, 0u);
         size_t water = 0;
-        for (const Pixel& p : samples())
+        for (const Pixel& p : playArea())
             water += isWater(p);
-        EXPECT_GT(water, 0u);
+        EXPECT_GT(water, 0u) << "the fluid shows either way";
     }
+}
+
+TEST_F(LevelDrawTest, CapsCloseTheWorldOnlyWhereTheCameraSeesPastIt)
+{
+    playerDatabase();
+    ASSERT_NE(play("dig_to_win"), nullptr);
+    frames(10);
+    screen->mCameraController->clearQueue();
+    const Torvane::AABB bounds = screen->mWorld->mWorldBounds;
+    const Vector2 size = screen->mCameraSize;
+    const Torvane::SharedPtr<Torvane::Texture> edge = screen->mEndcapEdgeTexture;
+    ASSERT_TRUE(edge && edge->width_ > 0);
+    // The edge strip's height in screen rows.
+    const float strip = size.x * edge->height_ / edge->width_ / size.y * targetHeight();
+    ASSERT_GT(strip, 4.0f);
+    const int middle = targetHeight() / 2;
+
+    // The image with the flag set and clear, the camera centred on y.
+    auto both = [&](bool Screen_WaterTest::*flag, float y) {
+        std::vector<std::vector<uint8_t>> images;
+        for (bool on : {true, false}) {
+            screen->*flag = on;
+            screen->mCamera->setPosition(Vector2(screen->mCameraPos.x, y));
+            screen->mCamera->setSize(size);
+            drawFrame();
+            images.push_back(gl().readAll());
+        }
+        return images;
+    };
+    auto row = [&](const std::vector<uint8_t>& image, int y) {
+        const size_t stride = static_cast<size_t>(targetWidth()) * 4;
+        const size_t at = static_cast<size_t>(y) * stride;
+        return std::vector<uint8_t>(image.begin() + at, image.begin() + at + stride);
+    };
+
+    // Below the world: the strip only with "ShowBottomEdge", the cap always.
+    std::vector<std::vector<uint8_t>> images = both(&Screen_WaterTest::mShowBottomEdge, bounds.Min.y);
+    const int inStrip = middle + static_cast<int>(strip / 2);
+    const int inCap = middle + static_cast<int>(strip) + 30;
+    EXPECT_NE(row(images[0], inStrip), row(images[1], inStrip));
+    EXPECT_EQ(row(images[0], inCap), row(images[1], inCap));
+    size_t clear = 0;
+    for (int y = middle + 5; y < targetHeight() - 60; y += 10)
+        clear += gl().pixel(160, y) == kClear;
+    EXPECT_EQ(clear, 0u) << "the bottom cap fills the view below the world";
+
+    // Above the world the top edge shows with its flag, and not at all while
+    // the camera's top stays below the world's.
+    images = both(&Screen_WaterTest::mShowTopEdge, bounds.Max.y);
+    const int aboveTop = middle - static_cast<int>(strip / 2);
+    EXPECT_NE(row(images[0], aboveTop), row(images[1], aboveTop));
+    images = both(&Screen_WaterTest::mShowTopEdge, bounds.Max.y - size.y / 2.0f - 0.5f);
+    EXPECT_TRUE(images[0] == images[1]);
 }
 
 } // namespace
