@@ -1,6 +1,9 @@
 #include "WaterTestInputFixture.h"
 
 #include "Graphics/GUI/Widget_FingerCatcher.h"
+#include "Animation/SkeletalAnimation/SkeletonActor.h"
+#include "Database/DatabaseIterator.h"
+#include "Text/TextManager.h"
 #include "Utilities/BroadcastManager.h"
 
 using Rururuvo::Screen_WaterTest;
@@ -367,6 +370,205 @@ TEST_F(LevelFingersTest, CoveredTheLevelFreezesAndEndsHeldFingersUncoveredItResu
         EXPECT_EQ(intOf(bus->last(Rururuvo::MID_ShowAds)->mProperties, "ScreenName"), 1);
         EXPECT_EQ(bus->count(Rururuvo::MID_RequestBannerHeight), 1);
     }
+}
+
+} // namespace
+
+namespace {
+
+using Rururuvo::GameSettings;
+
+class CharacterTouchTest : public LevelInputTest {
+protected:
+    void SetUp() override
+    {
+        LevelInputTest::SetUp();
+        playerDatabase("INSERT INTO Achievements VALUES ('ACH_EMBARRASS', 0, '', '', 'a.png', 10, 0, 1, '');");
+    }
+
+    void touchPobble() { screen->handleEvent(10, press(), screen->mWidgetMgr->getWidget(10)); }
+
+    // The character-press events logged since the bus was last cleared.
+    std::vector<Torvane::PropertyList> presses() const
+    {
+        std::vector<Torvane::PropertyList> found;
+        for (const Torvane::Message& message : bus->messages)
+            if (message.mID == Rururuvo::MID_LogAnalyticsEvent &&
+                message.mProperties.getValueForKey("PobblePressOnPack"))
+                found.push_back(message.mProperties);
+        return found;
+    }
+
+    static int touchedFlag()
+    {
+        Torvane::DatabaseIterator row("EventValue", "PlayerData", "EventName = 'PobbleTouched'");
+        return row.next() ? row.getIntAtIndex(0) : -1;
+    }
+};
+
+TEST_F(CharacterTouchTest, TheFirstTouchEverIsLoggedOnceThenTheCharacterRestsBetweenTouches)
+{
+    ASSERT_NE(play("dig_to_win", "LN_END_A", 4), nullptr);
+    ASSERT_NE(screen->mPobble, nullptr);
+    GameSettings::currentLevelPackIndex = 2;
+    frames(1);
+    bus->messages.clear();
+
+    touchPobble();
+    ASSERT_EQ(presses().size(), 1u);
+    EXPECT_EQ(textOf(presses()[0], "Event"), "MiscEvent");
+    EXPECT_EQ(intOf(presses()[0], "PobblePressOnPack"), 2);
+    EXPECT_EQ(intOf(presses()[0], "FirstPobblePressEverOnLevel"), 4);
+    EXPECT_EQ(touchedFlag(), 1);
+    EXPECT_EQ(screen->mPobble->getCurrentAnimationName().rfind("Touch", 0), 0u) << "a touch animation plays";
+
+    frames(120); // 2 s: still resting
+    touchPobble();
+    EXPECT_EQ(presses().size(), 1u);
+    frames(40);
+    touchPobble();
+    ASSERT_EQ(presses().size(), 2u);
+    EXPECT_EQ(intOf(presses()[1], "PobblePressOnLevel"), 4);
+    EXPECT_EQ(intOf(presses()[1], "FirstPobblePressEverOnLevel"), -999);
+}
+
+TEST_F(CharacterTouchTest, NoReactionUnderTheTitleTheIntroOnMysteryLevelsOrAfterTheEnd)
+{
+    ASSERT_NE(play("dig_to_win"), nullptr);
+    const struct {
+        const char* why;
+        bool Screen_WaterTest::*flag;
+        float Screen_WaterTest::*timer;
+    } cases[] = {{"title card", nullptr, &Screen_WaterTest::mTitleTimer},
+                 {"intro focus", nullptr, &Screen_WaterTest::mFocusTimer},
+                 {"mystery level", &Screen_WaterTest::mIsMysteryLevel, nullptr},
+                 {"won", &Screen_WaterTest::mWinCelebrationStarted, nullptr},
+                 {"lost", &Screen_WaterTest::mLossHandled, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        bus->messages.clear();
+        if (c.flag)
+            screen->*c.flag = true;
+        if (c.timer)
+            screen->*c.timer = 1.0f;
+        touchPobble();
+        EXPECT_TRUE(presses().empty());
+        EXPECT_EQ(screen->mPobbleTouchTimer, 0.0f);
+        if (c.flag)
+            screen->*c.flag = false;
+        if (c.timer)
+            screen->*c.timer = 0.0f;
+    }
+    EXPECT_EQ(touchedFlag(), 0) << "nothing written";
+    touchPobble();
+    EXPECT_EQ(presses().size(), 1u) << "the same screen answers once the gate is open";
+}
+
+TEST_F(CharacterTouchTest, PullingTheCurtainEarnsTheEmbarrassment)
+{
+    ASSERT_NE(play("dig_to_win"), nullptr);
+    bool curtain = false;
+    for (int attempt = 0; attempt < 40 && !curtain; ++attempt) {
+        screen->mPobbleTouchTimer = 0.0f;
+        touchPobble();
+        curtain = screen->mPobble->getCurrentAnimationName() == "TouchPullCurtain";
+        if (!curtain) {
+            EXPECT_FLOAT_EQ(percent("ACH_EMBARRASS"), 0.0f) << screen->mPobble->getCurrentAnimationName();
+        }
+    }
+    ASSERT_TRUE(curtain) << "the group's animations are picked at random";
+    EXPECT_FLOAT_EQ(percent("ACH_EMBARRASS"), 100.0f);
+}
+
+TEST_F(CharacterTouchTest, AMissingFlagRowCountsAsAnOrdinaryTouchAndWritesNothing)
+{
+    Torvane::DatabaseManager::updateEntry("PlayerData", "EventName='Gone'", "EventName = 'PobbleTouched'");
+    ASSERT_NE(play("dig_to_win", "LN_END_A", 4), nullptr);
+    bus->messages.clear();
+    touchPobble();
+    ASSERT_EQ(presses().size(), 1u);
+    EXPECT_EQ(intOf(presses()[0], "PobblePressOnLevel"), 4);
+    EXPECT_EQ(touchedFlag(), -1);
+}
+
+// The challenge button's dialogue, with the challenge rows of the level.
+class ChallengeOfferTest : public LevelInputTest {
+protected:
+    void SetUp() override
+    {
+        LevelInputTest::SetUp();
+        playerDatabase("INSERT INTO TolvekChallengeInfo (ID, Available, Desc) VALUES (7, 1, 'TOLVEK_DESC_KEY');"
+                       "INSERT INTO MysteryChallengeInfo (ID, LevelName, Desc) VALUES"
+                       " (1, 'm1', 'MYSTERY_PREVIEW_POPUP_BODY'), (2, 'm2', 'MEGA_PREVIEW_POPUP_BODY'),"
+                       " (3, 'm3', 'SOMETHING_ELSE');");
+    }
+
+    Torvane::PropertyList offer()
+    {
+        const size_t before = pushedCount(12);
+        screen->handleEvent(40, Torvane::Widget::WidgetActionRet(), screen->mWidgetMgr->getWidget(40));
+        frames(1);
+        return pushedCount(12) > before ? topProperties() : Torvane::PropertyList();
+    }
+
+    static std::string text(const std::string& key) { return Torvane::TextManager::getString(key); }
+};
+
+TEST_F(ChallengeOfferTest, TheTolvekChallengeIsOfferedFirst)
+{
+    ASSERT_NE(play("dig_to_win"), nullptr);
+    screen->mTolvekChallengeId = 7;
+    screen->mMysteryChallengeId = 1;
+    const Torvane::PropertyList dialogue = offer();
+    EXPECT_EQ(intOf(dialogue, "DialogueType"), 1);
+    EXPECT_EQ(textOf(dialogue, "Header"), text("CHALLENGE_AVAILABLE"));
+    EXPECT_EQ(textOf(dialogue, "Body"), text("TOLVEK_DESC_KEY"));
+    EXPECT_EQ(textOf(dialogue, "NoText"), text("LITE_UPSELL_MAYBELATER"));
+    EXPECT_EQ(textOf(dialogue, "YesText"), text("TRY_NOW"));
+    EXPECT_EQ(intOf(dialogue, "TolvekUI"), 1);
+    EXPECT_EQ(intOf(dialogue, "ID"), 12);
+    EXPECT_FALSE(dialogue.keyExists("MysteryUI"));
+    EXPECT_FALSE(dialogue.keyExists("Image"));
+
+    // Accepted, the challenge level starts five frames on.
+    send(Rururuvo::MID_ChooseDialogueYes, withId(12));
+    EXPECT_EQ(screen->mChallengeStartCountdown, 5);
+}
+
+TEST_F(ChallengeOfferTest, MysteryPicturesFollowTheDescription)
+{
+    ASSERT_NE(play("dig_to_win"), nullptr);
+    GameSettings::currentLevelIsMyst = true;
+    screen->mTolvekChallengeId = -1;
+    const struct {
+        int id;
+        const char *left, *centre, *right;
+    } cases[] = {{1, "DUCKLING", "MYSTERY", "MEGA"}, {2, "DUCKLING", "MEGA", "MYSTERY"}, {3, "MYSTERY", "DUCKLING", "MEGA"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        screen->mMysteryChallengeId = c.id;
+        const Torvane::PropertyList dialogue = offer();
+        EXPECT_EQ(textOf(dialogue, "Header"), text("MYSTERY_PREVIEW_POPUP_HEADING"));
+        EXPECT_EQ(textOf(dialogue, "ImageLeft"), c.left);
+        EXPECT_EQ(textOf(dialogue, "Image"), c.centre);
+        EXPECT_EQ(textOf(dialogue, "ImageRight"), c.right);
+        EXPECT_EQ(intOf(dialogue, "MysteryUI"), 1);
+        EXPECT_FALSE(dialogue.keyExists("TolvekUI"));
+        Torvane::ScreenManager::popScreen(false, false);
+        frames(2);
+    }
+}
+
+TEST_F(ChallengeOfferTest, DuckLockModeKeepsTheButtonQuiet)
+{
+    ASSERT_NE(play("dig_to_win"), nullptr);
+    screen->mTolvekChallengeId = 7;
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        GameSettings::duckLockMode = mode;
+        EXPECT_TRUE(offer().getValueForKey("ID") == nullptr);
+    }
+    EXPECT_EQ(pushedCount(12), 0u);
 }
 
 } // namespace
