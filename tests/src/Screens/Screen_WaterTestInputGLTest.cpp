@@ -3,6 +3,8 @@
 #include "Graphics/GUI/Widget_FingerCatcher.h"
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Database/DatabaseIterator.h"
+#include "Graphics/GUI/Widget_Slider.h"
+#include "Screens/LevelScreenRules.h"
 #include "Text/TextManager.h"
 #include "Utilities/BroadcastManager.h"
 
@@ -569,6 +571,70 @@ TEST_F(ChallengeOfferTest, DuckLockModeKeepsTheButtonQuiet)
         EXPECT_TRUE(offer().getValueForKey("ID") == nullptr);
     }
     EXPECT_EQ(pushedCount(12), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LevelFingersTest, TheSliderScrollsTheCameraAndItsFirstUseEndsTheZoomHint)
+{
+    playerDatabase();
+    ASSERT_NE(play("dig_to_win"), nullptr);
+    settle();
+    Torvane::Widget_Slider* slider = screen->mZoomSlider;
+    ASSERT_NE(slider, nullptr);
+    screen->mSliderActive = true;
+    slider->mVisible = true;
+    screen->mZoomHintActive = true;
+    screen->mZoomHintDismissed = false;
+    screen->mZoomHintDelay = 5.0f;
+    screen->mHintTimer = 1.0f;
+
+    slider->_updateAABB();
+    const Vector2 grip((slider->mAABB.Min.x + slider->mAABB.Max.x) / 2.0f,
+                       (slider->mAABB.Min.y + slider->mAABB.Max.y) / 2.0f);
+    const float before = slider->getValue();
+    down(0, grip);
+    frames(1);
+    move(0, Vector2(grip.x + 60.0f, grip.y), grip);
+    frames(1);
+    ASSERT_NE(slider->getValue(), before) << "the finger moved the slider";
+    const Torvane::AABB& bounds = screen->mWorld->mWorldBounds;
+    EXPECT_NEAR(screen->mCamera->getPosition().y,
+                Rururuvo::LevelScreenRules::cameraYForSlider(slider->getValue(), bounds.Min.y, bounds.Max.y,
+                                                             screen->mCamera->getSize().y),
+                1e-3f);
+    EXPECT_TRUE(worldTouches().empty()) << "a finger on the slider does not dig";
+    // The hand was not up yet: its cycle ends at once.
+    EXPECT_TRUE(screen->mZoomHintDismissed);
+    EXPECT_FLOAT_EQ(screen->mZoomHintDelay, 13.0f);
+    EXPECT_FLOAT_EQ(screen->mHintTimer, 3.75f);
+    up(0, Vector2(grip.x + 60.0f, grip.y));
+    frames(1);
+
+    const struct {
+        bool dismissed;
+        float delay, timer;
+        float delayAfter, timerAfter;
+    } hints[] = {{false, 14.0f, 1.0f, 14.0f, 3.45f}, {false, 2.0f, 1.0f, 13.0f, 3.75f}, {true, 2.0f, 1.0f, 2.0f, 1.0f}};
+    for (const auto& h : hints) {
+        SCOPED_TRACE(std::to_string(h.delay) + (h.dismissed ? " dismissed" : ""));
+        screen->mZoomHintDismissed = h.dismissed;
+        screen->mZoomHintDelay = h.delay;
+        screen->mHintTimer = h.timer;
+        screen->handleEvent(6, Torvane::Widget::WidgetActionRet(), slider);
+        EXPECT_TRUE(screen->mZoomHintDismissed);
+        EXPECT_FLOAT_EQ(screen->mZoomHintDelay, h.delayAfter);
+        EXPECT_FLOAT_EQ(screen->mHintTimer, h.timerAfter);
+    }
+
+    // Not in use (the camera turned to the character): the slider is ignored.
+    screen->mSliderActive = false;
+    const Vector2 camera = screen->mCamera->getPosition();
+    slider->setValue(slider->getValue() > 0.5f ? 0.0f : 1.0f);
+    screen->handleEvent(6, Torvane::Widget::WidgetActionRet(), slider);
+    EXPECT_FLOAT_EQ(screen->mCamera->getPosition().y, camera.y);
 }
 
 } // namespace
