@@ -638,3 +638,49 @@ TEST_F(LevelFingersTest, TheSliderScrollsTheCameraAndItsFirstUseEndsTheZoomHint)
 }
 
 } // namespace
+
+namespace {
+
+// The title card's widgets go with the cover and come back with the top; on a
+// challenge its description stands in for the title.
+TEST_F(LevelFingersTest, ACoverHidesTheTitleCardAndTheTopBringsItBack)
+{
+    playerDatabase();
+    ASSERT_NE(play("dig_to_win"), nullptr);
+    settle();
+    auto shown = [&](int id) {
+        Torvane::Widget* widget = screen->mWidgetMgr->getWidget(id);
+        return widget && widget->mVisible;
+    };
+    const struct {
+        int challenge;
+        std::vector<int> back, hidden;
+    } cases[] = {{-1, {7, 8, 17}, {18}}, {3, {8, 17, 41}, {7, 18}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.challenge);
+        GameSettings::currentLevelChallengeID = c.challenge;
+        screen->mCharacterButtonId = 17;
+        screen->mTitleTimer = 1.0f;
+        for (int id : {7, 8, 17, 18, 41})
+            screen->_showWidget(id, true);
+        screen->mHintShown = true;
+        screen->_showWidget(500, true);
+
+        Torvane::ScreenManager::pushScreen(12);
+        Torvane::ScreenManager::commitScreenChanges();
+        frames(1);
+        for (int id : {7, 8, 17, 18, 500})
+            EXPECT_FALSE(shown(id)) << id;
+        EXPECT_EQ(shown(41), c.challenge < 0) << "the description goes only on a challenge";
+
+        Torvane::ScreenManager::popScreen(false, false);
+        Torvane::ScreenManager::commitScreenChanges();
+        frames(1);
+        for (int id : c.back)
+            EXPECT_TRUE(shown(id)) << id;
+        for (int id : c.hidden)
+            EXPECT_FALSE(shown(id)) << id;
+    }
+}
+
+} // namespace
