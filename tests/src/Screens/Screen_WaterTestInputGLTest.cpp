@@ -684,3 +684,39 @@ TEST_F(LevelFingersTest, ACoverHidesTheTitleCardAndTheTopBringsItBack)
 }
 
 } // namespace
+
+namespace {
+
+// Button sounds of the level screen: the character is silent.
+TEST_F(LevelFingersTest, ButtonsSoundButTheCharacterDoesNot)
+{
+    playerDatabase();
+    ASSERT_NE(play("dig_to_win"), nullptr);
+    const std::vector<char> tone = SoundTestSupport::sineWav(440.0f, 16000, 0.05f);
+    std::string list = "<SoundList>";
+    for (int group : {140, 141}) {
+        files->add(sfx(group), std::string(tone.begin(), tone.end()));
+        list += "<Group id=\"" + std::to_string(group) + "\"><Sound filename=\"" + sfx(group) + "\"/></Group>";
+    }
+    files->add("/Audio/focus_sounds.xml", list + "</SoundList>");
+    Torvane::SoundManager::teardown();
+    Torvane::SoundManager::getInstancePtr()->init("/Audio/focus_sounds.xml", 16000);
+
+    Torvane::Widget* character = screen->mWidgetMgr->getWidget(10);
+    Torvane::Widget* pause = screen->mWidgetMgr->getWidget(0);
+    ASSERT_NE(character, nullptr);
+    ASSERT_NE(pause, nullptr);
+    // A sound file is read when its group first plays.
+    for (Torvane::FocusEvent event : {Torvane::FE_FINGER_DOWN, Torvane::FE_FINGER_UP, Torvane::FE_FINGER_LEFT})
+        screen->handleFocus(character, event);
+    EXPECT_FALSE(played(140));
+    EXPECT_FALSE(played(141));
+    screen->handleFocus(pause, Torvane::FE_FINGER_MOVED);
+    EXPECT_FALSE(played(140));
+    screen->handleFocus(pause, Torvane::FE_FINGER_DOWN);
+    EXPECT_TRUE(played(140));
+    screen->handleFocus(pause, Torvane::FE_FINGER_UP);
+    EXPECT_TRUE(played(141));
+}
+
+} // namespace
