@@ -277,6 +277,8 @@ def hud(w):
             ('ducky_teleport_hud_empty', 'ducky_teleport_hud_filled', (150, 110, 240, 255))):
         w.png('/Textures/%s.png' % empty, duck(40, 34, colour, empty=True))
         w.png('/Textures/%s.png' % filled, duck(40, 34, colour))
+    # The teleporting duck's own slot picture while its intro runs.
+    w.png('/Textures/ducky_teleport_empty_hud.png', duck(40, 34, (150, 110, 240, 255), empty=True))
     w.png('/Textures/ducky_hud_skull.png', skull(32, (220, 200, 255, 255)))
     w.png('/Textures/ducky_teleport_glow.png', _soft(32, (170, 130, 255, 200)))
     w.png('/Textures/ducky_teleport_burst.png', _ring(32, (200, 170, 255, 255)))
@@ -360,6 +362,13 @@ def ui(w):
     w.png('/Textures/owall_button_music_hit.png', button(64, 64, *hit, icon=lambda c, x, y: _note(c, x, y, True)))
     w.png('/Textures/owall_button_sound.png', button(64, 64, *blue, icon=_speaker))
     w.png('/Textures/owall_button_sound_hit.png', button(64, 64, *hit, icon=lambda c, x, y: _speaker(c, x, y, True)))
+    # The busy spinner shown while a download runs: a ring of fading dots.
+    busy = Canvas(64, 64)
+    for k in range(8):
+        a = 2 * math.pi * k / 8
+        x, y = 32 + 22 * math.cos(a), 32 + 22 * math.sin(a)
+        busy.ellipse(x - 5, y - 5, x + 5, y + 5, fill=(255, 255, 255, 60 + 24 * k))
+    w.png('/Textures/BUSY_INDICATOR.png', busy.result())
     # Boot progress bar and logo.
     w.png('/Textures/ui_progress_bar_bg.png', button(128, 32, (60, 50, 40, 255), (30, 25, 20, 255)))
     w.png('/Textures/ui_progress_bar_fg.png', button(128, 32, (140, 220, 255, 255), (30, 120, 220, 255)))
