@@ -102,6 +102,15 @@ def step_textures(out, state):
         run([tool('texture_placeholder'), os.path.join(out, folder, 'NO_TEX.png')])
 
 
+# (face, normal file, outlined file, pixel size, with Cyrillic) of the fonts
+# the game switches to for Japanese, Korean, both Chinese and Russian.
+LANGUAGE_FONTS = [('DFHSGothic Std W7', 'DFHS-GothicW7-21', 'DFHS-GothicW7-26-outline', 22, False),
+                  ('FBGreen', 'FBGreen-34', 'FBGreen-34-outline', 30, False),
+                  ('DFPShaoNvW5-GB', 'DFPShaoNv-26', 'DFPShaoNv-26-outline', 24, False),
+                  ('DFPGirlW7-B5', 'DFPGirl-26', 'DFPGirl-26-outline', 24, False),
+                  ('Dom Casual BT', 'DomCasual-42', 'DomCasual-42-outline', 36, True)]
+
+
 def step_fonts(out, state):
     if 'texts' not in state:
         step_texts(out, state)
@@ -124,6 +133,21 @@ def step_fonts(out, state):
         run(bake + ['--font', os.path.join(DEJAVU, 'DejaVuSans-Bold.ttf'), '--size', '36', '--outline', '3',
                     '--face', 'Bleeker', '--chars', char_file, '--page-width', '512', '--page-height', '512',
                     '--name', 'Bleeker-42-outline'])
+        # The other languages' fonts, under the faces the game's font table
+        # expects. The text table holds English for them for now, so they
+        # carry the same characters (plus Cyrillic for Russian), baked at the
+        # sizes their file names give.
+        cyrillic = os.path.join(tmp, 'chars_cyrillic.txt')
+        with open(cyrillic, 'w', encoding='utf-8') as f:
+            f.write(''.join(sorted((c for c in chars if c not in '\n\r\t'),
+                                   key=ord)) + ''.join(chr(c) for c in range(0x400, 0x460)))
+        for face, normal, outline, size, extra in LANGUAGE_FONTS:
+            glyphs = cyrillic if extra else char_file
+            run(bake + ['--font', os.path.join(DEJAVU, 'DejaVuSans-Bold.ttf'), '--size', str(size), '--face', face,
+                        '--chars', glyphs, '--page-width', '512', '--page-height', '512', '--name', normal])
+            run(bake + ['--font', os.path.join(DEJAVU, 'DejaVuSans-Bold.ttf'), '--size', str(size), '--outline', '3',
+                        '--face', face, '--chars', glyphs, '--page-width', '512', '--page-height', '512',
+                        '--name', outline])
     # The engine's own font tests use these two.
     run(bake + ['--font', os.path.join(DEJAVU, 'DejaVuSans.ttf'), '--size', '42', '--page-width', '512',
                 '--page-height', '512', '--name', 'DejaVuSans-42'])

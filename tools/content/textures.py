@@ -501,6 +501,27 @@ def glyphs(w):
     food.ellipse(2, 4, 22, 24, fill=(200, 120, 60, 255), outline=ink, width=1.5)
     food.line([(18, 20), (26, 32)], (250, 245, 230, 255), 4)
     w.png('/Fonts/food-34.png', food.result())
+    # The small set (Japanese and Chinese fonts run smaller): the same
+    # pictures redrawn at the sizes the game registers for it.
+    small = [('duck-22', duck(27, 22, yellow)), ('tolvek_duck-22', duck(27, 22, (120, 200, 90, 255))),
+             ('mystery_duck-22', duck(18, 22, (170, 110, 230, 255))),
+             ('twitter_char_white-22', mark(40, 29, (80, 170, 240, 255), 't', False)),
+             ('twitter_char_white_outlined-22', mark(40, 29, (80, 170, 240, 255), 't', True)),
+             ('facebook_char-22', mark(29, 29, (60, 90, 160, 255), 'f', False))]
+    for name, size, sign in [('dollar', (14, 20), '$'), ('euro', (19, 22), '\u20ac'),
+                             ('yen', (16, 20), '\u00a5'), ('pound', (14, 20), '\u00a3')]:
+        c = Canvas(*size)
+        c.text(size[0] / 2, size[1] / 2, sign, size[1] * 0.9, (90, 200, 90, 255), stroke=1, stroke_fill=ink)
+        small.append(('currency_%s-22' % name, c.result()))
+    gem = Canvas(15, 22)
+    gem.polygon([(7.5, 1), (14, 8), (7.5, 21), (1, 8)], fill=(90, 220, 230, 255), outline=ink)
+    small.append(('collectible-22', gem.result()))
+    food = Canvas(18, 22)
+    food.ellipse(1, 3, 14, 16, fill=(200, 120, 60, 255), outline=ink, width=1)
+    food.line([(12, 13), (17, 21)], (250, 245, 230, 255), 3)
+    small.append(('food-22', food.result()))
+    for name, image in small:
+        w.png('/Fonts/%s.png' % name, image)
     circle = Canvas(29, 28)
     circle.ellipse(1, 1, 28, 27, outline=white, width=2.5)
     circle.text(14.5, 14.5, 'C', 16, white)
