@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -48,7 +49,7 @@ constexpr float kStep = 1.0f / 60.0f;
 
 // Every shipped level, each with the script that solves it.
 const char* const kLevels[] = {
-    "first_dig",
+    "first_dig", "downhill", "rock_garden", "two_pockets", "turn_the_tap", "keep_it_clean",
 };
 
 struct Outcome {
@@ -57,6 +58,9 @@ struct Outcome {
     int stars = -1;
     int particles = 0;
     uint64_t hash = 0;
+    // The final state in the characters of the level sources, for a look at
+    // a failing play: terrain by material, a live particle by its fluid.
+    std::string map;
 };
 
 uint64_t mix(uint64_t hash, const void* data, size_t size)
@@ -238,6 +242,23 @@ private:
                 }
         }
         outcome.hash = hash;
+
+        const char materials[] = ".#RHSACM";
+        const char fluids[] = "swmPL";
+        std::vector<std::string> rows(static_cast<size_t>(world.mGrid->rows));
+        for (int y = 0; y < world.mGrid->rows; ++y)
+            for (int x = 0; x < world.mGrid->columns; ++x) {
+                const int material = world.mMaterialGrid->at(x, y).material;
+                rows[static_cast<size_t>(y)] += material < 8 ? materials[material] : '?';
+            }
+        for (int kind = 0; kind < 5; ++kind)
+            for (const Torvane::FluidParticle& particle : world.mFluids->getParticlesForFluid(kind)->mParticles)
+                if (particle.mActive) {
+                    const Rururuvo::GridCell cell = world.mGrid->getCellForPos(particle.mPos);
+                    rows[static_cast<size_t>(cell.y)][static_cast<size_t>(cell.x)] = fluids[kind];
+                }
+        for (const std::string& row : rows)
+            outcome.map += row + "\n";
     }
 
     std::filesystem::path mFolder;
@@ -253,7 +274,7 @@ TEST_P(LevelPlaythroughGLTest, ScriptWinsTheLevelAndTheLevelNeedsThePlayer)
     const Outcome solved = play(level, script, true);
     std::printf("[ playthrough ] %-16s won %s at %.2f s, stars %d, particles alive %d\n", level.c_str(),
                 solved.won ? "yes" : "no", solved.wonAt, solved.stars, solved.particles);
-    EXPECT_TRUE(solved.won) << level << " is not won within " << script.budget << " s";
+    EXPECT_TRUE(solved.won) << level << " is not won within " << script.budget << " s; it ended as\n" << solved.map;
     EXPECT_EQ(solved.stars, script.stars) << level;
 
     const Outcome again = play(level, script, true);
@@ -261,7 +282,9 @@ TEST_P(LevelPlaythroughGLTest, ScriptWinsTheLevelAndTheLevelNeedsThePlayer)
     EXPECT_EQ(again.wonAt, solved.wonAt) << level;
 
     const Outcome untouched = play(level, script, false);
-    EXPECT_FALSE(untouched.won) << level << " is won without the player";
+    if (std::getenv("PLAYTHROUGH_MAP"))
+        std::printf("%s\n%s", solved.map.c_str(), untouched.map.c_str());
+    EXPECT_FALSE(untouched.won) << level << " is won without the player; it ended as\n" << untouched.map;
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedLevels, LevelPlaythroughGLTest, ::testing::ValuesIn(kLevels));
