@@ -50,6 +50,7 @@ constexpr float kStep = 1.0f / 60.0f;
 // Every shipped level, each with the script that solves it.
 const char* const kLevels[] = {
     "first_dig", "downhill", "rock_garden", "two_pockets", "turn_the_tap", "keep_it_clean",
+    "long_way",  "zigzag",   "under_rock",  "split_stream", "mud_bath",     "hot_rocks",
 };
 
 struct Outcome {
