@@ -25,6 +25,7 @@
 #include "Utilities/Logger.h"
 #include "Utilities/Random.h"
 #include "Utilities/ValueTweaker.h"
+#include "World/GameState.h"
 #include "World/World.h"
 #include "Torvane/Graphics/TextureTestSupport.h"
 #include "support/HeadlessGL.h"
@@ -51,11 +52,15 @@ constexpr float kStep = 1.0f / 60.0f;
 const char* const kLevels[] = {
     "first_dig", "downhill", "rock_garden", "two_pockets", "turn_the_tap", "keep_it_clean",
     "long_way",  "zigzag",   "under_rock",  "split_stream", "mud_bath",     "hot_rocks",
+    "open_pipe", "coal_seam", "steam_works", "treasure_hunt", "spin_cycle", "last_drop",
+    "green_start", "spoil_the_water", "algae_bed", "mud_guard", "cold_snap", "pump_room", "hidden_cave", "balloon_bay",
 };
 
 struct Outcome {
     bool won = false;
     float wonAt = -1.0f;
+    float lostAt = -1.0f;
+    int loseReason = 0;
     int stars = -1;
     int particles = 0;
     uint64_t hash = 0;
@@ -164,6 +169,10 @@ protected:
             ADD_FAILURE() << level << ": the level screen did not load the level";
             return outcome;
         }
+        if (!screen->finishedLoading()) {
+            ADD_FAILURE() << level << ": " << screen->mWorld->mPendingLoads << " loads never finished";
+            return outcome;
+        }
 
         std::vector<bool> down(script.strokes.size(), false);
         std::vector<bool> up(script.strokes.size(), false);
@@ -190,6 +199,11 @@ protected:
                 }
             }
             Torvane::ScreenManager::update(kStep);
+            if (outcome.lostAt < 0.0f && screen->mWorld->mGameState->mGameLost)
+            {
+                outcome.lostAt = t + kStep;
+                outcome.loseReason = screen->mWorld->mGameState->mLoseReason;
+            }
             for (Torvane::GameScreen* pushed : Torvane::ScreenManager::mScreenStack) {
                 auto* results = dynamic_cast<ScreensTest::PlainScreen*>(pushed);
                 if (results && results->mName == Rururuvo::ST_Popup) {
@@ -275,7 +289,8 @@ TEST_P(LevelPlaythroughGLTest, ScriptWinsTheLevelAndTheLevelNeedsThePlayer)
     const Outcome solved = play(level, script, true);
     std::printf("[ playthrough ] %-16s won %s at %.2f s, stars %d, particles alive %d\n", level.c_str(),
                 solved.won ? "yes" : "no", solved.wonAt, solved.stars, solved.particles);
-    EXPECT_TRUE(solved.won) << level << " is not won within " << script.budget << " s; it ended as\n" << solved.map;
+    EXPECT_TRUE(solved.won) << level << " is not won within " << script.budget << " s (lost at " << solved.lostAt
+                            << " s, reason " << solved.loseReason << "); it ended as\n" << solved.map;
     EXPECT_EQ(solved.stars, script.stars) << level;
 
     const Outcome again = play(level, script, true);
