@@ -2,11 +2,17 @@
 // pushed in-process with a level of the shipped content and the screen
 // manager runs until the screen reports finishedLoading(); each run starts
 // on fresh texture, curve and layout caches. Prints the milliseconds of each
-// run and their mean; the goal is a mean of at most 50 ms.
+// run and their mean; the goal is a mean of at most 50 ms. Mode "frame": the
+// level loaded once, then whole frames (update of 1/60 s and the draw of both
+// layers, finished on the GPU) on a 640 x 960 target after a warm-up; prints
+// the mean and the slowest frame; the goal is a mean of at most 8 ms. Run it
+// pinned as the goal assumes: taskset -c 0,1 level_bench frame
 //
-//   level_bench [load] [--level /Levels/<name>.png] [--runs N]
+//   level_bench [load|frame] [--level /Levels/<name>.png] [--runs N] [--frames N]
 
 #include "support/HeadlessGL.h"
+
+#include "Graphics/GLHeaders.h"
 
 #include "Animation/SkeletalAnimation/CharacterManager.h"
 #include "Game/GameSettings.h"
@@ -23,7 +29,10 @@
 #include "Utilities/Logger.h"
 #include "Utilities/PlatformManager.h"
 #include "Utilities/Random.h"
+#include "World/GameState.h"
+#include "World/World.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +43,9 @@
 namespace {
 
 constexpr double kGoalMilliseconds = 50.0;
+constexpr double kFrameGoalMilliseconds = 8.0;
 constexpr int kMaxFrames = 600;
+constexpr int kWarmUpFrames = 60;
 
 // Milliseconds from the push to the loaded level, or -1 when it never loaded.
 double timeOneLoad(const std::string& level)
@@ -62,6 +73,52 @@ double timeOneLoad(const std::string& level)
     return loaded ? std::chrono::duration<double, std::milli>(end - start).count() : -1.0;
 }
 
+// Mean and slowest of `frames` timed frames of the level in play, or -1 when
+// it never loaded.
+bool timeFrames(const std::string& level, int frames, double& mean, double& slowest)
+{
+    Rururuvo::ScreenLoader::install();
+    Torvane::ScreenManager::mLayerCount = 2;
+    Torvane::PropertyList keys;
+    keys.setValueForKey("Level", Torvane::Property(level));
+    Torvane::ScreenManager::pushScreen(Rururuvo::ST_WaterTest, keys);
+    Torvane::ScreenManager::commitScreenChanges();
+    bool loaded = false;
+    for (int frame = 0; frame < kMaxFrames && !loaded; ++frame) {
+        Torvane::ScreenManager::update(frame == 0 ? 0.0f : 1.0f / 60.0f);
+        loaded = Rururuvo::Screen_WaterTest::levelOnStackFinishedLoading();
+    }
+    if (!loaded)
+        return false;
+    // Timed in play: the level is kept from ending, so neither the results
+    // nor a replay take over the frames.
+    auto* screen = static_cast<Rururuvo::Screen_WaterTest*>(Torvane::ScreenManager::getScreenWithName(Rururuvo::ST_WaterTest));
+    screen->mWorld->mGameState->mFluids = nullptr;
+
+    auto oneFrame = [] {
+        Torvane::ScreenManager::update(1.0f / 60.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        Torvane::ScreenManager::draw(Torvane::ScreenManager::DM_SCREENS | Torvane::ScreenManager::DM_TRANSITIONS);
+        glFinish();
+    };
+    for (int frame = 0; frame < kWarmUpFrames; ++frame)
+        oneFrame();
+    double sum = 0.0;
+    slowest = 0.0;
+    for (int frame = 0; frame < frames; ++frame) {
+        const auto start = std::chrono::steady_clock::now();
+        oneFrame();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        sum += ms;
+        slowest = std::max(slowest, ms);
+    }
+    mean = sum / static_cast<double>(frames);
+    Torvane::ScreenManager::reset();
+    Rururuvo::ScreenLoader::reset();
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -69,16 +126,19 @@ int main(int argc, char** argv)
     std::string mode = "load";
     std::string level = "/Levels/zigzag.png";
     int runs = 10;
+    int frames = 600;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--level") == 0 && i + 1 < argc)
             level = argv[++i];
         else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
+            frames = std::max(1, std::atoi(argv[++i]));
         else
             mode = argv[i];
     }
-    if (mode != "load") {
-        std::fprintf(stderr, "unknown mode '%s' (only \"load\")\n", mode.c_str());
+    if (mode != "load" && mode != "frame") {
+        std::fprintf(stderr, "unknown mode '%s' (\"load\" or \"frame\")\n", mode.c_str());
         return 2;
     }
 
@@ -88,13 +148,31 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no GL context: %s\n", gl.error().c_str());
         return 1;
     }
-    gl.useTarget(320, 480);
+    const int width = mode == "frame" ? 640 : 320;
+    const int height = mode == "frame" ? 960 : 480;
+    gl.useTarget(width, height);
+    // The state record starts on the target, as the host's starts on its window.
     Torvane::GraphicsGL::resetState();
+    Torvane::GraphicsGL::bindFramebuffer(static_cast<int>(gl.framebuffer()));
+    Torvane::GraphicsGL::setViewport(0, 0, width, height);
+    Torvane::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(CONTENT_DIR, 1);
     Torvane::PlatformManager::getInstancePtr()->mMemoryClass = 1024;
     Torvane::ScreenCoord::sScreenSize = Torvane::Vector2(320.0f, 480.0f);
     Rururuvo::GameSettings::loadFluidTextures();
     Torvane::Random::seed(1);
+
+    if (mode == "frame") {
+        double mean = 0.0;
+        double slowest = 0.0;
+        if (!timeFrames(level, frames, mean, slowest)) {
+            std::fprintf(stderr, "%s did not finish loading within %d frames\n", level.c_str(), kMaxFrames);
+            return 1;
+        }
+        std::printf("frame %s at 640 x 960: mean %.2f ms, slowest %.2f ms over %d frames (goal <= %.0f ms)\n",
+                    level.c_str(), mean, slowest, frames, kFrameGoalMilliseconds);
+        return 0;
+    }
 
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {

@@ -19,6 +19,7 @@ class SkeletonActor;
 class Sprite;
 class Transition;
 class Widget;
+class Widget_FingerCatcher;
 class Widget_Label;
 class Widget_Slider;
 } // namespace Torvane
@@ -296,6 +297,24 @@ public:
     bool mBonusClockShown = false;
 
     // --- Input, heads-up animations, drawing and shows (level screen III) ---
+    // Input, events, drawing, challenge offer.
+    // A screen point as a world point under the camera.
+    Torvane::Vector2 _screenToWorld(const Torvane::Vector2& point) const;
+    // The gravity a tilt reading gives on a tilt level.
+    static Torvane::Vector2 tiltGravity(float x, float y);
+    // The room a reported advertising banner takes.
+    static float bannerHeight(int reported);
+    void _dig(Torvane::Widget_FingerCatcher* catcher, const Torvane::Widget::WidgetActionRet& ret);
+    // Hands the fingers the catcher has lost to the world as touch-ups.
+    void _passLostFingers();
+    void _passLostFingers(Torvane::Widget_FingerCatcher* catcher);
+    void _useZoomSlider();
+    void _touchPobble();
+    void _showChallengeDialog();
+    void _drawWorldLayer();
+    void _drawHudLayer();
+    // The caps that close the level above and below the world.
+    void _drawEndcaps();
 };
 
 } // namespace Rururuvo

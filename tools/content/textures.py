@@ -80,9 +80,13 @@ def terrain(w):
         d.ellipse([x - r, y - r, x + r, y + r], fill=(255, 255, 230, 255))
     w.jpg('/Textures/MD_stars_level_tile.jpg', sky)
     # End caps close the level above and below the terrain.
-    cap = draw.colourise(draw.noise(128, 25, cells=4, octaves=4), (30, 30, 32), (80, 80, 84))
+    # The cap is twice as wide as high and the edge strip four times: drawn
+    # at the view's width they close half a view below the world together.
+    cap = draw.colourise(draw.noise(256, 25, cells=4, octaves=4), (30, 30, 32), (80, 80, 84)).crop((0, 0, 256, 128))
     w.jpg('/Textures/Endcap-01.jpg', cap)
-    w.jpg('/Textures/level_end_cap.jpg', cap.resize((128, 32)))
+    edge = draw.colourise(draw.noise(128, 26, cells=4, octaves=3), (84, 80, 74), (132, 126, 116)).resize((128, 32))
+    ImageDraw.Draw(edge).rectangle([0, 28, 127, 31], fill=(24, 22, 20))
+    w.jpg('/Textures/level_end_cap.jpg', edge)
     w.png('/Textures/level_endcap_gradient.png', draw.vertical_gradient(8, 64, (0, 0, 0, 200), (0, 0, 0, 0)))
 
 
