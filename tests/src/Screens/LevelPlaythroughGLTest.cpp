@@ -4,6 +4,7 @@
 #include "Animation/SkeletalAnimation/CharacterManager.h"
 #include "Database/DatabaseManager.h"
 #include "Fluids/Fluids.h"
+#include "Graphics/Camera.h"
 #include "Fluids/Grid.h"
 #include "Game/GameSettings.h"
 #include "Graphics/FontManager.h"
@@ -177,6 +178,9 @@ protected:
         std::vector<bool> down(script.strokes.size(), false);
         std::vector<bool> up(script.strokes.size(), false);
         std::vector<Playthrough::Point> last(script.strokes.size());
+        // Each stroke takes the lowest finger id free when it starts, as a
+        // hand does: one finger at a time is always finger 0.
+        std::vector<int> fingers(script.strokes.size(), -1);
         const int frames = static_cast<int>(script.budget / kStep + 0.5f);
         for (int frame = 0; frame < frames; ++frame) {
             const float t = static_cast<float>(frame) * kStep;
@@ -184,8 +188,17 @@ protected:
                 const Playthrough::Stroke& stroke = script.strokes[i];
                 if (up[i] || t < stroke.start)
                     continue;
-                const int finger = static_cast<int>(i % 4);
                 const Playthrough::Point at = Playthrough::pointAt(stroke, t);
+                if (!down[i]) {
+                    int free = 0;
+                    for (size_t j = 0; j < script.strokes.size(); ++j)
+                        if (down[j] && !up[j] && fingers[j] == free) {
+                            ++free;
+                            j = static_cast<size_t>(-1);
+                        }
+                    fingers[i] = free;
+                }
+                const int finger = fingers[i];
                 if (!down[i]) {
                     _touch(*screen, 0, finger, at, at);
                     down[i] = true;
@@ -199,8 +212,7 @@ protected:
                 }
             }
             Torvane::ScreenManager::update(kStep);
-            if (outcome.lostAt < 0.0f && screen->mWorld->mGameState->mGameLost)
-            {
+            if (outcome.lostAt < 0.0f && screen->mWorld->mGameState->mGameLost) {
                 outcome.lostAt = t + kStep;
                 outcome.loseReason = screen->mWorld->mGameState->mLoseReason;
             }
@@ -221,23 +233,26 @@ protected:
     }
 
 private:
-    // Cells of the level to the world's units, handed to the world the
-    // screen owns.
+    // Cells of the level to the screen under the level's camera, handed to
+    // the screen manager as the host hands it a finger: in fractions of the
+    // screen.
     static void _touch(Screen_WaterTest& screen, int phase, int finger, const Playthrough::Point& from,
                        const Playthrough::Point& to)
     {
-        Rururuvo::World& world = *screen.mWorld;
-        const Rururuvo::Grid& grid = *world.mGrid;
-        auto place = [&grid](const Playthrough::Point& p) {
-            const Torvane::Vector2 first = grid.getCellPos(Rururuvo::GridCell(0, 0));
-            return Torvane::Vector2(first.x + grid.cellSize.x * p.x, first.y + grid.cellSize.y * p.y);
+        const Rururuvo::Grid& grid = *screen.mWorld->mGrid;
+        const Torvane::Vector2 first = grid.getCellPos(Rururuvo::GridCell(0, 0));
+        const Torvane::Vector2 position = screen.mCamera->getPosition();
+        const Torvane::Vector2 size = screen.mCamera->getSize();
+        auto place = [&](const Playthrough::Point& p) {
+            const Torvane::Vector2 world(first.x + grid.cellSize.x * p.x, first.y + grid.cellSize.y * p.y);
+            return Torvane::Vector2((world.x - position.x) / size.x + 0.5f, 0.5f - (world.y - position.y) / size.y);
         };
         if (phase == 0)
-            world.handleTouchDown(finger, place(to));
+            Torvane::ScreenManager::touchDown(finger, place(to));
         else if (phase == 1)
-            world.handleTouchMoved(finger, place(from), place(to));
+            Torvane::ScreenManager::touchMoved(finger, place(to), place(from));
         else
-            world.handleTouchUp(finger, place(to));
+            Torvane::ScreenManager::touchUp(finger, place(to));
     }
 
     static void _measure(const Rururuvo::World& world, Outcome& outcome)
