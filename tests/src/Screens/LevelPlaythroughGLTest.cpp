@@ -32,6 +32,7 @@
 #include "support/HeadlessGL.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -319,5 +320,35 @@ TEST_P(LevelPlaythroughGLTest, ScriptWinsTheLevelAndTheLevelNeedsThePlayer)
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedLevels, LevelPlaythroughGLTest, ::testing::ValuesIn(kLevels));
+
+// A level added to a regular pack without a play-through (or a play-through
+// left behind by a level taken out) shows here, not in a player's hands.
+TEST(LevelPlaythroughTable, EveryLevelOfTheRegularPacksHasItsPlayThrough)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((std::string(CONTENT_DIR) + "/Data/tillow-Lite.db").c_str(), &db, SQLITE_OPEN_READONLY,
+                              nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* rows = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT LevelInfo.Filename FROM LevelInfo JOIN LevelPackInfo"
+                                 " ON LevelInfo.PackName = LevelPackInfo.PackName"
+                                 " WHERE LevelPackInfo.PackType = 0 ORDER BY LevelInfo.ID",
+                                 -1, &rows, nullptr),
+              SQLITE_OK);
+    std::vector<std::string> shipped;
+    while (sqlite3_step(rows) == SQLITE_ROW)
+        shipped.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(rows, 0)));
+    sqlite3_finalize(rows);
+    sqlite3_close(db);
+
+    std::vector<std::string> played;
+    for (const char* level : kLevels) {
+        played.push_back(std::string("/Levels/") + level);
+        EXPECT_TRUE(std::filesystem::exists(std::string(TEST_FIXTURES_DIR) + "/playthroughs/" + level + ".txt"))
+            << level;
+    }
+    EXPECT_EQ(played, shipped);
+}
 
 } // namespace
