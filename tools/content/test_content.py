@@ -144,6 +144,19 @@ class LevelSourceTest(unittest.TestCase):
         self.assertEqual((level.width, level.height), (3, 4))
         self.assertIn('<GridLocation value="1,3"/>', levels.level_xml(level))
 
+    def test_placed_objects_carry_the_kind_the_game_builds_them_by(self):
+        # Without a Type the game places a plain object: a drain that links
+        # nowhere and a level nobody can win.
+        level = self.parse('#MM#', 'drain /Objects/basic_drain.hs 1,0 ConnectedSpout0=POBBLE_SPOUT\n'
+                                   'tap /Objects/touch_spout.hs 2,0 Type=switch\n'
+                                   'plate /Objects/rock_plate.hs 3,0')
+        xml = levels.level_xml(level)
+        self.assertIn('<Property name="Type" value="spout"/>', xml.split('"tap"')[0])
+        tap = xml.split('"tap"')[1].split('"plate"')[0]
+        self.assertEqual(tap.count('name="Type"'), 1)
+        self.assertIn('<Property name="Type" value="switch"/>', tap)
+        self.assertNotIn('name="Type"', xml.split('"plate"')[1])
+
 
 if __name__ == '__main__':
     CONTENT = os.path.abspath(sys.argv.pop(1))
