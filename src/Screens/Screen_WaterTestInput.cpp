@@ -129,7 +129,7 @@ void Screen_WaterTest::handleEvent(int widgetId, const Torvane::Widget::WidgetAc
         }
         break;
     case kFingerCatcher:
-        _dig(static_cast<Torvane::Widget_FingerCatcher*>(widget), ret);
+        _dig(dynamic_cast<Torvane::Widget_FingerCatcher*>(widget), ret);
         break;
     case kZoomSlider:
         if (mSliderActive && !mCameraController->isAnimating())

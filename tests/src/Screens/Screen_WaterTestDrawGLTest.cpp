@@ -216,4 +216,51 @@ TEST_F(LevelDrawTest, CapsCloseTheWorldOnlyWhereTheCameraSeesPastIt)
     EXPECT_TRUE(images[0] == images[1]);
 }
 
+TEST_F(LevelDrawTest, AWatchedLevelDrawsNoHudButStillItsFade)
+{
+    playerDatabase();
+    ASSERT_NE(play("dig_to_win"), nullptr);
+    frames(10);
+    Torvane::Widget* pause = screen->mWidgetMgr->getWidget(0);
+    ASSERT_TRUE(pause && pause->mVisible);
+    pause->_updateAABB();
+    const int x = static_cast<int>((pause->mAABB.Min.x + pause->mAABB.Max.x) / 2.0f);
+    const int y = static_cast<int>((pause->mAABB.Min.y + pause->mAABB.Max.y) / 2.0f);
+
+    drawFrame();
+    const Pixel withHud = gl().pixel(x, y);
+    screen->mInteractive = 0;
+    drawFrame();
+    const Pixel watched = gl().pixel(x, y);
+    EXPECT_FALSE(withHud == watched) << "the pause button is not drawn";
+
+    screen->replayLevel(true);
+    screen->mTransition->update(0.1f);
+    const std::vector<Pixel> before = samples();
+    drawFrame();
+    EXPECT_FALSE(samples() == before) << "the fade still covers the level";
+}
+
+TEST_F(LevelDrawTest, AMysteryLevelDarkensTheWorldsSides)
+{
+    playerDatabase();
+    ASSERT_NE(play("dig_to_win"), nullptr);
+    screen->mCameraController->clearQueue();
+    screen->mCamera->setPosition(screen->mCameraPos);
+    screen->mCamera->setSize(screen->mCameraSize);
+    frames(2);
+    const int y = 300; // a row the world covers
+    drawFrame();
+    const Pixel edge = gl().pixel(3, y);
+    const Pixel middle = gl().pixel(targetWidth() / 2, y);
+    screen->mIsMysteryLevel = true;
+    drawFrame();
+    const Pixel darkEdge = gl().pixel(3, y);
+    EXPECT_LT(darkEdge.r + darkEdge.g + darkEdge.b, edge.r + edge.g + edge.b);
+    const Pixel sameMiddle = gl().pixel(targetWidth() / 2, y);
+    EXPECT_NEAR(sameMiddle.r, middle.r, 3);
+    EXPECT_NEAR(sameMiddle.g, middle.g, 3);
+    EXPECT_NEAR(sameMiddle.b, middle.b, 3);
+}
+
 } // namespace

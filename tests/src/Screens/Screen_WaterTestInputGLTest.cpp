@@ -638,3 +638,85 @@ TEST_F(LevelFingersTest, TheSliderScrollsTheCameraAndItsFirstUseEndsTheZoomHint)
 }
 
 } // namespace
+
+namespace {
+
+// The title card's widgets go with the cover and come back with the top; on a
+// challenge its description stands in for the title.
+TEST_F(LevelFingersTest, ACoverHidesTheTitleCardAndTheTopBringsItBack)
+{
+    playerDatabase();
+    ASSERT_NE(play("dig_to_win"), nullptr);
+    settle();
+    auto shown = [&](int id) {
+        Torvane::Widget* widget = screen->mWidgetMgr->getWidget(id);
+        return widget && widget->mVisible;
+    };
+    const struct {
+        int challenge;
+        std::vector<int> back, hidden;
+    } cases[] = {{-1, {7, 8, 17}, {18}}, {3, {8, 17, 41}, {7, 18}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.challenge);
+        GameSettings::currentLevelChallengeID = c.challenge;
+        screen->mCharacterButtonId = 17;
+        screen->mTitleTimer = 1.0f;
+        for (int id : {7, 8, 17, 18, 41})
+            screen->_showWidget(id, true);
+        screen->mHintShown = true;
+        screen->_showWidget(500, true);
+
+        Torvane::ScreenManager::pushScreen(12);
+        Torvane::ScreenManager::commitScreenChanges();
+        frames(1);
+        for (int id : {7, 8, 17, 18, 500})
+            EXPECT_FALSE(shown(id)) << id;
+        EXPECT_EQ(shown(41), c.challenge < 0) << "the description goes only on a challenge";
+
+        Torvane::ScreenManager::popScreen(false, false);
+        Torvane::ScreenManager::commitScreenChanges();
+        frames(1);
+        for (int id : c.back)
+            EXPECT_TRUE(shown(id)) << id;
+        for (int id : c.hidden)
+            EXPECT_FALSE(shown(id)) << id;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Button sounds of the level screen: the character is silent.
+TEST_F(LevelFingersTest, ButtonsSoundButTheCharacterDoesNot)
+{
+    playerDatabase();
+    ASSERT_NE(play("dig_to_win"), nullptr);
+    const std::vector<char> tone = SoundTestSupport::sineWav(440.0f, 16000, 0.05f);
+    std::string list = "<SoundList>";
+    for (int group : {140, 141}) {
+        files->add(sfx(group), std::string(tone.begin(), tone.end()));
+        list += "<Group id=\"" + std::to_string(group) + "\"><Sound filename=\"" + sfx(group) + "\"/></Group>";
+    }
+    files->add("/Audio/focus_sounds.xml", list + "</SoundList>");
+    Torvane::SoundManager::teardown();
+    Torvane::SoundManager::getInstancePtr()->init("/Audio/focus_sounds.xml", 16000);
+
+    Torvane::Widget* character = screen->mWidgetMgr->getWidget(10);
+    Torvane::Widget* pause = screen->mWidgetMgr->getWidget(0);
+    ASSERT_NE(character, nullptr);
+    ASSERT_NE(pause, nullptr);
+    // A sound file is read when its group first plays.
+    for (Torvane::FocusEvent event : {Torvane::FE_FINGER_DOWN, Torvane::FE_FINGER_UP, Torvane::FE_FINGER_LEFT})
+        screen->handleFocus(character, event);
+    EXPECT_FALSE(played(140));
+    EXPECT_FALSE(played(141));
+    screen->handleFocus(pause, Torvane::FE_FINGER_MOVED);
+    EXPECT_FALSE(played(140));
+    screen->handleFocus(pause, Torvane::FE_FINGER_DOWN);
+    EXPECT_TRUE(played(140));
+    screen->handleFocus(pause, Torvane::FE_FINGER_UP);
+    EXPECT_TRUE(played(141));
+}
+
+} // namespace
