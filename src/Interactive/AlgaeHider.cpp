@@ -82,8 +82,10 @@ void AlgaeHider::_report(int state, const Torvane::Vector2& particlePosition, co
 void registerAlgaeHiderKind()
 {
     ObjectKind kind;
-    kind.create = [](World&, const LevelObjectEntry& entry) -> InteractiveObject* {
-        return new AlgaeHider(entry.position, entry.angle, entry.scale);
+    kind.create = [](World& world, const LevelObjectEntry& entry) -> InteractiveObject* {
+        auto* hider = new AlgaeHider(entry.position, entry.angle, entry.scale);
+        hider->mCallback = world.handler(&World::_algaeHiderCallback);
+        return hider;
     };
     kind.loaded = [](World& world, InteractiveObject* object) {
         world._addAlgaeHiderAlgaeDots(static_cast<AlgaeHider*>(object));

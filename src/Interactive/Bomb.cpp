@@ -121,8 +121,10 @@ void Bomb::_report(int state)
 void registerBombKind()
 {
     ObjectKind kind;
-    kind.create = [](World&, const LevelObjectEntry& entry) -> InteractiveObject* {
-        return new Bomb(entry.position, entry.angle, entry.scale);
+    kind.create = [](World& world, const LevelObjectEntry& entry) -> InteractiveObject* {
+        auto* bomb = new Bomb(entry.position, entry.angle, entry.scale);
+        bomb->mCallback = world.handler(&World::_bombStateChangeCallback);
+        return bomb;
     };
     kind.setToExplode = [](InteractiveObject* bomb, bool now) { static_cast<Bomb*>(bomb)->setToExplode(now); };
     ObjectKinds::registerKind("bomb", kind);

@@ -147,7 +147,9 @@ void registerCollectibleKind()
         // Challenges have no collectibles.
         if (world.mChallengeMode)
             return nullptr;
-        return new Collectible(entry.position, entry.angle, entry.scale);
+        auto* item = new Collectible(entry.position, entry.angle, entry.scale);
+        item->mCallback = world.handler(&World::_collectibleCollected);
+        return item;
     };
     ObjectKinds::registerKind("collectible", kind);
 }

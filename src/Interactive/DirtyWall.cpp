@@ -93,7 +93,9 @@ void registerDirtyWallKind()
 {
     ObjectKind kind;
     kind.create = [](World& world, const LevelObjectEntry& entry) -> InteractiveObject* {
-        return new DirtyWall(entry.position, entry.angle, entry.scale, world.mFluids.get());
+        auto* wall = new DirtyWall(entry.position, entry.angle, entry.scale, world.mFluids.get());
+        wall->mCallback = world.handler(&World::_dirtyWallStateChangeCallback);
+        return wall;
     };
     ObjectKinds::registerKind("dirtywall", kind);
 }

@@ -210,8 +210,11 @@ void Fan::update(float dt)
 void registerFanKind()
 {
     ObjectKind kind;
-    kind.create = [](World&, const LevelObjectEntry& entry) -> InteractiveObject* {
-        return new Fan(entry.position, entry.angle, entry.scale);
+    kind.create = [](World& world, const LevelObjectEntry& entry) -> InteractiveObject* {
+        auto* fan = new Fan(entry.position, entry.angle, entry.scale);
+        fan->mStateCallback = world.handler(&World::_fanCallback);
+        fan->mParticleCallback = world.handler(&World::_fanParticleCallback);
+        return fan;
     };
     kind.connectDrain = [](InteractiveObject* fan, InteractiveObject* drain) {
         if (drain->mObjectType == InteractiveObject::OT_SPOUT)

@@ -5,34 +5,9 @@
 #include "Interactive/Spout.h"
 #include "Interactive/WaterBalloon.h"
 #include "Utilities/Logger.h"
-#include "World/GameState.h"
 #include "World/World.h"
 
 namespace Rururuvo {
-
-namespace {
-
-// The world's answer to a balloon's pops: what it held goes back into the
-// fluids and the goal tracker learns the reason.
-class BalloonReport : public Torvane::Callback {
-public:
-    explicit BalloonReport(World* world) : mWorld(world) {}
-
-    void invoke(void* data) override
-    {
-        auto* report = static_cast<WaterBalloon::WaterBalloonCallbackParameters*>(data);
-        if (!report || !report->balloon || !WaterBalloon::isPopReason(report->reason))
-            return;
-        report->balloon->pop(mWorld->mFluids.get());
-        if (mWorld->mGameState)
-            mWorld->mGameState->_notifyBalloonCallback(data);
-    }
-
-private:
-    World* mWorld;
-};
-
-} // namespace
 
 void registerFloaterKinds()
 {
@@ -45,7 +20,7 @@ void registerFloaterKinds()
     ObjectKind balloon;
     balloon.create = [](World& world, const LevelObjectEntry& entry) -> InteractiveObject* {
         auto* object = new WaterBalloon(entry.position, entry.angle, entry.scale);
-        object->mCallback = Torvane::SharedPtr<Torvane::Callback>(new BalloonReport(&world));
+        object->mCallback = world.handler(&World::_waterBalloonCallback);
         return object;
     };
     balloon.attachToSpout = [](InteractiveObject* object, InteractiveObject* target) {

@@ -233,7 +233,9 @@ void registerIcyHotKind()
 {
     ObjectKind kind;
     kind.create = [](World& world, const LevelObjectEntry& entry) -> InteractiveObject* {
-        return new IcyHot(entry.position, entry.angle, entry.scale, world.mFluids.get());
+        auto* emitter = new IcyHot(entry.position, entry.angle, entry.scale, world.mFluids.get());
+        emitter->mStateCallback = world.handler(&World::_icyHotStateChangeCallback);
+        return emitter;
     };
     kind.loaded = [](World& world, InteractiveObject* object) {
         auto* icyHot = static_cast<IcyHot*>(object);

@@ -248,8 +248,10 @@ void MysteryCave::draw(Torvane::SpriteBatch* batch, bool, float)
 void registerMysteryCaveKind()
 {
     ObjectKind kind;
-    kind.create = [](World&, const LevelObjectEntry& entry) -> InteractiveObject* {
-        return new MysteryCave(entry.position, entry.angle, entry.scale);
+    kind.create = [](World& world, const LevelObjectEntry& entry) -> InteractiveObject* {
+        auto* cave = new MysteryCave(entry.position, entry.angle, entry.scale);
+        cave->mStateCallback = world.handler(&World::_mysteryCaveStateChangeCallback);
+        return cave;
     };
     ObjectKinds::registerKind("mysterycave", kind);
 }

@@ -48,7 +48,9 @@ void registerSpoutKind()
 {
     ObjectKind kind = plumbingKind();
     kind.create = [](World& world, const LevelObjectEntry& entry) -> InteractiveObject* {
-        return new Spout(entry.position, entry.angle, entry.scale, world.mFluids.get(), Spout::SPOUT_OPEN);
+        auto* spout = new Spout(entry.position, entry.angle, entry.scale, world.mFluids.get(), Spout::SPOUT_OPEN);
+        spout->mStateCallback = world.handler(&World::_spoutStateChangeCallback);
+        return spout;
     };
     kind.endlessTouchFluid = [](const InteractiveObject* object) {
         const auto* spout = static_cast<const Spout*>(object);
@@ -65,8 +67,11 @@ void registerSpoutKind()
 void registerYSwitchKind()
 {
     ObjectKind kind = plumbingKind();
-    kind.create = [](World&, const LevelObjectEntry& entry) -> InteractiveObject* {
-        return new YSwitch(entry.position, entry.angle, entry.scale);
+    kind.create = [](World& world, const LevelObjectEntry& entry) -> InteractiveObject* {
+        auto* fork = new YSwitch(entry.position, entry.angle, entry.scale);
+        fork->mStateCallback = world.handler(&World::_ySwitchStateChangeCallback);
+        fork->mSwitchedCallback = world.handler(&World::_ySwitchSwitchedCallback);
+        return fork;
     };
     ObjectKinds::registerKind("yswitch", kind);
 }

@@ -233,8 +233,10 @@ void Switch::_report(int state)
 void registerSwitchKind()
 {
     ObjectKind kind;
-    kind.create = [](World&, const LevelObjectEntry& entry) -> InteractiveObject* {
-        return new Switch(entry.position, entry.angle, entry.scale);
+    kind.create = [](World& world, const LevelObjectEntry& entry) -> InteractiveObject* {
+        auto* lever = new Switch(entry.position, entry.angle, entry.scale);
+        lever->mStateCallback = world.handler(&World::_switchStateChangeCallback);
+        return lever;
     };
     kind.connectObject = [](InteractiveObject* switchObject, InteractiveObject* driven) {
         static_cast<Switch*>(switchObject)->connectObject(driven);

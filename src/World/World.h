@@ -664,7 +664,53 @@ public:
     // --- Object events: the handlers the level reader attaches to the
     // objects' callbacks, and the kill radius of explosions and tunnels
     // (WorldObjectEvents*.cpp). ---
+    // What the collectible listener is handed when a collectible is taken.
+    struct CollectibleCollectedParameters {
+        int collectibleID;
+        bool isGhost;
+        Torvane::Vector2 position;
+        Torvane::Vector2 spriteSize;
+        bool isFood;
+    };
     void _starSeedStateChangeCallback(void* parameters);
+    void _spoutStateChangeCallback(void* parameters);
+    void _ySwitchStateChangeCallback(void* parameters);
+    void _ySwitchSwitchedCallback(void* parameters);
+    void _bombStateChangeCallback(void* parameters);
+    void _switchStateChangeCallback(void* parameters);
+    void _collectibleCollected(void* parameters);
+    void _icyHotStateChangeCallback(void* parameters);
+    void _dirtyWallStateChangeCallback(void* parameters);
+    void _waterBalloonCallback(void* parameters);
+    void _algaeHiderCallback(void* parameters);
+    void _fanCallback(void* parameters);
+    void _fanParticleCallback(void* parameters);
+    void _mysteryCaveStateChangeCallback(void* parameters);
+    // A counted member callback on this world, for the kinds' callback slots.
+    Torvane::SharedPtr<Torvane::Callback> handler(void (World::*method)(void*));
+    // A sound a handler plays: one of the group's sounds (-1: any), at a volume.
+    struct SoundCue {
+        int group;
+        int index;
+        float volume;
+    };
+    // What a popping balloon sounds like for what it held; `lastSize` is the
+    // last size index chosen, which decides how far the splash flies.
+    static std::vector<SoundCue> _balloonPopSounds(int count, int steam, bool mud, int& lastSize);
+    // One splash-and-debris particle of the common splash.
+    void _standardSplash(const Torvane::Vector2& position);
+    // The cell loses its decoration and material (algae hiders).
+    void _emptyCellOfHider(const GridCell& cell);
+    // Keeps reaction loop `sound` alive and adds its cell effect.
+    void _algaeCellEffect(const Torvane::Vector2& centre, int frame, float minSize, float maxSize, int smokeCount,
+                          float smokeMinSize, float smokeMaxSize);
+    // The mystery variant of the level replaces every screen.
+    void _startMysteryLevel();
+    // Seconds until a fluid's next spout splash may sound, by fluid kind.
+    std::array<float, RururuvoConstants::NUM_FLUID_TYPES> mSplashTimers{};
+    float mHighestYSwitchShake = 0.0f;
+    // Which balloon-filling loop (0 liquid, 1 steam) the filling timer drives.
+    int mBalloonSoundInUse = 0;
     // The explosion listener gets its one-bool record.
     void _invokeExplosionListener();
     // Effect particle moving by `step` per step; null when the set is missing or full.

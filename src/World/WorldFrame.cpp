@@ -111,6 +111,16 @@ void World::setAccelerometer(const Vector2& tilt)
         mFluids->mGravityDirection = tilt;
     if (!mBonusLevel || mMysteryLevel)
         return;
+    const float duckAngle =
+        static_cast<float>(std::atan2(static_cast<double>(tilt.y), static_cast<double>(tilt.x)) +
+                           static_cast<double>(1.5707964f));
+    for (InteractiveObject* object : mObjects) {
+        if (object->mObjectType != InteractiveObject::OT_STARSEED)
+            continue;
+        auto* duck = static_cast<StarSeed*>(object);
+        duck->mTiltAngle = duckAngle;
+        duck->mFollowTilt = true;
+    }
     const float length = std::sqrt(tilt.x * tilt.x + tilt.y * tilt.y);
     const Vector2 direction = length > InteractiveObject::MIN_LENGTH ? tilt / length : tilt;
     for (InteractiveObject* object : mObjects)

@@ -21,13 +21,16 @@ from draw import Canvas
 REPEATING = [
     '/Textures/dirt', '/Textures/rock', '/Textures/rock_hilight', '/Textures/rock_shadow',
     '/Textures/bg_tile', '/Textures/bg_tile_bright', '/Textures/MD_stars_level_tile',
-    '/Textures/shower_curtain_01', '/Textures/shower_curtain_02', '/Textures/ducky_water_tile',
+    '/Textures/shower_curtain_01', '/Textures/shower_curtain_02',
     '/Textures/pack_tile_one', '/Textures/pack_tile_two', '/Textures/pack_tile_three', '/Textures/pack_tile_tolvek',
     '/Textures/pack_tile_lost', '/Textures/pack_tile_mystery', '/Textures/shower_curtain_03',
     '/Textures/shower_curtain_tolvek', '/Textures/shower_curtain_lost', '/Textures/shower_curtain_mystery',
     '/Textures/hexagon_tiles', '/Textures/tolvek_bricks_green',
     '/Textures/pattern_wind_zone',
 ] + results_textures.REPEATING
+# Scrolled sideways only: the duck's fill moves its water up and down
+# against the clamped edge rows, so the water line shows how full it is.
+SCROLLING_ACROSS = ['/Textures/ducky_water_tile']
 # Loaded once and kept: drawn every frame of a level.
 ALWAYS_IN_MEMORY = [
     '/Textures/water_color', '/Textures/water_color_gpu1', '/Textures/water_alpha',
@@ -137,6 +140,10 @@ def fluids(w):
     w.png('/Textures/steam_murk.png', draw.vertical_gradient(4, 64, (190, 180, 200, 255), (110, 90, 120, 255)))
     w.png('/Textures/steam_alpha.png', draw.radial(64, (255, 255, 255, 220), (255, 255, 255, 0), 1.2))
     tile = draw.colourise(draw.noise(64, 31, cells=4, octaves=3), (30, 90, 210), (110, 190, 255)).convert('RGBA')
+    # Clear edge rows: the clamped offset shows them above the water line.
+    for y in range(2):
+        for x in range(64):
+            tile.putpixel((x, y), (0, 0, 0, 0))
     w.png('/Textures/ducky_water_tile.png', tile)
 
 
@@ -572,6 +579,8 @@ def texture_settings_xml(extra_nearest=()):
         lines.append('  <Texture name="%s" minFilter="nearest" magFilter="nearest"/>' % name)
     for name in REPEATING:
         lines.append('  <Texture name="%s" wrapU="repeat" wrapV="repeat"/>' % name)
+    for name in SCROLLING_ACROSS:
+        lines.append('  <Texture name="%s" wrapU="repeat" wrapV="clamp"/>' % name)
     for name in ALWAYS_IN_MEMORY:
         lines.append('  <Texture name="%s" alwaysInMemory="true"/>' % name)
     lines.append('</TextureSettings>')
