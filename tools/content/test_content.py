@@ -67,7 +67,7 @@ BROKEN = [
     ('the version row', sql("DELETE FROM Settings WHERE Name='DatabaseVersion'"), 'DatabaseVersion'),
     ('a language row that must stay absent', sql("INSERT INTO Settings VALUES ('PreferredLanguage', '0')"),
      'PreferredLanguage'),
-    ('a gap in the regular pack IDs', sql("UPDATE LevelPackInfo SET ID=4 WHERE PackName='LP_TWO'"), 'LP_TWO'),
+    ('a gap in the regular pack IDs', sql("UPDATE LevelPackInfo SET ID=40 WHERE PackName='LP_TWO'"), 'LP_THREE'),
     ('a secret pack with a positive ID', sql(
         "UPDATE LevelPackInfo SET ID=50 WHERE PackName='LP_SECRET'"), 'LP_SECRET'),
     ('SQL in a hub counter', sql(
@@ -75,7 +75,7 @@ BROKEN = [
     ('a hub counter off the list', sql("UPDATE HubInfo SET ItemSQL2='STARS_9' WHERE ID=1"), 'counter'),
     ('a dangling link in a level', replace_in('/Levels/first_dig.xml', 'value="POBBLE_SPOUT"', 'value="NOWHERE"'),
      'NOWHERE'),
-    ('a leading zero in a grid location', replace_in('/Levels/first_dig.xml', 'value="34,', 'value="034,'),
+    ('a leading zero in a grid location', replace_in('/Levels/first_dig.xml', 'value="26,', 'value="026,'),
      'leading zeros'),
     ('a layout missing a widget its screen uses', write('/Data/SN_Game.xml', GAME_LAYOUT), 'widget id 5'),
     ('a text key a layout names', write('/Data/SN_Extra.xml', '<Widgets><Widget id="3" text="NO_SUCH_KEY"/></Widgets>'),
@@ -144,6 +144,19 @@ class LevelSourceTest(unittest.TestCase):
         level = self.parse('www\nwww\nwww\n#MM', 'drain /Objects/basic_drain.hs 1,3 ConnectedSpout0=POBBLE_SPOUT')
         self.assertEqual((level.width, level.height), (3, 4))
         self.assertIn('<GridLocation value="1,3"/>', levels.level_xml(level))
+
+    def test_placed_objects_carry_the_kind_the_game_builds_them_by(self):
+        # Without a Type the game places a plain object: a drain that links
+        # nowhere and a level nobody can win.
+        level = self.parse('#MM#', 'drain /Objects/basic_drain.hs 1,0 ConnectedSpout0=POBBLE_SPOUT\n'
+                                   'tap /Objects/touch_spout.hs 2,0 Type=switch\n'
+                                   'plate /Objects/rock_plate.hs 3,0')
+        xml = levels.level_xml(level)
+        self.assertIn('<Property name="Type" value="spout"/>', xml.split('"tap"')[0])
+        tap = xml.split('"tap"')[1].split('"plate"')[0]
+        self.assertEqual(tap.count('name="Type"'), 1)
+        self.assertIn('<Property name="Type" value="switch"/>', tap)
+        self.assertNotIn('name="Type"', xml.split('"plate"')[1])
 
 
 if __name__ == '__main__':
