@@ -18,8 +18,6 @@ namespace Rururuvo {
 
 namespace {
 
-const int32_t kSoundOnChimeGroup = 10;
-
 void tearDownOfferWall()
 {
     Torvane::BroadcastManager::getInstancePtr()->messageTx(
@@ -190,16 +188,8 @@ void Screen_MenuOverlay::_toggleMusic()
 
 void Screen_MenuOverlay::_toggleSound()
 {
-    Torvane::SoundManager* sound = Torvane::SoundManager::getInstancePtr();
-    if (GameSettings::soundOn) {
-        sound->setSoundVolume(0.0f);
-        GameSettings::soundOn = false;
-    } else {
-        sound->setSoundVolume(1.0f);
-        GameSettings::soundOn = true;
-        sound->playSoundFromGroup(kSoundOnChimeGroup, 1.0f, 1.0f);
-    }
-    storeSetting("AudioOn", GameSettings::soundOn);
+    // Switching sound on chimes once, so the player hears it is back.
+    GameSettings::setSFXOn(!GameSettings::soundOn);
     _updateAudioButtons();
 }
 

@@ -25,7 +25,6 @@ namespace {
 const char* const kChannel = "Screen_Settings";
 
 const int kMenuMusicGroup = 1;
-const int kConfirmSoundGroup = 10;
 
 enum WidgetIds : int {
     W_BACKGROUND = 0,
@@ -280,16 +279,8 @@ void Screen_Settings::_toggleMusic()
 
 void Screen_Settings::_toggleSound()
 {
-    Torvane::SoundManager* sound = Torvane::SoundManager::getInstancePtr();
-    if (GameSettings::soundOn) {
-        sound->setSoundVolume(0.0f);
-        GameSettings::soundOn = false;
-    } else {
-        sound->setSoundVolume(1.0f);
-        GameSettings::soundOn = true;
-        sound->playSoundFromGroup(kConfirmSoundGroup, 1.0f, 1.0f);
-    }
-    storeSetting("AudioOn", GameSettings::soundOn);
+    // Switching sound on chimes once, so the player hears it is back.
+    GameSettings::setSFXOn(!GameSettings::soundOn);
     _updateAudioButtons();
 }
 

@@ -253,27 +253,13 @@ void Screen_WorldSelect::draw(int layer)
 {
     if (layer == 0)
         return;
-    using Torvane::GraphicsGL;
-    using Torvane::SpriteBatch;
     setScreenProjection();
-
-    GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    mSpriteBatch.start(SpriteBatch::BM_OPTIMAL_LAYERED);
-    mWidgetMgr->drawLayerRange(mSpriteBatch, 0, 0);
-    mSpriteBatch.flush();
-
-    GraphicsGL::setAlphaBlending(true, GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
-    mSpriteBatch.start(SpriteBatch::BM_OPTIMAL_LAYERED);
-    mWidgetMgr->drawLayerRange(mSpriteBatch, 1, 1);
-    mSpriteBatch.flush();
-
-    // Our textures keep straight alpha, so the rest blends by its own alpha.
-    GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    mSpriteBatch.start(SpriteBatch::BM_OPTIMAL_LAYERED);
-    mWidgetMgr->drawLayerRange(mSpriteBatch, 2, 1000);
-    if (mCalendarPromoPackID != -1 && mCalendarPromoSprite)
+    drawWidgetLayers(*mWidgetMgr, mSpriteBatch);
+    if (mCalendarPromoPackID != -1 && mCalendarPromoSprite) {
+        mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
         mCalendarPromoSprite->draw(&mSpriteBatch);
-    mSpriteBatch.flush();
+        mSpriteBatch.flush();
+    }
 }
 
 } // namespace Rururuvo
