@@ -198,8 +198,7 @@ void Screen_LevelSelect::_createCharacter()
     }
     mCharacter = new Torvane::SkeletonActor();
     mCharacter->loadSkeletonWithAnimationDescriptions(name, skeleton, animations);
-    // Our rigs are drawn y-down from their feet, as the screen's projection runs.
-    mCharacter->init(position, std::string(), Torvane::Vector2(scale, scale), false);
+    mCharacter->init(position, std::string(), Torvane::Vector2(scale, scale), true);
     mCharacter->playAnimationFromGroup("Idle", Torvane::SkeletonActor::SOUND_STATE_ON, Torvane::APM_LOOP, 2, true);
 }
 

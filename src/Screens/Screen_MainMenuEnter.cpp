@@ -204,10 +204,8 @@ void Screen_MainMenu::_placeCharacter()
     }
     const Torvane::Vector2& screen = Torvane::ScreenCoord::sScreenSize;
     const float scale = std::sqrt(screen.x * screen.x + screen.y * screen.y) * 0.0021667979f * 0.9f;
-    // Our rig is drawn y-down from its feet, as the menu's projection runs;
-    // the engine's screen-space flip is for rigs authored y-up.
     mPobbleActor->init(Torvane::Vector2(0.5f * screen.x, 0.825f * screen.y), "MainMenu", Torvane::Vector2(scale, scale),
-                       false);
+                       true);
     mPobbleActor->playAnimationFromGroup("Idle", Torvane::SkeletonActor::SOUND_STATE_ON, Torvane::APM_ONCE, -1, true);
 }
 

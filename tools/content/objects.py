@@ -27,7 +27,9 @@ as [r, g, b] or [r, g, b, a]):
                   ["line", [[x, y], ...], {fill, width}]
                   ["polygon", [[x, y], ...], {fill, outline}]
                   ["text", x, y, "text", size, {fill, stroke, stroke_fill}]
-                in frame pixels, y downwards.
+                in frame pixels, y downwards (the picture as it should look;
+                the frames are stored upside down for the y-up world camera,
+                see upright_for_world).
   "properties": [[key, value], ...] default properties, written in this order.
   "extraXml":   raw XML lines written inside the root after DefaultProperties,
                 for elements a kind reads itself (links, sprite roles ...).
@@ -46,6 +48,8 @@ import os
 import subprocess
 import tempfile
 import xml.sax.saxutils as saxutils
+
+from PIL import Image
 
 from draw import Canvas, save_png
 
@@ -120,6 +124,14 @@ def draw_frame(frame, default_size):
         else:
             raise ValueError('unknown drawing primitive %r' % word)
     return c.result()
+
+
+def upright_for_world(image):
+    """Level objects are drawn under the world camera, whose y grows upwards,
+    while an atlas image's first row lies at the smallest texture coordinate,
+    which a sprite quad puts at its local bottom. Storing the frame bottom row
+    first makes the top the descriptions drew come out on top in a level."""
+    return image.transpose(Image.FLIP_TOP_BOTTOM)
 
 
 def _fmt(v):
@@ -222,7 +234,8 @@ def build_objects(source, out, packer):
                         if key in written:
                             continue
                         written[key] = True
-                        save_png(draw_frame(frame, default_size), os.path.join(folder, frame['name'] + '.png'))
+                        save_png(upright_for_world(draw_frame(frame, default_size)),
+                                 os.path.join(folder, frame['name'] + '.png'))
         for atlas in sorted(atlases):
             subprocess.run([packer, os.path.join(tmp, atlas), os.path.join(textures, atlas + '_page.png'),
                             os.path.join(textures, atlas + '.imagelist'), '/Textures/%s_page.png' % atlas,

@@ -15,6 +15,12 @@ Source outline (see tools/rigs/pobble.json):
                  an animation may list "markers" (times of its marker events)
 Every group and scene an animation names must be declared, and each
 description declares what the game requires of it ("required").
+
+Sources are written as the character looks on screen: part pictures, bone
+positions ("pos", "y" tracks) and turns ("angle" tracks) with y growing
+downwards. Rigs are built with y growing upwards, as the level's world runs,
+so the writer mirrors all of them; screens that show a character in screen
+coordinates ask the actor to mirror it back (its screen-space flag).
 """
 
 import json
@@ -71,13 +77,24 @@ def draw_part(recipe, size):
     return c.result()
 
 
+def mirrored(image):
+    """A part picture stored bottom row first: a frame's first row lies at its
+    local bottom, which is the bottom of a y-up rig."""
+    return image.transpose(draw.Image.FLIP_TOP_BOTTOM)
+
+
+def _number(v):
+    # Mirroring a zero must not print "-0".
+    return v + 0.0
+
+
 def curve_xml(keys, scale=1.0):
     positions = [k[0] for k in keys]
     if any(b <= a for a, b in zip(positions, positions[1:])):
         raise RigError('curve keys must be strictly increasing: %s' % positions)
     out = ['<?xml version="1.0" encoding="UTF-8"?>', '<Curve type="linear">', '  <PreLoop value="Constant"/>',
            '  <PostLoop value="Constant"/>', '  <Keys>']
-    out += ['    <Key position="%g" value="%.6g"/>' % (t, v * scale) for t, v in keys]
+    out += ['    <Key position="%g" value="%.6g"/>' % (t, _number(v * scale)) for t, v in keys]
     out += ['  </Keys>', '</Curve>']
     return '\n'.join(out) + '\n'
 
@@ -89,7 +106,8 @@ def _bone_xml(bone, depth, names, layers):
     names.add(bone['name'])
     attrs = ' name=%s' % q(bone['name'])
     if 'pos' in bone:
-        attrs += ' localPos="%g %g"' % tuple(bone['pos'])
+        x, y = bone['pos']
+        attrs += ' localPos="%g %g"' % (x, _number(-y))
     lines = ['%s<Bone%s>' % (pad, attrs)]
     sprite = bone.get('sprite')
     if sprite:
@@ -146,8 +164,10 @@ def animations_xml(rig, curve_folder, nodes):
             channels = _paired(channels)
             for channel, keys in channels.items():
                 path = '%s/%s_%s_%s.xml' % (curve_folder, armature, node, channel)
-                # Sources give angles in degrees; tracks turn in radians.
-                curves[path] = curve_xml(keys, math.pi / 180.0 if channel == 'angle' else 1.0)
+                # Sources give angles in degrees; tracks turn in radians. Heights
+                # and turns change sense in the y-up rig.
+                scale = {'angle': -math.pi / 180.0, 'y': -1.0}.get(channel, 1.0)
+                curves[path] = curve_xml(keys, scale)
                 attrs += ' %s=%s' % (CHANNELS[channel], q(path))
             lines.append('    <NodeAnimationTrack node=%s%s/>' % (q(node), attrs))
         for sprite, events in spec.get('sprites', {}).items():
@@ -253,7 +273,7 @@ def build_rig(source, out, packer):
         rig = json.load(f)
     with tempfile.TemporaryDirectory() as tmp:
         for part, spec in rig['parts'].items():
-            draw.save_png(draw_part(spec['draw'], spec['size']), os.path.join(tmp, part + '.png'))
+            draw.save_png(mirrored(draw_part(spec['draw'], spec['size'])), os.path.join(tmp, part + '.png'))
         textures = os.path.join(out, 'Textures')
         os.makedirs(textures, exist_ok=True)
         subprocess.run([packer, tmp, os.path.join(textures, rig['atlas'] + '_page.png'),

@@ -5,6 +5,7 @@ would crop, drop or never reach.
     test_content.py CONTENT_DIR
 """
 
+import json
 import os
 import shutil
 import sqlite3
@@ -17,6 +18,7 @@ sys.path.insert(0, HERE)
 
 import levels  # noqa: E402
 import lint  # noqa: E402
+import objects  # noqa: E402
 
 CONTENT = None
 
@@ -157,6 +159,42 @@ class LevelSourceTest(unittest.TestCase):
         self.assertEqual(tap.count('name="Type"'), 1)
         self.assertIn('<Property name="Type" value="switch"/>', tap)
         self.assertNotIn('name="Type"', xml.split('"plate"')[1])
+
+
+# Stands in for the atlas packer: the page is the folder's only frame.
+FAKE_PACKER = """import os, shutil, sys
+folder, page, imagelist = sys.argv[1:4]
+shutil.copy(os.path.join(folder, sorted(os.listdir(folder))[0]), page)
+open(imagelist, 'w').close()
+"""
+
+
+class ObjectFramesTest(unittest.TestCase):
+    def test_frames_are_stored_bottom_row_first_for_the_y_up_world(self):
+        from PIL import Image
+
+        def half(y0, y1, colour):
+            return ['rect', 0, y0, 8, y1, {'fill': colour}]
+        spec = {'file': '/Objects/marked.hs', 'shapes': [{'rect': [1, 1]}],
+                'sprites': [{'file': '/Sprites/marked.sprite', 'gridSize': [1, 1], 'atlas': 'marked',
+                             'animations': [{'name': 'test', 'frames': [
+                                 {'name': 'marked', 'draw': [half(0, 4, [255, 0, 0]), half(4, 8, [0, 0, 255])]}]}]}]}
+        with tempfile.TemporaryDirectory() as tmp:
+            source, out = os.path.join(tmp, 'src'), os.path.join(tmp, 'out')
+            os.makedirs(source)
+            with open(os.path.join(source, 'marked.json'), 'w') as f:
+                json.dump(spec, f)
+            packer = os.path.join(tmp, 'packer')
+            with open(packer, 'w') as f:
+                f.write('#!%s\n%s' % (sys.executable, FAKE_PACKER))
+            os.chmod(packer, 0o755)
+            objects.build_objects(source, out, packer)
+            page = Image.open(os.path.join(out, 'Textures', 'marked_page.png')).convert('RGB')
+            self.assertEqual(page.size, (8, 8))
+            # The description draws red on top: stored last, so a sprite quad
+            # under the world camera puts it at the top.
+            self.assertEqual(page.getpixel((4, 0)), (0, 0, 255))
+            self.assertEqual(page.getpixel((4, 7)), (255, 0, 0))
 
 
 if __name__ == '__main__':

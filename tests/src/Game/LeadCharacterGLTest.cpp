@@ -16,7 +16,9 @@ namespace {
 using namespace Torvane;
 
 // The lead character as the game loads it: the shipped skeleton with each of
-// its shipped descriptions, drawn at half size on the 64 x 64 target.
+// its shipped descriptions, drawn at half size on the 64 x 64 target in
+// screen coordinates (y down), so the actor mirrors the y-up rig as the
+// menus do.
 class LeadCharacterGLTest : public AnimationTestSupport::ContentGLTest {
 protected:
     void SetUp() override
@@ -69,7 +71,7 @@ TEST_F(LeadCharacterGLTest, EveryGroupPlaysAnAnimationInEveryScene)
     std::unique_ptr<SkeletonActor> actor = load("/Skeletons/pobble.skeleton", "/Animations/PobbleNew.xml");
     ASSERT_TRUE(actor->isLoaded());
     for (const char* scene : {"MainMenu", "GeneralLevel", "FirstLevel", "LevelResults"}) {
-        actor->init(Vector2(32, 60), scene, Vector2(0.5f, 0.5f), false);
+        actor->init(Vector2(32, 60), scene, Vector2(0.5f, 0.5f), true);
         for (const char* group : {"Idle", "Touch", "Win", "BombStart", "BombExplodes", "LoseWater"}) {
             actor->playAnimationFromGroup(group, SkeletonActor::SOUND_STATE_OFF, APM_ONCE, 1, false);
             EXPECT_FALSE(actor->getCurrentAnimationName().empty()) << scene << " " << group;
@@ -85,12 +87,32 @@ TEST_F(LeadCharacterGLTest, LevelChooserCopyIdles)
 {
     std::unique_ptr<SkeletonActor> actor = load("/Skeletons/pobble_level.skeleton", "/Animations/Pobble_Level.xml");
     ASSERT_TRUE(actor->isLoaded());
-    actor->init(Vector2(32, 60), "", Vector2(0.5f, 0.5f), false);
+    actor->init(Vector2(32, 60), "", Vector2(0.5f, 0.5f), true);
     actor->playAnimationFromGroup("Idle", SkeletonActor::SOUND_STATE_OFF, APM_LOOP, 2, false);
     EXPECT_FALSE(actor->getCurrentAnimationName().empty());
     actor->update(0.5f);
     drawFrame(*actor);
     EXPECT_EQ(gl().pixel(32, 40).a, 255);
+}
+
+// A level draws its character under the world camera (y up) unmirrored: the
+// view below maps world (x, y) to the pixel (x, 64 - y) of the other tests.
+TEST_F(LeadCharacterGLTest, InALevelTheBodyStandsAboveTheFeet)
+{
+    for (const char* skeleton : {"/Skeletons/pobble.skeleton", "/Skeletons/pobble_level.skeleton"}) {
+        SCOPED_TRACE(skeleton);
+        std::unique_ptr<SkeletonActor> actor = load(skeleton, "/Animations/PobbleNew.xml");
+        ASSERT_NE(actor->getSkeleton(), nullptr);
+        actor->init(Vector2(32, 4), "GeneralLevel", Vector2(0.5f, 0.5f), false);
+        actor->update(0.0f);
+        Vector2 centre(32, 32);
+        Vector2 size(64, 64);
+        SpriteBatch::setCameraProjectionMatrix(centre, size);
+        drawFrame(*actor);
+        useScreenProjection();
+        EXPECT_EQ(gl().pixel(32, 40).a, 255) << "the body is drawn above the feet";
+        EXPECT_EQ(gl().pixel(2, 2).a, 0);
+    }
 }
 
 } // namespace
