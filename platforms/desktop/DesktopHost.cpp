@@ -140,6 +140,8 @@ int DesktopHost::run()
                     exitCode = 1;
             });
         mCloudSync.update();
+        if (mFrameHook)
+            mFrameHook(framesRun);
         mLoop.drawFrame();
         ++framesRun;
         if (lastFrame)
