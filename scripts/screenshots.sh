@@ -90,7 +90,7 @@ shot main_menu tool
 # The screens the main menu registers an address for.
 shot level_select open "rururuvo://screen:ST_LevelSelect?PackName=LP_ONE"
 shot world_select open "rururuvo://screen:ST_WorldSelect?MoveToPack=LP_ONE"
-shot dialogue open "rururuvo://screen:ST_Dialogue?DialogueType=1&Header=Rururuvo&Body=Dig%20pour%20play"
+shot dialogue open "rururuvo://screen:ST_Dialogue?DialogueType=0;Header=Rururuvo;Body=Dig, pour, play"
 shot hub open "rururuvo://screen:ST_Hub?FocusOnStoryLine=0"
 shot upsell open "rururuvo://screen:ST_Upsell"
 shot upsell_tillowmere2 open "rururuvo://screen:ST_UpsellTillowmere2"
@@ -100,11 +100,11 @@ shot settings_profile tool --screen 25
 shot settings_reset tool --screen 26
 shot languages tool --screen 32
 shot full_screen_alert tool --screen 22 --key "Text=Back soon"
-shot game_transition tool --screen 31
-shot graphics_context_restore tool --screen 20
+shot game_transition tool --screen 31 --step-frames 2
+shot graphics_context_restore tool --lose-graphics --step-frames 20
 shot performance_test tool --screen 21
 for level in "${LEVELS[@]}"; do
-    shot "level_$(basename "$level")" tool --level "$level" --step-frames 240
+    shot "level_$(basename "$level")" tool --level "$level" --step-frames 100
 done
 shot pause_overlay tool --level "$PLAYED_LEVEL" --step-frames 180 --screen 5
 shot results tool --level "$PLAYED_LEVEL" --step-frames 180 --win

@@ -172,11 +172,14 @@ InputRouter::WindowActions DesktopHost::_windowActions()
         if (!mLoop.isAnimating())
             mWindow.swap();
     };
-    actions.graphicsLost = [this] {
-        Torvane::TextureManager::getManager()->invalidateTextures(true);
-        mLoop.setNeedsGraphicsRestore();
-    };
+    actions.graphicsLost = [this] { loseGraphics(); };
     return actions;
+}
+
+void DesktopHost::loseGraphics()
+{
+    Torvane::TextureManager::getManager()->invalidateTextures(true);
+    mLoop.setNeedsGraphicsRestore();
 }
 
 bool DesktopHost::_writeScreenshot()

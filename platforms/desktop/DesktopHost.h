@@ -35,6 +35,9 @@ public:
     // Called with the frame's index before each frame is drawn, once the game
     // has loaded: lets a tool drive the running game in-process.
     void setFrameHook(std::function<void(int)> hook) { mFrameHook = std::move(hook); }
+    // What a lost GL context does (F9 pretends one): textures invalid, the
+    // restore screen on the next frame.
+    void loseGraphics();
 
 private:
     bool _start();

@@ -99,6 +99,10 @@ bool ShotPlan::parse(std::vector<std::string>& arguments, std::string& error)
             Step step;
             step.kind = Step::WinLevel;
             mSteps.push_back(step);
+        } else if (arg == "--lose-graphics") {
+            Step step;
+            step.kind = Step::LoseGraphics;
+            mSteps.push_back(step);
         } else if (arg == "--age") {
             if (!hasValue || !parseWhole(arguments[++i], 0, 150, number)) {
                 error = "--age needs an age in years (0 leaves the user folder as it is)";
@@ -143,6 +147,10 @@ void ShotPlan::atFrame(int frame) const
     case Step::WinLevel:
         winTopLevel();
         break;
+    case Step::LoseGraphics:
+        if (mLoseGraphics)
+            mLoseGraphics();
+        break;
     }
 }
 
@@ -154,6 +162,7 @@ std::string ShotPlan::help()
            "  --key NAME=VALUE   a key of the --screen before it (repeatable)\n"
            "  --level FILE       play a level as the level chooser does (/Levels/first_dig)\n"
            "  --win              fill the goals of the level being played\n"
+           "  --lose-graphics    lose the GL context as a device can (the restore screen)\n"
            "  --age YEARS        player age stored before the start (default 30; 0: none)\n"
            "  --boot-frames N    frame of the first step (default 90)\n"
            "  --step-frames N    frames between steps (default 60)\n";

@@ -2,6 +2,7 @@
 
 #include "Utilities/PropertyList.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,11 +11,11 @@ namespace Rururuvo::Screenshot {
 // What the screenshot tool does to the running game, one step every few
 // frames once the main menu has booted: push a screen with its keys, play a
 // level the way the level chooser does, or fill the goals of the level on
-// top so that it is won and shows its results.
+// top so that it is won and shows its results, or lose the GL context.
 class ShotPlan {
 public:
     struct Step {
-        enum Kind { PushScreen, PlayLevel, WinLevel } kind = PushScreen;
+        enum Kind { PushScreen, PlayLevel, WinLevel, LoseGraphics } kind = PushScreen;
         unsigned int screenId = 0;
         Torvane::PropertyList keys;
         std::string level;
@@ -36,11 +37,14 @@ public:
 
     // Runs the step due at this frame, if any.
     void atFrame(int frame) const;
+    // How the host loses its GL context, for --lose-graphics.
+    void setLoseGraphics(std::function<void()> lose) { mLoseGraphics = std::move(lose); }
 
     static std::string help();
 
 private:
     std::vector<Step> mSteps;
+    std::function<void()> mLoseGraphics;
     int mFirstFrame = 90;
     int mStepFrames = 60;
     int mAge = 30;

@@ -60,6 +60,7 @@ int main(int argc, char** argv)
         }
     }
     Desktop::DesktopHost host(options);
+    plan.setLoseGraphics([&host] { host.loseGraphics(); });
     host.setFrameHook([&plan](int frame) { plan.atFrame(frame); });
     return host.run();
 }
