@@ -140,6 +140,8 @@ int DesktopHost::run()
                     exitCode = 1;
             });
         mCloudSync.update();
+        if (mFrameHook)
+            mFrameHook(framesRun);
         mLoop.drawFrame();
         ++framesRun;
         if (lastFrame)
@@ -170,11 +172,14 @@ InputRouter::WindowActions DesktopHost::_windowActions()
         if (!mLoop.isAnimating())
             mWindow.swap();
     };
-    actions.graphicsLost = [this] {
-        Torvane::TextureManager::getManager()->invalidateTextures(true);
-        mLoop.setNeedsGraphicsRestore();
-    };
+    actions.graphicsLost = [this] { loseGraphics(); };
     return actions;
+}
+
+void DesktopHost::loseGraphics()
+{
+    Torvane::TextureManager::getManager()->invalidateTextures(true);
+    mLoop.setNeedsGraphicsRestore();
 }
 
 bool DesktopHost::_writeScreenshot()

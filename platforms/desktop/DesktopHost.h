@@ -15,6 +15,7 @@
 #include "Host/HostMessageDispatcher.h"
 #include "Host/RururuvoMessageForwarder.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,13 @@ public:
 
     // Returns the process exit code.
     int run();
+
+    // Called with the frame's index before each frame is drawn, once the game
+    // has loaded: lets a tool drive the running game in-process.
+    void setFrameHook(std::function<void(int)> hook) { mFrameHook = std::move(hook); }
+    // What a lost GL context does (F9 pretends one): textures invalid, the
+    // restore screen on the next frame.
+    void loseGraphics();
 
 private:
     bool _start();
@@ -49,6 +57,7 @@ private:
     HostLifecycle mLifecycle;
     std::unique_ptr<GameInitialiser> mInitialiser;
     bool mQuit = false;
+    std::function<void(int)> mFrameHook;
     InputRouter mInput;
     DesktopHostServices mServices;
     CloudStore mCloudStore;

@@ -154,8 +154,7 @@ void Screen_GraphicsContextRestore::draw(int layer)
     if (layer == 1) {
         const Torvane::Vector2 screen = Torvane::ScreenCoord::sScreenSize;
         setScreenProjection();
-        mSpriteBatch.drawQuad(Torvane::SharedPtr<Torvane::Texture>(), screen * 0.5f, 0.0f, screen,
-                              Torvane::Color(0, 0, 0, 255), Torvane::VCBM_MODULATE);
+        mSpriteBatch.drawQuadColored(screen * 0.5f, 0.0f, screen, Torvane::Color(0, 0, 0, 255));
         mSpriteBatch.flush();
         mSpriteBatch.start();
         glMatrixMode(GL_PROJECTION);

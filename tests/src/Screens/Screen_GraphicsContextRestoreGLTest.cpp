@@ -144,6 +144,27 @@ TEST_F(GraphicsContextRestoreGLTest, WithNothingLostItLeavesOnItsFirstUpdate)
     EXPECT_EQ(ScreensTest::stackIds(), (std::vector<unsigned int>{3}));
 }
 
+// The black backing is an untextured quad: drawing the screen must not need a texture for it.
+TEST_F(GraphicsContextRestoreGLTest, DrawsItsBackgroundOverTheBlackBacking)
+{
+    ScreenManager::pushScreen(3);
+    ScreenManager::commitScreenChanges();
+    ScreenManager::update(0.0f);
+    loseContext();
+    ScreenManager::update(1.0f / 60.0f);
+    auto* restore = dynamic_cast<Screen_GraphicsContextRestore*>(ScreenManager::getScreenWithName(20));
+    ASSERT_NE(restore, nullptr);
+    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    restore->draw(0);
+    restore->draw(1);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    // The tile (red in this content) covers the clear colour.
+    const TestSupport::Pixel middle = gl().pixel(32, 32);
+    EXPECT_GT(middle.r, 150);
+    EXPECT_LT(middle.b, 60);
+}
+
 TEST_F(GraphicsContextRestoreGLTest, TheStorylineChoosesTheBackgroundAndFill)
 {
     const struct {

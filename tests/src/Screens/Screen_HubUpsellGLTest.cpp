@@ -2,6 +2,7 @@
 
 #include "Torvane/Graphics/TextureTestSupport.h"
 #include "support/HeadlessGL.h"
+#include "support/PictureCheck.h"
 
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
@@ -145,7 +146,7 @@ protected:
             for (int x = 0; x < 320; x += 4) {
                 const TestSupport::Pixel p = gl().pixel(x, y);
                 colours.insert(static_cast<uint32_t>(p.r) << 16 | static_cast<uint32_t>(p.g) << 8 | p.b);
-                placeholder += p.r > 200 && p.g < 60 && p.b > 200;
+                placeholder += TestSupport::isPlaceholderMagenta(p.r, p.g, p.b);
             }
         EXPECT_GT(colours.size(), 50u) << "backdrop, pictures and texts";
         EXPECT_EQ(placeholder, 0) << "no missing-texture checker";

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Shows every screen of the game headless and writes one PNG per screen.
+#
+#   scripts/screenshots.sh OUTDIR [NAME...]
+#
+# With names, only those shots are taken (names as in the table below).
+# BUILD_DIR (default: build) holds the built game and its tools. Screens the
+# main menu opens by address are shot through the game's --open; the others
+# through tools/rururuvo_screenshot, which starts the game the same way and
+# pushes them from inside. Every shot runs on a user folder of its own, with
+# the age gate already answered (except the age gate's own shot).
+set -euo pipefail
+
+if [ $# -lt 1 ] || [ "$1" = "--help" ]; then
+    sed -n '2,10s/^# \{0,1\}//p' "$0"
+    exit 2
+fi
+OUTDIR=$1
+shift
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD_DIR=${BUILD_DIR:-$ROOT/build}
+GAME=$BUILD_DIR/platforms/desktop/rururuvo
+TOOL=$BUILD_DIR/tools/rururuvo_screenshot
+for program in "$GAME" "$TOOL"; do
+    if [ ! -x "$program" ]; then
+        echo "screenshots: $program is not built (build the project first)" >&2
+        exit 1
+    fi
+done
+export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
+
+# Levels shown once each (first frames of play): one per storyline at least.
+LEVELS=(
+    /Levels/first_dig
+    /Levels/long_way
+    /Levels/make_a_wish
+)
+# The level under the pause overlay and the results pop-up.
+PLAYED_LEVEL=/Levels/downhill
+
+mkdir -p "$OUTDIR"
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/rururuvo-shots-$$-XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+COMMON=(--mute --fixed-dt 0.0166667 --content "$ROOT/Content")
+
+# One user folder with the age answered; every shot gets a copy of it.
+TEMPLATE=$WORK/template
+if ! "$TOOL" --user-dir "$TEMPLATE" "${COMMON[@]}" --frames 1 --screenshot "$WORK/template.png" \
+        >"$WORK/template.log" 2>&1; then
+    tail -n 20 "$WORK/template.log" >&2
+    echo "screenshots: cannot prepare a user folder" >&2
+    exit 1
+fi
+
+WANTED=("$@")
+TAKEN=0
+FAILED=()
+
+# shot NAME HOW [ARGUMENTS...]
+#   HOW: fresh (the game on an empty user folder), open (the game with
+#   --open ADDRESS), tool (the screenshot tool with its steps).
+shot() {
+    local name=$1 how=$2
+    shift 2
+    if [ ${#WANTED[@]} -gt 0 ] && ! printf '%s\n' "${WANTED[@]}" | grep -qxF "$name"; then
+        return 0
+    fi
+    local user=$WORK/user-$name png=$OUTDIR/$name.png log=$WORK/$name.log
+    rm -f "$png"
+    local run=()
+    case $how in
+    fresh) mkdir -p "$user"; run=("$GAME" --frames 180) ;;
+    open) cp -r "$TEMPLATE" "$user"; run=("$GAME" --frames 240 --open "$1") ;;
+    tool) cp -r "$TEMPLATE" "$user"; run=("$TOOL" --age 0 "$@") ;;
+    *) echo "screenshots: unknown kind $how" >&2; exit 2 ;;
+    esac
+    if "${run[@]}" --user-dir "$user" "${COMMON[@]}" --screenshot "$png" >"$log" 2>&1 && [ -s "$png" ]; then
+        echo "$png"
+        TAKEN=$((TAKEN + 1))
+    else
+        tail -n 20 "$log" >&2
+        echo "screenshots: $name failed" >&2
+        FAILED+=("$name")
+    fi
+    rm -rf "$user"
+}
+
+shot age_gate fresh
+shot main_menu tool
+# The screens the main menu registers an address for.
+shot level_select open "rururuvo://screen:ST_LevelSelect?PackName=LP_ONE"
+shot world_select open "rururuvo://screen:ST_WorldSelect?MoveToPack=LP_ONE"
+shot dialogue open "rururuvo://screen:ST_Dialogue?DialogueType=0;Header=Rururuvo;Body=Dig, pour, play"
+shot hub open "rururuvo://screen:ST_Hub?FocusOnStoryLine=0"
+shot upsell open "rururuvo://screen:ST_Upsell"
+shot upsell_tillowmere2 open "rururuvo://screen:ST_UpsellTillowmere2"
+# The others, pushed from inside.
+shot settings tool --screen 6
+shot settings_profile tool --screen 25
+shot settings_reset tool --screen 26
+shot languages tool --screen 32
+shot full_screen_alert tool --screen 22 --key "Text=Back soon"
+shot game_transition tool --screen 31 --step-frames 2
+shot graphics_context_restore tool --lose-graphics --step-frames 20
+shot performance_test tool --screen 21
+for level in "${LEVELS[@]}"; do
+    shot "level_$(basename "$level")" tool --level "$level" --step-frames 100
+done
+shot pause_overlay tool --level "$PLAYED_LEVEL" --step-frames 180 --screen 5
+shot results tool --level "$PLAYED_LEVEL" --step-frames 180 --win
+# Screens that are still placeholders show their names.
+for entry in 8:editor 9:editor_object_select 10:editor_object_editor 11:comic_strip 13:collectibles \
+             15:credits 16:animation_test 17:achievements 18:achievements_test 23:challenges \
+             27:food_pyramid 30:dovel_demo 34:processing 36:korrin_upsell; do
+    shot "${entry#*:}" tool --screen "${entry%%:*}"
+done
+
+if [ ${#FAILED[@]} -gt 0 ]; then
+    echo "screenshots: ${#FAILED[@]} failed: ${FAILED[*]}" >&2
+    exit 1
+fi
+if [ "$TAKEN" -eq 0 ]; then
+    echo "screenshots: no shot is named ${WANTED[*]}" >&2
+    exit 1
+fi

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Utilities/PropertyList.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Rururuvo::Screenshot {
+
+// What the screenshot tool does to the running game, one step every few
+// frames once the main menu has booted: push a screen with its keys, play a
+// level the way the level chooser does, or fill the goals of the level on
+// top so that it is won and shows its results, or lose the GL context.
+class ShotPlan {
+public:
+    struct Step {
+        enum Kind { PushScreen, PlayLevel, WinLevel, LoseGraphics } kind = PushScreen;
+        unsigned int screenId = 0;
+        Torvane::PropertyList keys;
+        std::string level;
+    };
+
+    // Takes the tool's own options out of arguments and leaves the game's
+    // options in place. False with error set on a malformed option.
+    bool parse(std::vector<std::string>& arguments, std::string& error);
+
+    // The frame the first step waits for and the frames between steps.
+    int firstFrame() const { return mFirstFrame; }
+    int stepFrames() const { return mStepFrames; }
+    // The last frame a step runs on: shots must run past it.
+    int lastStepFrame() const;
+    // Player age written to the user folder before the start; 0 leaves the
+    // folder as it is (a fresh folder then shows the age gate).
+    int age() const { return mAge; }
+    const std::vector<Step>& steps() const { return mSteps; }
+
+    // Runs the step due at this frame, if any.
+    void atFrame(int frame) const;
+    // How the host loses its GL context, for --lose-graphics.
+    void setLoseGraphics(std::function<void()> lose) { mLoseGraphics = std::move(lose); }
+
+    static std::string help();
+
+private:
+    std::vector<Step> mSteps;
+    std::function<void()> mLoseGraphics;
+    int mFirstFrame = 90;
+    int mStepFrames = 60;
+    int mAge = 30;
+};
+
+} // namespace Rururuvo::Screenshot
