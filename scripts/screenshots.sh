@@ -107,7 +107,7 @@ for level in "${LEVELS[@]}"; do
     shot "level_$(basename "$level")" tool --level "$level" --step-frames 100
 done
 shot pause_overlay tool --level "$PLAYED_LEVEL" --step-frames 180 --screen 5
-shot results tool --level "$PLAYED_LEVEL" --step-frames 180 --win
+shot results tool --level "$PLAYED_LEVEL" --step-frames 420 --win
 # Screens that are still placeholders show their names.
 for entry in 8:editor 9:editor_object_select 10:editor_object_editor 11:comic_strip 13:collectibles \
              15:credits 16:animation_test 17:achievements 18:achievements_test 23:challenges \

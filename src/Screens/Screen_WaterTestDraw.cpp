@@ -99,6 +99,12 @@ void Screen_WaterTest::_drawHudLayer()
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glTranslatef(0.0f, 0.0f, -0.11f);
+        // The world's fluid passes leave additive-style blending behind; our
+        // textures keep straight alpha, so the HUD blends by its own alpha
+        // (font pages are white where they are clear).
+        mSpriteBatch.flush();
+        Torvane::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
         if (!mPerformanceTest)
             mWidgetMgr->drawAll(mSpriteBatch);
         mSpriteBatch.flush();
