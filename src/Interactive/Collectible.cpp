@@ -147,7 +147,10 @@ void registerCollectibleKind()
         // Challenges have no collectibles.
         if (world.mChallengeMode)
             return nullptr;
-        return new Collectible(entry.position, entry.angle, entry.scale);
+        auto* collectible = new Collectible(entry.position, entry.angle, entry.scale);
+        collectible->mCallback = Torvane::SharedPtr<Torvane::Callback>(
+            new Torvane::MemberCallback<World>(&world, &World::_collectibleCollected));
+        return collectible;
     };
     ObjectKinds::registerKind("collectible", kind);
 }

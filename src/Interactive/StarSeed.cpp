@@ -266,6 +266,32 @@ void StarSeed::_hatch()
     }
 }
 
+void StarSeed::triggerPlatinumLightIntro(float pitch)
+{
+    if (mState != SEED_HIDDEN)
+        return;
+    Torvane::SoundManager* sound = Torvane::SoundManager::getInstancePtr();
+    switch (mStarType) {
+    case STARTYPE_MEGA:
+        mState = SEED_MEGA_LIGHT_INTRO;
+        sound->playSoundFromGroup(SOUND_LIGHT, 1.0f, 0.5f);
+        break;
+    case STARTYPE_BABY:
+        mState = SEED_BABY_LIGHT_INTRO;
+        sound->playSoundSpecific(SOUND_BABY_VOICE, 1, 0.5f, pitch);
+        sound->playSoundFromGroup(SOUND_LIGHT, 0.5f, 1.5f);
+        sound->playSoundFromGroup(SOUND_BABY_CHIME, 0.2f, 1.0f);
+        break;
+    case STARTYPE_TELEPORT:
+        mState = SEED_TELEPORT_LIGHT_INTRO;
+        sound->playSoundFromGroup(SOUND_LIGHT, 1.0f, 1.0f);
+        break;
+    default:
+        break;
+    }
+    mTimer = 0.0f;
+}
+
 void StarSeed::killMe()
 {
     // A duck already filled or dead keeps its outcome.

@@ -124,6 +124,9 @@ public:
     static constexpr int SOUND_TELEPORT = 284;
     static constexpr int SOUND_VANISH = 283;
     static constexpr int SOUND_WIND_UP = 287;
+    static constexpr int SOUND_LIGHT = 286;
+    static constexpr int SOUND_BABY_VOICE = 281;
+    static constexpr int SOUND_BABY_CHIME = 14;
 
     static constexpr const char* kBobCurve = "/Curves/test_curve_1.xml";
     static constexpr const char* kGulpCurve = "/Curves/StarScaleCurve.xml";
@@ -144,6 +147,9 @@ public:
 
     // Kills the duck at once; ignored once it is full or dead.
     void killMe();
+    // Lights a waiting (hidden) special duck into its short intro; the pitch
+    // lets a row of baby ducks rise in tone. Other states are left alone.
+    void triggerPlatinumLightIntro(float pitch);
     void addWaypoint(const TeleportWaypoint& waypoint) { mWaypoints.push_back(waypoint); }
     float absorbPeriod() const;
 

@@ -6,6 +6,7 @@
 #include "Math/Vector2.h"
 #include "Screens/VLScreen.h"
 #include "Sound/SoundEffectInstance.h"
+#include "Utilities/Color.h"
 #include "Utilities/MessageReceiver.h"
 #include "Utilities/PropertyList.h"
 
@@ -16,6 +17,7 @@ namespace Torvane {
 class Camera;
 class CameraController;
 class SkeletonActor;
+class SpriteBatch;
 class Sprite;
 class Transition;
 class Widget;
@@ -315,6 +317,40 @@ public:
     void _drawHudLayer();
     // The caps that close the level above and below the world.
     void _drawEndcaps();
+
+    // Heads-up animations, platinum show, collectible pick-up.
+    // Frame steps of the heads-up display and the characters.
+    void _updateTitleCard(float dt);
+    void _startTitleCard();
+    // Widget 7 gets the level's name, widget 8 its short form.
+    void _setTitleTexts();
+    void _updateDuckSlots();
+    void _updateCollectibleIcon(float dt);
+    void _updateIdleAnimation(float dt);
+    // The intro focus while it runs, else the first-cut hint.
+    void _updateIntroFocusOrHint(float dt);
+    void _updateFirstCutHint(float dt);
+    void _updateZoomHint(float dt);
+    void _updateTolvekActor(float dt);
+    void _updateZoomSlider(float dt);
+    void _updateChallengeButton(float dt);
+    // The card's duration D, worked out afresh at each use.
+    float _titleCardDuration() const;
+    // Text and background colours of a label or push button; either may be left.
+    void _setWidgetColour(int id, const Torvane::Color& colour, bool text, bool background);
+    // Set where the title card starts: its first frame shows the card's widgets.
+    bool mTitleCardFirstFrame = false;
+
+    // Platinum-duck show.
+    void _goNextPlatinumDuckPS();
+    void _updatePlatinumDuckPS(float dt);
+    void _drawPlatinumDuck(Torvane::SpriteBatch* batch);
+    // index -1 plays a random sound of the group.
+    void _grabAndPlayVerarovArozSound(int group, int index);
+    void _gotMysterySE(void* params);
+    void _runPlatinumShowStep(int step);
+    void _transformWaitingSeeds();
+    void _setPlatinumShowSpeed(float speed);
 };
 
 } // namespace Rururuvo

@@ -162,7 +162,4 @@ void Screen_WaterTest::_bombCallback(void* strong)
     mCamera->shake(shake.magnitude, shake.cycles, shake.duration);
 }
 
-// The pick-up itself is handled with the rest of the collectible's run.
-void Screen_WaterTest::_collectibleCallback(void*) {}
-
 } // namespace Rururuvo

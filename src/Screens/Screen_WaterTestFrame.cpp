@@ -29,7 +29,7 @@ void Screen_WaterTest::update(float dt, bool)
 
     if (!mFrozen) {
         _updateCameraAndMusicRamp(dt);
-        // Level screen III: the title card.
+        _updateTitleCard(dt);
     }
     if (mTiltPrompt)
         mTiltPrompt->update(dt);
@@ -45,19 +45,22 @@ void Screen_WaterTest::update(float dt, bool)
     _updateEndTimer(dt);
     if (mWinReportPending && mInteractive == 1)
         _reportResults();
-    // Level screen III: the duck slots.
+    _updateDuckSlots();
     if (!mFrozen) {
         _updateCameraBoundsAndPlayTime(dt);
-        // Level screen III: collectible icon, idle animation, intro focus with
-        // the title restart or else the first-cut hint, zoom hint.
+        _updateCollectibleIcon(dt);
+        _updateIdleAnimation(dt);
+        _updateIntroFocusOrHint(dt);
+        _updateZoomHint(dt);
         _stepWorld(dt);
-        // Level screen III: Tolvek actor and zoom slider.
+        _updateTolvekActor(dt);
+        _updateZoomSlider(dt);
     }
     _updatePobbleButtonPlacement();
-    // Level screen III: challenge button slide-in.
+    _updateChallengeButton(dt);
     if (!mFrozen) {
         _startPlatinumShow();
-        // Level screen III: the platinum-duck show's own frame.
+        _updatePlatinumDuckPS(dt);
     }
     _updateChallengeCountdown();
     mWidgetMgr->update(dt);
@@ -198,12 +201,6 @@ void Screen_WaterTest::_stepWorld(float dt)
     for (int i = 0; i < steps; ++i)
         mWorld->update(step);
     mWorld->postUpdate(dt);
-}
-
-void Screen_WaterTest::_startPlatinumShow()
-{
-    // Level screen III: the platinum-duck show's start (it needs the ducks'
-    // light intro and the show's own steps).
 }
 
 void Screen_WaterTest::_updateChallengeCountdown()

@@ -205,8 +205,7 @@ void Screen_WaterTest::_finalLoadStep()
 
     Torvane::Widget_Label* title = _label(7);
     if (!firstPlayOfPacksFirstLevel(mPendingPlays) && title) {
-        const bool longTitle = mPromoTilt || (GameSettings::currentLevelChallengeID >= 0 && mPendingPlays == 1);
-        mTitleTimer = longTitle ? 4.0f : 2.0f;
+        _startTitleCard();
         for (int id : {7, 41})
             if (Torvane::Widget* label = _widget(id))
                 label->setLocalPosition(Vector2(screen.x * 0.5f, label->getLocalPosition().y));
@@ -222,18 +221,7 @@ void Screen_WaterTest::_finalLoadStep()
             if (Torvane::Widget* explanation = _widget(15))
                 explanation->setLocalPosition(Vector2(screen.x * 0.5f, explanation->getLocalPosition().y));
         }
-        std::string name = Torvane::TextManager::getString(GameSettings::currentLevelName);
-        if (GameSettings::currentLevelName == "NULL") {
-            const int index = GameSettings::currentLevelIndex;
-            const bool listed = index >= 0 && index < static_cast<int>(GameSettings::mLevelList.size());
-            name = bareFileName(listed ? GameSettings::mLevelList[index] : mLevelName);
-        }
-        title->setText(name);
-        if (shorthand)
-            shorthand->setText(GameSettings::levelShorthand(GameSettings::currentLevelPackIndex,
-                                                            GameSettings::currentLevelIndex,
-                                                            GameSettings::currentStoryline,
-                                                            GameSettings::currentLevelIsBonus, true));
+        _setTitleTexts();
     }
 
     _placeDuckSlots();
@@ -310,6 +298,24 @@ void Screen_WaterTest::_finalLoadStep()
         Torvane::ScreenManager::pushScreen(ST_PerformanceTest);
 
     _sendMessage(MID_AnnounceLevelLoaded, Torvane::PropertyList());
+}
+
+void Screen_WaterTest::_setTitleTexts()
+{
+    if (Torvane::Widget_Label* title = _label(7)) {
+        std::string name = Torvane::TextManager::getString(GameSettings::currentLevelName);
+        if (GameSettings::currentLevelName == "NULL") {
+            const int index = GameSettings::currentLevelIndex;
+            const bool listed = index >= 0 && index < static_cast<int>(GameSettings::mLevelList.size());
+            name = bareFileName(listed ? GameSettings::mLevelList[static_cast<size_t>(index)] : mLevelName);
+        }
+        title->setText(name);
+    }
+    if (Torvane::Widget_Label* shorthand = _label(8))
+        shorthand->setText(GameSettings::levelShorthand(GameSettings::currentLevelPackIndex,
+                                                        GameSettings::currentLevelIndex,
+                                                        GameSettings::currentStoryline,
+                                                        GameSettings::currentLevelIsBonus, true));
 }
 
 void Screen_WaterTest::_placeDuckSlots()
@@ -486,6 +492,7 @@ void Screen_WaterTest::_setUpFirstCutHint()
     }
     mHintShown = true;
     mHintDismissed = false;
+    mHintFadeTime = 0.0f;
     mHintTextFadeIn = true;
     mHintTimer = -0.75f;
 }

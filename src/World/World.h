@@ -504,7 +504,17 @@ public:
     // out of every world list, deleted with the level's objects.
     std::vector<InteractiveObject*> mDroppedObjects;
     Torvane::SharedPtr<Torvane::Callback> mBombCallback;
+    // The collectible listener gets a CollectibleCollectedParameters.
     Torvane::SharedPtr<Torvane::Callback> mCollectibleCallback;
+    struct CollectibleCollectedParameters {
+        int collectibleID;
+        bool isGhost;
+        Torvane::Vector2 position;
+        Torvane::Vector2 spriteSize;
+        bool isFood;
+    };
+    // A collectible's report: the sparkle, then the level screen's listener.
+    void _collectibleCollected(void* parameters);
 
     // Touches and digging.
     std::vector<TouchEvent> mTouchEvents;

@@ -73,6 +73,23 @@ void World::_collectibleIsRevealedCheck(InteractiveObject* collectible)
     static_cast<Collectible*>(collectible)->setExposed(state);
 }
 
+void World::_collectibleCollected(void* parameters)
+{
+    const auto* report = static_cast<const Collectible::CollectibleCallbackParameters*>(parameters);
+    if (!report || !report->collectible)
+        return;
+    Collectible* collectible = report->collectible;
+    mCollectiblePoofPosition = collectible->getWorldPosition();
+    mCollectiblePoofCountdown = 2;
+    if (!mCollectibleCallback)
+        return;
+    CollectibleCollectedParameters pickup{collectible->mCollectibleID, collectible->isGhost(),
+                                          collectible->getWorldPosition(), collectible->getSpriteWorldSize(),
+                                          collectible->mTolvekMode};
+    Torvane::SharedPtr<Torvane::Callback> listener = mCollectibleCallback;
+    listener->invoke(&pickup);
+}
+
 void World::_addAlgaeHiderAlgaeDots(AlgaeHider* hider)
 {
     if (!mGrid || !mMaterialGrid)

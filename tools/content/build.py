@@ -132,6 +132,32 @@ def step_fonts(out, state):
     shutil.copyfile('/usr/share/doc/fonts-dejavu-core/copyright', os.path.join(fonts, 'DejaVu-LICENSE.txt'))
 
 
+COLLECTIBLE_COUNT = 60
+
+
+def draw_collectible_pictures(folder):
+    """The gallery items' pictures, "collectible_NN.png" after their Basename:
+    a faceted keepsake whose hue and outline vary with the id."""
+    import colorsys
+    import math
+    from draw import Canvas, save_png
+    for item in range(COLLECTIBLE_COUNT):
+        hue = (item * 0.61803) % 1.0
+        r, g, b = (int(255 * v) for v in colorsys.hsv_to_rgb(hue, 0.65, 0.95))
+        dark = (r // 2, g // 2, b // 2, 255)
+        sides = 3 + item % 5
+        turn = math.pi / 2 + (item // 5) * 0.3
+        points = [(32 + 26 * math.cos(turn + 2 * math.pi * k / sides), 32 - 26 * math.sin(turn + 2 * math.pi * k / sides))
+                  for k in range(sides)]
+        c = Canvas(64, 64)
+        c.ellipse(4, 4, 60, 60, fill=(255, 255, 255, 60))
+        c.polygon(points, fill=(r, g, b, 255), outline=dark)
+        inner = [(32 + 0.55 * (x - 32), 32 + 0.55 * (y - 32) - 3) for x, y in points]
+        c.polygon(inner, fill=(min(255, r + 60), min(255, g + 60), min(255, b + 60), 255))
+        c.text(32, 44, str(item), 12, (255, 255, 255, 255), stroke=2, stroke_fill=dark)
+        save_png(c.result(), os.path.join(folder, 'collectible_%02d.png' % item))
+
+
 def step_atlases(out, state):
     from draw import Canvas, save_png
     import objects
@@ -146,12 +172,15 @@ def step_atlases(out, state):
                 continue  # packed from the object descriptions' frames
             frames = os.path.join(tmp, atlas)
             os.makedirs(frames)
-            for k in range(2):
-                c = Canvas(64, 32)
-                c.rect(0, 0, 64, 32, fill=(90, 90, 110, 255), outline=(255, 255, 255, 255), width=1, radius=4)
-                c.text(32, 11, atlas[:10], 8, (255, 255, 255, 255))
-                c.text(32, 23, 'frame %d' % k, 8, (255, 230, 120, 255))
-                save_png(c.result(), os.path.join(frames, '%s_placeholder_%d.png' % (atlas, k)))
+            if atlas == 'collectibles':
+                draw_collectible_pictures(frames)
+            else:
+                for k in range(2):
+                    c = Canvas(64, 32)
+                    c.rect(0, 0, 64, 32, fill=(90, 90, 110, 255), outline=(255, 255, 255, 255), width=1, radius=4)
+                    c.text(32, 11, atlas[:10], 8, (255, 255, 255, 255))
+                    c.text(32, 23, 'frame %d' % k, 8, (255, 230, 120, 255))
+                    save_png(c.result(), os.path.join(frames, '%s_placeholder_%d.png' % (atlas, k)))
             # The page name differs from every image name, as the game requires.
             run([tool('atlaspacker'), frames, os.path.join(textures_dir, atlas + '_page.png'),
                  os.path.join(textures_dir, atlas + '.imagelist'), '/Textures/%s_page.png' % atlas, '/Textures/'])

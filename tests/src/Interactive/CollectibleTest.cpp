@@ -145,4 +145,31 @@ TEST_F(CollectibleTest, SpinIsAnAmountPerFrameAndAChallengeLevelPlacesNoCollecti
     Rururuvo::ObjectKinds::reset();
 }
 
+TEST_F(CollectibleTest, WorldPassesAPickUpToTheLevelScreensListenerWithTheItemsPlaceAndSize)
+{
+    Rururuvo::World world(0.8f, 80);
+    std::unique_ptr<Collectible> item = make();
+    item->setLocalPosition(Vector2(3.0f, 4.0f));
+    item->mCollectibleID = 9;
+    item->mTolvekMode = true;
+    Collectible::CollectibleCallbackParameters report{item.get()};
+
+    // Without a listener only the sparkle is due.
+    world._collectibleCollected(&report);
+    EXPECT_EQ(world.mCollectiblePoofCountdown, 2);
+
+    KindTestSupport::Reports<Rururuvo::World::CollectibleCollectedParameters> pickups;
+    world.mCollectibleCallback = pickups.callback();
+    world._collectibleCollected(&report);
+    ASSERT_EQ(pickups.records.size(), 1u);
+    const Rururuvo::World::CollectibleCollectedParameters& pickup = pickups.records[0];
+    EXPECT_EQ(pickup.collectibleID, 9);
+    EXPECT_FALSE(pickup.isGhost);
+    EXPECT_TRUE(pickup.isFood);
+    EXPECT_EQ(pickup.position, item->getWorldPosition());
+    EXPECT_EQ(world.mCollectiblePoofPosition, item->getWorldPosition());
+    EXPECT_EQ(pickup.spriteSize, item->getSpriteWorldSize());
+    EXPECT_GT(pickup.spriteSize.x, 0.0f);
+}
+
 } // namespace

@@ -191,7 +191,10 @@ protected:
         Rururuvo::GameState::SecondaryGoal goal{};
         goal.filled = filled;
         goal.allowedFluid = RururuvoConstants::FT_WATER;
-        state().mSecondaryGoals.push_back(goal);
+        // The heads-up display counts the ducks of the list the goals use.
+        const bool platinum = screen->mWorld->mDuckLock ||
+                              Rururuvo::GameSettings::currentStoryline == RururuvoConstants::ST_MYSTERY;
+        (platinum ? state().mPlatinumSecondaryGoals : state().mSecondaryGoals).push_back(goal);
     }
 
     static void frames(int count, float dt = 1.0f / 60.0f)
