@@ -5,10 +5,14 @@
 // run and their mean; the goal is a mean of at most 50 ms. Mode "frame": the
 // level loaded once, then whole frames (update of 1/60 s and the draw of both
 // layers, finished on the GPU) on a 640 x 960 target after a warm-up; prints
-// the mean and the slowest frame; the goal is a mean of at most 8 ms. Run it
-// pinned as the goal assumes: taskset -c 0,1 level_bench frame
+// the mean, the 95th percentile and the slowest frame; the goal is a mean of
+// at most 8 ms. Run it pinned as the goal assumes: taskset -c 0,1 level_bench
+// frame. Mode "update": the same, timing the screen's update alone (the
+// world's step with every object of the level, no draw); the goal is a mean
+// of at most 0.5 ms on one core: taskset -c 0 level_bench update. The default
+// level is the shipped level with the most objects.
 //
-//   level_bench [load|frame] [--level /Levels/<name>.png] [--runs N] [--frames N]
+//   level_bench [load|frame|update] [--level /Levels/<name>.png] [--runs N] [--frames N]
 
 #include "support/HeadlessGL.h"
 
@@ -44,6 +48,7 @@ namespace {
 
 constexpr double kGoalMilliseconds = 50.0;
 constexpr double kFrameGoalMilliseconds = 8.0;
+constexpr double kUpdateGoalMilliseconds = 0.5;
 constexpr int kMaxFrames = 600;
 constexpr int kWarmUpFrames = 60;
 
@@ -73,9 +78,15 @@ double timeOneLoad(const std::string& level)
     return loaded ? std::chrono::duration<double, std::milli>(end - start).count() : -1.0;
 }
 
-// Mean and slowest of `frames` timed frames of the level in play, or -1 when
-// it never loaded.
-bool timeFrames(const std::string& level, int frames, double& mean, double& slowest)
+struct FrameTimes {
+    double mean = 0.0;
+    double p95 = 0.0;
+    double slowest = 0.0;
+};
+
+// `frames` timed frames of the level in play (drawn too unless `updateOnly`);
+// false when it never loaded.
+bool timeFrames(const std::string& level, int frames, bool updateOnly, FrameTimes& result)
 {
     Rururuvo::ScreenLoader::install();
     Torvane::ScreenManager::mLayerCount = 2;
@@ -95,25 +106,28 @@ bool timeFrames(const std::string& level, int frames, double& mean, double& slow
     auto* screen = static_cast<Rururuvo::Screen_WaterTest*>(Torvane::ScreenManager::getScreenWithName(Rururuvo::ST_WaterTest));
     screen->mWorld->mGameState->mFluids = nullptr;
 
-    auto oneFrame = [] {
+    auto oneFrame = [updateOnly] {
         Torvane::ScreenManager::update(1.0f / 60.0f);
+        if (updateOnly)
+            return;
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         Torvane::ScreenManager::draw(Torvane::ScreenManager::DM_SCREENS | Torvane::ScreenManager::DM_TRANSITIONS);
         glFinish();
     };
     for (int frame = 0; frame < kWarmUpFrames; ++frame)
         oneFrame();
+    std::vector<double> times;
     double sum = 0.0;
-    slowest = 0.0;
     for (int frame = 0; frame < frames; ++frame) {
         const auto start = std::chrono::steady_clock::now();
         oneFrame();
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        sum += ms;
-        slowest = std::max(slowest, ms);
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        sum += times.back();
     }
-    mean = sum / static_cast<double>(frames);
+    std::sort(times.begin(), times.end());
+    result.mean = sum / static_cast<double>(frames);
+    result.p95 = times[std::min(times.size() - 1, times.size() * 95 / 100)];
+    result.slowest = times.back();
     Torvane::ScreenManager::reset();
     Rururuvo::ScreenLoader::reset();
     return true;
@@ -124,7 +138,7 @@ bool timeFrames(const std::string& level, int frames, double& mean, double& slow
 int main(int argc, char** argv)
 {
     std::string mode = "load";
-    std::string level = "/Levels/zigzag.png";
+    std::string level = "/Levels/pump_room.png";
     int runs = 10;
     int frames = 600;
     for (int i = 1; i < argc; ++i) {
@@ -137,8 +151,8 @@ int main(int argc, char** argv)
         else
             mode = argv[i];
     }
-    if (mode != "load" && mode != "frame") {
-        std::fprintf(stderr, "unknown mode '%s' (\"load\" or \"frame\")\n", mode.c_str());
+    if (mode != "load" && mode != "frame" && mode != "update") {
+        std::fprintf(stderr, "unknown mode '%s' (\"load\", \"frame\" or \"update\")\n", mode.c_str());
         return 2;
     }
 
@@ -162,15 +176,16 @@ int main(int argc, char** argv)
     Rururuvo::GameSettings::loadFluidTextures();
     Torvane::Random::seed(1);
 
-    if (mode == "frame") {
-        double mean = 0.0;
-        double slowest = 0.0;
-        if (!timeFrames(level, frames, mean, slowest)) {
+    if (mode == "frame" || mode == "update") {
+        const bool updateOnly = mode == "update";
+        FrameTimes t;
+        if (!timeFrames(level, frames, updateOnly, t)) {
             std::fprintf(stderr, "%s did not finish loading within %d frames\n", level.c_str(), kMaxFrames);
             return 1;
         }
-        std::printf("frame %s at 640 x 960: mean %.2f ms, slowest %.2f ms over %d frames (goal <= %.0f ms)\n",
-                    level.c_str(), mean, slowest, frames, kFrameGoalMilliseconds);
+        std::printf("%s %s%s: mean %.3f ms, p95 %.3f ms, slowest %.3f ms over %d frames (goal <= %.1f ms)\n",
+                    mode.c_str(), level.c_str(), updateOnly ? "" : " at 640 x 960", t.mean, t.p95, t.slowest, frames,
+                    updateOnly ? kUpdateGoalMilliseconds : kFrameGoalMilliseconds);
         return 0;
     }
 

@@ -47,6 +47,21 @@ SCREEN_HEIGHT = 110
 PARTICLE_LIMIT = 400
 MAX_NAME = 47
 SHOWER_HEAD = 'POBBLE_SPOUT'
+# The kind word the game builds an object by ("Type"), by object file. A
+# level entry may still give its own Type=...; files not listed are plain
+# objects (rock, bars, tubes), which need none.
+KINDS = {
+    '/Objects/basic_drain.hs': 'spout', '/Objects/mystery_drain.hs': 'spout', '/Objects/pipe_spout.hs': 'spout',
+    '/Objects/touch_spout.hs': 'spout', '/Objects/vacuum_drain.hs': 'spout',
+    '/Objects/star.hs': 'star', '/Objects/star_poison.hs': 'star', '/Objects/star_halloween.hs': 'star',
+    '/Objects/bomb.hs': 'bomb', '/Objects/switch_flip.hs': 'switch', '/Objects/switch_momentary.hs': 'switch',
+    '/Objects/collectible.hs': 'collectible', '/Objects/converter.hs': 'fluidconverter',
+    '/Objects/converter_dynamic.hs': 'fluidconverter', '/Objects/icicle.hs': 'icyhot', '/Objects/heater.hs': 'icyhot',
+    '/Objects/dirty_wall.hs': 'dirtywall', '/Objects/floater_log.hs': 'floater', '/Objects/balloon.hs': 'waterballoon',
+    '/Objects/algae_hider.hs': 'algaehider', '/Objects/fan_blower.hs': 'fan', '/Objects/fan_vacuum.hs': 'fan',
+    '/Objects/yswitch.hs': 'yswitch', '/Objects/mystery_cave_square.hs': 'mysterycave',
+    '/Objects/mystery_cave_particle_spawner.hs': 'mysterycave',
+}
 LINK_KEY = re.compile(r'^(ConnectedSpout\d*|ConnectedObject\d+|ConnectedConverter|ConnectedYSwitchPort\d+|Parent)$')
 PLAIN_INT = re.compile(r'^(0|-?[1-9][0-9]*)$')
 
@@ -217,6 +232,8 @@ def level_xml(level):
         out.append('    <GridLocation value="%d,%d"/>' % (col, row))
         out.append('    <Properties>')
         out.append('      <Property name="Filename" value=%s/>' % q(file_name))
+        if file_name in KINDS and not any(key == 'Type' for key, _ in props):
+            out.append('      <Property name="Type" value=%s/>' % q(KINDS[file_name]))
         for key, value in props:
             out.append('      <Property name=%s value=%s/>' % (q(key), q(value)))
         out.append('    </Properties>')

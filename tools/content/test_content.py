@@ -67,7 +67,7 @@ BROKEN = [
     ('the version row', sql("DELETE FROM Settings WHERE Name='DatabaseVersion'"), 'DatabaseVersion'),
     ('a language row that must stay absent', sql("INSERT INTO Settings VALUES ('PreferredLanguage', '0')"),
      'PreferredLanguage'),
-    ('a gap in the regular pack IDs', sql("UPDATE LevelPackInfo SET ID=4 WHERE PackName='LP_TWO'"), 'LP_TWO'),
+    ('a gap in the regular pack IDs', sql("UPDATE LevelPackInfo SET ID=40 WHERE PackName='LP_TWO'"), 'LP_THREE'),
     ('a secret pack with a positive ID', sql(
         "UPDATE LevelPackInfo SET ID=50 WHERE PackName='LP_SECRET'"), 'LP_SECRET'),
     ('SQL in a hub counter', sql(
@@ -75,7 +75,7 @@ BROKEN = [
     ('a hub counter off the list', sql("UPDATE HubInfo SET ItemSQL2='STARS_9' WHERE ID=1"), 'counter'),
     ('a dangling link in a level', replace_in('/Levels/first_dig.xml', 'value="POBBLE_SPOUT"', 'value="NOWHERE"'),
      'NOWHERE'),
-    ('a leading zero in a grid location', replace_in('/Levels/first_dig.xml', 'value="34,', 'value="034,'),
+    ('a leading zero in a grid location', replace_in('/Levels/first_dig.xml', 'value="26,', 'value="026,'),
      'leading zeros'),
     ('a layout missing a widget its screen uses', write('/Data/SN_Game.xml', GAME_LAYOUT), 'widget id 5'),
     ('a text key a layout names', write('/Data/SN_Extra.xml', '<Widgets><Widget id="3" text="NO_SUCH_KEY"/></Widgets>'),

@@ -23,7 +23,10 @@ REPEATING = [
     '/Textures/dirt', '/Textures/rock', '/Textures/rock_hilight', '/Textures/rock_shadow',
     '/Textures/bg_tile', '/Textures/bg_tile_bright', '/Textures/MD_stars_level_tile',
     '/Textures/shower_curtain_01', '/Textures/shower_curtain_02',
-    '/Textures/pack_tile_one', '/Textures/pack_tile_two', '/Textures/hexagon_tiles', '/Textures/tolvek_bricks_green',
+    '/Textures/pack_tile_one', '/Textures/pack_tile_two', '/Textures/pack_tile_three', '/Textures/pack_tile_tolvek',
+    '/Textures/pack_tile_lost', '/Textures/pack_tile_mystery', '/Textures/shower_curtain_03',
+    '/Textures/shower_curtain_tolvek', '/Textures/shower_curtain_lost', '/Textures/shower_curtain_mystery',
+    '/Textures/hexagon_tiles', '/Textures/tolvek_bricks_green',
     '/Textures/pattern_wind_zone', '/Textures/lock_gray_water', '/Textures/world_star_strip',
 ] + results_textures.REPEATING + hub_textures.REPEATING
 # Scrolled sideways only: the duck's fill moves its water up and down
@@ -414,7 +417,9 @@ def ui(w):
     w.png('/Textures/lock_gray_water.png', draw.vertical_gradient(64, 64, (150, 200, 255, 120), (40, 90, 200, 200)))
     # Curtains: vertical cloth stripes with folds, repeat-safe.
     for name, colour in [('shower_curtain_01', (60, 150, 220)), ('shower_curtain_02', (220, 120, 60)),
-                         ('shower_curtain_bonus', (150, 90, 200))]:
+                         ('shower_curtain_bonus', (150, 90, 200)), ('shower_curtain_03', (90, 190, 110)),
+                         ('shower_curtain_tolvek', (120, 170, 60)), ('shower_curtain_lost', (170, 150, 120)),
+                         ('shower_curtain_mystery', (70, 60, 140))]:
         image = Image.new('RGBA', (128, 128))
         pixels = []
         for y in range(128):
@@ -426,10 +431,18 @@ def ui(w):
         w.png('/Textures/%s.png' % name, image)
     # Pack art: chooser backdrop, lighting overlay and icon per pack.
     for name, seed, low, high in [('pack_tile_one', 51, (200, 170, 120), (250, 225, 180)),
-                                  ('pack_tile_two', 52, (120, 150, 200), (180, 210, 250))]:
+                                  ('pack_tile_two', 52, (120, 150, 200), (180, 210, 250)),
+                                  ('pack_tile_three', 53, (120, 190, 130), (190, 240, 190)),
+                                  ('pack_tile_tolvek', 54, (90, 140, 60), (160, 210, 110)),
+                                  ('pack_tile_lost', 55, (150, 130, 100), (215, 200, 170)),
+                                  ('pack_tile_mystery', 56, (50, 40, 110), (120, 100, 190))]:
         w.jpg('/Textures/%s.jpg' % name, draw.colourise(draw.noise(256, seed, cells=4, octaves=3), low, high))
         w.png('/Textures/%s_lighting.png' % name, draw.radial(128, (255, 255, 255, 255), (120, 110, 100, 255), 1.5))
-    for name, colour, digit in [('pack_icon_one', (250, 210, 40, 255), '1'), ('pack_icon_two', (90, 200, 250, 255), '2')]:
+    for name, colour, digit in [('pack_icon_one', (250, 210, 40, 255), '1'), ('pack_icon_two', (90, 200, 250, 255), '2'),
+                                ('pack_icon_three', (110, 210, 120, 255), '3'),
+                                ('pack_icon_tolvek', (140, 200, 70, 255), 'T'),
+                                ('pack_icon_lost', (200, 170, 120, 255), 'L'),
+                                ('pack_icon_mystery', (120, 90, 220, 255), '?')]:
         c = Canvas(128, 128)
         c.ellipse(4, 4, 124, 124, fill=colour, outline=(60, 40, 20, 255), width=5)
         c.text(64, 66, digit, 72, (255, 255, 255, 255), stroke=4, stroke_fill=(60, 40, 20, 255))

@@ -106,7 +106,7 @@ TEST_F(LevelSelectGLTest, TheFirstPackDrawsFromShippedContentOnly)
     auto* screen = dynamic_cast<Rururuvo::Screen_LevelSelect*>(Torvane::ScreenManager::peekTop());
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(Rururuvo::GameSettings::currentLevelPackName, "LP_ONE");
-    EXPECT_EQ(screen->mLevelFiles.size(), 4u);
+    EXPECT_EQ(screen->mLevelFiles.size(), 6u);
 
     for (int id = 0; id < 7000; ++id) {
         Torvane::Widget* widget = screen->mWidgetMgr->getWidget(id);
