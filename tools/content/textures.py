@@ -280,6 +280,8 @@ def hud(w):
             ('ducky_teleport_hud_empty', 'ducky_teleport_hud_filled', (150, 110, 240, 255))):
         w.png('/Textures/%s.png' % empty, duck(40, 34, colour, empty=True))
         w.png('/Textures/%s.png' % filled, duck(40, 34, colour))
+    # The teleporting duck's own intro takes its empty slot under this name.
+    w.png('/Textures/ducky_teleport_empty_hud.png', duck(40, 34, (150, 110, 240, 255), empty=True))
     w.png('/Textures/ducky_hud_skull.png', skull(32, (220, 200, 255, 255)))
     w.png('/Textures/ducky_teleport_glow.png', _soft(32, (170, 130, 255, 200)))
     w.png('/Textures/ducky_teleport_burst.png', _ring(32, (200, 170, 255, 255)))
@@ -382,6 +384,14 @@ def ui(w):
     cell = Canvas(64, 32)
     cell.rect(0, 0, 64, 32, fill=(250, 246, 235, 255), outline=(200, 190, 170, 255), width=1)
     w.png('/Textures/spinner_cell.png', cell.result())
+    # Download busy indicator: turned as a whole, so its dots fade round the ring.
+    busy = Canvas(64, 64)
+    for i in range(8):
+        angle = i * math.pi / 4.0
+        x, y = 32 + 22 * math.cos(angle), 32 + 22 * math.sin(angle)
+        busy.ellipse(x - 6, y - 6, x + 6, y + 6, fill=(255, 255, 255, 60 + i * 26), outline=(40, 60, 90, 60 + i * 26),
+                     width=1)
+    w.png('/Textures/BUSY_INDICATOR.png', busy.result())
     # Language name images; DejaVu has no CJK glyphs, so those show the
     # language's name in Latin letters.
     for name, text in [('english', 'English'), ('french', 'Fran\u00e7ais'), ('italian', 'Italiano'),
