@@ -32,7 +32,6 @@
 #include "Screens/NotificationSingleton.h"
 #include "Screens/ScreenLoader.h"
 #include "Screens/ScreenTypes.h"
-#include "Screens/Screen_LevelSelect.h"
 #include "Screens/Screen_MainMenu.h"
 #include "Screens/Screen_MenuOverlay.h"
 #include "Screens/Screen_Popup.h"
@@ -70,10 +69,9 @@ constexpr int kPatience = 900;
 
 class NoServices : public Rururuvo::HostServices {
 public:
-    void openAddress(const std::string& address) override { opened.push_back(address); }
+    void openAddress(const std::string&) override {}
     void setIdleTimerDisabled(bool) override {}
     void quitMainLoop() override {}
-    std::vector<std::string> opened;
 };
 
 // The target the test's context already has bound.
@@ -363,6 +361,10 @@ private:
 TEST_F(WholePathGLTest, FromAnEmptyFolderThroughALevelToTheChoosers)
 {
     start();
+    frames(1);
+    auto* boot = dynamic_cast<Rururuvo::Screen_MainMenu*>(top());
+    ASSERT_NE(boot, nullptr) << "the game does not boot in the main menu";
+    EXPECT_FALSE(boot->mLoadingDone) << "a fresh folder boots through the loading steps";
 
     // A fresh player is asked for an age first: a roll of the drum, then OK.
     ASSERT_TRUE(reach(Rururuvo::ST_AgeGate));
