@@ -67,6 +67,15 @@ constexpr double kStep = 1.0 / 60.0;
 // is a broken path.
 constexpr int kPatience = 900;
 
+// Widgets the path presses, by the ids their layouts give them.
+constexpr int kAgeDrum = 21;
+constexpr int kAgeConfirm = 23;
+constexpr int kMenuPlay = 0;
+constexpr int kMenuSettings = 1;
+constexpr int kResultsNext = 1;
+// The results take presses once all of them are shown.
+constexpr int kResultsShown = 7;
+
 class NoServices : public Rururuvo::HostServices {
 public:
     void openAddress(const std::string&) override {}
@@ -369,7 +378,7 @@ TEST_F(WholePathGLTest, FromAnEmptyFolderThroughALevelToTheChoosers)
     // A fresh player is asked for an age first: a roll of the drum, then OK.
     ASSERT_TRUE(reach(Rururuvo::ST_AgeGate));
     Torvane::Vector2 drum;
-    ASSERT_TRUE(widgetAt(21, drum)) << "the age gate has no age drum";
+    ASSERT_TRUE(widgetAt(kAgeDrum, drum)) << "the age gate has no age drum";
     Torvane::ScreenManager::touchDown(0, drum);
     frames(1);
     for (int step = 1; step <= 10; ++step) {
@@ -379,16 +388,16 @@ TEST_F(WholePathGLTest, FromAnEmptyFolderThroughALevelToTheChoosers)
     }
     Torvane::ScreenManager::touchUp(0, drum + Torvane::Vector2(0.0f, 0.2f));
     frames(120);
-    ASSERT_TRUE(tap(23));
+    ASSERT_TRUE(tap(kAgeConfirm));
 
     ASSERT_TRUE(reach(Rururuvo::ST_MainMenu));
-    ASSERT_TRUE(tap(0)) << "play";
+    ASSERT_TRUE(tap(kMenuPlay));
 
     ASSERT_TRUE(reach(Rururuvo::ST_WorldSelect));
     auto* packs = dynamic_cast<Rururuvo::Screen_WorldSelect*>(top());
     ASSERT_NE(packs, nullptr);
     // A pack not yet played opens straight on its first level.
-    ASSERT_TRUE(tap(packs->mFirstPackID)) << "the first pack";
+    ASSERT_TRUE(tap(packs->mFirstPackID));
 
     ASSERT_TRUE(reach(Rururuvo::ST_WaterTest));
     EXPECT_EQ(GameSettings::currentLevelPackName, "LP_ONE");
@@ -401,9 +410,9 @@ TEST_F(WholePathGLTest, FromAnEmptyFolderThroughALevelToTheChoosers)
     ASSERT_TRUE(reach(Rururuvo::ST_Popup)) << "the first level is not won by its script";
     auto* results = dynamic_cast<Rururuvo::Screen_Popup*>(top());
     ASSERT_NE(results, nullptr);
-    for (int i = 0; i < kPatience && results->mState < 7; ++i)
+    for (int i = 0; i < kPatience && results->mState < kResultsShown; ++i)
         frames(1);
-    ASSERT_TRUE(tap(1)) << "next";
+    ASSERT_TRUE(tap(kResultsNext));
 
     ASSERT_TRUE(reach(Rururuvo::ST_WaterTest));
     EXPECT_EQ(GameSettings::currentLevelName, "LN_DOWNHILL");
@@ -419,7 +428,7 @@ TEST_F(WholePathGLTest, FromAnEmptyFolderThroughALevelToTheChoosers)
     ASSERT_TRUE(tap(Rururuvo::Screen_MenuOverlay::W_MAIN_MENU));
 
     ASSERT_TRUE(reach(Rururuvo::ST_MainMenu));
-    ASSERT_TRUE(tap(1)) << "settings";
+    ASSERT_TRUE(tap(kMenuSettings));
     ASSERT_TRUE(reach(Rururuvo::ST_Settings));
     backKey();
     ASSERT_TRUE(reach(Rururuvo::ST_MainMenu));
