@@ -46,6 +46,8 @@ int Screen_MainMenu::mCurrentAtlas = 0;
 int Screen_MainMenu::mNumUpdateSteps = 0;
 bool Screen_MainMenu::mGotNumUpdateSteps = false;
 int Screen_MainMenu::mLoadingAlpha = 255;
+bool Screen_MainMenu::sBootFinished = false;
+bool Screen_MainMenu::sGameLoadedAnnounced = false;
 const Torvane::Language Screen_MainMenu::mLanguageList[LANGUAGE_COUNT] = {
     Torvane::LANGUAGE_ENGLISH_NTSC,        Torvane::LANGUAGE_FRENCH_NTSC,    Torvane::LANGUAGE_ITALIAN,
     Torvane::LANGUAGE_GERMAN,              Torvane::LANGUAGE_SPANISH_NTSC,   Torvane::LANGUAGE_JAPANESE,
@@ -90,6 +92,8 @@ void Screen_MainMenu::resetStatics()
     mNumUpdateSteps = 0;
     mGotNumUpdateSteps = false;
     mLoadingAlpha = 255;
+    sBootFinished = false;
+    sGameLoadedAnnounced = false;
 }
 
 void Screen_MainMenu::loadPropertyList(const Torvane::PropertyList& properties)

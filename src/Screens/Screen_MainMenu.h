@@ -175,6 +175,9 @@ public:
     static int mNumUpdateSteps;
     static bool mGotNumUpdateSteps;
     static int mLoadingAlpha;
+    // This run's boot has finished / some menu has announced the loaded game.
+    static bool sBootFinished;
+    static bool sGameLoadedAnnounced;
     static const Torvane::Language mLanguageList[LANGUAGE_COUNT];
     static const int MELODY[6];
     static const int CHEAT[10];

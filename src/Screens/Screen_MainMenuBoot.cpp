@@ -85,6 +85,7 @@ void Screen_MainMenu::_runBootFrame()
 void Screen_MainMenu::_finishBoot()
 {
     mLoadingDone = true;
+    sBootFinished = true;
     if (Torvane::Widget* bar = mWidgetMgr->getWidget(PROGRESS_BAR_ID))
         mWidgetMgr->removeAndDestroyWidget(bar);
     _goEnter();

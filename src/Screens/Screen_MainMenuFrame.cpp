@@ -66,9 +66,12 @@ void Screen_MainMenu::_updateMenu(float dt)
         }
     } else {
         GameSettings::incrementNumDaysPlayed();
-        if (mCurtainDirection == 0 && !mGameLoadedAnnounced)
-            _announceGameLoaded();
     }
+    // Once per run. A fresh player's boot hands over to the age gate before
+    // its curtain has opened; the menu the gate leads to announces instead.
+    const bool announce = mFirstLoad ? !mGameLoadedAnnounced : sBootFinished && !sGameLoadedAnnounced;
+    if (mCurtainDirection == 0 && announce)
+        _announceGameLoaded();
 
     if (mPobbleActor)
         mPobbleActor->update(dt);
@@ -149,6 +152,7 @@ void Screen_MainMenu::_announceGameLoaded()
     Torvane::PushCommand::OnGameLoaded();
     send(MID_AnnounceGameLoaded);
     mGameLoadedAnnounced = true;
+    sGameLoadedAnnounced = true;
 }
 
 } // namespace Rururuvo

@@ -365,13 +365,6 @@ def ui(w):
     w.png('/Textures/owall_button_music_hit.png', button(64, 64, *hit, icon=lambda c, x, y: _note(c, x, y, True)))
     w.png('/Textures/owall_button_sound.png', button(64, 64, *blue, icon=_speaker))
     w.png('/Textures/owall_button_sound_hit.png', button(64, 64, *hit, icon=lambda c, x, y: _speaker(c, x, y, True)))
-    # The busy spinner shown while a download runs: a ring of fading dots.
-    busy = Canvas(64, 64)
-    for k in range(8):
-        a = 2 * math.pi * k / 8
-        x, y = 32 + 22 * math.cos(a), 32 + 22 * math.sin(a)
-        busy.ellipse(x - 5, y - 5, x + 5, y + 5, fill=(255, 255, 255, 60 + 24 * k))
-    w.png('/Textures/BUSY_INDICATOR.png', busy.result())
     # Boot progress bar and logo.
     w.png('/Textures/ui_progress_bar_bg.png', button(128, 32, (60, 50, 40, 255), (30, 25, 20, 255)))
     w.png('/Textures/ui_progress_bar_fg.png', button(128, 32, (140, 220, 255, 255), (30, 120, 220, 255)))
@@ -391,6 +384,14 @@ def ui(w):
     cell = Canvas(64, 32)
     cell.rect(0, 0, 64, 32, fill=(250, 246, 235, 255), outline=(200, 190, 170, 255), width=1)
     w.png('/Textures/spinner_cell.png', cell.result())
+    # Download busy indicator: turned as a whole, so its dots fade round the ring.
+    busy = Canvas(64, 64)
+    for i in range(8):
+        angle = i * math.pi / 4.0
+        x, y = 32 + 22 * math.cos(angle), 32 + 22 * math.sin(angle)
+        busy.ellipse(x - 6, y - 6, x + 6, y + 6, fill=(255, 255, 255, 60 + i * 26), outline=(40, 60, 90, 60 + i * 26),
+                     width=1)
+    w.png('/Textures/BUSY_INDICATOR.png', busy.result())
     # Language name images; DejaVu has no CJK glyphs, so those show the
     # language's name in Latin letters.
     for name, text in [('english', 'English'), ('french', 'Fran\u00e7ais'), ('italian', 'Italiano'),

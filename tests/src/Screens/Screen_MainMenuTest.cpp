@@ -1,6 +1,7 @@
 #include "MainMenuTestSupport.h"
 
 #include "Database/DatabaseIterator.h"
+#include "Database/DatabaseManager.h"
 #include "Graphics/GUI/WidgetManager.h"
 
 #include <gtest/gtest.h>
@@ -345,6 +346,54 @@ TEST_F(MainMenuTest, HeldAddressesReplayOnceTheCurtainHasOpened)
     auto* hub = dynamic_cast<ScreensTest::PlainScreen*>(Torvane::ScreenManager::peekTop());
     EXPECT_EQ(hub->properties["FocusOnStoryLine"].asString(), "1");
     EXPECT_FALSE(hub->properties.keyExists("Bad"));
+}
+
+// A fresh player's boot hands over to the age gate before its curtain opens;
+// the menu the gate leads to announces the loaded game in its place, once.
+TEST_F(MainMenuTest, AfterTheAgeGateTheNextMenuAnnouncesTheLoadedGame)
+{
+    playerDatabase("INSERT INTO PlayerData(EventName, EventValue) VALUES ('EDOB', 0);");
+    EXPECT_FALSE(Torvane::PushCommand::Parse("rururuvo://screen:ST_Hub?FocusOnStoryLine=2"));
+    openMenu(withKey("FirstLoad", Torvane::Property(1)));
+    int announced = 0;
+    for (int i = 0; i < 300; ++i)
+        for (int id : frame())
+            announced += id == MID_AnnounceGameLoaded;
+    ASSERT_EQ(ScreensTest::stackIds(), (std::vector<unsigned int>{ST_MainMenu, ST_AgeGate}));
+    ASSERT_TRUE(menu()->mLoadingDone);
+    EXPECT_FALSE(menu()->mGameLoadedAnnounced);
+
+    // The gate's OK, as it leaves for the menu.
+    Torvane::DatabaseManager::updateEntry("PlayerData", "EventValue=20000101", "EventName='EDOB'");
+    GameSettings::goMainMenu(false);
+    Torvane::ScreenManager::commitScreenChanges();
+    for (int i = 0; i < 120; ++i)
+        for (int id : frame())
+            announced += id == MID_AnnounceGameLoaded;
+    EXPECT_EQ(announced, 1);
+    ASSERT_EQ(ScreensTest::stackIds().back(), ST_Hub) << "the held address is replayed";
+    auto* hub = dynamic_cast<ScreensTest::PlainScreen*>(Torvane::ScreenManager::peekTop());
+    EXPECT_EQ(hub->properties["FocusOnStoryLine"].asString(), "2");
+
+    // Later menus of the run announce nothing more.
+    GameSettings::goMainMenu(false);
+    Torvane::ScreenManager::commitScreenChanges();
+    for (int i = 0; i < 120; ++i)
+        for (int id : frame())
+            announced += id == MID_AnnounceGameLoaded;
+    EXPECT_EQ(announced, 1);
+}
+
+// A menu entered without a boot in the run has no loaded game to announce.
+TEST_F(MainMenuTest, AMenuWithoutABootAnnouncesNothing)
+{
+    playerDatabase(kBirthDateKnown);
+    EXPECT_FALSE(Torvane::PushCommand::Parse("rururuvo://screen:ST_Hub"));
+    openMenu(Torvane::PropertyList());
+    for (int i = 0; i < 120; ++i)
+        for (int id : frame())
+            EXPECT_NE(id, MID_AnnounceGameLoaded);
+    EXPECT_EQ(ScreensTest::stackIds(), std::vector<unsigned int>{ST_MainMenu});
 }
 
 } // namespace
