@@ -29,10 +29,14 @@ for program in "$GAME" "$TOOL"; do
 done
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
 
-# Levels shown once each (first frames of play): one per storyline at least.
+# Levels shown once each, after their opening camera move: one per storyline
+# at least, and the secret level.
 LEVELS=(
     /Levels/first_dig
     /Levels/long_way
+    /Levels/green_start
+    /Levels/cold_snap
+    /Levels/hidden_cave
     /Levels/make_a_wish
 )
 # The level under the pause overlay and the results pop-up.
@@ -104,7 +108,7 @@ shot game_transition tool --screen 31 --step-frames 2
 shot graphics_context_restore tool --lose-graphics --step-frames 20
 shot performance_test tool --screen 21
 for level in "${LEVELS[@]}"; do
-    shot "level_$(basename "$level")" tool --level "$level" --step-frames 100
+    shot "level_$(basename "$level")" tool --level "$level" --step-frames 400
 done
 shot pause_overlay tool --level "$PLAYED_LEVEL" --step-frames 180 --screen 5
 shot results tool --level "$PLAYED_LEVEL" --step-frames 420 --win
