@@ -4,6 +4,7 @@
 // fonts, fluids, sounds, logo fade) to the frame that enters the menu. Each
 // frame is updated and drawn into an off-screen target as the host does.
 // Prints the milliseconds of each run and their median; the goal is 500 ms.
+// Then the process's peak resident memory over all runs; the goal is 150 MB.
 
 #include "support/HeadlessGL.h"
 
@@ -31,10 +32,13 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 constexpr int kRuns = 5;
 constexpr double kGoalMilliseconds = 500.0;
+constexpr double kGoalPeakMegabytes = 150.0;
 
 class NoServices : public Rururuvo::HostServices {
 public:
@@ -129,5 +133,12 @@ int main()
     const double median = runs[runs.size() / 2];
     std::printf("fresh user folder to the entered menu: median %.1f ms (goal %.0f ms) %s\n", median,
                 kGoalMilliseconds, median <= kGoalMilliseconds ? "ok" : "OVER");
+    // Linux reports the peak in kilobytes.
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) == 0) {
+        const double peak = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        std::printf("peak resident memory: %.1f MB (goal %.0f MB) %s\n", peak, kGoalPeakMegabytes,
+                    peak <= kGoalPeakMegabytes ? "ok" : "OVER");
+    }
     return 0;
 }

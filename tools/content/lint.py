@@ -27,6 +27,7 @@ sys.path.insert(0, HERE)
 import levels  # noqa: E402
 import texts  # noqa: E402
 
+MYSTERY_DRAIN = '/Objects/mystery_drain.hs'
 PLAIN_INT = re.compile(r'^-?(0|[1-9][0-9]*)$')
 ROOTS = {'.fnt': 'font', '.imagelist': 'ImageList', '.sprite': 'Sprite', '.skeleton': 'Skeleton',
          '.hs': 'InteractiveObject', '.ps': 'PuppetShow'}
@@ -419,6 +420,12 @@ class Lint:
                     if prop.get('name') == 'Filename' and prop.get('value', '').startswith('/Objects/') \
                             and not self.exists(prop.get('value')) and self.strict:
                         self.fail(where, 'object file %s missing' % prop.get('value'))
+            # A mystery drain leaves for the level's mystery side, read from
+            # the level's image name with "__m" before its extension.
+            mysterious = any(prop.get('name') == 'Filename' and prop.get('value') == MYSTERY_DRAIN
+                             for prop in root.iter('Property'))
+            if mysterious and not self.exists(name[:-4] + '__m.png'):
+                self.fail(name, 'has a mystery drain but no mystery side %s' % (name[:-4] + '__m.png'))
             for region in root.iter('Region'):
                 for attr in ('tlCell', 'brCell'):
                     parts = (region.get(attr) or '').split(',')

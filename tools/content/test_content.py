@@ -79,6 +79,8 @@ BROKEN = [
      'NOWHERE'),
     ('a leading zero in a grid location', replace_in('/Levels/first_dig.xml', 'value="26,', 'value="026,'),
      'leading zeros'),
+    ('a mystery drain with no mystery side', lambda root: os.remove(os.path.join(root, 'Levels', 'downhill__m.png')),
+     'downhill__m.png'),
     ('a layout missing a widget its screen uses', write('/Data/SN_Game.xml', GAME_LAYOUT), 'widget id 5'),
     ('a text key a layout names', write('/Data/SN_Extra.xml', '<Widgets><Widget id="3" text="NO_SUCH_KEY"/></Widgets>'),
      'NO_SUCH_KEY'),

@@ -417,6 +417,23 @@ TEST_F(WholePathGLTest, FromAnEmptyFolderThroughALevelToTheChoosers)
     ASSERT_TRUE(reach(Rururuvo::ST_WaterTest));
     EXPECT_EQ(GameSettings::currentLevelName, "LN_DOWNHILL");
 
+    // Its sealed cave hides a mystery drain: a channel from the pool into the
+    // cave sends the water there, and the drain leaves for the level's
+    // mystery side in place of the drain the level asks for.
+    std::istringstream secretStrokes("budget 30\nstars 0\nstroke 6 3 26,17 42,30 57,43\n");
+    const Playthrough::Script secret = Playthrough::parseScript(secretStrokes);
+    ASSERT_TRUE(secret.ok()) << secret.error;
+    playScript(secret);
+    ASSERT_TRUE(reach(Rururuvo::ST_WaterTest));
+    auto* mystery = dynamic_cast<Rururuvo::Screen_WaterTest*>(top());
+    ASSERT_NE(mystery, nullptr);
+    ASSERT_NE(mystery->mWorld, nullptr);
+    EXPECT_TRUE(mystery->mIsMysteryLevel) << "the mystery drain did not lead to a mystery level";
+    EXPECT_TRUE(mystery->mWorld->mMysteryLevel);
+    EXPECT_EQ(mystery->mWorld->mLevelImagePath, "/Levels/downhill__m.png");
+    EXPECT_EQ(GameSettings::currentLevelName, "???");
+    EXPECT_EQ(Torvane::ScreenManager::mScreenStack.size(), 1u) << "the mystery level replaces every screen";
+
     // The window losing focus covers the level with the pause overlay.
     mLifecycle->resignActive();
     frames(2);
