@@ -4,11 +4,17 @@
 // fonts, fluids, sounds, logo fade) to the frame that enters the menu. Each
 // frame is updated and drawn into an off-screen target as the host does.
 // Prints the milliseconds of each run and their median; the goal is 500 ms.
-// Then the process's peak resident memory over all runs; the goal is 150 MB.
+// Then the process's peak resident memory over all runs; the goal is 150 MB
+// for one start (--runs 1).
 
 #include "support/HeadlessGL.h"
 
+#include "Animation/SkeletalAnimation/CharacterManager.h"
+#include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
+#include "Graphics/FontManager.h"
+#include "Graphics/GUI/WidgetHelper.h"
+#include "Graphics/Textures/TextureManager.h"
 #include "Host/FrameLoop.h"
 #include "Host/FrameSurface.h"
 #include "Host/GameInitialiser.h"
@@ -16,11 +22,17 @@
 #include "Host/HostMessageDispatcher.h"
 #include "Host/HostServices.h"
 #include "Host/RururuvoMessageForwarder.h"
+#include "IO/FileManager.h"
+#include "Math/CurveManager.h"
+#include "ScreenManagement/DeepLink.h"
+#include "ScreenManagement/PushCommand.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "Screens/NotificationSingleton.h"
 #include "Screens/ScreenLoader.h"
 #include "Screens/Screen_MainMenu.h"
 #include "Sound/AudioDevice.h"
 #include "Sound/SoundManager.h"
+#include "Text/TextManager.h"
 #include "Utilities/Logger.h"
 
 #include <algorithm>
@@ -36,7 +48,7 @@
 
 namespace {
 
-constexpr int kRuns = 5;
+constexpr int kDefaultRuns = 5;
 constexpr double kGoalMilliseconds = 500.0;
 constexpr double kGoalPeakMegabytes = 150.0;
 
@@ -93,18 +105,38 @@ double timeOneBoot(const std::string& library)
         }
     }
 
+    // Every cache the start fills goes, so that each run starts as cold as a
+    // new process does (bar the GL driver).
     Torvane::ScreenManager::reset();
+    forwarder.reset();
     Rururuvo::ScreenLoader::reset();
     Rururuvo::Screen_MainMenu::resetStatics();
-    Rururuvo::GameSettings::resetState();
+    Rururuvo::NotificationSingleton::reset();
+    Torvane::CharacterManager::reset();
+    Torvane::PushCommand::Reset();
+    Torvane::DeepLink::Reset();
     Torvane::SoundManager::teardown();
+    Torvane::DatabaseManager::reset();
+    Torvane::FontManager::getInstancePtr()->removeAllFonts();
+    Torvane::FontManager::getInstancePtr()->mTextureFolder.clear();
+    Torvane::WidgetHelper::reset();
+    Torvane::CurveManager::reset();
+    Torvane::TextureManager::reset();
+    Torvane::TextManager::reset();
+    Torvane::FileManager::reset();
+    Rururuvo::GameSettings::resetState();
     return elapsed;
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // boot_bench [--runs N]: one run shows the peak memory of a single start.
+    int runCount = kDefaultRuns;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--runs")
+            runCount = std::max(1, std::atoi(argv[i + 1]));
     Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_FATAL;
     TestSupport::HeadlessGL& gl = TestSupport::HeadlessGL::instance();
     if (!gl.ok()) {
@@ -114,7 +146,7 @@ int main()
     gl.useTarget(320, 480);
 
     std::vector<double> runs;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runCount; ++run) {
         char pattern[] = "/tmp/rururuvo-boot-bench-XXXXXX";
         if (!mkdtemp(pattern)) {
             std::fprintf(stderr, "boot_bench: no temporary folder\n");
