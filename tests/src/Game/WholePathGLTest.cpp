@@ -9,12 +9,15 @@
 
 #include "Animation/SkeletalAnimation/CharacterManager.h"
 #include "Database/DatabaseManager.h"
+#include "Fluids/Fluids.h"
 #include "Fluids/Grid.h"
 #include "Game/GameSettings.h"
+#include "Game/RururuvoConstants.h"
 #include "Graphics/Camera.h"
 #include "Graphics/FontManager.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
+#include "Graphics/Particles/FluidParticleSet.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Host/FrameLoop.h"
 #include "Host/FrameSurface.h"
@@ -433,6 +436,12 @@ TEST_F(WholePathGLTest, FromAnEmptyFolderThroughALevelToTheChoosers)
     EXPECT_EQ(mystery->mWorld->mLevelImagePath, "/Levels/downhill__m.png");
     EXPECT_EQ(GameSettings::currentLevelName, "???");
     EXPECT_EQ(Torvane::ScreenManager::mScreenStack.size(), 1u) << "the mystery level replaces every screen";
+    EXPECT_TRUE(mystery->mFinalStepDone) << "the mystery level did not finish loading";
+    int water = 0;
+    for (const Torvane::FluidParticle& particle :
+         mystery->mWorld->mFluids->getParticlesForFluid(RururuvoConstants::FT_WATER)->mParticles)
+        water += particle.mActive ? 1 : 0;
+    EXPECT_GT(water, 0) << "the mystery level has no water of its own";
 
     // The window losing focus covers the level with the pause overlay.
     mLifecycle->resignActive();
