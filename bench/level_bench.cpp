@@ -7,8 +7,13 @@
 // layers, finished on the GPU) on a 640 x 960 target after a warm-up; prints
 // the mean, the 95th percentile and the slowest frame; the goal is a mean of
 // at most 8 ms. Run it pinned as the goal assumes: taskset -c 0,1 level_bench
-// frame. Mode "update": the same, timing the screen's update alone (the
-// world's step with every object of the level, no draw); the goal is a mean
+// frame. Both frame modes also print the median and the processor time per
+// frame (all threads), steadier than the wall clock on a busy machine. The
+// frame is runOneFrame, out of line so callgrind can count it alone:
+// LP_NUM_THREADS=0 valgrind --tool=callgrind --collect-atstart=no
+// --toggle-collect='*runOneFrame*' level_bench frame --frames 10 (the
+// rasterizer then works in the counted thread). Mode "update": the same,
+// timing the screen's update alone (the world's step with every object of the level, no draw); the goal is a mean
 // of at most 0.5 ms on one core: taskset -c 0 level_bench update. The default
 // level is the shipped level with the most objects.
 //
@@ -44,6 +49,8 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 namespace {
 
 constexpr double kGoalMilliseconds = 50.0;
@@ -78,10 +85,34 @@ double timeOneLoad(const std::string& level)
     return loaded ? std::chrono::duration<double, std::milli>(end - start).count() : -1.0;
 }
 
+// One whole frame; kept out of line so a profiler can count its work alone
+// (valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*runOneFrame*').
+__attribute__((noinline)) void runOneFrame(bool updateOnly)
+{
+    Torvane::ScreenManager::update(1.0f / 60.0f);
+    if (updateOnly)
+        return;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Torvane::ScreenManager::draw(Torvane::ScreenManager::DM_SCREENS | Torvane::ScreenManager::DM_TRANSITIONS);
+    glFinish();
+}
+
+// Milliseconds of processor time the whole process (the rasterizer's threads
+// included) has used so far. On a shared machine this is steadier than the
+// wall clock, which also counts the time other processes hold the cores.
+double processCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
+}
+
 struct FrameTimes {
     double mean = 0.0;
+    double median = 0.0;
     double p95 = 0.0;
     double slowest = 0.0;
+    double cpuMean = 0.0;
 };
 
 // `frames` timed frames of the level in play (drawn too unless `updateOnly`);
@@ -106,26 +137,21 @@ bool timeFrames(const std::string& level, int frames, bool updateOnly, FrameTime
     auto* screen = static_cast<Rururuvo::Screen_WaterTest*>(Torvane::ScreenManager::getScreenWithName(Rururuvo::ST_WaterTest));
     screen->mWorld->mGameState->mFluids = nullptr;
 
-    auto oneFrame = [updateOnly] {
-        Torvane::ScreenManager::update(1.0f / 60.0f);
-        if (updateOnly)
-            return;
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        Torvane::ScreenManager::draw(Torvane::ScreenManager::DM_SCREENS | Torvane::ScreenManager::DM_TRANSITIONS);
-        glFinish();
-    };
     for (int frame = 0; frame < kWarmUpFrames; ++frame)
-        oneFrame();
+        runOneFrame(updateOnly);
     std::vector<double> times;
     double sum = 0.0;
+    const double cpuStart = processCpuMilliseconds();
     for (int frame = 0; frame < frames; ++frame) {
         const auto start = std::chrono::steady_clock::now();
-        oneFrame();
+        runOneFrame(updateOnly);
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         sum += times.back();
     }
+    result.cpuMean = (processCpuMilliseconds() - cpuStart) / static_cast<double>(frames);
     std::sort(times.begin(), times.end());
     result.mean = sum / static_cast<double>(frames);
+    result.median = times[times.size() / 2];
     result.p95 = times[std::min(times.size() - 1, times.size() * 95 / 100)];
     result.slowest = times.back();
     Torvane::ScreenManager::reset();
@@ -183,9 +209,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s did not finish loading within %d frames\n", level.c_str(), kMaxFrames);
             return 1;
         }
-        std::printf("%s %s%s: mean %.3f ms, p95 %.3f ms, slowest %.3f ms over %d frames (goal <= %.1f ms)\n",
-                    mode.c_str(), level.c_str(), updateOnly ? "" : " at 640 x 960", t.mean, t.p95, t.slowest, frames,
-                    updateOnly ? kUpdateGoalMilliseconds : kFrameGoalMilliseconds);
+        std::printf("%s %s%s: mean %.3f ms, median %.3f ms, p95 %.3f ms, slowest %.3f ms, processor time %.3f ms"
+                    " over %d frames (goal <= %.1f ms)\n",
+                    mode.c_str(), level.c_str(), updateOnly ? "" : " at 640 x 960", t.mean, t.median, t.p95, t.slowest,
+                    t.cpuMean, frames, updateOnly ? kUpdateGoalMilliseconds : kFrameGoalMilliseconds);
         return 0;
     }
 
