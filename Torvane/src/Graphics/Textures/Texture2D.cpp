@@ -11,7 +11,6 @@
 #include "Utilities/StringHelper.h"
 
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -116,7 +115,7 @@ void Texture2D::_readFile(const std::string& path, int upload, int keepBuffer, F
 
 void Texture2D::reload(SharedPtr<Callback> callback, FileManager::PlatformPolicy policy)
 {
-    std::printf("Texture2D::reload( %s )\n", fileName_.c_str());
+    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "Texture2D::reload( %s )\n", fileName_.c_str());
     if (name_ != NO_TEXTURE) {
         _deleteGlTexture();
         name_ = NO_TEXTURE;
@@ -292,7 +291,8 @@ void Texture2D::_fileLoaded(void* data)
 
     bool keep = dataRequest;
     if (keep && (settings_.colorspace != TIMC_R8G8B8A8 || sourceFormat_ == SF_PVR)) {
-        std::puts("ERROR!  cannot keep buffer on image with colorspace that is not R8G8B8A8!");
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                       "cannot keep the pixels of '%s': its colour space is not R8G8B8A8\n", fileName_.c_str());
         keep = false;
     }
 
