@@ -1,4 +1,5 @@
 #include "ScreensTestSupport.h"
+#include "ShippedContentFixture.h"
 
 #include "Torvane/Graphics/TextureTestSupport.h"
 #include "support/HeadlessGL.h"
@@ -49,16 +50,7 @@ protected:
         mSavedSeverity = Torvane::Logger::mMinimalSeverityToLog;
         Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
         useScreenProjection();
-        Torvane::FileManager::reset();
-        Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(CONTENT_DIR, 1);
-        Torvane::TextureManager::reset();
-        Torvane::TextureManager::getManager()->loadTextureSettings("/Data/textureSettings.xml");
-        Torvane::CurveManager::reset();
-        Torvane::WidgetHelper::reset();
-        Torvane::TextManager::reset();
-        Torvane::TextManager::loadScriptFromTSV("/Script/VL.txt", {Torvane::LANGUAGE_ENGLISH_NTSC});
-        Rururuvo::GameSettings::resetState();
-        Rururuvo::GameSettings::reloadGameFonts();
+        ShippedContent::load();
         ScreensTest::installScreenLoader();
         ScreensTest::screenMakers()[Rururuvo::ST_Hub] = [] { return new Rururuvo::Screen_Hub(); };
         ScreensTest::screenMakers()[Rururuvo::ST_Upsell] = [] { return new Rururuvo::Screen_Upsell(); };
@@ -83,14 +75,7 @@ protected:
         std::filesystem::remove(mDatabase + "-wal");
         std::filesystem::remove(mDatabase + "-shm");
         Rururuvo::NotificationSingleton::reset();
-        Torvane::FontManager::getInstancePtr()->removeAllFonts();
-        Torvane::FontManager::getInstancePtr()->mTextureFolder.clear();
-        Torvane::WidgetHelper::reset();
-        Torvane::CurveManager::reset();
-        Torvane::TextureManager::reset();
-        Torvane::TextManager::reset();
-        Torvane::FileManager::reset();
-        Rururuvo::GameSettings::resetState();
+        ShippedContent::unload();
         Torvane::Logger::mMinimalSeverityToLog = mSavedSeverity;
         TestSupport::restoreDefaultGLState();
     }
@@ -107,29 +92,9 @@ protected:
         return dynamic_cast<Rururuvo::VLScreen*>(Torvane::ScreenManager::peekTop());
     }
 
-    // A texture drawn from a content file of its own name, not the placeholder.
-    static void expectShipped(const Torvane::SharedPtr<Torvane::Texture>& texture, const std::string& what)
-    {
-        if (!texture)
-            return;
-        EXPECT_NE(texture->name_, Torvane::NO_TEXTURE) << what;
-        EXPECT_TRUE(std::filesystem::exists(std::string(CONTENT_DIR) + texture->getFileName()))
-            << what << ": " << texture->getFileName();
-    }
-
     static void expectEveryWidgetShipped(Rururuvo::VLScreen* screen)
     {
-        for (int id = 0; id < 4000; ++id) {
-            Torvane::Widget* widget = screen->mWidgetMgr->getWidget(id);
-            if (!widget || !widget->mVisible)
-                continue;
-            if (auto* label = dynamic_cast<Torvane::Widget_Label*>(widget))
-                expectShipped(label->mBGTexture, "widget " + std::to_string(id));
-            if (auto* button = dynamic_cast<Torvane::Widget_PushButton*>(widget)) {
-                expectShipped(button->mNormalTexture, "widget " + std::to_string(id));
-                expectShipped(button->mHighlightTexture, "widget " + std::to_string(id));
-            }
-        }
+        ShippedContent::expectVisibleWidgetsShipped(*screen->mWidgetMgr, 4000);
     }
 
     // Draws the screen; many colours and none of the placeholder's magenta.
@@ -165,7 +130,7 @@ TEST_F(HubUpsellGLTest, TheHubDrawsItsSeedPanelsFromShippedContent)
     EXPECT_EQ(hub->mLockedButtons.size(), 3u) << "a fresh player has no Pobble star yet";
     expectEveryWidgetShipped(hub);
     for (size_t i = 0; i < hub->mParticleTextures.size(); ++i)
-        expectShipped(hub->mParticleTextures[i], "particle texture " + std::to_string(i));
+        ShippedContent::expectShipped(hub->mParticleTextures[i], "particle texture " + std::to_string(i));
     expectDrawn(hub, "hub.png");
 
     // The far end of the column: the locked panels and the mystery note's badge.

@@ -1,4 +1,5 @@
 #include "ScreensTestSupport.h"
+#include "ShippedContentFixture.h"
 
 #include "Torvane/Graphics/TextureTestSupport.h"
 #include "support/HeadlessGL.h"
@@ -43,16 +44,7 @@ protected:
         mSavedSeverity = Torvane::Logger::mMinimalSeverityToLog;
         Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_WARN;
         useScreenProjection();
-        Torvane::FileManager::reset();
-        Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(CONTENT_DIR, 1);
-        Torvane::TextureManager::reset();
-        Torvane::TextureManager::getManager()->loadTextureSettings("/Data/textureSettings.xml");
-        Torvane::CurveManager::reset();
-        Torvane::WidgetHelper::reset();
-        Torvane::TextManager::reset();
-        Torvane::TextManager::loadScriptFromTSV("/Script/VL.txt", {Torvane::LANGUAGE_ENGLISH_NTSC});
-        Rururuvo::GameSettings::resetState();
-        Rururuvo::GameSettings::reloadGameFonts();
+        ShippedContent::load();
         ScreensTest::installScreenLoader();
         mDatabase = "/tmp/rururuvo-level-select-gl-" + std::to_string(getpid()) + ".db";
         std::filesystem::copy_file(std::string(CONTENT_DIR) + "/Data/tillow-Lite.db", mDatabase,
@@ -68,26 +60,9 @@ protected:
         std::filesystem::remove(mDatabase + "-wal");
         std::filesystem::remove(mDatabase + "-shm");
         Rururuvo::NotificationSingleton::reset();
-        Torvane::FontManager::getInstancePtr()->removeAllFonts();
-        Torvane::FontManager::getInstancePtr()->mTextureFolder.clear();
-        Torvane::WidgetHelper::reset();
-        Torvane::CurveManager::reset();
-        Torvane::TextureManager::reset();
-        Torvane::TextManager::reset();
-        Torvane::FileManager::reset();
-        Rururuvo::GameSettings::resetState();
+        ShippedContent::unload();
         Torvane::Logger::mMinimalSeverityToLog = mSavedSeverity;
         TestSupport::restoreDefaultGLState();
-    }
-
-    // A texture drawn from a content file of its own name, not the placeholder.
-    static void expectShipped(const Torvane::SharedPtr<Torvane::Texture>& texture, const std::string& what)
-    {
-        if (!texture)
-            return;
-        EXPECT_NE(texture->name_, Torvane::NO_TEXTURE) << what;
-        EXPECT_TRUE(std::filesystem::exists(std::string(CONTENT_DIR) + texture->getFileName()))
-            << what << ": " << texture->getFileName();
     }
 
     std::string mDatabase;
@@ -108,32 +83,16 @@ TEST_F(LevelSelectGLTest, TheFirstPackDrawsFromShippedContentOnly)
     EXPECT_EQ(Rururuvo::GameSettings::currentLevelPackName, "LP_ONE");
     EXPECT_EQ(screen->mLevelFiles.size(), 6u);
 
-    for (int id = 0; id < 7000; ++id) {
-        Torvane::Widget* widget = screen->mWidgetMgr->getWidget(id);
-        if (!widget || !widget->mVisible)
-            continue;
-        if (auto* label = dynamic_cast<Torvane::Widget_Label*>(widget))
-            expectShipped(label->mBGTexture, "widget " + std::to_string(id));
-        if (auto* button = dynamic_cast<Torvane::Widget_PushButton*>(widget)) {
-            expectShipped(button->mNormalTexture, "widget " + std::to_string(id));
-            expectShipped(button->mHighlightTexture, "widget " + std::to_string(id));
-        }
-    }
+    ShippedContent::expectVisibleWidgetsShipped(*screen->mWidgetMgr, 7000);
     for (size_t i = 0; i < screen->mParticleTextures.size(); ++i)
-        expectShipped(screen->mParticleTextures[i], "particle texture " + std::to_string(i));
+        ShippedContent::expectShipped(screen->mParticleTextures[i], "particle texture " + std::to_string(i));
 
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     screen->draw(0);
     screen->draw(1);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    std::set<uint32_t> colours;
-    for (int y = 0; y < 480; y += 8)
-        for (int x = 0; x < 320; x += 8) {
-            const TestSupport::Pixel p = gl().pixel(x, y);
-            colours.insert(static_cast<uint32_t>(p.r) << 16 | static_cast<uint32_t>(p.g) << 8 | p.b);
-        }
-    EXPECT_GT(colours.size(), 50u) << "backdrop, buttons, character and texts";
+    EXPECT_GT(ShippedContent::distinctColours(gl(), 8), 50u) << "backdrop, buttons, character and texts";
     gl().savePNG("level_select_lp_one.png");
 }
 

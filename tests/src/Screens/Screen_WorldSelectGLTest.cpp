@@ -1,4 +1,5 @@
 #include "ScreensTestSupport.h"
+#include "ShippedContentFixture.h"
 
 #include "Torvane/Graphics/TextureTestSupport.h"
 #include "support/HeadlessGL.h"
@@ -57,17 +58,7 @@ protected:
         mSavedResConvert = Torvane::ScreenCoord::sResConvert;
         Torvane::ScreenCoord::sResConvert = Torvane::Vector2(1.0f, 1.0f);
         useScreenProjection();
-        Torvane::FileManager::reset();
-        Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(CONTENT_DIR, 1);
-        Torvane::TextureManager::reset();
-        Torvane::TextureManager::getManager()->loadTextureSettings("/Data/textureSettings.xml");
-        Torvane::CurveManager::reset();
-        Torvane::WidgetHelper::reset();
-        Torvane::TextManager::reset();
-        Torvane::TextManager::loadScriptFromTSV("/Script/VL.txt", {Torvane::LANGUAGE_ENGLISH_NTSC});
-        Rururuvo::GameSettings::resetState();
-        Rururuvo::GameSettings::ContentBasePath = CONTENT_DIR;
-        Rururuvo::GameSettings::reloadGameFonts();
+        ShippedContent::load(CONTENT_DIR);
         Screen_MainMenu::resetStatics();
         Torvane::SoundManager::teardown();
         Torvane::SoundManager::sOutput = Torvane::AUDIO_OUTPUT_NOSOUND;
@@ -101,29 +92,12 @@ protected:
         Torvane::DeepLink::Reset();
         Torvane::SoundManager::teardown();
         Torvane::DatabaseManager::reset();
-        Torvane::FontManager::getInstancePtr()->removeAllFonts();
-        Torvane::FontManager::getInstancePtr()->mTextureFolder.clear();
-        Torvane::WidgetHelper::reset();
-        Torvane::CurveManager::reset();
-        Torvane::TextureManager::reset();
-        Torvane::TextManager::reset();
-        Torvane::FileManager::reset();
-        Rururuvo::GameSettings::resetState();
+        ShippedContent::unload();
         Screen_MainMenu::resetStatics();
         std::filesystem::remove_all(mFolder);
         Torvane::ScreenCoord::sResConvert = mSavedResConvert;
         Torvane::Logger::mMinimalSeverityToLog = mSavedSeverity;
         TestSupport::restoreDefaultGLState();
-    }
-
-    // A texture drawn from a content file of its own name, not the placeholder.
-    static void expectShipped(const Torvane::SharedPtr<Torvane::Texture>& texture, const std::string& what)
-    {
-        if (!texture)
-            return;
-        EXPECT_NE(texture->name_, Torvane::NO_TEXTURE) << what;
-        EXPECT_TRUE(std::filesystem::exists(std::string(CONTENT_DIR) + texture->getFileName()))
-            << what << ": " << texture->getFileName();
     }
 
     std::filesystem::path mFolder;
@@ -162,19 +136,7 @@ TEST_F(WorldSelectGLTest, MainMenuPlayOpensTheChooserDrawnFromShippedContent)
     EXPECT_NE(chooser->mWidgetMgr->getWidget(chooser->mFirstPackID + 1 + 401), nullptr) << "its lock";
     EXPECT_NE(chooser->mTolvekTeaserID, -1) << "the teaser page";
 
-    int checked = 0;
-    for (int id = 0; id < 2100; ++id) {
-        Torvane::Widget* widget = chooser->mWidgetMgr->getWidget(id);
-        if (!widget || !widget->mVisible)
-            continue;
-        ++checked;
-        if (auto* label = dynamic_cast<Torvane::Widget_Label*>(widget))
-            expectShipped(label->mBGTexture, "widget " + std::to_string(id));
-        if (auto* button = dynamic_cast<Torvane::Widget_PushButton*>(widget)) {
-            expectShipped(button->mNormalTexture, "widget " + std::to_string(id));
-            expectShipped(button->mHighlightTexture, "widget " + std::to_string(id));
-        }
-    }
+    const int checked = ShippedContent::expectVisibleWidgetsShipped(*chooser->mWidgetMgr, 2100);
     EXPECT_GT(checked, 15);
 
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -182,13 +144,7 @@ TEST_F(WorldSelectGLTest, MainMenuPlayOpensTheChooserDrawnFromShippedContent)
     chooser->draw(0);
     chooser->draw(1);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    std::set<uint32_t> colours;
-    for (int y = 0; y < 480; y += 8)
-        for (int x = 0; x < 320; x += 8) {
-            const TestSupport::Pixel p = gl().pixel(x, y);
-            colours.insert(static_cast<uint32_t>(p.r) << 16 | static_cast<uint32_t>(p.g) << 8 | p.b);
-        }
-    EXPECT_GT(colours.size(), 50u) << "backdrop, pack pages, lock and texts";
+    EXPECT_GT(ShippedContent::distinctColours(gl(), 8), 50u) << "backdrop, pack pages, lock and texts";
     gl().savePNG("world_select_from_main_menu.png");
 }
 
