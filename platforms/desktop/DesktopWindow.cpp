@@ -33,6 +33,8 @@ bool DesktopWindow::open(int width, int height, std::string& error)
         error = std::string("cannot start video: ") + SDL_GetError();
         return false;
     }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    mOffscreen = driver && std::string(driver) == "offscreen";
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
@@ -143,6 +145,11 @@ bool DesktopWindow::presentFramebuffer()
         return false;
     if (mBeforePresent)
         mBeforePresent();
+    // An off-screen surface's swap neither ends the frame nor waits for it,
+    // so the driver would queue frame after frame (hundreds of megabytes in
+    // a minute). Waiting here keeps one frame in flight, as a display's swap does.
+    if (mOffscreen)
+        glFinish();
     swap();
     return true;
 }

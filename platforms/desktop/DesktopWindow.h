@@ -49,11 +49,14 @@ public:
 
     // The design area in drawable pixels.
     Viewport designViewportPixels() const;
+    bool isOffscreen() const { return mOffscreen; }
 
 private:
     SDL_Window* mWindow = nullptr;
     void* mContext = nullptr;
     bool mFullscreen = false;
+    // No display: frames are drawn but never shown.
+    bool mOffscreen = false;
     std::function<void()> mBeforePresent;
 };
 
