@@ -2,7 +2,8 @@
 // game up (folders, texts, settings, the main menu pushed with "FirstLoad")
 // through the boot's frames (database install, atlases, character, notices,
 // fonts, fluids, sounds, logo fade) to the frame that enters the menu. Each
-// frame is updated and drawn into an off-screen target as the host does.
+// frame is updated, drawn into an off-screen target and finished, as the
+// headless host does.
 // Prints the milliseconds of each run and their median; the goal is 500 ms.
 // Then the process's peak resident memory over all runs; the goal is 150 MB
 // for one start (--runs 1).
@@ -13,6 +14,7 @@
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
 #include "Graphics/FontManager.h"
+#include "Graphics/GLHeaders.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Host/FrameLoop.h"
@@ -45,6 +47,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -97,6 +100,9 @@ double timeOneBoot(const std::string& library)
     for (int frame = 0; frame < 200; ++frame) {
         Torvane::ScreenManager::update(1.0f / 60.0f);
         Torvane::ScreenManager::draw(15);
+        // The desktop host's off-screen present: the frame is finished, or
+        // the driver queues every frame's commands.
+        glFinish();
         auto* menu = dynamic_cast<Rururuvo::Screen_MainMenu*>(
             Torvane::ScreenManager::getScreenWithName(Rururuvo::ST_MainMenu));
         if (menu && menu->mLoadingDone) {
@@ -126,6 +132,20 @@ double timeOneBoot(const std::string& library)
     Torvane::FileManager::reset();
     Rururuvo::GameSettings::resetState();
     return elapsed;
+}
+
+// The resident memory now, from /proc/self/statm (pages); 0 when unreadable.
+double residentMegabytes()
+{
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm)
+        return 0.0;
+    long size = 0;
+    long resident = 0;
+    const bool read = std::fscanf(statm, "%ld %ld", &size, &resident) == 2;
+    std::fclose(statm);
+    return read ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0)
+                : 0.0;
 }
 
 } // namespace
@@ -158,7 +178,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "boot_bench: the menu did not enter within 200 frames\n");
             return 1;
         }
-        std::printf("run %d: %.1f ms\n", run + 1, ms);
+        // What a start leaves behind shows as growth from run to run.
+        std::printf("run %d: %.1f ms, resident afterwards %.1f MB\n", run + 1, ms, residentMegabytes());
         runs.push_back(ms);
     }
     std::sort(runs.begin(), runs.end());
