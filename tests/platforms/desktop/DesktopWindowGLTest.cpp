@@ -7,6 +7,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <iterator>
+#include <vector>
+
+#include <unistd.h>
+
 using Rururuvo::Desktop::DesktopWindow;
 
 TEST(DesktopWindow, TheContextHasADepthBufferAndFramesStartBlack)
@@ -43,6 +49,77 @@ TEST(DesktopWindow, TheContextHasADepthBufferAndFramesStartBlack)
     EXPECT_EQ(presents, 1);
     window.close();
     EXPECT_FALSE(window.presentFramebuffer());
+    SDL_Quit();
+    Torvane::GraphicsGL::resetState();
+}
+
+namespace {
+
+// Resident memory in kilobytes, from /proc/self/statm; 0 when unreadable.
+long residentKilobytes()
+{
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm)
+        return 0;
+    long size = 0;
+    long resident = 0;
+    const bool read = std::fscanf(statm, "%ld %ld", &size, &resident) == 2;
+    std::fclose(statm);
+    return read ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+// One frame of many small blended quads from client arrays, the way the
+// sprite batch draws.
+void drawBusyFrame(DesktopWindow& window)
+{
+    window.setFramebuffer();
+    window.clearBuffers();
+    static const GLfloat quad[] = {0, 0, 1, 0, 0, 1, 1, 0, 1, 1, 0, 1};
+    std::vector<GLfloat> vertices;
+    for (int i = 0; i < 2000; ++i) {
+        const GLfloat x = -1.0f + 0.001f * static_cast<GLfloat>(i);
+        for (size_t v = 0; v < std::size(quad); v += 2) {
+            vertices.push_back(x + 0.01f * quad[v]);
+            vertices.push_back(x + 0.01f * quad[v + 1]);
+        }
+    }
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(0.5f, 0.25f, 0.75f, 0.1f);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, vertices.data());
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size() / 2));
+    glDisableClientState(GL_VERTEX_ARRAY);
+    window.presentFramebuffer();
+}
+
+} // namespace
+
+// Without a display the swap does not end the frame; a window that did not
+// wait for it let the driver queue hundreds of frames' worth of commands.
+TEST(DesktopWindow, AnOffscreenWindowKeepsOneFrameInFlight)
+{
+    Torvane::GraphicsGL::resetState();
+    DesktopWindow window;
+    std::string error;
+    ASSERT_TRUE(window.open(320, 480, error)) << error;
+    if (!window.isOffscreen()) {
+        window.close();
+        SDL_Quit();
+        GTEST_SKIP() << "a display is present";
+    }
+    for (int frame = 0; frame < 30; ++frame)
+        drawBusyFrame(window);
+    const long before = residentKilobytes();
+    for (int frame = 0; frame < 300; ++frame)
+        drawBusyFrame(window);
+    const long grown = residentKilobytes() - before;
+    EXPECT_LT(grown, 16 * 1024) << "kilobytes resident after 300 more frames";
+    window.close();
     SDL_Quit();
     Torvane::GraphicsGL::resetState();
 }
