@@ -139,4 +139,45 @@ TEST(PixelConversionTest, GreyscaleRunsBeforeUploadConversion)
     EXPECT_EQ(out, (std::vector<uint8_t>{76, 76, 76, 10}));
 }
 
+TEST(PixelConversionTest, GreyImagesPackToLuminanceAlphaPairsInPlace)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> image;
+        bool grey;
+    };
+    const Case cases[] = {
+        {"grey, every alpha", {10, 10, 10, 1, 20, 20, 20, 2, 30, 30, 30, 255}, true},
+        {"last pixel's blue differs", {10, 10, 10, 1, 20, 20, 20, 2, 30, 30, 31, 255}, false},
+        {"first pixel's green differs", {10, 11, 10, 1, 20, 20, 20, 2, 30, 30, 30, 255}, false},
+        {"no pixels", {}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PixelConversion::isGrey(c.image.data(), c.image.size() / 4), c.grey) << c.what;
+
+    std::vector<uint8_t> image = cases[0].image;
+    PixelConversion::packLuminanceAlpha(image.data(), 3);
+    EXPECT_EQ(std::vector<uint8_t>(image.begin(), image.begin() + 6), (std::vector<uint8_t>{10, 1, 20, 2, 30, 255}));
+}
+
+TEST(PixelConversionTest, InPlaceConversionMatchesThePaddedCopy)
+{
+    TextureSettings settings;
+    settings.premultiplyAlpha = true;
+    settings.greyscale = true;
+    EXPECT_TRUE(PixelConversion::uploadsInPlace(4, 2, 4, 2, settings));
+    EXPECT_FALSE(PixelConversion::uploadsInPlace(3, 2, 4, 2, settings)) << "needs padding";
+    TextureSettings packed = settings;
+    packed.colorspace = Torvane::TIMC_R4G4B4A4;
+    EXPECT_FALSE(PixelConversion::uploadsInPlace(4, 2, 4, 2, packed)) << "needs 16-bit packing";
+
+    std::vector<uint8_t> image;
+    for (uint8_t i = 0; i < 8; ++i)
+        image.insert(image.end(), {static_cast<uint8_t>(30 * i), static_cast<uint8_t>(200 - 20 * i),
+                                   static_cast<uint8_t>(7 * i), static_cast<uint8_t>(255 - 31 * i)});
+    std::vector<uint8_t> inPlace = image;
+    PixelConversion::convert(inPlace.data(), 8, settings);
+    EXPECT_EQ(inPlace, PixelConversion::prepareForUpload(image.data(), 4, 2, 4, 2, settings));
+}
+
 } // namespace

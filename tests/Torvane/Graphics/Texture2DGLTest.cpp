@@ -125,21 +125,105 @@ TEST_F(Texture2DTest, SettingsConvertPixelsBeforeUpload)
     };
     int index = 0;
     for (const Case& c : cases) {
-        // An odd width: 16-bit rows are not 4-byte aligned.
+        // An odd width (16-bit rows are not 4-byte aligned, and the image is
+        // padded) and a power-of-two one (converted where it was decoded).
+        for (int side : {3, 4}) {
+            const std::string what = std::string(c.what) + ", side " + std::to_string(side);
+            std::vector<uint8_t> rgba;
+            for (int i = 0; i < side * side; ++i)
+                rgba.insert(rgba.end(), c.pixel.begin(), c.pixel.end());
+            const std::string name = "/Textures/case" + std::to_string(index++) + ".png";
+            addPNG(name, side, side, rgba);
+            TextureSettings settings = nearest();
+            c.configure(settings);
+            manager().setTextureSettings(name, settings);
+            SharedPtr<Texture> texture = load(name);
+            ASSERT_NE(texture->name_, Torvane::NO_TEXTURE) << what;
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << what;
+            drawImage(*texture);
+            expectNear(at(32, 32), c.expected, c.tolerance, what);
+        }
+    }
+}
+
+TEST_F(Texture2DTest, GreyPicturesTakeHalfTheGLMemoryAndDrawAsBefore)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> pixel;
+        int side;
+        bool greyscaleSetting;
+        size_t bytesPerTexel;
+        // Drawn white and untinted, then tinted orange in both colour modes.
+        Pixel plain, modulated, added;
+    };
+    const Case cases[] = {
+        {"opaque grey", {100, 100, 100, 255}, 4, false, 2, {100, 100, 100, 255}, {100, 50, 0, 255},
+         {255, 228, 100, 255}},
+        {"translucent grey, padded", {200, 200, 200, 77}, 3, false, 2, {200, 200, 200, 77}, {200, 100, 0, 77},
+         {255, 255, 200, 77}},
+        {"colour", {200, 100, 50, 255}, 4, false, 4, {200, 100, 50, 255}, {200, 50, 0, 255}, {255, 228, 50, 255}},
+        {"colour made grey by its settings", {255, 0, 0, 10}, 4, true, 2, {76, 76, 76, 10}, {76, 38, 0, 10},
+         {255, 204, 76, 10}},
+    };
+    const Torvane::Color orange(255, 128, 0, 255);
+    int index = 0;
+    for (const Case& c : cases) {
         std::vector<uint8_t> rgba;
-        for (int i = 0; i < 3 * 3; ++i)
+        for (int i = 0; i < c.side * c.side; ++i)
             rgba.insert(rgba.end(), c.pixel.begin(), c.pixel.end());
-        const std::string name = "/Textures/case" + std::to_string(index++) + ".png";
-        addPNG(name, 3, 3, rgba);
+        const std::string name = "/Textures/grey" + std::to_string(index++) + ".png";
+        addPNG(name, c.side, c.side, rgba);
         TextureSettings settings = nearest();
-        c.configure(settings);
+        settings.greyscale = c.greyscaleSetting;
         manager().setTextureSettings(name, settings);
         SharedPtr<Texture> texture = load(name);
-        ASSERT_NE(texture->name_, Torvane::NO_TEXTURE) << c.what;
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << c.what;
+        auto* texture2D = dynamic_cast<Torvane::Texture2D*>(texture.get());
+        ASSERT_TRUE(texture2D) << c.what;
+        EXPECT_EQ(texture2D->glBytes(), 16u * c.bytesPerTexel) << c.what;
+
         drawImage(*texture);
-        expectNear(at(32, 32), c.expected, c.tolerance, c.what);
+        EXPECT_EQ(at(32, 32), c.plain) << c.what;
+        const Rect uv(texture->minUV_, texture->maxUV_ - texture->minUV_);
+        for (auto mode : {Torvane::VCBM_MODULATE, Torvane::VCBM_ADDITIVE}) {
+            glClear(GL_COLOR_BUFFER_BIT);
+            Torvane::GraphicsGL::setTextureEnvironmentMode(mode);
+            Torvane::QuadHelper::drawQuad(texture->name_, Vector2(32, 32), 0.0f, Vector2(64, 64), uv, orange);
+            expectNear(at(32, 32), mode == Torvane::VCBM_MODULATE ? c.modulated : c.added, 1,
+                       std::string(c.what) + (mode == Torvane::VCBM_MODULATE ? ", modulated" : ", added"));
+        }
+        Torvane::GraphicsGL::setTextureEnvironmentMode(Torvane::VCBM_MODULATE);
     }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(Texture2DTest, GreyPictureKeepsNoPixelsAndComesBackAfterContextLoss)
+{
+    addPNG("/Textures/g.png", 4, 2, TestSupport::solidRGBA(4, 2, 90, 90, 90, 200));
+    manager().setTextureSettings("/Textures/g.png", nearest());
+    SharedPtr<Texture> texture = load("/Textures/g.png");
+    auto* texture2D = dynamic_cast<Torvane::Texture2D*>(texture.get());
+    ASSERT_TRUE(texture2D);
+    EXPECT_FALSE(texture->imageBuffer_) << "GL holds the only copy once uploaded";
+    EXPECT_EQ(texture2D->glBytes(), 4u * 2u * 2u);
+
+    manager().invalidateTextures(true);
+    EXPECT_EQ(texture2D->glBytes(), 0u);
+    while (manager().reloadNextInvalidTexture()) {
+    }
+    ASSERT_NE(texture->name_, Torvane::NO_TEXTURE);
+    EXPECT_EQ(texture2D->glBytes(), 4u * 2u * 2u);
+    EXPECT_FALSE(texture->imageBuffer_);
+    drawImage(*texture);
+    EXPECT_EQ(at(32, 32), (Pixel{90, 90, 90, 200}));
+
+    // Pixels asked for come as RGBA, whatever GL holds.
+    DataRecorder data;
+    texture->getData(data.callback());
+    ASSERT_TRUE(data.data);
+    ASSERT_EQ(data.data->size(), 8u);
+    EXPECT_EQ((*data.data)[5], Color(90, 90, 90, 200));
+    EXPECT_EQ(texture2D->glBytes(), 4u * 2u * 2u) << "a data request leaves the upload alone";
 }
 
 TEST_F(Texture2DTest, RawFilesAreUploadedAsStoredAndSetTheColourspace)

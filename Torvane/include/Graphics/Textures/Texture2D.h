@@ -34,6 +34,10 @@ public:
     void loadFromFile(SharedPtr<Callback> callback, FileManager::PlatformPolicy policy);
     void initFromFileName();
 
+    // Bytes of GL memory the uploaded image takes, 0 without one. Grey
+    // images go up as luminance and alpha: two bytes a texel.
+    size_t glBytes() const { return name_ == NO_TEXTURE ? 0 : glBytes_; }
+
     static SharedPtr<std::vector<Color>> bufferFromImageData(unsigned char* pixels, int width, int height);
 
 protected:
@@ -52,6 +56,7 @@ private:
     SharedPtr<Callback> loadCallback_;
     FileManager::PlatformPolicy platformPolicy_;
     uint32_t sourceFormat_;
+    size_t glBytes_ = 0;
 };
 
 SharedPtr<Texture2D> createTexture2D(const std::string& name);

@@ -85,34 +85,63 @@ uint16_t PixelConversion::pack16(const uint8_t* rgba, TextureInMemoryColorspace 
     }
 }
 
-std::vector<uint8_t> PixelConversion::prepareForUpload(uint8_t* rgba, uint32_t width, uint32_t height,
-                                                       uint32_t potWidth, uint32_t potHeight,
-                                                       const TextureSettings& settings)
+void PixelConversion::convert(uint8_t* rgba, size_t pixelCount, const TextureSettings& settings)
 {
-    const size_t pixelCount = static_cast<size_t>(width) * height;
     if (settings.greyscale)
         greyscale(rgba, pixelCount);
     if (settings.weightedGreyscale)
         weightedGreyscale(rgba, pixelCount, settings.greyscaleWeights, settings.greyscaleScale);
+    if (settings.premultiplyAlpha)
+        for (size_t i = 0; i < pixelCount; ++i)
+            premultiply(rgba + 4 * i, settings.colorspace, settings.alphaScale);
+}
 
+std::vector<uint8_t> PixelConversion::prepareForUpload(uint8_t* rgba, uint32_t width, uint32_t height,
+                                                       uint32_t potWidth, uint32_t potHeight,
+                                                       const TextureSettings& settings)
+{
+    convert(rgba, static_cast<size_t>(width) * height, settings);
     const uint32_t bytes = bytesPerPixel(settings.colorspace);
     std::vector<uint8_t> out(static_cast<size_t>(potWidth) * potHeight * bytes, 0);
     for (uint32_t y = 0; y < height; ++y) {
-        uint8_t* src = rgba + static_cast<size_t>(y) * width * 4;
+        const uint8_t* src = rgba + static_cast<size_t>(y) * width * 4;
         uint8_t* dst = out.data() + static_cast<size_t>(y) * potWidth * bytes;
+        if (bytes == 4) {
+            std::memcpy(dst, src, static_cast<size_t>(width) * 4);
+            continue;
+        }
         for (uint32_t x = 0; x < width; ++x, src += 4) {
-            if (settings.premultiplyAlpha)
-                premultiply(src, settings.colorspace, settings.alphaScale);
-            if (bytes == 4) {
-                std::memcpy(dst + 4 * x, src, 4);
-            } else {
-                const uint16_t word = pack16(src, settings.colorspace);
-                dst[2 * x] = static_cast<uint8_t>(word & 0xFF);
-                dst[2 * x + 1] = static_cast<uint8_t>(word >> 8);
-            }
+            const uint16_t word = pack16(src, settings.colorspace);
+            dst[2 * x] = static_cast<uint8_t>(word & 0xFF);
+            dst[2 * x + 1] = static_cast<uint8_t>(word >> 8);
         }
     }
     return out;
+}
+
+bool PixelConversion::uploadsInPlace(uint32_t width, uint32_t height, uint32_t potWidth, uint32_t potHeight,
+                                     const TextureSettings& settings)
+{
+    return width == potWidth && height == potHeight && bytesPerPixel(settings.colorspace) == 4;
+}
+
+bool PixelConversion::isGrey(const uint8_t* rgba, size_t pixelCount)
+{
+    for (size_t i = 0; i < pixelCount; ++i, rgba += 4)
+        if (rgba[0] != rgba[1] || rgba[1] != rgba[2])
+            return false;
+    return true;
+}
+
+void PixelConversion::packLuminanceAlpha(uint8_t* rgba, size_t pixelCount)
+{
+    // Pair i lands at byte 2i, never past pixel i's own bytes at 4i.
+    for (size_t i = 0; i < pixelCount; ++i) {
+        const uint8_t luminance = rgba[4 * i];
+        const uint8_t alpha = rgba[4 * i + 3];
+        rgba[2 * i] = luminance;
+        rgba[2 * i + 1] = alpha;
+    }
 }
 
 } // namespace Torvane

@@ -28,23 +28,32 @@ static_assert(sizeof(Color) == 4 && std::is_trivially_copyable<Color>::value,
               "pixel copies are handed to GL as RGBA bytes");
 
 // Rows of 16-bit or narrow textures are not 4-byte aligned; GL must not read
-// past them.
-void uploadLevelZero(uint32_t width, uint32_t height, TextureInMemoryColorspace colorspace, const void* pixels)
+// past them. Returns the bytes a texel takes in GL memory.
+uint32_t uploadLevelZero(uint32_t width, uint32_t height, TextureInMemoryColorspace colorspace, bool luminanceAlpha,
+                         const void* pixels)
 {
     GLenum format = GL_RGBA;
     GLenum type = GL_UNSIGNED_BYTE;
+    uint32_t bytes = 4;
     switch (colorspace) {
     case TIMC_R5G6B5:
         format = GL_RGB;
         type = GL_UNSIGNED_SHORT_5_6_5;
+        bytes = 2;
         break;
     case TIMC_R5G5B5A1:
         type = GL_UNSIGNED_SHORT_5_5_5_1;
+        bytes = 2;
         break;
     case TIMC_R4G4B4A4:
         type = GL_UNSIGNED_SHORT_4_4_4_4;
+        bytes = 2;
         break;
     default:
+        if (luminanceAlpha) {
+            format = GL_LUMINANCE_ALPHA;
+            bytes = 2;
+        }
         break;
     }
     GLint alignment = 4;
@@ -53,7 +62,12 @@ void uploadLevelZero(uint32_t width, uint32_t height, TextureInMemoryColorspace 
     glTexImage2D(GL_TEXTURE_2D, 0, format, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, format,
                  type, pixels);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    return bytes;
 }
+
+struct DecodedImageFree {
+    void operator()(unsigned char* pixels) const { ImageDecoder::freeImageData(pixels); }
+};
 
 template <typename T>
 SharedPtr<T> take(SharedPtr<T>& pointer)
@@ -241,7 +255,8 @@ void Texture2D::_uploadImageBuffer()
         return;
     }
     GraphicsGL::bindTexture(name_);
-    uploadLevelZero(width_, height_, TIMC_R8G8B8A8, imageBuffer_->data());
+    glBytes_ = static_cast<size_t>(width_) * height_ *
+               uploadLevelZero(width_, height_, TIMC_R8G8B8A8, false, imageBuffer_->data());
 }
 
 void Texture2D::_reportFailure(bool upload, bool dataRequest)
@@ -334,10 +349,10 @@ void Texture2D::_fileLoaded(void* data)
         // The file's own layout replaces the one in the settings.
         settings_.colorspace = colorspace;
     }
-    unsigned char* decoded = nullptr;
+    std::unique_ptr<unsigned char, DecodedImageFree> decoded;
     if (sourceFormat_ == SF_IMAGE) {
         int channels = 0;
-        decoded = ImageDecoder::loadImageFromMemory(bytes, result->length, w, h, channels);
+        decoded.reset(ImageDecoder::loadImageFromMemory(bytes, result->length, w, h, channels));
         file.reset();
         if (!decoded) {
             Logger::printf(kChannel, Logger::SEVERITY_ERROR, "error loading image!  reason: %s\n  --> filename:%s\n",
@@ -349,11 +364,29 @@ void Texture2D::_fileLoaded(void* data)
 
     const uint32_t potW = PixelConversion::nextPowerOfTwo(static_cast<uint32_t>(w));
     const uint32_t potH = PixelConversion::nextPowerOfTwo(static_cast<uint32_t>(h));
+    const size_t texels = static_cast<size_t>(potW) * potH;
+    bool luminanceAlpha = false;
     if (decoded) {
-        converted = PixelConversion::prepareForUpload(decoded, static_cast<uint32_t>(w), static_cast<uint32_t>(h),
-                                                      potW, potH, settings_);
-        ImageDecoder::freeImageData(decoded);
-        pixels = converted.data();
+        // Most content is already power-of-two RGBA: converted where it was
+        // decoded, without a second copy of the image.
+        uint8_t* prepared = nullptr;
+        if (PixelConversion::uploadsInPlace(static_cast<uint32_t>(w), static_cast<uint32_t>(h), potW, potH,
+                                            settings_)) {
+            PixelConversion::convert(decoded.get(), texels, settings_);
+            prepared = decoded.get();
+        } else {
+            converted = PixelConversion::prepareForUpload(decoded.get(), static_cast<uint32_t>(w),
+                                                          static_cast<uint32_t>(h), potW, potH, settings_);
+            decoded.reset();
+            prepared = converted.data();
+        }
+        // Grey pictures (font pages, greyscaled art) lose nothing as
+        // luminance and alpha, at half the GL memory.
+        if (upload && !keep && settings_.colorspace == TIMC_R8G8B8A8 && PixelConversion::isGrey(prepared, texels)) {
+            PixelConversion::packLuminanceAlpha(prepared, texels);
+            luminanceAlpha = true;
+        }
+        pixels = prepared;
     }
 
     if (upload) {
@@ -366,13 +399,14 @@ void Texture2D::_fileLoaded(void* data)
         if (sourceFormat_ == SF_PVR) {
             glCompressedTexImage2D(GL_TEXTURE_2D, 0, glFormat, static_cast<GLsizei>(potW),
                                    static_cast<GLsizei>(potH), 0, static_cast<GLsizei>(compressedSize), pixels);
+            glBytes_ = compressedSize;
             const GLenum error = glGetError();
             if (error != GL_NO_ERROR)
                 Logger::printf(kChannel, Logger::SEVERITY_ERROR,
                                "Error creating gl texture from compressed data for file '%s' --> 0x%04X\n",
                                fileName_.c_str(), error);
         } else {
-            uploadLevelZero(potW, potH, settings_.colorspace, pixels);
+            glBytes_ = texels * uploadLevelZero(potW, potH, settings_.colorspace, luminanceAlpha, pixels);
         }
         contentSize_ = Vector2(static_cast<float>(w), static_cast<float>(h));
         width_ = potW;
@@ -390,6 +424,7 @@ void Texture2D::_fileLoaded(void* data)
     // Everything is in place before anyone is told: a callback may start the
     // next request on this texture.
     file.reset();
+    decoded.reset();
     converted.clear();
     SharedPtr<Callback> load = upload ? take(loadCallback_) : SharedPtr<Callback>();
     SharedPtr<Callback> dataCallback = dataRequest ? take(getDataCallback_) : SharedPtr<Callback>();
