@@ -86,14 +86,19 @@ public:
     void quitMainLoop() override {}
 };
 
-// The target the test's context already has bound.
+// The target the test's context already has bound. Each frame is finished
+// as the headless desktop window does, or the driver queues them all.
 class OffscreenSurface : public Rururuvo::FrameSurface {
 public:
     void resetGLState() override {}
     void setFramebuffer() override {}
     void clearFramebuffer() override {}
     void clearBuffers() override {}
-    bool presentFramebuffer() override { return true; }
+    bool presentFramebuffer() override
+    {
+        glFinish();
+        return true;
+    }
 };
 
 // Standard error into a file for the length of the run (the logger writes
