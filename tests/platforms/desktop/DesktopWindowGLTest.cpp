@@ -55,6 +55,18 @@ TEST(DesktopWindow, TheContextHasADepthBufferAndFramesStartBlack)
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // Resident memory in kilobytes, from /proc/self/statm; 0 when unreadable.
 long residentKilobytes()
 {
@@ -103,6 +115,8 @@ void drawBusyFrame(DesktopWindow& window)
 // wait for it let the driver queue hundreds of frames' worth of commands.
 TEST(DesktopWindow, AnOffscreenWindowKeepsOneFrameInFlight)
 {
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "the sanitizer keeps freed memory resident for a while";
     Torvane::GraphicsGL::resetState();
     DesktopWindow window;
     std::string error;
