@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
@@ -50,13 +51,25 @@ namespace {
 
 constexpr float kStep = 1.0f / 60.0f;
 
-// Every shipped level, each with the script that solves it.
+// Every shipped level, each with the script that solves it; a mystery side
+// (reached through its level's mystery drain) follows the pack levels.
 const char* const kLevels[] = {
     "first_dig", "downhill", "rock_garden", "two_pockets", "turn_the_tap", "keep_it_clean",
     "long_way",  "zigzag",   "under_rock",  "split_stream", "mud_bath",     "hot_rocks",
     "open_pipe", "coal_seam", "steam_works", "treasure_hunt", "spin_cycle", "last_drop",
     "green_start", "spoil_the_water", "algae_bed", "mud_guard", "cold_snap", "pump_room", "hidden_cave", "balloon_bay",
+    "downhill__m", "hidden_cave__m",
 };
+
+// The mystery side of a level sits beside its image with this before the
+// extension; it has no row of its own.
+const std::string kMysterySuffix = "__m";
+
+bool isMysterySide(const std::string& level)
+{
+    return level.size() > kMysterySuffix.size() &&
+           level.compare(level.size() - kMysterySuffix.size(), kMysterySuffix.size(), kMysterySuffix) == 0;
+}
 
 struct Outcome {
     bool won = false;
@@ -64,6 +77,8 @@ struct Outcome {
     float lostAt = -1.0f;
     int loseReason = 0;
     int stars = -1;
+    // Ducks filled; the mystery storyline turns any number into one star.
+    int ducks = -1;
     int particles = 0;
     uint64_t hash = 0;
     // The final state in the characters of the level sources, for a look at
@@ -145,18 +160,24 @@ protected:
         ScreensTest::screenMakers()[Rururuvo::ST_WaterTest] = [] { return new Screen_WaterTest(); };
         Torvane::Random::seed(7);
         const std::string file = "/Levels/" + level;
+        // A mystery side is played in the pack and storyline of the level
+        // whose drain leads to it, under no level name, as that drain starts it.
+        const bool side = isMysterySide(level);
+        const std::string row = side ? file.substr(0, file.size() - kMysterySuffix.size()) : file;
         std::vector<int> storylines;
         bool bonus = false;
         bool secret = false;
         int storyline = 0;
         EXPECT_TRUE(GameSettings::packAndLevelInfoFromLevelFilename(
-            file, GameSettings::currentLevelPackName, GameSettings::currentLevelPackIndex,
+            row, GameSettings::currentLevelPackName, GameSettings::currentLevelPackIndex,
             GameSettings::currentLevelPackFacebookName, GameSettings::currentLevelName,
             GameSettings::currentLevelIndex, storyline, bonus, secret, storylines))
-            << file << " has no row in the player database";
+            << row << " has no row in the player database";
         GameSettings::currentStoryline = storyline;
-        GameSettings::currentLevelIsBonus = bonus;
-        GameSettings::currentLevelIsSecret = secret;
+        GameSettings::currentLevelIsBonus = side ? false : bonus;
+        GameSettings::currentLevelIsSecret = side ? false : secret;
+        if (side)
+            GameSettings::currentLevelName = "???";
 
         Torvane::PropertyList properties;
         properties.setValueForKey("Level", Torvane::Property(file + ".png"));
@@ -224,6 +245,8 @@ protected:
                     outcome.wonAt = t + kStep;
                     const Torvane::Property* stars = results->properties.getValueForKey("Stars");
                     outcome.stars = stars ? stars->asInt() : -1;
+                    const Torvane::Property* ducks = results->properties.getValueForKey("MysteryStars");
+                    outcome.ducks = ducks ? ducks->asInt() : outcome.stars;
                 }
             }
             if (outcome.won)
@@ -303,8 +326,8 @@ TEST_P(LevelPlaythroughGLTest, ScriptWinsTheLevelAndTheLevelNeedsThePlayer)
     ASSERT_TRUE(script.ok()) << level << ": " << script.error;
 
     const Outcome solved = play(level, script, true);
-    std::printf("[ playthrough ] %-16s won %s at %.2f s, stars %d, particles alive %d\n", level.c_str(),
-                solved.won ? "yes" : "no", solved.wonAt, solved.stars, solved.particles);
+    std::printf("[ playthrough ] %-16s won %s at %.2f s, stars %d (ducks %d), particles alive %d\n", level.c_str(),
+                solved.won ? "yes" : "no", solved.wonAt, solved.stars, solved.ducks, solved.particles);
     EXPECT_TRUE(solved.won) << level << " is not won within " << script.budget << " s (lost at " << solved.lostAt
                             << " s, reason " << solved.loseReason << "); it ended as\n" << solved.map;
     EXPECT_EQ(solved.stars, script.stars) << level;
@@ -343,12 +366,24 @@ TEST(LevelPlaythroughTable, EveryLevelOfTheRegularPacksHasItsPlayThrough)
     sqlite3_close(db);
 
     std::vector<std::string> played;
+    std::vector<std::string> sidesPlayed;
     for (const char* level : kLevels) {
-        played.push_back(std::string("/Levels/") + level);
         EXPECT_TRUE(std::filesystem::exists(std::string(TEST_FIXTURES_DIR) + "/playthroughs/" + level + ".txt"))
             << level;
+        (isMysterySide(level) ? sidesPlayed : played).push_back(std::string("/Levels/") + level);
     }
     EXPECT_EQ(played, shipped);
+
+    // Every mystery side shipped is played too, and only those.
+    std::vector<std::string> sides;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(CONTENT_DIR) + "/Levels")) {
+        const std::filesystem::path& path = entry.path();
+        if (path.extension() == ".png" && isMysterySide(path.stem().string()))
+            sides.push_back("/Levels/" + path.stem().string());
+    }
+    std::sort(sides.begin(), sides.end());
+    std::sort(sidesPlayed.begin(), sidesPlayed.end());
+    EXPECT_EQ(sidesPlayed, sides);
 }
 
 } // namespace
