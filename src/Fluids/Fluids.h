@@ -254,7 +254,7 @@ private:
         for (int type = 0; type < RururuvoConstants::NUM_FLUID_TYPES; ++type)
             pools[type] = mFluids[static_cast<size_t>(type)].particleSet->mParticles.data();
     }
-    void _particleSets(const Torvane::FluidParticleSet* sets[RururuvoConstants::NUM_FLUID_TYPES]) const
+    void _particleSets(Torvane::FluidParticleSet* sets[RururuvoConstants::NUM_FLUID_TYPES]) const
     {
         for (int type = 0; type < RururuvoConstants::NUM_FLUID_TYPES; ++type)
             sets[type] = mFluids[static_cast<size_t>(type)].particleSet.get();

@@ -2,6 +2,8 @@
 
 #include "Utilities/Logger.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -86,6 +88,21 @@ struct Fluids::DensityPass {
         return count;
     }
 
+    // Distance, unit normal and proximity of candidates first to first + 3.
+    struct alignas(16) Measures {
+        float r[4];
+        float nx[4];
+        float ny[4];
+        float q[4];
+    };
+    inline void measure(const uint32_t* m, const Vector2& position, Measures& out) const;
+
+    // The walk of a particle none of whose candidates can have a contact:
+    // all are of its own kind, which has no same-kind contacts. Only pairs
+    // and densities; false once the pair array is full.
+    bool pairsOnly(FluidParticle& pi, const ParticleDescription& self, const FluidDescription& desc,
+                   const Vector2& position, const uint32_t* found, uint32_t count);
+
     // The neighbour-list slot whose cell holds entry m.
     int slotOf(const NeighborList& around, uint32_t m) const
     {
@@ -112,6 +129,8 @@ Fluids::DensityPass::DensityPass(Fluids& owner)
     owner._poolPointers(pools);
     // A block of four candidates is stored whole, whatever it holds.
     owner.mCandidates.resize(grid.size() + FluidsScanGrid::PADDING);
+    // Measured four at a time: what lies past the last candidate must name an entry.
+    std::fill(owner.mCandidates.begin(), owner.mCandidates.end(), 0u);
     candidates = owner.mCandidates.data();
     for (int type = 0; type < NUM_FLUID_TYPES; ++type) {
         descriptions[type] = &owner.mFluids[static_cast<size_t>(type)].description;
@@ -138,6 +157,94 @@ uint32_t Fluids::DensityPass::gather(const NeighborList& around, int slot, uint3
     return collect(runBegin, runEnd, count, selfRank, position, radiusSqr);
 }
 
+inline void Fluids::DensityPass::measure(const uint32_t* m, const Vector2& position, Measures& out) const
+{
+    // Entries past the candidate count are padding or candidates of
+    // another particle: valid entries, measured and then ignored.
+    const float* xs = grid.xs();
+    const float* ys = grid.ys();
+#if defined(__SSE2__)
+    // Lane by lane the same operations as the scalar form, so the same bits.
+    const __m128 dx = _mm_sub_ps(_mm_setr_ps(xs[m[0]], xs[m[1]], xs[m[2]], xs[m[3]]), _mm_set1_ps(position.x));
+    const __m128 dy = _mm_sub_ps(_mm_setr_ps(ys[m[0]], ys[m[1]], ys[m[2]], ys[m[3]]), _mm_set1_ps(position.y));
+    const __m128 s = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+    const __m128i one = _mm_set1_epi32(kOneBits);
+    const __m128 r =
+        _mm_castsi128_ps(_mm_add_epi32(_mm_srai_epi32(_mm_sub_epi32(_mm_castps_si128(s), one), 1), one));
+    const __m128 apart = _mm_cmpgt_ps(r, _mm_set1_ps(1e-8f));
+    const __m128 nx = _mm_or_ps(_mm_and_ps(apart, _mm_div_ps(dx, r)), _mm_andnot_ps(apart, dx));
+    const __m128 ny = _mm_or_ps(_mm_and_ps(apart, _mm_div_ps(dy, r)), _mm_andnot_ps(apart, dy));
+    const __m128 q = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_div_ps(r, _mm_set1_ps(cellSize)));
+    _mm_store_ps(out.r, r);
+    _mm_store_ps(out.nx, nx);
+    _mm_store_ps(out.ny, ny);
+    _mm_store_ps(out.q, q);
+#else
+    for (int t = 0; t < 4; ++t) {
+        const Vector2 d = Vector2(xs[m[t]], ys[m[t]]) - position;
+        const float r = approximateDistance(d.dot(d));
+        const Vector2 normal = r > 1e-8f ? d / r : d;
+        out.r[t] = r;
+        out.nx[t] = normal.x;
+        out.ny[t] = normal.y;
+        out.q[t] = 1.0f - r / cellSize;
+    }
+#endif
+}
+
+bool Fluids::DensityPass::pairsOnly(FluidParticle& pi, const ParticleDescription& self, const FluidDescription& desc,
+                                    const Vector2& position, const uint32_t* found, uint32_t count)
+{
+    const float stiffness = desc.stiffness;
+    const float nearStiffness = desc.nearStiffness;
+    const float restDensity = desc.restDensity;
+    // i's own sums and the pair count stay in registers: no candidate is i,
+    // and nothing else writes pairs during the walk.
+    float density = pi.mDensity;
+    float nearDensity = pi.mNearDensity;
+    uint32_t pairCount = fluids.mPairCount;
+    ParticlePair* const pairArray = fluids.mPairs.data();
+    const ParticleDescription* const handles = grid.handles();
+    FluidParticle* const* const records = grid.records();
+    bool open = true;
+    for (uint32_t c = 0; c < count && open; c += 4) {
+        Measures measures;
+        measure(found + c, position, measures);
+        const uint32_t batch = count - c < 4 ? count - c : 4;
+        for (uint32_t t = 0; t < batch; ++t) {
+            const uint32_t m = found[c + t];
+            const float r = measures.r[t];
+            if (!(r > 1e-6f))
+                Logger::printf("QLH", Logger::SEVERITY_DEBUG, "zero dist!\n");
+            if (pairCount >= MAX_PAIRS) {
+                open = false;
+                break;
+            }
+            const float q = measures.q[t];
+            ParticlePair& pair = pairArray[pairCount++];
+            pair.a = self;
+            pair.b = handles[m];
+            pair.stiffness = stiffness;
+            pair.nearStiffness = nearStiffness;
+            pair.restDensity = restDensity;
+            pair.distance = r;
+            pair.proximity = q;
+            pair.normal = Vector2(measures.nx[t], measures.ny[t]);
+            const float q2 = q * q;
+            const float q3 = q2 * q;
+            density += q2;
+            nearDensity += q3;
+            FluidParticle& pj = *records[m];
+            pj.mDensity += q2;
+            pj.mNearDensity += q3;
+        }
+    }
+    pi.mDensity = density;
+    pi.mNearDensity = nearDensity;
+    fluids.mPairCount = pairCount;
+    return open;
+}
+
 bool Fluids::DensityPass::scan(int k, unsigned int i)
 {
     FluidParticle& pi = pools[k][i];
@@ -148,88 +255,130 @@ bool Fluids::DensityPass::scan(int k, unsigned int i)
     const int32_t selfRank = grid.visitRank(k, static_cast<int32_t>(i));
     const bool steam = k == RururuvoConstants::FT_STEAM;
     const float radiusSqr = desc.interactionRadiusSqr;
+    const float stiffness = desc.stiffness;
+    const float nearStiffness = desc.nearStiffness;
+    const float restDensity = desc.restDensity;
     bool reacted = false;
+    // i's own sums and the pair count stay in registers: no other particle
+    // of the walk is i, and nothing else writes pairs during the pass. They
+    // go back before anything else may read them.
+    float density = pi.mDensity;
+    float nearDensity = pi.mNearDensity;
+    uint32_t pairCount = fluids.mPairCount;
+    ParticlePair* const pairArray = fluids.mPairs.data();
+    const ParticleDescription* const handles = grid.handles();
+    FluidParticle* const* const records = grid.records();
 
     const NeighborList& around = fluids.mNeighborGrid->data[pi.mCellIndex];
     uint32_t count = gather(around, 0, grid.begin(around.cells[0]), selfRank, position, radiusSqr);
-    for (uint32_t c = 0; c < count; ++c) {
-        const uint32_t m = candidates[c];
-        const ParticleDescription hj = grid.handles()[m];
-        const int kj = hj.fluidType;
-        FluidParticle& pj = pools[kj][hj.index];
-        const Vector2 d = Vector2(grid.xs()[m], grid.ys()[m]) - position;
-        const float r = approximateDistance(d.dot(d));
-        const Vector2 normal = r > 1e-8f ? d / r : d;
-        if (!(r > 1e-6f))
-            Logger::printf("QLH", Logger::SEVERITY_DEBUG, "zero dist!\n");
-        if (fluids.mPairCount >= MAX_PAIRS)
-            return false;
-
-        // Steam pairs only with steam.
-        if (!(steam && kj != RururuvoConstants::FT_STEAM)) {
-            const float q = 1.0f - r / cellSize;
-            ParticlePair& pair = fluids.mPairs[fluids.mPairCount++];
-            pair.a = self;
-            pair.b = hj;
-            pair.stiffness = desc.stiffness;
-            pair.nearStiffness = desc.nearStiffness;
-            pair.restDensity = desc.restDensity;
-            pair.distance = r;
-            pair.proximity = q;
-            pair.normal = normal;
-            const float q2 = q * q;
-            const float q3 = q2 * q;
-            pi.mDensity += q2;
-            pj.mDensity += q2;
-            pi.mNearDensity += q3;
-            pj.mNearDensity += q3;
-        }
-
-        if (kj == k && !sameKindContact[kj])
-            continue;
-        if (r >= collisionDistance && !contactAtAnyDistance[kj] && !contactAtAnyDistance[k])
-            continue;
-        // Mud meeting mud reports every contact; any other contact that went
-        // to a behaviour ends the particle's contacts.
-        const bool sameKindMerge = kj == k && sameKindContact[k];
-        if (reacted && !sameKindMerge)
-            continue;
-        CollisionBehavior* behavior = fluids.mBehaviorTable[k * NUM_FLUID_TYPES + kj];
-        if (behavior) {
-            behavior->mRecords.push_back(FluidCollisionRecord{self, hj, position + normal * r / 2.0f});
-            if (!sameKindMerge)
-                reacted = true;
-        }
-
-        // Steam exchanges heat only with mud.
-        if (steam && kj != RururuvoConstants::FT_MUD)
-            continue;
-        const float delta =
-            (pj.mFluidValue - pi.mFluidValue) * 0.5f * (descriptions[kj]->heatConductivity + desc.heatConductivity);
-        pi.mFluidValue += delta;
-        pj.mFluidValue -= delta;
-        const bool iBoils = pi.mFluidValue >= desc.boilTemperature;
-        if (!iBoils && !(pj.mFluidValue >= descriptions[kj]->boilTemperature))
-            continue;
-
-        // Boiling removes and converts particles, which edits the lists and
-        // the scan grid with them: the walk resumes after j's entry.
-        const int slot = slotOf(around, m);
-        const uint32_t edits = fluids.mListEdits;
-        if (iBoils)
-            fluids._boil(k, static_cast<int>(i));
-        if (pj.mFluidValue >= descriptions[kj]->boilTemperature && pj.mActive)
-            fluids._boil(kj, hj.index);
-        if (!pi.mActive)
-            return true;
-        if (edits == fluids.mListEdits)
-            continue;
-        const int32_t cell = around.cells[slot];
-        // When j's entry left, the next one moved into its place.
-        const uint32_t from = m < grid.end(cell) && grid.handles()[m] == hj ? m + 1 : m;
-        count = gather(around, slot, from, selfRank, position, radiusSqr);
-        c = static_cast<uint32_t>(-1);
+    const uint32_t* found = candidates;
+    if (!sameKindContact[k]) {
+        bool ownKindOnly = true;
+        for (uint32_t c = 0; c < count; ++c)
+            ownKindOnly &= grid.handles()[found[c]].fluidType == k;
+        if (ownKindOnly)
+            return pairsOnly(pi, self, desc, position, found, count);
     }
+    uint32_t c = 0;
+    while (c < count) {
+        // The distances, normals and proximities of four candidates at a time.
+        Measures measures;
+        measure(found + c, position, measures);
+        const uint32_t batch = c;
+        const uint32_t batchEnd = count - c < 4 ? count : c + 4;
+        for (; c < batchEnd; ++c) {
+            const uint32_t m = found[c];
+            const uint32_t t = c - batch;
+            const ParticleDescription hj = handles[m];
+            const int kj = hj.fluidType;
+            FluidParticle& pj = *records[m];
+            const float r = measures.r[t];
+            const Vector2 normal(measures.nx[t], measures.ny[t]);
+            if (!(r > 1e-6f))
+                Logger::printf("QLH", Logger::SEVERITY_DEBUG, "zero dist!\n");
+            if (pairCount >= MAX_PAIRS) {
+                pi.mDensity = density;
+                pi.mNearDensity = nearDensity;
+                fluids.mPairCount = pairCount;
+                return false;
+            }
+
+            if (!(steam && kj != RururuvoConstants::FT_STEAM)) {
+                const float q = measures.q[t];
+                ParticlePair& pair = pairArray[pairCount++];
+                pair.a = self;
+                pair.b = hj;
+                pair.stiffness = stiffness;
+                pair.nearStiffness = nearStiffness;
+                pair.restDensity = restDensity;
+                pair.distance = r;
+                pair.proximity = q;
+                pair.normal = normal;
+                const float q2 = q * q;
+                const float q3 = q2 * q;
+                density += q2;
+                pj.mDensity += q2;
+                nearDensity += q3;
+                pj.mNearDensity += q3;
+            }
+
+            if (kj == k && !sameKindContact[kj])
+                continue;
+            if (r >= collisionDistance && !contactAtAnyDistance[kj] && !contactAtAnyDistance[k])
+                continue;
+            // Mud meeting mud reports every contact; any other contact that went
+            // to a behaviour ends the particle's contacts.
+            const bool sameKindMerge = kj == k && sameKindContact[k];
+            if (reacted && !sameKindMerge)
+                continue;
+            CollisionBehavior* behavior = fluids.mBehaviorTable[k * NUM_FLUID_TYPES + kj];
+            if (behavior) {
+                behavior->mRecords.push_back(FluidCollisionRecord{self, hj, position + normal * r / 2.0f});
+                if (!sameKindMerge)
+                    reacted = true;
+            }
+
+            // Steam exchanges heat only with mud.
+            if (steam && kj != RururuvoConstants::FT_MUD)
+                continue;
+            const float delta = (pj.mFluidValue - pi.mFluidValue) * 0.5f *
+                                (descriptions[kj]->heatConductivity + desc.heatConductivity);
+            pi.mFluidValue += delta;
+            pj.mFluidValue -= delta;
+            const bool iBoils = pi.mFluidValue >= desc.boilTemperature;
+            if (!iBoils && !(pj.mFluidValue >= descriptions[kj]->boilTemperature))
+                continue;
+
+            // Boiling removes and converts particles, which edits the lists and
+            // the scan grid with them, and copies densities: the walk resumes
+            // after j's entry.
+            pi.mDensity = density;
+            pi.mNearDensity = nearDensity;
+            fluids.mPairCount = pairCount;
+            const int slot = slotOf(around, m);
+            const uint32_t edits = fluids.mListEdits;
+            if (iBoils)
+                fluids._boil(k, static_cast<int>(i));
+            if (pj.mFluidValue >= descriptions[kj]->boilTemperature && pj.mActive)
+                fluids._boil(kj, hj.index);
+            if (!pi.mActive)
+                return true;
+            density = pi.mDensity;
+            nearDensity = pi.mNearDensity;
+            if (edits == fluids.mListEdits)
+                continue;
+            const int32_t cell = around.cells[slot];
+            // When j's entry left, the next one moved into its place.
+            const uint32_t from = m < grid.end(cell) && handles[m] == hj ? m + 1 : m;
+            count = gather(around, slot, from, selfRank, position, radiusSqr);
+            found = candidates;
+            c = 0;
+            break;
+        }
+    }
+    pi.mDensity = density;
+    pi.mNearDensity = nearDensity;
+    fluids.mPairCount = pairCount;
     return true;
 }
 
@@ -256,7 +405,7 @@ void Fluids::_calculate_densities()
     }
     mPairCount = 0;
 
-    const FluidParticleSet* sets[NUM_FLUID_TYPES];
+    FluidParticleSet* sets[NUM_FLUID_TYPES];
     _particleSets(sets);
     mScanGrid.build(*mParticleGrid, sets);
     mScanGridLive = true;

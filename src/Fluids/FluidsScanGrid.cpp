@@ -11,7 +11,7 @@ using Torvane::FluidParticleSet;
 
 namespace Rururuvo {
 
-void FluidsScanGrid::build(const IndexGrid<ParticleList>& lists, const FluidParticleSet* const pools[NUM_FLUID_TYPES])
+void FluidsScanGrid::build(const IndexGrid<ParticleList>& lists, FluidParticleSet* const pools[NUM_FLUID_TYPES])
 {
     int64_t slots = 0;
     for (int type = 0; type < NUM_FLUID_TYPES; ++type) {
@@ -31,6 +31,7 @@ void FluidsScanGrid::build(const IndexGrid<ParticleList>& lists, const FluidPart
     mY.assign(entries + PADDING, 0.0f);
     mRanks.assign(entries + PADDING, std::numeric_limits<int32_t>::min());
     mHandles.resize(entries + PADDING);
+    mRecords.assign(entries + PADDING, nullptr);
     mBegin.resize(cells);
     mEnd.resize(cells);
     mLimit.resize(cells);
@@ -49,7 +50,7 @@ void FluidsScanGrid::build(const IndexGrid<ParticleList>& lists, const FluidPart
 }
 
 void FluidsScanGrid::refreshCell(int32_t cell, const ParticleList& list,
-                                 const FluidParticleSet* const pools[NUM_FLUID_TYPES])
+                                 FluidParticleSet* const pools[NUM_FLUID_TYPES])
 {
     const size_t at = static_cast<size_t>(cell);
     const uint32_t begin = mBegin[at];
@@ -61,9 +62,10 @@ void FluidsScanGrid::refreshCell(int32_t cell, const ParticleList& list,
 }
 
 void FluidsScanGrid::_set(uint32_t entry, const ParticleDescription& handle,
-                          const FluidParticleSet* const pools[NUM_FLUID_TYPES])
+                          FluidParticleSet* const pools[NUM_FLUID_TYPES])
 {
-    const FluidParticle& p = pools[handle.fluidType]->mParticles[static_cast<size_t>(handle.index)];
+    FluidParticle& p = pools[handle.fluidType]->mParticles[static_cast<size_t>(handle.index)];
+    mRecords[entry] = &p;
     mX[entry] = p.mPos.x;
     mY[entry] = p.mPos.y;
     mRanks[entry] = visitRank(handle.fluidType, handle.index);

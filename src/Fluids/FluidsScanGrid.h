@@ -24,12 +24,12 @@ public:
 
     // Copies every list of the grid; pools are the kinds' pools by kind.
     void build(const IndexGrid<ParticleList>& lists,
-               const Torvane::FluidParticleSet* const pools[RururuvoConstants::NUM_FLUID_TYPES]);
+               Torvane::FluidParticleSet* const pools[RururuvoConstants::NUM_FLUID_TYPES]);
     // Copies one list again after it was edited. While the density pass runs
     // a list never grows (a conversion swaps one handle for another), so it
     // still fits where it was.
     void refreshCell(int32_t cell, const ParticleList& list,
-                     const Torvane::FluidParticleSet* const pools[RururuvoConstants::NUM_FLUID_TYPES]);
+                     Torvane::FluidParticleSet* const pools[RururuvoConstants::NUM_FLUID_TYPES]);
 
     // Orders particles as the density pass visits them: by kind, then slot.
     int32_t visitRank(int32_t fluidType, int32_t index) const
@@ -47,10 +47,12 @@ public:
     const float* ys() const { return mY.data(); }
     const int32_t* ranks() const { return mRanks.data(); }
     const ParticleDescription* handles() const { return mHandles.data(); }
+    // The record each entry names, so that the pass reaches it in one load.
+    Torvane::FluidParticle* const* records() const { return mRecords.data(); }
 
 private:
     void _set(uint32_t entry, const ParticleDescription& handle,
-              const Torvane::FluidParticleSet* const pools[RururuvoConstants::NUM_FLUID_TYPES]);
+              Torvane::FluidParticleSet* const pools[RururuvoConstants::NUM_FLUID_TYPES]);
 
     uint32_t mSize = 0;
     // Visit rank of slot 0 of each kind: the slots of all lower kinds.
@@ -59,6 +61,7 @@ private:
     std::vector<float> mY;
     std::vector<int32_t> mRanks;
     std::vector<ParticleDescription> mHandles;
+    std::vector<Torvane::FluidParticle*> mRecords;
     std::vector<uint32_t> mBegin;
     std::vector<uint32_t> mEnd;
     // Room of each cell as built; a refreshed list must fit in it.
