@@ -47,6 +47,9 @@ struct Fluids::DensityPass {
     // their count.
     uint32_t gather(const NeighborList& around, int slot, uint32_t from, int32_t selfRank, const Vector2& position,
                     float radiusSqr);
+    // The same for the whole neighbour list of `cell`, while the grid is
+    // as built: three column ranges rather than nine cells.
+    uint32_t gatherAll(int32_t cell, int32_t selfRank, const Vector2& position, float radiusSqr);
 
     // Appends the candidates among entries begin to end - 1. Branch-free, as
     // these tests mostly fail.
@@ -122,6 +125,23 @@ struct Fluids::DensityPass {
     float cellSize;
     float collisionDistance;
 };
+
+uint32_t Fluids::DensityPass::gatherAll(int32_t cell, int32_t selfRank, const Vector2& position, float radiusSqr)
+{
+    const FluidsScanGrid::ColumnRuns& runs = grid.columnRuns(cell);
+    uint32_t count = 0;
+    uint32_t runBegin = grid.begin(runs.first[0]);
+    uint32_t runEnd = grid.end(runs.last[0]);
+    for (int c = 1; c < runs.count; ++c) {
+        const uint32_t begin = grid.begin(runs.first[c]);
+        if (begin != runEnd) {
+            count = collect(runBegin, runEnd, count, selfRank, position, radiusSqr);
+            runBegin = begin;
+        }
+        runEnd = grid.end(runs.last[c]);
+    }
+    return collect(runBegin, runEnd, count, selfRank, position, radiusSqr);
+}
 
 Fluids::DensityPass::DensityPass(Fluids& owner)
     : fluids(owner), grid(owner.mScanGrid), cellSize(owner.mCellSize), collisionDistance(owner.mCollisionDistance)
@@ -270,7 +290,9 @@ bool Fluids::DensityPass::scan(int k, unsigned int i)
     FluidParticle* const* const records = grid.records();
 
     const NeighborList& around = fluids.mNeighborGrid->data[pi.mCellIndex];
-    uint32_t count = gather(around, 0, grid.begin(around.cells[0]), selfRank, position, radiusSqr);
+    uint32_t count = grid.contiguous()
+                         ? gatherAll(pi.mCellIndex, selfRank, position, radiusSqr)
+                         : gather(around, 0, grid.begin(around.cells[0]), selfRank, position, radiusSqr);
     const uint32_t* found = candidates;
     if (!sameKindContact[k]) {
         bool ownKindOnly = true;

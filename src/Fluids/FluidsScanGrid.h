@@ -31,6 +31,19 @@ public:
     void refreshCell(int32_t cell, const ParticleList& list,
                      Torvane::FluidParticleSet* const pools[RururuvoConstants::NUM_FLUID_TYPES]);
 
+    // A neighbour list column by column: the cells of one column lie side
+    // by side in the grid, so each column is one range of entries, from the
+    // start of its first cell to the end of its last.
+    struct ColumnRuns {
+        int32_t count;
+        int32_t first[3];
+        int32_t last[3];
+    };
+    const ColumnRuns& columnRuns(int32_t cell) const { return mColumnRuns[static_cast<size_t>(cell)]; }
+    // True from a build until a list is refreshed: every cell then starts
+    // where the one before it ends.
+    bool contiguous() const { return mContiguous; }
+
     // Orders particles as the density pass visits them: by kind, then slot.
     int32_t visitRank(int32_t fluidType, int32_t index) const
     {
@@ -66,6 +79,11 @@ private:
     std::vector<uint32_t> mEnd;
     // Room of each cell as built; a refreshed list must fit in it.
     std::vector<uint32_t> mLimit;
+    bool mContiguous = false;
+    // Kept for the grid size they were made for.
+    std::vector<ColumnRuns> mColumnRuns;
+    int mRunsWidth = -1;
+    int mRunsHeight = -1;
 };
 
 } // namespace Rururuvo
