@@ -59,6 +59,8 @@ struct Fluids::DensityPass {
         const float* xs = grid.xs();
         const float* ys = grid.ys();
         const int32_t* ranks = grid.ranks();
+        // A local copy: the stores below may alias any member.
+        uint32_t* const out = candidates;
 #if defined(__SSE2__)
         // Four entries at a time; the grid's padding makes reading up to
         // three past the end safe, and those are masked off.
@@ -77,14 +79,14 @@ struct Fluids::DensityPass {
                 mask &= (1 << (end - n)) - 1;
             const __m128i picked = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(n)),
                                                  _mm_load_si128(reinterpret_cast<const __m128i*>(kCompress[mask])));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(candidates + count), picked);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count), picked);
             count += static_cast<uint32_t>(kBitCount[mask]);
         }
 #else
         for (uint32_t n = begin; n < end; ++n) {
             const Vector2 d = Vector2(xs[n], ys[n]) - position;
             const float s = d.dot(d);
-            candidates[count] = n;
+            out[count] = n;
             count += static_cast<uint32_t>((ranks[n] > selfRank) & !(s >= radiusSqr));
         }
 #endif
@@ -147,6 +149,7 @@ Fluids::DensityPass::DensityPass(Fluids& owner)
     : fluids(owner), grid(owner.mScanGrid), cellSize(owner.mCellSize), collisionDistance(owner.mCollisionDistance)
 {
     owner._poolPointers(pools);
+    owner.mPairRecords.resize(2 * MAX_PAIRS);
     // A block of four candidates is stored whole, whatever it holds.
     owner.mCandidates.resize(grid.size() + FluidsScanGrid::PADDING);
     // Measured four at a time: what lies past the last candidate must name an entry.
@@ -224,40 +227,44 @@ bool Fluids::DensityPass::pairsOnly(FluidParticle& pi, const ParticleDescription
     float nearDensity = pi.mNearDensity;
     uint32_t pairCount = fluids.mPairCount;
     ParticlePair* const pairArray = fluids.mPairs.data();
+    FluidParticle** const pairRecords = fluids.mPairRecords.data();
     const ParticleDescription* const handles = grid.handles();
     FluidParticle* const* const records = grid.records();
     bool open = true;
-    for (uint32_t c = 0; c < count && open; c += 4) {
-        Measures measures;
-        measure(found + c, position, measures);
-        const uint32_t batch = count - c < 4 ? count - c : 4;
-        for (uint32_t t = 0; t < batch; ++t) {
-            const uint32_t m = found[c + t];
-            const float r = measures.r[t];
-            if (!(r > 1e-6f))
-                Logger::printf("QLH", Logger::SEVERITY_DEBUG, "zero dist!\n");
-            if (pairCount >= MAX_PAIRS) {
-                open = false;
-                break;
-            }
-            const float q = measures.q[t];
-            ParticlePair& pair = pairArray[pairCount++];
-            pair.a = self;
-            pair.b = handles[m];
-            pair.stiffness = stiffness;
-            pair.nearStiffness = nearStiffness;
-            pair.restDensity = restDensity;
-            pair.distance = r;
-            pair.proximity = q;
-            pair.normal = Vector2(measures.nx[t], measures.ny[t]);
-            const float q2 = q * q;
-            const float q3 = q2 * q;
-            density += q2;
-            nearDensity += q3;
-            FluidParticle& pj = *records[m];
-            pj.mDensity += q2;
-            pj.mNearDensity += q3;
+    Measures measures;
+    // One loop over the candidates, measuring at every fourth: its exit is
+    // the one branch that depends on the count.
+    for (uint32_t c = 0; c < count; ++c) {
+        const uint32_t t = c & 3u;
+        if (t == 0)
+            measure(found + c, position, measures);
+        const uint32_t m = found[c];
+        const float r = measures.r[t];
+        if (!(r > 1e-6f))
+            Logger::printf("QLH", Logger::SEVERITY_DEBUG, "zero dist!\n");
+        if (pairCount >= MAX_PAIRS) {
+            open = false;
+            break;
         }
+        const float q = measures.q[t];
+        pairRecords[2 * pairCount] = &pi;
+        pairRecords[2 * pairCount + 1] = records[m];
+        ParticlePair& pair = pairArray[pairCount++];
+        pair.a = self;
+        pair.b = handles[m];
+        pair.stiffness = stiffness;
+        pair.nearStiffness = nearStiffness;
+        pair.restDensity = restDensity;
+        pair.distance = r;
+        pair.proximity = q;
+        pair.normal = Vector2(measures.nx[t], measures.ny[t]);
+        const float q2 = q * q;
+        const float q3 = q2 * q;
+        density += q2;
+        nearDensity += q3;
+        FluidParticle& pj = *records[m];
+        pj.mDensity += q2;
+        pj.mNearDensity += q3;
     }
     pi.mDensity = density;
     pi.mNearDensity = nearDensity;
@@ -286,6 +293,7 @@ bool Fluids::DensityPass::scan(int k, unsigned int i)
     float nearDensity = pi.mNearDensity;
     uint32_t pairCount = fluids.mPairCount;
     ParticlePair* const pairArray = fluids.mPairs.data();
+    FluidParticle** const pairRecords = fluids.mPairRecords.data();
     const ParticleDescription* const handles = grid.handles();
     FluidParticle* const* const records = grid.records();
 
@@ -327,6 +335,8 @@ bool Fluids::DensityPass::scan(int k, unsigned int i)
 
             if (!(steam && kj != RururuvoConstants::FT_STEAM)) {
                 const float q = measures.q[t];
+                pairRecords[2 * pairCount] = &pi;
+                pairRecords[2 * pairCount + 1] = &pj;
                 ParticlePair& pair = pairArray[pairCount++];
                 pair.a = self;
                 pair.b = hj;
