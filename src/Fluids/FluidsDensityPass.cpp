@@ -93,7 +93,7 @@ struct Fluids::DensityPass {
         return count;
     }
 
-    // Distance, unit normal and proximity of candidates first to first + 3.
+    // Distance, unit normal and proximity of the four candidates m[0] to m[3].
     struct alignas(16) Measures {
         float r[4];
         float nx[4];
