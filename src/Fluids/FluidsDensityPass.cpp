@@ -309,104 +309,101 @@ bool Fluids::DensityPass::scan(int k, unsigned int i)
         if (ownKindOnly)
             return pairsOnly(pi, self, desc, position, found, count);
     }
-    uint32_t c = 0;
-    while (c < count) {
-        // The distances, normals and proximities of four candidates at a time.
-        Measures measures;
-        measure(found + c, position, measures);
-        const uint32_t batch = c;
-        const uint32_t batchEnd = count - c < 4 ? count : c + 4;
-        for (; c < batchEnd; ++c) {
-            const uint32_t m = found[c];
-            const uint32_t t = c - batch;
-            const ParticleDescription hj = handles[m];
-            const int kj = hj.fluidType;
-            FluidParticle& pj = *records[m];
-            const float r = measures.r[t];
-            const Vector2 normal(measures.nx[t], measures.ny[t]);
-            if (!(r > 1e-6f))
-                Logger::printf("QLH", Logger::SEVERITY_DEBUG, "zero dist!\n");
-            if (pairCount >= MAX_PAIRS) {
-                pi.mDensity = density;
-                pi.mNearDensity = nearDensity;
-                fluids.mPairCount = pairCount;
-                return false;
-            }
-
-            if (!(steam && kj != RururuvoConstants::FT_STEAM)) {
-                const float q = measures.q[t];
-                pairRecords[2 * pairCount] = &pi;
-                pairRecords[2 * pairCount + 1] = &pj;
-                ParticlePair& pair = pairArray[pairCount++];
-                pair.a = self;
-                pair.b = hj;
-                pair.stiffness = stiffness;
-                pair.nearStiffness = nearStiffness;
-                pair.restDensity = restDensity;
-                pair.distance = r;
-                pair.proximity = q;
-                pair.normal = normal;
-                const float q2 = q * q;
-                const float q3 = q2 * q;
-                density += q2;
-                pj.mDensity += q2;
-                nearDensity += q3;
-                pj.mNearDensity += q3;
-            }
-
-            if (kj == k && !sameKindContact[kj])
-                continue;
-            if (r >= collisionDistance && !contactAtAnyDistance[kj] && !contactAtAnyDistance[k])
-                continue;
-            // Mud meeting mud reports every contact; any other contact that went
-            // to a behaviour ends the particle's contacts.
-            const bool sameKindMerge = kj == k && sameKindContact[k];
-            if (reacted && !sameKindMerge)
-                continue;
-            CollisionBehavior* behavior = fluids.mBehaviorTable[k * NUM_FLUID_TYPES + kj];
-            if (behavior) {
-                behavior->mRecords.push_back(FluidCollisionRecord{self, hj, position + normal * r / 2.0f});
-                if (!sameKindMerge)
-                    reacted = true;
-            }
-
-            // Steam exchanges heat only with mud.
-            if (steam && kj != RururuvoConstants::FT_MUD)
-                continue;
-            const float delta = (pj.mFluidValue - pi.mFluidValue) * 0.5f *
-                                (descriptions[kj]->heatConductivity + desc.heatConductivity);
-            pi.mFluidValue += delta;
-            pj.mFluidValue -= delta;
-            const bool iBoils = pi.mFluidValue >= desc.boilTemperature;
-            if (!iBoils && !(pj.mFluidValue >= descriptions[kj]->boilTemperature))
-                continue;
-
-            // Boiling removes and converts particles, which edits the lists and
-            // the scan grid with them, and copies densities: the walk resumes
-            // after j's entry.
+    Measures measures;
+    // One loop over the candidates, measuring four at a time; a walk that
+    // starts again after an edit measures afresh at its first candidate.
+    for (uint32_t c = 0; c < count; ++c) {
+        const uint32_t t = c & 3u;
+        if (t == 0)
+            measure(found + c, position, measures);
+        const uint32_t m = found[c];
+        const ParticleDescription hj = handles[m];
+        const int kj = hj.fluidType;
+        FluidParticle& pj = *records[m];
+        const float r = measures.r[t];
+        const Vector2 normal(measures.nx[t], measures.ny[t]);
+        if (!(r > 1e-6f))
+            Logger::printf("QLH", Logger::SEVERITY_DEBUG, "zero dist!\n");
+        if (pairCount >= MAX_PAIRS) {
             pi.mDensity = density;
             pi.mNearDensity = nearDensity;
             fluids.mPairCount = pairCount;
-            const int slot = slotOf(around, m);
-            const uint32_t edits = fluids.mListEdits;
-            if (iBoils)
-                fluids._boil(k, static_cast<int>(i));
-            if (pj.mFluidValue >= descriptions[kj]->boilTemperature && pj.mActive)
-                fluids._boil(kj, hj.index);
-            if (!pi.mActive)
-                return true;
-            density = pi.mDensity;
-            nearDensity = pi.mNearDensity;
-            if (edits == fluids.mListEdits)
-                continue;
-            const int32_t cell = around.cells[slot];
-            // When j's entry left, the next one moved into its place.
-            const uint32_t from = m < grid.end(cell) && handles[m] == hj ? m + 1 : m;
-            count = gather(around, slot, from, selfRank, position, radiusSqr);
-            found = candidates;
-            c = 0;
-            break;
+            return false;
         }
+
+        if (!(steam && kj != RururuvoConstants::FT_STEAM)) {
+            const float q = measures.q[t];
+            pairRecords[2 * pairCount] = &pi;
+            pairRecords[2 * pairCount + 1] = &pj;
+            ParticlePair& pair = pairArray[pairCount++];
+            pair.a = self;
+            pair.b = hj;
+            pair.stiffness = stiffness;
+            pair.nearStiffness = nearStiffness;
+            pair.restDensity = restDensity;
+            pair.distance = r;
+            pair.proximity = q;
+            pair.normal = normal;
+            const float q2 = q * q;
+            const float q3 = q2 * q;
+            density += q2;
+            pj.mDensity += q2;
+            nearDensity += q3;
+            pj.mNearDensity += q3;
+        }
+
+        if (kj == k && !sameKindContact[kj])
+            continue;
+        if (r >= collisionDistance && !contactAtAnyDistance[kj] && !contactAtAnyDistance[k])
+            continue;
+        // Mud meeting mud reports every contact; any other contact that went
+        // to a behaviour ends the particle's contacts.
+        const bool sameKindMerge = kj == k && sameKindContact[k];
+        if (reacted && !sameKindMerge)
+            continue;
+        CollisionBehavior* behavior = fluids.mBehaviorTable[k * NUM_FLUID_TYPES + kj];
+        if (behavior) {
+            behavior->mRecords.push_back(FluidCollisionRecord{self, hj, position + normal * r / 2.0f});
+            if (!sameKindMerge)
+                reacted = true;
+        }
+
+        // Steam exchanges heat only with mud.
+        if (steam && kj != RururuvoConstants::FT_MUD)
+            continue;
+        const float delta = (pj.mFluidValue - pi.mFluidValue) * 0.5f *
+                            (descriptions[kj]->heatConductivity + desc.heatConductivity);
+        pi.mFluidValue += delta;
+        pj.mFluidValue -= delta;
+        const bool iBoils = pi.mFluidValue >= desc.boilTemperature;
+        if (!iBoils && !(pj.mFluidValue >= descriptions[kj]->boilTemperature))
+            continue;
+
+        // Boiling removes and converts particles, which edits the lists and
+        // the scan grid with them, and copies densities: the walk resumes
+        // after j's entry.
+        pi.mDensity = density;
+        pi.mNearDensity = nearDensity;
+        fluids.mPairCount = pairCount;
+        const int slot = slotOf(around, m);
+        const uint32_t edits = fluids.mListEdits;
+        if (iBoils)
+            fluids._boil(k, static_cast<int>(i));
+        if (pj.mFluidValue >= descriptions[kj]->boilTemperature && pj.mActive)
+            fluids._boil(kj, hj.index);
+        if (!pi.mActive)
+            return true;
+        density = pi.mDensity;
+        nearDensity = pi.mNearDensity;
+        if (edits == fluids.mListEdits)
+            continue;
+        const int32_t cell = around.cells[slot];
+        // When j's entry left, the next one moved into its place.
+        const uint32_t from = m < grid.end(cell) && handles[m] == hj ? m + 1 : m;
+        count = gather(around, slot, from, selfRank, position, radiusSqr);
+        found = candidates;
+        // The loop's step brings c to 0.
+        c = static_cast<uint32_t>(-1);
     }
     pi.mDensity = density;
     pi.mNearDensity = nearDensity;
