@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -131,7 +132,9 @@ void runScene(const Scene& scene)
 
 } // namespace
 
-int main()
+// Optional argument: the number of the only scene to run (1 the headline),
+// e.g. to profile one scene under callgrind.
+int main(int argc, char** argv)
 {
     Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_WARN;
 
@@ -181,7 +184,15 @@ int main()
     };
     std::printf("fluid step: %d warm-up steps, %d timed steps of %.5f s\n", kWarmUpSteps, kTimedSteps,
                 static_cast<double>(kDt));
-    for (const Scene& scene : scenes)
-        runScene(scene);
+    const int count = static_cast<int>(sizeof scenes / sizeof scenes[0]);
+    const int only = argc > 1 ? std::atoi(argv[1]) : 0;
+    if (only < 0 || only > count) {
+        std::fprintf(stderr, "usage: %s [scene 1-%d]\n", argv[0], count);
+        return 2;
+    }
+    for (int n = 0; n < count; ++n) {
+        if (only == 0 || only == n + 1)
+            runScene(scenes[n]);
+    }
     return 0;
 }

@@ -197,7 +197,7 @@ void Fluids::_cellListEdited(int32_t cellIndex)
 {
     ++mListEdits;
     if (mScanGridLive) {
-        const FluidParticleSet* sets[RururuvoConstants::NUM_FLUID_TYPES];
+        FluidParticleSet* sets[RururuvoConstants::NUM_FLUID_TYPES];
         _particleSets(sets);
         mScanGrid.refreshCell(cellIndex, mParticleGrid->data[cellIndex], sets);
     }

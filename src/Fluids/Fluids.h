@@ -235,6 +235,9 @@ private:
     bool mScanGridLive = false;
     // The density pass's candidates of one particle, as scan grid entries.
     std::vector<uint32_t> mCandidates;
+    // The records of each pair's a and b as the density pass found them, for
+    // the pair passes of the same step.
+    std::vector<Torvane::FluidParticle*> mPairRecords;
     // Where the last density pass stopped at the pair cap: that particle
     // and every one after it in pass order got no complete density, so the
     // orphan rule must not judge them. Kind NUM_FLUID_TYPES: it reached all.
@@ -254,7 +257,7 @@ private:
         for (int type = 0; type < RururuvoConstants::NUM_FLUID_TYPES; ++type)
             pools[type] = mFluids[static_cast<size_t>(type)].particleSet->mParticles.data();
     }
-    void _particleSets(const Torvane::FluidParticleSet* sets[RururuvoConstants::NUM_FLUID_TYPES]) const
+    void _particleSets(Torvane::FluidParticleSet* sets[RururuvoConstants::NUM_FLUID_TYPES]) const
     {
         for (int type = 0; type < RururuvoConstants::NUM_FLUID_TYPES; ++type)
             sets[type] = mFluids[static_cast<size_t>(type)].particleSet.get();

@@ -2,6 +2,8 @@
 
 #include "Utilities/Logger.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -45,6 +47,9 @@ struct Fluids::DensityPass {
     // their count.
     uint32_t gather(const NeighborList& around, int slot, uint32_t from, int32_t selfRank, const Vector2& position,
                     float radiusSqr);
+    // The same for the whole neighbour list of `cell`, while the grid is
+    // as built: three column ranges rather than nine cells.
+    uint32_t gatherAll(int32_t cell, int32_t selfRank, const Vector2& position, float radiusSqr);
 
     // Appends the candidates among entries begin to end - 1. Branch-free, as
     // these tests mostly fail.
@@ -54,6 +59,8 @@ struct Fluids::DensityPass {
         const float* xs = grid.xs();
         const float* ys = grid.ys();
         const int32_t* ranks = grid.ranks();
+        // A local copy: the stores below may alias any member.
+        uint32_t* const out = candidates;
 #if defined(__SSE2__)
         // Four entries at a time; the grid's padding makes reading up to
         // three past the end safe, and those are masked off.
@@ -72,19 +79,34 @@ struct Fluids::DensityPass {
                 mask &= (1 << (end - n)) - 1;
             const __m128i picked = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(n)),
                                                  _mm_load_si128(reinterpret_cast<const __m128i*>(kCompress[mask])));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(candidates + count), picked);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count), picked);
             count += static_cast<uint32_t>(kBitCount[mask]);
         }
 #else
         for (uint32_t n = begin; n < end; ++n) {
             const Vector2 d = Vector2(xs[n], ys[n]) - position;
             const float s = d.dot(d);
-            candidates[count] = n;
+            out[count] = n;
             count += static_cast<uint32_t>((ranks[n] > selfRank) & !(s >= radiusSqr));
         }
 #endif
         return count;
     }
+
+    // Distance, unit normal and proximity of the four candidates m[0] to m[3].
+    struct alignas(16) Measures {
+        float r[4];
+        float nx[4];
+        float ny[4];
+        float q[4];
+    };
+    inline void measure(const uint32_t* m, const Vector2& position, Measures& out) const;
+
+    // The walk of a particle none of whose candidates can have a contact:
+    // all are of its own kind, which has no same-kind contacts. Only pairs
+    // and densities; false once the pair array is full.
+    bool pairsOnly(FluidParticle& pi, const ParticleDescription& self, const FluidDescription& desc,
+                   const Vector2& position, const uint32_t* found, uint32_t count);
 
     // The neighbour-list slot whose cell holds entry m.
     int slotOf(const NeighborList& around, uint32_t m) const
@@ -106,12 +128,32 @@ struct Fluids::DensityPass {
     float collisionDistance;
 };
 
+uint32_t Fluids::DensityPass::gatherAll(int32_t cell, int32_t selfRank, const Vector2& position, float radiusSqr)
+{
+    const FluidsScanGrid::ColumnRuns& runs = grid.columnRuns(cell);
+    uint32_t count = 0;
+    uint32_t runBegin = grid.begin(runs.first[0]);
+    uint32_t runEnd = grid.end(runs.last[0]);
+    for (int c = 1; c < runs.count; ++c) {
+        const uint32_t begin = grid.begin(runs.first[c]);
+        if (begin != runEnd) {
+            count = collect(runBegin, runEnd, count, selfRank, position, radiusSqr);
+            runBegin = begin;
+        }
+        runEnd = grid.end(runs.last[c]);
+    }
+    return collect(runBegin, runEnd, count, selfRank, position, radiusSqr);
+}
+
 Fluids::DensityPass::DensityPass(Fluids& owner)
     : fluids(owner), grid(owner.mScanGrid), cellSize(owner.mCellSize), collisionDistance(owner.mCollisionDistance)
 {
     owner._poolPointers(pools);
+    owner.mPairRecords.resize(2 * MAX_PAIRS);
     // A block of four candidates is stored whole, whatever it holds.
     owner.mCandidates.resize(grid.size() + FluidsScanGrid::PADDING);
+    // Measured four at a time: what lies past the last candidate must name an entry.
+    std::fill(owner.mCandidates.begin(), owner.mCandidates.end(), 0u);
     candidates = owner.mCandidates.data();
     for (int type = 0; type < NUM_FLUID_TYPES; ++type) {
         descriptions[type] = &owner.mFluids[static_cast<size_t>(type)].description;
@@ -138,6 +180,98 @@ uint32_t Fluids::DensityPass::gather(const NeighborList& around, int slot, uint3
     return collect(runBegin, runEnd, count, selfRank, position, radiusSqr);
 }
 
+inline void Fluids::DensityPass::measure(const uint32_t* m, const Vector2& position, Measures& out) const
+{
+    // Entries past the candidate count are padding or candidates of
+    // another particle: valid entries, measured and then ignored.
+    const float* xs = grid.xs();
+    const float* ys = grid.ys();
+#if defined(__SSE2__)
+    // Lane by lane the same operations as the scalar form, so the same bits.
+    const __m128 dx = _mm_sub_ps(_mm_setr_ps(xs[m[0]], xs[m[1]], xs[m[2]], xs[m[3]]), _mm_set1_ps(position.x));
+    const __m128 dy = _mm_sub_ps(_mm_setr_ps(ys[m[0]], ys[m[1]], ys[m[2]], ys[m[3]]), _mm_set1_ps(position.y));
+    const __m128 s = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+    const __m128i one = _mm_set1_epi32(kOneBits);
+    const __m128 r =
+        _mm_castsi128_ps(_mm_add_epi32(_mm_srai_epi32(_mm_sub_epi32(_mm_castps_si128(s), one), 1), one));
+    const __m128 apart = _mm_cmpgt_ps(r, _mm_set1_ps(1e-8f));
+    const __m128 nx = _mm_or_ps(_mm_and_ps(apart, _mm_div_ps(dx, r)), _mm_andnot_ps(apart, dx));
+    const __m128 ny = _mm_or_ps(_mm_and_ps(apart, _mm_div_ps(dy, r)), _mm_andnot_ps(apart, dy));
+    const __m128 q = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_div_ps(r, _mm_set1_ps(cellSize)));
+    _mm_store_ps(out.r, r);
+    _mm_store_ps(out.nx, nx);
+    _mm_store_ps(out.ny, ny);
+    _mm_store_ps(out.q, q);
+#else
+    for (int t = 0; t < 4; ++t) {
+        const Vector2 d = Vector2(xs[m[t]], ys[m[t]]) - position;
+        const float r = approximateDistance(d.dot(d));
+        const Vector2 normal = r > 1e-8f ? d / r : d;
+        out.r[t] = r;
+        out.nx[t] = normal.x;
+        out.ny[t] = normal.y;
+        out.q[t] = 1.0f - r / cellSize;
+    }
+#endif
+}
+
+bool Fluids::DensityPass::pairsOnly(FluidParticle& pi, const ParticleDescription& self, const FluidDescription& desc,
+                                    const Vector2& position, const uint32_t* found, uint32_t count)
+{
+    const float stiffness = desc.stiffness;
+    const float nearStiffness = desc.nearStiffness;
+    const float restDensity = desc.restDensity;
+    // i's own sums and the pair count stay in registers: no candidate is i,
+    // and nothing else writes pairs during the walk.
+    float density = pi.mDensity;
+    float nearDensity = pi.mNearDensity;
+    uint32_t pairCount = fluids.mPairCount;
+    ParticlePair* const pairArray = fluids.mPairs.data();
+    FluidParticle** const pairRecords = fluids.mPairRecords.data();
+    const ParticleDescription* const handles = grid.handles();
+    FluidParticle* const* const records = grid.records();
+    bool open = true;
+    Measures measures;
+    // One loop over the candidates, measuring at every fourth: its exit is
+    // the one branch that depends on the count.
+    for (uint32_t c = 0; c < count; ++c) {
+        const uint32_t t = c & 3u;
+        if (t == 0)
+            measure(found + c, position, measures);
+        const uint32_t m = found[c];
+        const float r = measures.r[t];
+        if (!(r > 1e-6f))
+            Logger::printf("QLH", Logger::SEVERITY_DEBUG, "zero dist!\n");
+        if (pairCount >= MAX_PAIRS) {
+            open = false;
+            break;
+        }
+        const float q = measures.q[t];
+        pairRecords[2 * pairCount] = &pi;
+        pairRecords[2 * pairCount + 1] = records[m];
+        ParticlePair& pair = pairArray[pairCount++];
+        pair.a = self;
+        pair.b = handles[m];
+        pair.stiffness = stiffness;
+        pair.nearStiffness = nearStiffness;
+        pair.restDensity = restDensity;
+        pair.distance = r;
+        pair.proximity = q;
+        pair.normal = Vector2(measures.nx[t], measures.ny[t]);
+        const float q2 = q * q;
+        const float q3 = q2 * q;
+        density += q2;
+        nearDensity += q3;
+        FluidParticle& pj = *records[m];
+        pj.mDensity += q2;
+        pj.mNearDensity += q3;
+    }
+    pi.mDensity = density;
+    pi.mNearDensity = nearDensity;
+    fluids.mPairCount = pairCount;
+    return open;
+}
+
 bool Fluids::DensityPass::scan(int k, unsigned int i)
 {
     FluidParticle& pi = pools[k][i];
@@ -148,40 +282,73 @@ bool Fluids::DensityPass::scan(int k, unsigned int i)
     const int32_t selfRank = grid.visitRank(k, static_cast<int32_t>(i));
     const bool steam = k == RururuvoConstants::FT_STEAM;
     const float radiusSqr = desc.interactionRadiusSqr;
+    const float stiffness = desc.stiffness;
+    const float nearStiffness = desc.nearStiffness;
+    const float restDensity = desc.restDensity;
     bool reacted = false;
+    // i's own sums and the pair count stay in registers: no other particle
+    // of the walk is i, and nothing else writes pairs during the pass. They
+    // go back before anything else may read them.
+    float density = pi.mDensity;
+    float nearDensity = pi.mNearDensity;
+    uint32_t pairCount = fluids.mPairCount;
+    ParticlePair* const pairArray = fluids.mPairs.data();
+    FluidParticle** const pairRecords = fluids.mPairRecords.data();
+    const ParticleDescription* const handles = grid.handles();
+    FluidParticle* const* const records = grid.records();
 
     const NeighborList& around = fluids.mNeighborGrid->data[pi.mCellIndex];
-    uint32_t count = gather(around, 0, grid.begin(around.cells[0]), selfRank, position, radiusSqr);
+    uint32_t count = grid.contiguous()
+                         ? gatherAll(pi.mCellIndex, selfRank, position, radiusSqr)
+                         : gather(around, 0, grid.begin(around.cells[0]), selfRank, position, radiusSqr);
+    const uint32_t* found = candidates;
+    if (!sameKindContact[k]) {
+        bool ownKindOnly = true;
+        for (uint32_t c = 0; c < count; ++c)
+            ownKindOnly &= grid.handles()[found[c]].fluidType == k;
+        if (ownKindOnly)
+            return pairsOnly(pi, self, desc, position, found, count);
+    }
+    Measures measures;
+    // One loop over the candidates, measuring four at a time; a walk that
+    // starts again after an edit measures afresh at its first candidate.
     for (uint32_t c = 0; c < count; ++c) {
-        const uint32_t m = candidates[c];
-        const ParticleDescription hj = grid.handles()[m];
+        const uint32_t t = c & 3u;
+        if (t == 0)
+            measure(found + c, position, measures);
+        const uint32_t m = found[c];
+        const ParticleDescription hj = handles[m];
         const int kj = hj.fluidType;
-        FluidParticle& pj = pools[kj][hj.index];
-        const Vector2 d = Vector2(grid.xs()[m], grid.ys()[m]) - position;
-        const float r = approximateDistance(d.dot(d));
-        const Vector2 normal = r > 1e-8f ? d / r : d;
+        FluidParticle& pj = *records[m];
+        const float r = measures.r[t];
+        const Vector2 normal(measures.nx[t], measures.ny[t]);
         if (!(r > 1e-6f))
             Logger::printf("QLH", Logger::SEVERITY_DEBUG, "zero dist!\n");
-        if (fluids.mPairCount >= MAX_PAIRS)
+        if (pairCount >= MAX_PAIRS) {
+            pi.mDensity = density;
+            pi.mNearDensity = nearDensity;
+            fluids.mPairCount = pairCount;
             return false;
+        }
 
-        // Steam pairs only with steam.
         if (!(steam && kj != RururuvoConstants::FT_STEAM)) {
-            const float q = 1.0f - r / cellSize;
-            ParticlePair& pair = fluids.mPairs[fluids.mPairCount++];
+            const float q = measures.q[t];
+            pairRecords[2 * pairCount] = &pi;
+            pairRecords[2 * pairCount + 1] = &pj;
+            ParticlePair& pair = pairArray[pairCount++];
             pair.a = self;
             pair.b = hj;
-            pair.stiffness = desc.stiffness;
-            pair.nearStiffness = desc.nearStiffness;
-            pair.restDensity = desc.restDensity;
+            pair.stiffness = stiffness;
+            pair.nearStiffness = nearStiffness;
+            pair.restDensity = restDensity;
             pair.distance = r;
             pair.proximity = q;
             pair.normal = normal;
             const float q2 = q * q;
             const float q3 = q2 * q;
-            pi.mDensity += q2;
+            density += q2;
             pj.mDensity += q2;
-            pi.mNearDensity += q3;
+            nearDensity += q3;
             pj.mNearDensity += q3;
         }
 
@@ -204,8 +371,8 @@ bool Fluids::DensityPass::scan(int k, unsigned int i)
         // Steam exchanges heat only with mud.
         if (steam && kj != RururuvoConstants::FT_MUD)
             continue;
-        const float delta =
-            (pj.mFluidValue - pi.mFluidValue) * 0.5f * (descriptions[kj]->heatConductivity + desc.heatConductivity);
+        const float delta = (pj.mFluidValue - pi.mFluidValue) * 0.5f *
+                            (descriptions[kj]->heatConductivity + desc.heatConductivity);
         pi.mFluidValue += delta;
         pj.mFluidValue -= delta;
         const bool iBoils = pi.mFluidValue >= desc.boilTemperature;
@@ -213,7 +380,11 @@ bool Fluids::DensityPass::scan(int k, unsigned int i)
             continue;
 
         // Boiling removes and converts particles, which edits the lists and
-        // the scan grid with them: the walk resumes after j's entry.
+        // the scan grid with them, and copies densities: the walk resumes
+        // after j's entry.
+        pi.mDensity = density;
+        pi.mNearDensity = nearDensity;
+        fluids.mPairCount = pairCount;
         const int slot = slotOf(around, m);
         const uint32_t edits = fluids.mListEdits;
         if (iBoils)
@@ -222,14 +393,21 @@ bool Fluids::DensityPass::scan(int k, unsigned int i)
             fluids._boil(kj, hj.index);
         if (!pi.mActive)
             return true;
+        density = pi.mDensity;
+        nearDensity = pi.mNearDensity;
         if (edits == fluids.mListEdits)
             continue;
         const int32_t cell = around.cells[slot];
         // When j's entry left, the next one moved into its place.
-        const uint32_t from = m < grid.end(cell) && grid.handles()[m] == hj ? m + 1 : m;
+        const uint32_t from = m < grid.end(cell) && handles[m] == hj ? m + 1 : m;
         count = gather(around, slot, from, selfRank, position, radiusSqr);
+        found = candidates;
+        // The loop's step brings c to 0.
         c = static_cast<uint32_t>(-1);
     }
+    pi.mDensity = density;
+    pi.mNearDensity = nearDensity;
+    fluids.mPairCount = pairCount;
     return true;
 }
 
@@ -256,7 +434,7 @@ void Fluids::_calculate_densities()
     }
     mPairCount = 0;
 
-    const FluidParticleSet* sets[NUM_FLUID_TYPES];
+    FluidParticleSet* sets[NUM_FLUID_TYPES];
     _particleSets(sets);
     mScanGrid.build(*mParticleGrid, sets);
     mScanGridLive = true;

@@ -11,7 +11,7 @@ using Torvane::FluidParticleSet;
 
 namespace Rururuvo {
 
-void FluidsScanGrid::build(const IndexGrid<ParticleList>& lists, const FluidParticleSet* const pools[NUM_FLUID_TYPES])
+void FluidsScanGrid::build(const IndexGrid<ParticleList>& lists, FluidParticleSet* const pools[NUM_FLUID_TYPES])
 {
     int64_t slots = 0;
     for (int type = 0; type < NUM_FLUID_TYPES; ++type) {
@@ -26,22 +26,67 @@ void FluidsScanGrid::build(const IndexGrid<ParticleList>& lists, const FluidPart
     for (size_t cell = 0; cell < cells; ++cell)
         entries += lists.data[cell].size();
     mSize = static_cast<uint32_t>(entries);
-    // Padding fails every test of the density pass: it is never visited.
-    mX.assign(entries + PADDING, 0.0f);
-    mY.assign(entries + PADDING, 0.0f);
-    mRanks.assign(entries + PADDING, std::numeric_limits<int32_t>::min());
+    mX.resize(entries + PADDING);
+    mY.resize(entries + PADDING);
+    mRanks.resize(entries + PADDING);
     mHandles.resize(entries + PADDING);
+    mRecords.resize(entries + PADDING);
+    // Padding fails every test of the density pass: it is never visited.
+    for (size_t pad = entries; pad < entries + PADDING; ++pad) {
+        mX[pad] = 0.0f;
+        mY[pad] = 0.0f;
+        mRanks[pad] = std::numeric_limits<int32_t>::min();
+        mHandles[pad] = ParticleDescription();
+        mRecords[pad] = nullptr;
+    }
     mBegin.resize(cells);
     mEnd.resize(cells);
     mLimit.resize(cells);
 
+    if (lists.width != mRunsWidth || lists.height != mRunsHeight) {
+        mRunsWidth = lists.width;
+        mRunsHeight = lists.height;
+        mColumnRuns.resize(cells);
+        for (int y = 0; y < lists.height; ++y) {
+            const int top = y > 0 ? y - 1 : y;
+            const int bottom = y + 1 < lists.height ? y + 1 : y;
+            for (int x = 0; x < lists.width; ++x) {
+                ColumnRuns& runs = mColumnRuns[static_cast<size_t>(x + y * lists.width)];
+                runs.count = 0;
+                for (int column = x - 1; column <= x + 1; ++column) {
+                    if (column < 0 || column >= lists.width)
+                        continue;
+                    runs.first[runs.count] = column + top * lists.width;
+                    runs.last[runs.count] = column + bottom * lists.width;
+                    ++runs.count;
+                }
+            }
+        }
+    }
+    mContiguous = true;
+
+    FluidParticle* records[NUM_FLUID_TYPES];
+    for (int type = 0; type < NUM_FLUID_TYPES; ++type)
+        records[type] = pools[type]->mParticles.data();
+    float* const xs = mX.data();
+    float* const ys = mY.data();
+    int32_t* const ranks = mRanks.data();
+    ParticleDescription* const handles = mHandles.data();
+    FluidParticle** const recordOf = mRecords.data();
     uint32_t n = 0;
     for (int x = 0; x < lists.width; ++x) {
         for (int y = 0; y < lists.height; ++y) {
             const size_t cell = static_cast<size_t>(x + y * lists.width);
             mBegin[cell] = n;
-            for (const ParticleDescription& handle : lists.data[cell])
-                _set(n++, handle, pools);
+            for (const ParticleDescription& handle : lists.data[cell]) {
+                FluidParticle* p = records[handle.fluidType] + handle.index;
+                recordOf[n] = p;
+                xs[n] = p->mPos.x;
+                ys[n] = p->mPos.y;
+                ranks[n] = mRankBase[handle.fluidType] + handle.index;
+                handles[n] = handle;
+                ++n;
+            }
             mEnd[cell] = n;
             mLimit[cell] = n;
         }
@@ -49,11 +94,12 @@ void FluidsScanGrid::build(const IndexGrid<ParticleList>& lists, const FluidPart
 }
 
 void FluidsScanGrid::refreshCell(int32_t cell, const ParticleList& list,
-                                 const FluidParticleSet* const pools[NUM_FLUID_TYPES])
+                                 FluidParticleSet* const pools[NUM_FLUID_TYPES])
 {
     const size_t at = static_cast<size_t>(cell);
     const uint32_t begin = mBegin[at];
     TORVANE_ASSERT("src/FluidsScanGrid", list.size() <= mLimit[at] - begin);
+    mContiguous = false;
     uint32_t n = begin;
     for (const ParticleDescription& handle : list)
         _set(n++, handle, pools);
@@ -61,9 +107,10 @@ void FluidsScanGrid::refreshCell(int32_t cell, const ParticleList& list,
 }
 
 void FluidsScanGrid::_set(uint32_t entry, const ParticleDescription& handle,
-                          const FluidParticleSet* const pools[NUM_FLUID_TYPES])
+                          FluidParticleSet* const pools[NUM_FLUID_TYPES])
 {
-    const FluidParticle& p = pools[handle.fluidType]->mParticles[static_cast<size_t>(handle.index)];
+    FluidParticle& p = pools[handle.fluidType]->mParticles[static_cast<size_t>(handle.index)];
+    mRecords[entry] = &p;
     mX[entry] = p.mPos.x;
     mY[entry] = p.mPos.y;
     mRanks[entry] = visitRank(handle.fluidType, handle.index);

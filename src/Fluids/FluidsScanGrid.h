@@ -24,12 +24,25 @@ public:
 
     // Copies every list of the grid; pools are the kinds' pools by kind.
     void build(const IndexGrid<ParticleList>& lists,
-               const Torvane::FluidParticleSet* const pools[RururuvoConstants::NUM_FLUID_TYPES]);
+               Torvane::FluidParticleSet* const pools[RururuvoConstants::NUM_FLUID_TYPES]);
     // Copies one list again after it was edited. While the density pass runs
     // a list never grows (a conversion swaps one handle for another), so it
     // still fits where it was.
     void refreshCell(int32_t cell, const ParticleList& list,
-                     const Torvane::FluidParticleSet* const pools[RururuvoConstants::NUM_FLUID_TYPES]);
+                     Torvane::FluidParticleSet* const pools[RururuvoConstants::NUM_FLUID_TYPES]);
+
+    // A neighbour list column by column: the cells of one column lie side
+    // by side in the grid, so each column is one range of entries, from the
+    // start of its first cell to the end of its last.
+    struct ColumnRuns {
+        int32_t count;
+        int32_t first[3];
+        int32_t last[3];
+    };
+    const ColumnRuns& columnRuns(int32_t cell) const { return mColumnRuns[static_cast<size_t>(cell)]; }
+    // True from a build until a list is refreshed: every cell then starts
+    // where the one before it ends.
+    bool contiguous() const { return mContiguous; }
 
     // Orders particles as the density pass visits them: by kind, then slot.
     int32_t visitRank(int32_t fluidType, int32_t index) const
@@ -47,10 +60,12 @@ public:
     const float* ys() const { return mY.data(); }
     const int32_t* ranks() const { return mRanks.data(); }
     const ParticleDescription* handles() const { return mHandles.data(); }
+    // The record each entry names, so that the pass reaches it in one load.
+    Torvane::FluidParticle* const* records() const { return mRecords.data(); }
 
 private:
     void _set(uint32_t entry, const ParticleDescription& handle,
-              const Torvane::FluidParticleSet* const pools[RururuvoConstants::NUM_FLUID_TYPES]);
+              Torvane::FluidParticleSet* const pools[RururuvoConstants::NUM_FLUID_TYPES]);
 
     uint32_t mSize = 0;
     // Visit rank of slot 0 of each kind: the slots of all lower kinds.
@@ -59,10 +74,16 @@ private:
     std::vector<float> mY;
     std::vector<int32_t> mRanks;
     std::vector<ParticleDescription> mHandles;
+    std::vector<Torvane::FluidParticle*> mRecords;
     std::vector<uint32_t> mBegin;
     std::vector<uint32_t> mEnd;
     // Room of each cell as built; a refreshed list must fit in it.
     std::vector<uint32_t> mLimit;
+    bool mContiguous = false;
+    // Kept for the grid size they were made for.
+    std::vector<ColumnRuns> mColumnRuns;
+    int mRunsWidth = -1;
+    int mRunsHeight = -1;
 };
 
 } // namespace Rururuvo

@@ -71,12 +71,12 @@ void Fluids::_updateFluidGrid()
 
 void Fluids::_calculate_pressure()
 {
-    FluidParticle* pools[NUM_FLUID_TYPES];
-    _poolPointers(pools);
+    // The records the density pass paired, as named by the pairs.
+    FluidParticle* const* records = mPairRecords.data();
     for (uint32_t n = 0; n < mPairCount; ++n) {
         const ParticlePair& pair = mPairs[n];
-        FluidParticle& a = pools[pair.a.fluidType][pair.a.index];
-        FluidParticle& b = pools[pair.b.fluidType][pair.b.index];
+        FluidParticle& a = *records[2 * n];
+        FluidParticle& b = *records[2 * n + 1];
         const float pressure = pair.stiffness * (a.mDensity + b.mDensity - 2.0f * pair.restDensity) +
                                pair.nearStiffness * pair.proximity * (a.mNearDensity + b.mNearDensity);
         const Vector2 push = pair.normal * 0.5f * pressure * pair.proximity;
@@ -88,8 +88,7 @@ void Fluids::_calculate_pressure()
 void Fluids::_calculate_forces(float dt)
 {
     const float halfOverDt = 0.5f / dt;
-    FluidParticle* pools[NUM_FLUID_TYPES];
-    _poolPointers(pools);
+    FluidParticle* const* records = mPairRecords.data();
     // Viscosity comes from the global table.
     float wet[NUM_FLUID_TYPES];
     float dry[NUM_FLUID_TYPES];
@@ -99,8 +98,8 @@ void Fluids::_calculate_forces(float dt)
     }
     for (uint32_t n = 0; n < mPairCount; ++n) {
         const ParticlePair& pair = mPairs[n];
-        FluidParticle& a = pools[pair.a.fluidType][pair.a.index];
-        FluidParticle& b = pools[pair.b.fluidType][pair.b.index];
+        FluidParticle& a = *records[2 * n];
+        FluidParticle& b = *records[2 * n + 1];
         const Vector2 va = a.mVel;
         const Vector2 vb = b.mVel;
         if (!(va.dot(vb) > 0.0f))
