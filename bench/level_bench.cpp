@@ -15,9 +15,12 @@
 // rasterizer then works in the counted thread). Mode "update": the same,
 // timing the screen's update alone (the world's step with every object of the level, no draw); the goal is a mean
 // of at most 0.5 ms on one core: taskset -c 0 level_bench update. The default
-// level is the shipped level with the most objects.
+// level is the shipped level with the most objects. In "frame" mode --whole
+// draws the fluid passes over the whole target (no limit to the fluid's
+// recent pixels) and --png FILE saves the last frame, so the two pictures can
+// be compared.
 //
-//   level_bench [load|frame|update] [--level /Levels/<name>.png] [--runs N] [--frames N]
+//   level_bench [load|frame|update] [--level /Levels/<name>.png] [--runs N] [--frames N] [--whole] [--png FILE]
 
 #include "support/HeadlessGL.h"
 
@@ -117,7 +120,8 @@ struct FrameTimes {
 
 // `frames` timed frames of the level in play (drawn too unless `updateOnly`);
 // false when it never loaded.
-bool timeFrames(const std::string& level, int frames, bool updateOnly, FrameTimes& result)
+bool timeFrames(const std::string& level, int frames, bool updateOnly, bool whole, const std::string& png,
+                FrameTimes& result)
 {
     Rururuvo::ScreenLoader::install();
     Torvane::ScreenManager::mLayerCount = 2;
@@ -136,6 +140,8 @@ bool timeFrames(const std::string& level, int frames, bool updateOnly, FrameTime
     // nor a replay take over the frames.
     auto* screen = static_cast<Rururuvo::Screen_WaterTest*>(Torvane::ScreenManager::getScreenWithName(Rururuvo::ST_WaterTest));
     screen->mWorld->mGameState->mFluids = nullptr;
+    if (screen->mWorld->mFluids)
+        screen->mWorld->mFluids->mLimitDrawRegion = !whole;
 
     for (int frame = 0; frame < kWarmUpFrames; ++frame)
         runOneFrame(updateOnly);
@@ -154,6 +160,8 @@ bool timeFrames(const std::string& level, int frames, bool updateOnly, FrameTime
     result.median = times[times.size() / 2];
     result.p95 = times[std::min(times.size() - 1, times.size() * 95 / 100)];
     result.slowest = times.back();
+    if (!png.empty() && !TestSupport::HeadlessGL::instance().savePNG(png))
+        std::fprintf(stderr, "cannot write %s\n", png.c_str());
     Torvane::ScreenManager::reset();
     Rururuvo::ScreenLoader::reset();
     return true;
@@ -167,6 +175,8 @@ int main(int argc, char** argv)
     std::string level = "/Levels/pump_room.png";
     int runs = 10;
     int frames = 600;
+    bool whole = false;
+    std::string png;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--level") == 0 && i + 1 < argc)
             level = argv[++i];
@@ -174,6 +184,10 @@ int main(int argc, char** argv)
             runs = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
             frames = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--whole") == 0)
+            whole = true;
+        else if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc)
+            png = argv[++i];
         else
             mode = argv[i];
     }
@@ -205,7 +219,7 @@ int main(int argc, char** argv)
     if (mode == "frame" || mode == "update") {
         const bool updateOnly = mode == "update";
         FrameTimes t;
-        if (!timeFrames(level, frames, updateOnly, t)) {
+        if (!timeFrames(level, frames, updateOnly, whole, png, t)) {
             std::fprintf(stderr, "%s did not finish loading within %d frames\n", level.c_str(), kMaxFrames);
             return 1;
         }

@@ -71,6 +71,8 @@ void World::_setFluidDrawCallbacks()
     mFluids->mBackgroundCallback = memberCallback(this, &World::_drawWaterBG);
     mFluids->mRefractionColorCallback = memberCallback(this, &World::_drawFluidRefractionColor);
     mFluids->mRefractionAlphaCallback = memberCallback(this, &World::_drawFluidRefractionAlpha);
+    // The haze the two refraction callbacks draw lies beyond the fluid.
+    mFluids->mCallbacksDrawAnywhere = [this] { return mHazeParticles && mHazeParticles->mNumParticles > 0; };
 }
 
 void World::draw(SpriteBatch* batch, Vector2 cameraPosition, Vector2 cameraSize, int flags)
