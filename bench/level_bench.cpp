@@ -20,7 +20,8 @@
 // recent pixels) and --png FILE saves the last frame, so the two pictures can
 // be compared.
 //
-//   level_bench [load|frame|update] [--level /Levels/<name>.png] [--runs N] [--frames N] [--whole] [--png FILE]
+//   level_bench [load|frame|update] [--level /Levels/<name>.png] [--runs N] [--frames N] [--warm-up N]
+//               [--whole] [--png FILE]
 
 #include "support/HeadlessGL.h"
 
@@ -61,6 +62,9 @@ constexpr double kFrameGoalMilliseconds = 8.0;
 constexpr double kUpdateGoalMilliseconds = 0.5;
 constexpr int kMaxFrames = 600;
 constexpr int kWarmUpFrames = 60;
+// Frames before the timed ones; --warm-up changes it (the fluid passes keep to
+// the fluid's pixels only after their first seconds).
+int gWarmUpFrames = kWarmUpFrames;
 
 // Milliseconds from the push to the loaded level, or -1 when it never loaded.
 double timeOneLoad(const std::string& level)
@@ -88,9 +92,7 @@ double timeOneLoad(const std::string& level)
     return loaded ? std::chrono::duration<double, std::milli>(end - start).count() : -1.0;
 }
 
-// One whole frame; kept out of line so a profiler can count its work alone
-// (valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*runOneFrame*').
-__attribute__((noinline)) void runOneFrame(bool updateOnly)
+inline __attribute__((always_inline)) void frameBody(bool updateOnly)
 {
     Torvane::ScreenManager::update(1.0f / 60.0f);
     if (updateOnly)
@@ -98,6 +100,15 @@ __attribute__((noinline)) void runOneFrame(bool updateOnly)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     Torvane::ScreenManager::draw(Torvane::ScreenManager::DM_SCREENS | Torvane::ScreenManager::DM_TRANSITIONS);
     glFinish();
+}
+
+// One whole timed frame; kept out of line so a profiler can count its work
+// alone (valgrind --tool=callgrind --collect-atstart=no
+// --toggle-collect='*runOneFrame*'). The warm-up runs the same frame inline,
+// so it is not counted with them.
+__attribute__((noinline)) void runOneFrame(bool updateOnly)
+{
+    frameBody(updateOnly);
 }
 
 // Milliseconds of processor time the whole process (the rasterizer's threads
@@ -143,8 +154,8 @@ bool timeFrames(const std::string& level, int frames, bool updateOnly, bool whol
     if (screen->mWorld->mFluids)
         screen->mWorld->mFluids->mLimitDrawRegion = !whole;
 
-    for (int frame = 0; frame < kWarmUpFrames; ++frame)
-        runOneFrame(updateOnly);
+    for (int frame = 0; frame < gWarmUpFrames; ++frame)
+        frameBody(updateOnly);
     std::vector<double> times;
     double sum = 0.0;
     const double cpuStart = processCpuMilliseconds();
@@ -184,6 +195,8 @@ int main(int argc, char** argv)
             runs = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
             frames = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--warm-up") == 0 && i + 1 < argc)
+            gWarmUpFrames = std::max(0, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--whole") == 0)
             whole = true;
         else if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc)
