@@ -514,14 +514,15 @@ void Fluids::_drawDrawBuffer(SpriteBatch& batch, const Vector2& cameraPosition, 
     // threshold: the composite would leave the screen as it is there.
     bool scissored = false;
     if (mLimitDrawRegion && !mDrawRegion.compositeCoversAll()) {
-        const GraphicsGL::State& state = GraphicsGL::getState();
-        const PixelRect rect = FluidDrawRegion::scaled(mDrawRegion.compositeRect(), mFluidTarget.width,
-                                                       mFluidTarget.height, state.viewport[0], state.viewport[1],
-                                                       state.viewport[2], state.viewport[3],
-                                                       FluidDrawRegion::kMarginPixels);
-        scissored = !(rect.x <= state.viewport[0] && rect.y <= state.viewport[1] &&
-                      rect.x + rect.width >= state.viewport[0] + state.viewport[2] &&
-                      rect.y + rect.height >= state.viewport[1] + state.viewport[3]);
+        // GL's own viewport: the state record may not know it (after a reset).
+        GLint view[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_VIEWPORT, view);
+        const PixelRect rect =
+            FluidDrawRegion::scaled(mDrawRegion.compositeRect(), mFluidTarget.width, mFluidTarget.height, view[0],
+                                    view[1], view[2], view[3], FluidDrawRegion::kMarginPixels);
+        scissored = view[2] > 0 && view[3] > 0 &&
+                    !(rect.x <= view[0] && rect.y <= view[1] && rect.x + rect.width >= view[0] + view[2] &&
+                      rect.y + rect.height >= view[1] + view[3]);
         if (scissored)
             setScissor(rect);
     }
