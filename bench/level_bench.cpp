@@ -17,8 +17,9 @@
 // of at most 0.5 ms on one core: taskset -c 0 level_bench update. The default
 // level is the shipped level with the most objects. In "frame" mode --whole
 // draws the fluid passes over the whole target (no limit to the fluid's
-// recent pixels) and --png FILE saves the last frame, so the two pictures can
-// be compared.
+// recent pixels) and the background behind the terrain whole (not only where
+// cells are open), and --png FILE saves the last frame, so the two pictures
+// can be compared (bench/png_diff.py).
 //
 //   level_bench [load|frame|update] [--level /Levels/<name>.png] [--runs N] [--frames N] [--warm-up N]
 //               [--whole] [--png FILE]
@@ -151,6 +152,7 @@ bool timeFrames(const std::string& level, int frames, bool updateOnly, bool whol
     // nor a replay take over the frames.
     auto* screen = static_cast<Rururuvo::Screen_WaterTest*>(Torvane::ScreenManager::getScreenWithName(Rururuvo::ST_WaterTest));
     screen->mWorld->mGameState->mFluids = nullptr;
+    screen->mWorld->mBackgroundThroughOpenCells = !whole;
     if (screen->mWorld->mFluids)
         screen->mWorld->mFluids->mLimitDrawRegion = !whole;
 

@@ -219,7 +219,7 @@ void World::draw(SpriteBatch* batch, Vector2 cameraPosition, Vector2 cameraSize,
         // Most of the quad lies behind the terrain: it is drawn only through
         // the rectangles where it can show.
         std::vector<PixelRect> rects;
-        if (openBackgroundRects(*this, cameraPosition, cameraSize, rects)) {
+        if (mBackgroundThroughOpenCells && openBackgroundRects(*this, cameraPosition, cameraSize, rects)) {
             if (!rects.empty())
                 glEnable(GL_SCISSOR_TEST);
             for (const PixelRect& rect : rects) {

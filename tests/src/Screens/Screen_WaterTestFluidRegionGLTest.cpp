@@ -74,6 +74,7 @@ protected:
         screen->mCamera->setSize(screen->mCameraSize);
         Rururuvo::Fluids& fluids = *screen->mWorld->mFluids;
         fluids.mLimitDrawRegion = limited;
+        screen->mWorld->mBackgroundThroughOpenCells = limited;
 
         int frame = 0;
         auto step = [&]() {
@@ -102,10 +103,37 @@ protected:
         while (frame < kFrames)
             step();
         run.passAtEnd = fluids.mDrawRegion.passRect();
-        gl().savePNG("/tmp/cg51f/region-" + std::to_string(limited) + ".png");
-        const auto r = fluids.mDrawRegion.compositeRect();
-        printf("DBG pass before %d %d %d %d end %d %d %d %d comp %d %d %d %d trail %d\n", run.passBeforeDig.x, run.passBeforeDig.y, run.passBeforeDig.width, run.passBeforeDig.height, run.passAtEnd.x, run.passAtEnd.y, run.passAtEnd.width, run.passAtEnd.height, r.x, r.y, r.width, r.height, fluids.mAlphaPersistence);
         return run;
+    }
+
+    // The level under a camera of `zoom` times the level's view, moved by
+    // `offset` views; a stroke opens the plug, and after `count` frames (the
+    // dig's short-lived effects gone) the picture, drawn with the background behind the terrain limited to open
+    // cells or whole.
+    std::vector<uint8_t> backgroundShot(bool limited, float zoom, const Torvane::Vector2& offset, int count)
+    {
+        freshStack();
+        Torvane::Random::seed(11);
+        Rururuvo::Fluids::resetRefractionPhase();
+        if (!LevelInputTest::play("dig_to_win"))
+            return {};
+        screen->mWorld->mBackgroundThroughOpenCells = limited;
+        screen->mCameraController->clearQueue();
+        screen->mCamera->setPosition(screen->mCameraPos);
+        screen->mCamera->setSize(screen->mCameraSize);
+        const Torvane::Vector2 from = cellOnScreen(kPlugFirstColumn, kPlugRow);
+        const Torvane::Vector2 to = cellOnScreen(kPlugLastColumn, kPlugRow);
+        down(0, from);
+        frameAndDraw();
+        move(0, to, from);
+        frameAndDraw();
+        up(0, to);
+        const Torvane::Vector2 size = screen->mCameraSize * zoom;
+        screen->mCamera->setPosition(screen->mCameraPos + Torvane::Vector2(offset.x * size.x, offset.y * size.y));
+        screen->mCamera->setSize(size);
+        for (int i = 0; i < count; ++i)
+            frameAndDraw();
+        return gl().readAll();
     }
 
 private:
@@ -150,6 +178,41 @@ TEST_F(FluidRegionDrawTest, TheLimitedFluidDrawShowsTheWholeDrawsPicture)
             EXPECT_EQ(differing, 0u) << "frame " << frame << ", first at pixel (" << first % 320 << ", "
                                      << first / 320 << ")";
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The background behind the terrain, drawn only through the open cells and
+// beyond the grid, gives the picture of the whole quad: with the level in
+// view, zoomed out past the grid's sides, and moved over its corners.
+TEST_F(FluidRegionDrawTest, TheBackgroundThroughOpenCellsShowsTheWholeQuadsPicture)
+{
+    playerDatabase();
+    Torvane::PlatformManager::getInstancePtr()->mMemoryClass = 1024;
+    struct View {
+        const char* what;
+        float zoom;
+        Torvane::Vector2 offset;
+    };
+    const View views[] = {
+        {"the level", 1.0f, Torvane::Vector2(0.0f, 0.0f)},
+        {"zoomed out past the grid", 1.7f, Torvane::Vector2(0.0f, 0.0f)},
+        {"over the lower left corner", 0.6f, Torvane::Vector2(-0.6f, -0.7f)},
+        {"over the upper right corner", 0.8f, Torvane::Vector2(0.45f, 0.4f)},
+    };
+    for (const View& view : views) {
+        SCOPED_TRACE(view.what);
+        const std::vector<uint8_t> whole = backgroundShot(false, view.zoom, view.offset, 90);
+        const std::vector<uint8_t> limited = backgroundShot(true, view.zoom, view.offset, 90);
+        ASSERT_FALSE(whole.empty());
+        ASSERT_EQ(whole.size(), limited.size());
+        size_t differing = 0;
+        for (size_t p = 0; p + 3 < whole.size(); p += 4)
+            differing += whole[p] != limited[p] || whole[p + 1] != limited[p + 1] || whole[p + 2] != limited[p + 2];
+        EXPECT_EQ(differing, 0u);
     }
 }
 
