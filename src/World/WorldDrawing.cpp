@@ -71,8 +71,56 @@ bool hasRoom(const Vector2& room)
 constexpr int kBackgroundBand = 4;
 constexpr size_t kMaxBackgroundRects = 48;
 
-// The window rectangles where the background quad behind the terrain can
-// show: outside the terrain grid and over every cell the terrain leaves open.
+// The same pixels as the rectangles, in rectangles that do not overlap, so
+// that no pixel is blended twice: cut into rows at every top and bottom edge,
+// each row's spans joined, equal rows after one another joined again.
+std::vector<PixelRect> disjointRects(const std::vector<PixelRect>& rects)
+{
+    std::vector<int> edges;
+    for (const PixelRect& r : rects) {
+        edges.push_back(r.y);
+        edges.push_back(r.y + r.height);
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::vector<PixelRect> out;
+    std::vector<std::pair<int, int>> spans;
+    std::vector<std::pair<int, int>> open;
+    int openFrom = 0;
+    auto close = [&](int y) {
+        for (const auto& span : open)
+            out.push_back(PixelRect{span.first, openFrom, span.second - span.first, y - openFrom});
+    };
+    for (size_t i = 0; i + 1 < edges.size(); ++i) {
+        const int y0 = edges[i];
+        const int y1 = edges[i + 1];
+        spans.clear();
+        for (const PixelRect& r : rects)
+            if (r.y <= y0 && r.y + r.height >= y1)
+                spans.emplace_back(r.x, r.x + r.width);
+        std::sort(spans.begin(), spans.end());
+        size_t kept = 0;
+        for (const auto& span : spans) {
+            if (kept > 0 && span.first <= spans[kept - 1].second)
+                spans[kept - 1].second = std::max(spans[kept - 1].second, span.second);
+            else
+                spans[kept++] = span;
+        }
+        spans.resize(kept);
+        if (spans != open) {
+            close(y0);
+            open = spans;
+            openFrom = y0;
+        }
+    }
+    if (!edges.empty())
+        close(edges.back());
+    return out;
+}
+
+// The window rectangles, none overlapping, where the background quad behind
+// the terrain can show: outside the terrain grid and over every cell the
+// terrain leaves open.
 // The terrain covers each cell of a drawn material with a whole-cell quad at a
 // nearer depth, so everywhere else the background fails the depth test. False
 // when the rectangles would be too many (or the grid is not there): then the
@@ -180,6 +228,7 @@ bool openBackgroundRects(const World& world, const Vector2& cameraPosition, cons
             return false;
     }
     flush(previousEnd);
+    rects = disjointRects(rects);
     return rects.size() <= kMaxBackgroundRects;
 }
 

@@ -1,6 +1,8 @@
 #include "WaterTestInputFixture.h"
 
 #include "Fluids/Fluids.h"
+#include "Graphics/Textures/TextureManager.h"
+#include "Torvane/Graphics/TextureTestSupport.h"
 #include "Utilities/PlatformManager.h"
 #include "Utilities/Random.h"
 
@@ -110,7 +112,8 @@ protected:
     // `offset` views; a stroke opens the plug, and after `count` frames (the
     // dig's short-lived effects gone) the picture, drawn with the background behind the terrain limited to open
     // cells or whole.
-    std::vector<uint8_t> backgroundShot(bool limited, float zoom, const Torvane::Vector2& offset, int count)
+    std::vector<uint8_t> backgroundShot(bool limited, float zoom, const Torvane::Vector2& offset, int count,
+                                        bool translucent)
     {
         freshStack();
         Torvane::Random::seed(11);
@@ -118,6 +121,14 @@ protected:
         if (!LevelInputTest::play("dig_to_win"))
             return {};
         screen->mWorld->mBackgroundThroughOpenCells = limited;
+        if (translucent) {
+            // Half see-through: a pixel the quad covered twice would blend twice.
+            files->add("/Textures/half_clear_bg.png",
+                       TestSupport::encodePNG(8, 8, TestSupport::solidRGBA(8, 8, 90, 160, 60, 128)));
+            screen->mWorld->mBackgroundTexture = Torvane::TextureManager::getManager()->getTexture(
+                "/Textures/half_clear_bg.png", Torvane::SharedPtr<Torvane::Callback>(),
+                Torvane::FileManager::PP_EXACT_NAME, false);
+        }
         screen->mCameraController->clearQueue();
         screen->mCamera->setPosition(screen->mCameraPos);
         screen->mCamera->setSize(screen->mCameraSize);
@@ -196,17 +207,19 @@ TEST_F(FluidRegionDrawTest, TheBackgroundThroughOpenCellsShowsTheWholeQuadsPictu
         const char* what;
         float zoom;
         Torvane::Vector2 offset;
+        bool translucent;
     };
     const View views[] = {
-        {"the level", 1.0f, Torvane::Vector2(0.0f, 0.0f)},
-        {"zoomed out past the grid", 1.7f, Torvane::Vector2(0.0f, 0.0f)},
-        {"over the lower left corner", 0.6f, Torvane::Vector2(-0.6f, -0.7f)},
-        {"over the upper right corner", 0.8f, Torvane::Vector2(0.45f, 0.4f)},
+        {"the level", 1.0f, Torvane::Vector2(0.0f, 0.0f), false},
+        {"zoomed out past the grid", 1.7f, Torvane::Vector2(0.0f, 0.0f), false},
+        {"over the lower left corner", 0.6f, Torvane::Vector2(-0.6f, -0.7f), false},
+        {"over the upper right corner", 0.8f, Torvane::Vector2(0.45f, 0.4f), false},
+        {"zoomed out, a see-through background", 1.7f, Torvane::Vector2(0.0f, 0.0f), true},
     };
     for (const View& view : views) {
         SCOPED_TRACE(view.what);
-        const std::vector<uint8_t> whole = backgroundShot(false, view.zoom, view.offset, 90);
-        const std::vector<uint8_t> limited = backgroundShot(true, view.zoom, view.offset, 90);
+        const std::vector<uint8_t> whole = backgroundShot(false, view.zoom, view.offset, 90, view.translucent);
+        const std::vector<uint8_t> limited = backgroundShot(true, view.zoom, view.offset, 90, view.translucent);
         ASSERT_FALSE(whole.empty());
         ASSERT_EQ(whole.size(), limited.size());
         size_t differing = 0;
