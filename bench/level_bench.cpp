@@ -15,9 +15,14 @@
 // rasterizer then works in the counted thread). Mode "update": the same,
 // timing the screen's update alone (the world's step with every object of the level, no draw); the goal is a mean
 // of at most 0.5 ms on one core: taskset -c 0 level_bench update. The default
-// level is the shipped level with the most objects.
+// level is the shipped level with the most objects. In "frame" mode --whole
+// draws the fluid passes over the whole target (no limit to the fluid's
+// recent pixels) and the background behind the terrain whole (not only where
+// cells are open), and --png FILE saves the last frame, so the two pictures
+// can be compared (bench/png_diff.py).
 //
-//   level_bench [load|frame|update] [--level /Levels/<name>.png] [--runs N] [--frames N]
+//   level_bench [load|frame|update] [--level /Levels/<name>.png] [--runs N] [--frames N] [--warm-up N]
+//               [--whole] [--png FILE]
 
 #include "support/HeadlessGL.h"
 
@@ -58,6 +63,9 @@ constexpr double kFrameGoalMilliseconds = 8.0;
 constexpr double kUpdateGoalMilliseconds = 0.5;
 constexpr int kMaxFrames = 600;
 constexpr int kWarmUpFrames = 60;
+// Frames before the timed ones; --warm-up changes it (the fluid passes keep to
+// the fluid's pixels only after their first seconds).
+int gWarmUpFrames = kWarmUpFrames;
 
 // Milliseconds from the push to the loaded level, or -1 when it never loaded.
 double timeOneLoad(const std::string& level)
@@ -85,9 +93,7 @@ double timeOneLoad(const std::string& level)
     return loaded ? std::chrono::duration<double, std::milli>(end - start).count() : -1.0;
 }
 
-// One whole frame; kept out of line so a profiler can count its work alone
-// (valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*runOneFrame*').
-__attribute__((noinline)) void runOneFrame(bool updateOnly)
+inline __attribute__((always_inline)) void frameBody(bool updateOnly)
 {
     Torvane::ScreenManager::update(1.0f / 60.0f);
     if (updateOnly)
@@ -95,6 +101,15 @@ __attribute__((noinline)) void runOneFrame(bool updateOnly)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     Torvane::ScreenManager::draw(Torvane::ScreenManager::DM_SCREENS | Torvane::ScreenManager::DM_TRANSITIONS);
     glFinish();
+}
+
+// One whole timed frame; kept out of line so a profiler can count its work
+// alone (valgrind --tool=callgrind --collect-atstart=no
+// --toggle-collect='*runOneFrame*'). The warm-up runs the same frame inline,
+// so it is not counted with them.
+__attribute__((noinline)) void runOneFrame(bool updateOnly)
+{
+    frameBody(updateOnly);
 }
 
 // Milliseconds of processor time the whole process (the rasterizer's threads
@@ -117,7 +132,8 @@ struct FrameTimes {
 
 // `frames` timed frames of the level in play (drawn too unless `updateOnly`);
 // false when it never loaded.
-bool timeFrames(const std::string& level, int frames, bool updateOnly, FrameTimes& result)
+bool timeFrames(const std::string& level, int frames, bool updateOnly, bool whole, const std::string& png,
+                FrameTimes& result)
 {
     Rururuvo::ScreenLoader::install();
     Torvane::ScreenManager::mLayerCount = 2;
@@ -136,9 +152,12 @@ bool timeFrames(const std::string& level, int frames, bool updateOnly, FrameTime
     // nor a replay take over the frames.
     auto* screen = static_cast<Rururuvo::Screen_WaterTest*>(Torvane::ScreenManager::getScreenWithName(Rururuvo::ST_WaterTest));
     screen->mWorld->mGameState->mFluids = nullptr;
+    screen->mWorld->mBackgroundThroughOpenCells = !whole;
+    if (screen->mWorld->mFluids)
+        screen->mWorld->mFluids->mLimitDrawRegion = !whole;
 
-    for (int frame = 0; frame < kWarmUpFrames; ++frame)
-        runOneFrame(updateOnly);
+    for (int frame = 0; frame < gWarmUpFrames; ++frame)
+        frameBody(updateOnly);
     std::vector<double> times;
     double sum = 0.0;
     const double cpuStart = processCpuMilliseconds();
@@ -154,6 +173,8 @@ bool timeFrames(const std::string& level, int frames, bool updateOnly, FrameTime
     result.median = times[times.size() / 2];
     result.p95 = times[std::min(times.size() - 1, times.size() * 95 / 100)];
     result.slowest = times.back();
+    if (!png.empty() && !TestSupport::HeadlessGL::instance().savePNG(png))
+        std::fprintf(stderr, "cannot write %s\n", png.c_str());
     Torvane::ScreenManager::reset();
     Rururuvo::ScreenLoader::reset();
     return true;
@@ -167,6 +188,8 @@ int main(int argc, char** argv)
     std::string level = "/Levels/pump_room.png";
     int runs = 10;
     int frames = 600;
+    bool whole = false;
+    std::string png;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--level") == 0 && i + 1 < argc)
             level = argv[++i];
@@ -174,6 +197,12 @@ int main(int argc, char** argv)
             runs = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
             frames = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--warm-up") == 0 && i + 1 < argc)
+            gWarmUpFrames = std::max(0, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--whole") == 0)
+            whole = true;
+        else if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc)
+            png = argv[++i];
         else
             mode = argv[i];
     }
@@ -205,7 +234,7 @@ int main(int argc, char** argv)
     if (mode == "frame" || mode == "update") {
         const bool updateOnly = mode == "update";
         FrameTimes t;
-        if (!timeFrames(level, frames, updateOnly, t)) {
+        if (!timeFrames(level, frames, updateOnly, whole, png, t)) {
             std::fprintf(stderr, "%s did not finish loading within %d frames\n", level.c_str(), kMaxFrames);
             return 1;
         }

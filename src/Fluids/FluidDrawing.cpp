@@ -90,6 +90,39 @@ int trailIndex(bool accent)
     return c <= 64 ? 3 : 1;
 }
 
+// The box of every teardrop the fill can write: each live particle's head and
+// the trail points a tail may reach for, grown by the largest radius any of
+// the writers may give it.
+Torvane::AABB particleBox(const std::vector<Fluid>& fluids)
+{
+    Torvane::AABB box;
+    for (const Fluid& fluid : fluids) {
+        const Torvane::FluidParticleSet& set = *fluid.particleSet;
+        if (set.mNumParticles <= 0)
+            continue;
+        const RururuvoConstants::FluidDescription& d = fluid.description;
+        const float accent = std::max(std::fabs(d.accentSizeMin), std::fabs(d.accentSizeMax));
+        const size_t end = std::min(set.mParticles.size(), static_cast<size_t>(set.mHighestIndex) + 1);
+        for (size_t i = 0; i < end; ++i) {
+            const Torvane::FluidParticle& p = set.mParticles[i];
+            if (!p.mActive)
+                continue;
+            const float r = std::max(std::fabs(p.mSize.x) * 0.5f, accent);
+            for (const Vector2* point : {&p.mPos, &p.mTrail[0], &p.mTrail[1], &p.mTrail[3]}) {
+                box.expandToInclude(Vector2(point->x - r, point->y - r));
+                box.expandToInclude(Vector2(point->x + r, point->y + r));
+            }
+        }
+    }
+    return box;
+}
+
+void setScissor(const PixelRect& rect)
+{
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(rect.x, rect.y, rect.width, rect.height);
+}
+
 } // namespace
 
 void Fluids::resetRefractionPhase()
@@ -242,6 +275,7 @@ void Fluids::_setupRenderTextureBuffer()
 void Fluids::_fillKinds(unsigned char* mapped)
 {
     const int w = mWriteIndex;
+    mDrawRegion.mBufferBoxes[w] = particleBox(mFluids);
     for (int k = 0; k < kKinds; ++k) {
         Torvane::FluidParticleSet& set = *mFluids[static_cast<size_t>(k)].particleSet;
         if (set.mNumParticles <= 0) {
@@ -351,17 +385,37 @@ void Fluids::renderOffscreenTargets(SpriteBatch& batch, const Vector2& cameraPos
     FluidDrawParameters parameters{&batch, cameraPosition, cameraSize};
 
     GraphicsGL::setBlending(true);
+    bool scissored = false;
     if (!offscreen) {
         setNormalBlending();
     } else {
+        const int width = mFluidTarget.width;
+        const int height = mFluidTarget.height;
+        const PixelRect whole{0, 0, width, height};
+        PixelRect touched = FluidDrawRegion::toPixels(mDrawRegion.mBufferBoxes[mReadIndex], cameraPosition,
+                                                      cameraSize, width, height, FluidDrawRegion::kMarginPixels);
+        if (!mLimitDrawRegion || (mCallbacksDrawAnywhere && mCallbacksDrawAnywhere()))
+            touched = whole;
+        mDrawRegion.addFrame(touched, width, height, mAlphaPersistence);
+        const PixelRect pass = mDrawRegion.passRect();
+        scissored = mLimitDrawRegion && !mDrawRegion.passCoversAll() && !pass.covers(width, height);
+
         GraphicsGL::bindFramebuffer(static_cast<int>(mBackgroundTarget.framebuffer));
         GraphicsGL::setViewport(0, 0, mBackgroundTarget.width, mBackgroundTarget.height);
+        // The refraction reads the background only under the pass (its
+        // wobble stays within a texel or two), and the background is drawn
+        // anew every frame: nothing outside is ever read.
+        if (scissored)
+            setScissor(FluidDrawRegion::scaled(pass, width, height, 0, 0, mBackgroundTarget.width,
+                                               mBackgroundTarget.height, FluidDrawRegion::kMarginPixels));
         glClear(GL_COLOR_BUFFER_BIT);
         if (mBackgroundCallback)
             invoke(mBackgroundCallback, parameters);
 
         GraphicsGL::bindFramebuffer(static_cast<int>(mFluidTarget.framebuffer));
-        GraphicsGL::setViewport(0, 0, mFluidTarget.width, mFluidTarget.height);
+        GraphicsGL::setViewport(0, 0, width, height);
+        if (scissored)
+            setScissor(pass);
         if (!mAlphaPersistence) {
             glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
             glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
@@ -434,6 +488,8 @@ void Fluids::renderOffscreenTargets(SpriteBatch& batch, const Vector2& cameraPos
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (scissored)
+        glDisable(GL_SCISSOR_TEST);
 
     mReadIndex ^= 1;
 }
@@ -454,6 +510,22 @@ void Fluids::_drawDrawBuffer(SpriteBatch& batch, const Vector2& cameraPosition, 
         Torvane::QuadHelper::drawQuad(mFluidTarget.texture, cameraPosition, 0.0f, flipped, extents, Color::White);
         return;
     }
+    // Outside the fluid's recent pixels the target's alpha is below the
+    // threshold: the composite would leave the screen as it is there.
+    bool scissored = false;
+    if (mLimitDrawRegion && !mDrawRegion.compositeCoversAll()) {
+        // GL's own viewport: the state record may not know it (after a reset).
+        GLint view[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_VIEWPORT, view);
+        const PixelRect rect =
+            FluidDrawRegion::scaled(mDrawRegion.compositeRect(), mFluidTarget.width, mFluidTarget.height, view[0],
+                                    view[1], view[2], view[3], FluidDrawRegion::kMarginPixels);
+        scissored = view[2] > 0 && view[3] > 0 &&
+                    !(rect.x <= view[0] && rect.y <= view[1] && rect.x + rect.width >= view[0] + view[2] &&
+                      rect.y + rect.height >= view[1] + view[3]);
+        if (scissored)
+            setScissor(rect);
+    }
     // The threshold: alpha = (texture alpha - 32/255) x 4, so the soft blob
     // edges of the target become one hard liquid edge.
     GraphicsGL::setTextureEnabled(true);
@@ -472,6 +544,8 @@ void Fluids::_drawDrawBuffer(SpriteBatch& batch, const Vector2& cameraPosition, 
                                   Color(255, 255, 255, 32));
     glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 1.0f);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    if (scissored)
+        glDisable(GL_SCISSOR_TEST);
 }
 
 void Fluids::_buildRefractionGrid(const Vector2& cameraPosition, const Vector2& cameraSize, int grey)

@@ -2,6 +2,7 @@
 
 #include "Containers/SharedPtr.h"
 #include "Fluids/Fluid.h"
+#include "Fluids/FluidDrawRegion.h"
 #include "Fluids/FluidsScanGrid.h"
 #include "Fluids/Grid.h"
 #include "Fluids/GridCell.h"
@@ -16,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <list>
 #include <memory>
 #include <vector>
@@ -207,6 +209,13 @@ public:
     // GL objects are made on first use, so that a store without a GL context
     // (simulation, tools) never touches GL.
     bool mGraphicsReady;
+    // Keeps the full-target passes and the composite to where the fluid has
+    // been lately; off (tests, benchmarks) draws them over the whole target.
+    FluidDrawRegion mDrawRegion;
+    bool mLimitDrawRegion = true;
+    // Set by the world: true while a drawing callback draws into the fluid
+    // target beyond the particles (the passes then cover the whole target).
+    std::function<bool()> mCallbacksDrawAnywhere;
     // ---- end of drawing ----
 
     // Tunables, bound to the tuning file by name.

@@ -405,6 +405,9 @@ public:
     // flags: 1 terrain, 2 fluids, 4 objects, 8 background and effects,
     // 16 room and character; the level screen passes 31.
     void draw(Torvane::SpriteBatch* batch, Torvane::Vector2 cameraPosition, Torvane::Vector2 cameraSize, int flags);
+    // Off (tests, benchmarks) draws the background behind the terrain whole
+    // rather than only where the terrain leaves cells open.
+    bool mBackgroundThroughOpenCells = true;
     void _drawGrid(Torvane::SpriteBatch* batch, const Torvane::Vector2& cameraPosition,
                    const Torvane::Vector2& cameraSize);
     void _drawGridSprites(Torvane::SpriteBatch* batch);

@@ -1,5 +1,7 @@
 #include "World/World.h"
 
+#include "Fluids/FluidDrawRegion.h"
+
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Game/GameSettings.h"
 #include "Graphics/GLHeaders.h"
@@ -10,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace Rururuvo {
 
@@ -62,6 +66,172 @@ bool hasRoom(const Vector2& room)
     return !(room.x == -1.0f && room.y == -1.0f);
 }
 
+// Cell rows looked at together when finding where the background shows, and
+// the most rectangles worth drawing it through one at a time.
+constexpr int kBackgroundBand = 4;
+constexpr size_t kMaxBackgroundRects = 48;
+
+// The same pixels as the rectangles, in rectangles that do not overlap, so
+// that no pixel is blended twice: cut into rows at every top and bottom edge,
+// each row's spans joined, equal rows after one another joined again.
+std::vector<PixelRect> disjointRects(const std::vector<PixelRect>& rects)
+{
+    std::vector<int> edges;
+    for (const PixelRect& r : rects) {
+        edges.push_back(r.y);
+        edges.push_back(r.y + r.height);
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::vector<PixelRect> out;
+    std::vector<std::pair<int, int>> spans;
+    std::vector<std::pair<int, int>> open;
+    int openFrom = 0;
+    auto close = [&](int y) {
+        for (const auto& span : open)
+            out.push_back(PixelRect{span.first, openFrom, span.second - span.first, y - openFrom});
+    };
+    for (size_t i = 0; i + 1 < edges.size(); ++i) {
+        const int y0 = edges[i];
+        const int y1 = edges[i + 1];
+        spans.clear();
+        for (const PixelRect& r : rects)
+            if (r.y <= y0 && r.y + r.height >= y1)
+                spans.emplace_back(r.x, r.x + r.width);
+        std::sort(spans.begin(), spans.end());
+        size_t kept = 0;
+        for (const auto& span : spans) {
+            if (kept > 0 && span.first <= spans[kept - 1].second)
+                spans[kept - 1].second = std::max(spans[kept - 1].second, span.second);
+            else
+                spans[kept++] = span;
+        }
+        spans.resize(kept);
+        if (spans != open) {
+            close(y0);
+            open = spans;
+            openFrom = y0;
+        }
+    }
+    if (!edges.empty())
+        close(edges.back());
+    return out;
+}
+
+// The window rectangles, none overlapping, where the background quad behind
+// the terrain can show: outside the terrain grid and over every cell the
+// terrain leaves open.
+// The terrain covers each cell of a drawn material with a whole-cell quad at a
+// nearer depth, so everywhere else the background fails the depth test. False
+// when the rectangles would be too many (or the grid is not there): then the
+// quad is drawn whole.
+bool openBackgroundRects(const World& world, const Vector2& cameraPosition, const Vector2& cameraSize,
+                         std::vector<PixelRect>& rects)
+{
+    rects.clear();
+    if (!world.mGrid || !world.mMaterialGrid || !world.mFillBuffers || !(cameraSize.x > 0.0f) ||
+        !(cameraSize.y > 0.0f))
+        return false;
+    GLint view[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, view);
+    if (view[2] <= 0 || view[3] <= 0)
+        return false;
+    const Grid& grid = *world.mGrid;
+    const int columns = std::min(grid.columns, world.mMaterialGrid->width);
+    const int rows = std::min(grid.rows, world.mMaterialGrid->height);
+    if (columns <= 0 || rows <= 0 || !(grid.absCellSize.x > 0.0f) || !(grid.absCellSize.y > 0.0f))
+        return false;
+    const size_t textures = world.mGroundTextures.size();
+    auto open = [&](int x, int y) {
+        const int m = world.mMaterialGrid->data[x + world.mMaterialGrid->width * y].material;
+        return m < RururuvoConstants::MT_DIRT || m > RururuvoConstants::MT_ROCK_SHADOW ||
+               textures < static_cast<size_t>(m);
+    };
+
+    const double left = static_cast<double>(cameraPosition.x) - cameraSize.x / 2.0;
+    const double bottom = static_cast<double>(cameraPosition.y) - cameraSize.y / 2.0;
+    const double right = left + cameraSize.x;
+    const double top = bottom + cameraSize.y;
+    const double sx = view[2] / static_cast<double>(cameraSize.x);
+    const double sy = view[3] / static_cast<double>(cameraSize.y);
+    // World x0..x1, y0..y1 (any order) in the window, grown by a pixel for
+    // the rasteriser's rounding at shared edges.
+    auto add = [&](double x0, double y0, double x1, double y1) {
+        const double wx0 = std::floor(view[0] + (std::min(x0, x1) - left) * sx) - 1.0;
+        const double wx1 = std::ceil(view[0] + (std::max(x0, x1) - left) * sx) + 1.0;
+        const double wy0 = std::floor(view[1] + (std::min(y0, y1) - bottom) * sy) - 1.0;
+        const double wy1 = std::ceil(view[1] + (std::max(y0, y1) - bottom) * sy) + 1.0;
+        const double cx0 = std::max(wx0, static_cast<double>(view[0]));
+        const double cy0 = std::max(wy0, static_cast<double>(view[1]));
+        const double cx1 = std::min(wx1, static_cast<double>(view[0]) + view[2]);
+        const double cy1 = std::min(wy1, static_cast<double>(view[1]) + view[3]);
+        if (cx1 > cx0 && cy1 > cy0)
+            rects.push_back(PixelRect{static_cast<int>(cx0), static_cast<int>(cy0), static_cast<int>(cx1 - cx0),
+                                      static_cast<int>(cy1 - cy0)});
+    };
+
+    const double cellW = grid.absCellSize.x;
+    const double cellH = grid.absCellSize.y;
+    const double gx0 = grid.origin.x;
+    const double gx1 = gx0 + cellW * columns;
+    const double gyTop = grid.origin.y;
+    const double gyBottom = gyTop - cellH * rows;
+    // Beyond the grid nothing covers the background.
+    if (left < gx0)
+        add(left, bottom, gx0, top);
+    if (right > gx1)
+        add(gx1, bottom, right, top);
+    if (top > gyTop)
+        add(gx0, gyTop, gx1, top);
+    if (bottom < gyBottom)
+        add(gx0, bottom, gx1, gyBottom);
+
+    const int firstColumn = std::max(0, static_cast<int>(std::floor((left - gx0) / cellW)) - 1);
+    const int lastColumn = std::min(columns - 1, static_cast<int>(std::floor((right - gx0) / cellW)) + 1);
+    const int firstRow = std::max(0, static_cast<int>(std::floor((gyTop - top) / cellH)) - 1);
+    const int lastRow = std::min(rows - 1, static_cast<int>(std::floor((gyTop - bottom) / cellH)) + 1);
+    // Runs of open columns per band; a band with the runs of the one above
+    // lengthens its rectangles instead of adding new ones.
+    std::vector<std::pair<int, int>> runs;
+    std::vector<std::pair<int, int>> previousRuns;
+    int previousFirstRow = 0;
+    auto flush = [&](int bandEnd) {
+        for (const auto& run : previousRuns)
+            add(gx0 + cellW * run.first, gyTop - cellH * previousFirstRow, gx0 + cellW * (run.second + 1),
+                gyTop - cellH * (bandEnd + 1));
+    };
+    int previousEnd = firstRow - 1;
+    for (int band = firstRow; band <= lastRow && firstColumn <= lastColumn; band += kBackgroundBand) {
+        const int bandEnd = std::min(lastRow, band + kBackgroundBand - 1);
+        runs.clear();
+        int start = -1;
+        for (int x = firstColumn; x <= lastColumn; ++x) {
+            bool any = false;
+            for (int y = band; y <= bandEnd && !any; ++y)
+                any = open(x, y);
+            if (any && start < 0)
+                start = x;
+            if (!any && start >= 0) {
+                runs.emplace_back(start, x - 1);
+                start = -1;
+            }
+        }
+        if (start >= 0)
+            runs.emplace_back(start, lastColumn);
+        if (runs != previousRuns) {
+            flush(previousEnd);
+            previousRuns = runs;
+            previousFirstRow = band;
+        }
+        previousEnd = bandEnd;
+        if (rects.size() > kMaxBackgroundRects)
+            return false;
+    }
+    flush(previousEnd);
+    rects = disjointRects(rects);
+    return rects.size() <= kMaxBackgroundRects;
+}
+
 } // namespace
 
 void World::_setFluidDrawCallbacks()
@@ -71,6 +241,8 @@ void World::_setFluidDrawCallbacks()
     mFluids->mBackgroundCallback = memberCallback(this, &World::_drawWaterBG);
     mFluids->mRefractionColorCallback = memberCallback(this, &World::_drawFluidRefractionColor);
     mFluids->mRefractionAlphaCallback = memberCallback(this, &World::_drawFluidRefractionAlpha);
+    // The haze the two refraction callbacks draw lies beyond the fluid.
+    mFluids->mCallbacksDrawAnywhere = [this] { return mHazeParticles && mHazeParticles->mNumParticles > 0; };
 }
 
 void World::draw(SpriteBatch* batch, Vector2 cameraPosition, Vector2 cameraSize, int flags)
@@ -93,9 +265,25 @@ void World::draw(SpriteBatch* batch, Vector2 cameraPosition, Vector2 cameraSize,
     moveDepth(-0.2f);
 
     if (flags & 8) {
-        startSection(batch);
-        _drawBackgroundQuad(batch, mBackgroundTexture, cameraPosition, cameraSize);
-        batch->flush();
+        // Most of the quad lies behind the terrain: it is drawn only through
+        // the rectangles where it can show.
+        std::vector<PixelRect> rects;
+        if (mBackgroundThroughOpenCells && openBackgroundRects(*this, cameraPosition, cameraSize, rects)) {
+            if (!rects.empty())
+                glEnable(GL_SCISSOR_TEST);
+            for (const PixelRect& rect : rects) {
+                glScissor(rect.x, rect.y, rect.width, rect.height);
+                startSection(batch);
+                _drawBackgroundQuad(batch, mBackgroundTexture, cameraPosition, cameraSize);
+                batch->flush();
+            }
+            if (!rects.empty())
+                glDisable(GL_SCISSOR_TEST);
+        } else {
+            startSection(batch);
+            _drawBackgroundQuad(batch, mBackgroundTexture, cameraPosition, cameraSize);
+            batch->flush();
+        }
         startSection(batch);
         moveDepth(0.01f);
         setAdditiveBlending();

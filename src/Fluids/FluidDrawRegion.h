@@ -1,0 +1,89 @@
+#pragma once
+
+#include "Math/AABB.h"
+#include "Math/Vector2.h"
+
+namespace Rururuvo {
+
+// A rectangle of pixels: x, y from the lower left (GL window order), empty
+// when either side is 0.
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    bool empty() const { return width <= 0 || height <= 0; }
+    bool covers(int w, int h) const { return x <= 0 && y <= 0 && x + width >= w && y + height >= h; }
+    bool operator==(const PixelRect& o) const
+    {
+        return x == o.x && y == o.y && width == o.width && height == o.height;
+    }
+};
+
+// Which pixels of the fluid target the fluid can have touched lately, so the
+// full-target passes and the composite can keep to them. The fluid target
+// keeps state from frame to frame: its alpha fades (the trail) and its colour
+// is only ever added to outside the fluid, so a pixel the fluid left long
+// enough ago holds a value the passes would not change any more (alpha at the
+// fade's fixed point below the composite's threshold, each colour channel
+// either saturated or never added to). Leaving such pixels alone gives the
+// picture of drawing everything.
+class FluidDrawRegion {
+public:
+    // Frames a pixel must lie untouched before the passes may leave it: the
+    // slowest colour build-up (the darkest non-zero background channel,
+    // 4/255 x 150/255 a frame) saturates within 128 frames, and the alpha
+    // trail reaches its fixed point well before that.
+    static constexpr int kPassFrames = 128;
+    // The alpha trail falls below the composite's threshold within this many frames.
+    static constexpr int kCompositeFrames = 32;
+    // Pixels added around the fluid's box: rounding of the box's edges and
+    // the composite's linear filter reaching one texel further.
+    static constexpr int kMarginPixels = 3;
+
+    // The box (world units) in a width x height target that shows the camera
+    // rectangle, grown by `margin` pixels and clamped to the target; empty
+    // when the box is invalid or lies outside.
+    static PixelRect toPixels(const Torvane::AABB& box, const Torvane::Vector2& cameraPosition,
+                              const Torvane::Vector2& cameraSize, int width, int height, int margin);
+    // A rectangle of a fromW x fromH target in a viewport drawn over with that
+    // target, grown by `margin` viewport pixels and clamped to the viewport.
+    static PixelRect scaled(const PixelRect& rect, int fromW, int fromH, int viewX, int viewY, int viewW, int viewH,
+                            int margin);
+    // The smallest rectangle holding both (an empty one adds nothing).
+    static PixelRect unite(const PixelRect& a, const PixelRect& b);
+
+    // Forgets what it saw: the whole target is unsure until kPassFrames
+    // frames have been recorded again.
+    void reset();
+    // One drawn frame of a width x height target: what the fluid covered
+    // (empty: nothing drawn), with the alpha trail on or off. A size or trail
+    // setting other than the last one resets first: a trail switched off
+    // clears alpha the limited passes left at the fade's fixed point.
+    void addFrame(const PixelRect& touched, int width, int height, bool trail);
+    // Where the full-target passes must draw this frame: the union of the last
+    // kPassFrames frames, or the whole target while unsure.
+    PixelRect passRect() const { return mPassRect; }
+    // Where the composite can show anything: the union of the last
+    // kCompositeFrames frames, or the whole target while unsure.
+    PixelRect compositeRect() const { return mCompositeRect; }
+    bool passCoversAll() const { return mSeen < kPassFrames; }
+    bool compositeCoversAll() const { return mSeen < kCompositeFrames; }
+
+    // The box of the particles written into each vertex buffer, kept by the
+    // fill for the pass that draws that buffer a frame later.
+    Torvane::AABB mBufferBoxes[2];
+
+private:
+    PixelRect mFrames[kPassFrames];
+    int mNext = 0;
+    int mSeen = 0;
+    int mWidth = 0;
+    int mHeight = 0;
+    bool mTrail = false;
+    PixelRect mPassRect;
+    PixelRect mCompositeRect;
+};
+
+} // namespace Rururuvo

@@ -1,0 +1,166 @@
+#include "Fluids/FluidDrawRegion.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace Rururuvo {
+std::ostream& operator<<(std::ostream& out, const PixelRect& r)
+{
+    return out << "{" << r.x << ", " << r.y << ", " << r.width << " x " << r.height << "}";
+}
+} // namespace Rururuvo
+
+namespace {
+
+using Rururuvo::FluidDrawRegion;
+using Rururuvo::PixelRect;
+using Torvane::AABB;
+using Torvane::Vector2;
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 480;
+const PixelRect kWhole{0, 0, kWidth, kHeight};
+
+// A camera of 10 x 15 world units centred on (5, 7.5): 32 pixels a unit.
+TEST(FluidDrawRegionTest, BoxesMapToTheTargetGrownAndClamped)
+{
+    const Vector2 centre(5.0f, 7.5f);
+    const Vector2 size(10.0f, 15.0f);
+    struct Case {
+        const char* what;
+        AABB box;
+        Vector2 centre;
+        int margin;
+        PixelRect expected;
+    };
+    const Case cases[] = {
+        {"whole units", AABB(Vector2(1.0f, 2.0f), Vector2(3.0f, 4.0f)), centre, 0, {32, 64, 64, 64}},
+        {"grown by the margin", AABB(Vector2(1.0f, 2.0f), Vector2(3.0f, 4.0f)), centre, 3, {29, 61, 70, 70}},
+        {"partly covered pixels kept", AABB(Vector2(1.01f, 2.01f), Vector2(1.02f, 2.02f)), centre, 0, {32, 64, 1, 1}},
+        {"clamped at the lower left", AABB(Vector2(-4.0f, -4.0f), Vector2(1.0f, 1.0f)), centre, 3, {0, 0, 35, 35}},
+        {"clamped at the upper right", AABB(Vector2(9.0f, 14.0f), Vector2(40.0f, 40.0f)), centre, 0,
+         {288, 448, 32, 32}},
+        {"beyond the view", AABB(Vector2(11.0f, 2.0f), Vector2(12.0f, 3.0f)), centre, 3, {}},
+        {"the camera moved onto it", AABB(Vector2(11.0f, 2.0f), Vector2(12.0f, 3.0f)), Vector2(15.0f, 7.5f), 0,
+         {32, 64, 32, 32}},
+        {"huge box", AABB(Vector2(-1e30f, -1e30f), Vector2(1e30f, 1e30f)), centre, 3, kWhole},
+        {"never given a point", AABB(), centre, 3, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FluidDrawRegion::toPixels(c.box, c.centre, size, kWidth, kHeight, c.margin), c.expected);
+    }
+    EXPECT_TRUE(FluidDrawRegion::toPixels(AABB(Vector2(1, 1), Vector2(2, 2)), centre, Vector2(0.0f, 15.0f), kWidth,
+                                          kHeight, 3)
+                    .empty())
+        << "a camera without width shows nothing";
+}
+
+TEST(FluidDrawRegionTest, TargetRectanglesScaleOntoTheViewport)
+{
+    struct Case {
+        const char* what;
+        PixelRect rect;
+        int viewX, viewY, viewW, viewH, margin;
+        PixelRect expected;
+    };
+    const Case cases[] = {
+        {"twice the size", {10, 20, 30, 40}, 0, 0, 640, 960, 0, {20, 40, 60, 80}},
+        {"with a margin", {10, 20, 30, 40}, 0, 0, 640, 960, 3, {17, 37, 66, 86}},
+        {"an offset viewport", {10, 20, 30, 40}, 100, 50, 320, 480, 0, {110, 70, 30, 40}},
+        {"clamped to the viewport", {0, 0, 320, 480}, 100, 50, 320, 480, 3, {100, 50, 320, 480}},
+        {"a third of the size, rounded outwards", {10, 10, 10, 10}, 0, 0, 106, 160, 0, {3, 3, 4, 4}},
+        {"nothing", {}, 0, 0, 640, 960, 3, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FluidDrawRegion::scaled(c.rect, kWidth, kHeight, c.viewX, c.viewY, c.viewW, c.viewH, c.margin),
+                  c.expected);
+    }
+}
+
+TEST(FluidDrawRegionTest, UnionIgnoresEmptyRectangles)
+{
+    EXPECT_EQ(FluidDrawRegion::unite({}, {}), PixelRect());
+    EXPECT_EQ(FluidDrawRegion::unite({1, 2, 3, 4}, {}), PixelRect({1, 2, 3, 4}));
+    EXPECT_EQ(FluidDrawRegion::unite({}, {1, 2, 3, 4}), PixelRect({1, 2, 3, 4}));
+    EXPECT_EQ(FluidDrawRegion::unite({1, 2, 3, 4}, {10, 0, 2, 2}), PixelRect({1, 0, 11, 6}));
+    EXPECT_EQ(FluidDrawRegion::unite({5, 5, 0, 9}, {1, 1, 1, 1}), PixelRect({1, 1, 1, 1})) << "zero width is empty";
+}
+
+void addFrames(FluidDrawRegion& region, int count, const PixelRect& rect, bool trail = true)
+{
+    for (int i = 0; i < count; ++i)
+        region.addFrame(rect, kWidth, kHeight, trail);
+}
+
+TEST(FluidDrawRegionTest, TheWholeTargetUntilEnoughFramesAreKnown)
+{
+    FluidDrawRegion region;
+    const PixelRect fluid{100, 100, 20, 20};
+    addFrames(region, FluidDrawRegion::kCompositeFrames - 1, fluid);
+    EXPECT_EQ(region.compositeRect(), kWhole);
+    EXPECT_TRUE(region.compositeCoversAll());
+    addFrames(region, 1, fluid);
+    EXPECT_EQ(region.compositeRect(), fluid) << "the composite knows the trail after its frames";
+    EXPECT_FALSE(region.compositeCoversAll());
+    EXPECT_EQ(region.passRect(), kWhole) << "the passes wait for the colour to settle";
+    EXPECT_TRUE(region.passCoversAll());
+    addFrames(region, FluidDrawRegion::kPassFrames - FluidDrawRegion::kCompositeFrames, fluid);
+    EXPECT_EQ(region.passRect(), fluid);
+    EXPECT_FALSE(region.passCoversAll());
+}
+
+TEST(FluidDrawRegionTest, OldFramesDropOutAfterTheirWindow)
+{
+    FluidDrawRegion region;
+    const PixelRect early{0, 0, 10, 10};
+    const PixelRect late{200, 300, 10, 10};
+    addFrames(region, FluidDrawRegion::kPassFrames, early);
+    addFrames(region, 1, late);
+    EXPECT_EQ(region.compositeRect(), FluidDrawRegion::unite(early, late));
+    EXPECT_EQ(region.passRect(), FluidDrawRegion::unite(early, late));
+
+    addFrames(region, FluidDrawRegion::kCompositeFrames - 1, late);
+    EXPECT_EQ(region.compositeRect(), late) << "the composite forgets after its frames";
+    EXPECT_EQ(region.passRect(), FluidDrawRegion::unite(early, late)) << "the passes still remember";
+
+    addFrames(region, FluidDrawRegion::kPassFrames - FluidDrawRegion::kCompositeFrames, late);
+    EXPECT_EQ(region.passRect(), late);
+
+    addFrames(region, FluidDrawRegion::kPassFrames, PixelRect());
+    EXPECT_TRUE(region.passRect().empty()) << "no fluid for long: nothing to draw";
+    EXPECT_TRUE(region.compositeRect().empty());
+}
+
+TEST(FluidDrawRegionTest, ASizeOrTrailChangeStartsOverWithTheWholeTarget)
+{
+    const PixelRect fluid{100, 100, 20, 20};
+    struct Case {
+        const char* what;
+        int width, height;
+        bool trail;
+    };
+    const Case cases[] = {
+        {"another width", kWidth / 2, kHeight, true},
+        {"another height", kWidth, kHeight / 2, true},
+        {"the trail switched off", kWidth, kHeight, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FluidDrawRegion region;
+        addFrames(region, FluidDrawRegion::kPassFrames, fluid);
+        ASSERT_EQ(region.passRect(), fluid);
+        region.addFrame(fluid, c.width, c.height, c.trail);
+        EXPECT_EQ(region.passRect(), PixelRect({0, 0, c.width, c.height}));
+        EXPECT_EQ(region.compositeRect(), PixelRect({0, 0, c.width, c.height}));
+        EXPECT_TRUE(region.passCoversAll());
+    }
+    FluidDrawRegion region;
+    addFrames(region, FluidDrawRegion::kPassFrames, fluid);
+    region.reset();
+    EXPECT_EQ(region.passRect(), kWhole) << "a reset forgets too";
+}
+
+} // namespace
