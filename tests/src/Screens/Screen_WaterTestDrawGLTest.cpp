@@ -14,22 +14,8 @@ using Torvane::Vector2;
 namespace {
 
 // The level screen drawn into a target of the design screen's size.
-class LevelDrawTest : public LevelInputSupport::LevelInputTest {
+class LevelDrawTest : public LevelInputSupport::DesignSizeLevelTest {
 protected:
-    int targetWidth() const override { return 320; }
-    int targetHeight() const override { return 480; }
-
-    void SetUp() override
-    {
-        LevelInputSupport::LevelInputTest::SetUp();
-        mSavedMemoryClass = Torvane::PlatformManager::getInstancePtr()->mMemoryClass;
-    }
-    void TearDown() override
-    {
-        Torvane::PlatformManager::getInstancePtr()->mMemoryClass = mSavedMemoryClass;
-        LevelInputSupport::LevelInputTest::TearDown();
-    }
-
     // The fluid shows the particles of the frame before: two frames drawn.
     void drawFrames()
     {
@@ -85,9 +71,6 @@ protected:
     }
 
     static constexpr Pixel kClear{10, 20, 30, 255};
-
-private:
-    uint32_t mSavedMemoryClass = 0;
 };
 
 bool isWater(const Pixel& p) { return p.b > 120 && p.b > p.r + 40 && p.b > p.g + 20; }

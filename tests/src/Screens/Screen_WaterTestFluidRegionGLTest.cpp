@@ -17,22 +17,8 @@ const float kPlugRow = 12.5f;
 const float kPlugFirstColumn = 24.0f;
 const float kPlugLastColumn = 46.0f;
 
-class FluidRegionDrawTest : public LevelInputSupport::LevelInputTest {
+class FluidRegionDrawTest : public LevelInputSupport::DesignSizeLevelTest {
 protected:
-    int targetWidth() const override { return 320; }
-    int targetHeight() const override { return 480; }
-
-    void SetUp() override
-    {
-        LevelInputSupport::LevelInputTest::SetUp();
-        mSavedMemoryClass = Torvane::PlatformManager::getInstancePtr()->mMemoryClass;
-    }
-    void TearDown() override
-    {
-        Torvane::PlatformManager::getInstancePtr()->mMemoryClass = mSavedMemoryClass;
-        LevelInputSupport::LevelInputTest::TearDown();
-    }
-
     void drawFrame()
     {
         useScreenProjection();
@@ -146,9 +132,6 @@ protected:
             frameAndDraw();
         return gl().readAll();
     }
-
-private:
-    uint32_t mSavedMemoryClass = 0;
 };
 
 // Keeping the fluid's passes and composite to the pixels the fluid has

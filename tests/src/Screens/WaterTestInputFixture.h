@@ -9,6 +9,7 @@
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/ObjectKindRegistry.h"
 #include "Interactive/ObjectKinds.h"
+#include "Utilities/PlatformManager.h"
 
 namespace LevelInputSupport {
 
@@ -109,6 +110,28 @@ protected:
     // The touches the world took in the last frame (queued by the screen
     // after the world's step, so they wait for the next one).
     std::vector<Rururuvo::World::TouchEvent> worldTouches() const { return screen->mWorld->mTouchEvents; }
+};
+
+// The level screen drawn into a target of the design screen's size; the
+// memory class a case changes is put back after it.
+class DesignSizeLevelTest : public LevelInputTest {
+protected:
+    int targetWidth() const override { return 320; }
+    int targetHeight() const override { return 480; }
+
+    void SetUp() override
+    {
+        LevelInputTest::SetUp();
+        mSavedMemoryClass = Torvane::PlatformManager::getInstancePtr()->mMemoryClass;
+    }
+    void TearDown() override
+    {
+        Torvane::PlatformManager::getInstancePtr()->mMemoryClass = mSavedMemoryClass;
+        LevelInputTest::TearDown();
+    }
+
+private:
+    uint32_t mSavedMemoryClass = 0;
 };
 
 } // namespace LevelInputSupport
