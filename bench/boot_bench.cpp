@@ -8,6 +8,7 @@
 // Then the process's peak resident memory over all runs; the goal is 150 MB
 // for one start (--runs 1).
 
+#include "src/Host/HeadlessHostDoubles.h"
 #include "support/HeadlessGL.h"
 
 #include "Animation/SkeletalAnimation/CharacterManager.h"
@@ -51,25 +52,12 @@
 
 namespace {
 
+using HostTestSupport::NoServices;
+using HostTestSupport::OffscreenSurface;
+
 constexpr int kDefaultRuns = 5;
 constexpr double kGoalMilliseconds = 500.0;
 constexpr double kGoalPeakMegabytes = 150.0;
-
-class NoServices : public Rururuvo::HostServices {
-public:
-    void openAddress(const std::string&) override {}
-    void setIdleTimerDisabled(bool) override {}
-    void quitMainLoop() override {}
-};
-
-class OffscreenSurface : public Rururuvo::FrameSurface {
-public:
-    void resetGLState() override {}
-    void setFramebuffer() override {}
-    void clearFramebuffer() override {}
-    void clearBuffers() override {}
-    bool presentFramebuffer() override { return true; }
-};
 
 // One start on a fresh folder; the milliseconds to the entered menu, or a
 // negative number when the menu did not enter within the frame budget.

@@ -5,6 +5,7 @@
 
 #include "src/Screens/PlaythroughScript.h"
 #include "Torvane/Graphics/TextureTestSupport.h"
+#include "src/Host/HeadlessHostDoubles.h"
 #include "support/HeadlessGL.h"
 
 #include "Animation/SkeletalAnimation/CharacterManager.h"
@@ -63,6 +64,9 @@
 
 namespace {
 
+using HostTestSupport::NoServices;
+using HostTestSupport::OffscreenSurface;
+
 using Rururuvo::GameSettings;
 
 constexpr double kStep = 1.0 / 60.0;
@@ -78,28 +82,6 @@ constexpr int kMenuSettings = 1;
 constexpr int kResultsNext = 1;
 // The results take presses once all of them are shown.
 constexpr int kResultsShown = 7;
-
-class NoServices : public Rururuvo::HostServices {
-public:
-    void openAddress(const std::string&) override {}
-    void setIdleTimerDisabled(bool) override {}
-    void quitMainLoop() override {}
-};
-
-// The target the test's context already has bound. Each frame is finished
-// as the headless desktop window does, or the driver queues them all.
-class OffscreenSurface : public Rururuvo::FrameSurface {
-public:
-    void resetGLState() override {}
-    void setFramebuffer() override {}
-    void clearFramebuffer() override {}
-    void clearBuffers() override {}
-    bool presentFramebuffer() override
-    {
-        glFinish();
-        return true;
-    }
-};
 
 // Standard error into a file for the length of the run (the logger writes
 // there), so its lines can be read back.
