@@ -3,9 +3,16 @@
 #include "Utilities/Logger.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+// Candidates are searched eight entries at a time where the processor has
+// AVX2; the build itself targets no more than SSE2.
+#if defined(__SSE2__) && defined(__GNUC__)
+#define FLUIDS_WIDE_COLLECT 1
+#include <immintrin.h>
 #endif
 
 using RururuvoConstants::FluidDescription;
@@ -29,6 +36,32 @@ alignas(16) const int32_t kCompress[16][4] = {
 const uint8_t kBitCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 #endif
 
+#if defined(FLUIDS_WIDE_COLLECT)
+// For each 8-bit mask, the positions of its set bits, lowest first.
+struct CompressTable {
+    alignas(64) uint8_t lanes[256][8];
+};
+constexpr CompressTable makeCompressTable()
+{
+    CompressTable table{};
+    for (int mask = 0; mask < 256; ++mask) {
+        int count = 0;
+        for (uint8_t lane = 0; lane < 8; ++lane) {
+            if (mask & (1 << lane))
+                table.lanes[mask][count++] = lane;
+        }
+    }
+    return table;
+}
+constexpr CompressTable kCompress8 = makeCompressTable();
+
+bool haveWideCollect()
+{
+    static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    return have;
+}
+#endif
+
 } // namespace
 
 // Step 3: densities, pairs, contacts and heat. The values it reads per kind
@@ -50,6 +83,42 @@ struct Fluids::DensityPass {
     // The same for the whole neighbour list of `cell`, while the grid is
     // as built: three column ranges rather than nine cells.
     uint32_t gatherAll(int32_t cell, int32_t selfRank, const Vector2& position, float radiusSqr);
+#if defined(FLUIDS_WIDE_COLLECT)
+    // gatherAll eight entries at a time; only where the processor has AVX2.
+    // Also sets `highest` to highestRank(count). No FMA: the squared
+    // distances must stay a separate multiply and add.
+    __attribute__((target("avx2,popcnt"))) uint32_t gatherAllWide(int32_t cell, int32_t selfRank, Vector2 position,
+                                                                  float radiusSqr, int32_t& highest);
+
+    // The column ranges of `cell`'s neighbour list, those that follow each
+    // other joined; returns how many.
+    struct Range {
+        uint32_t begin;
+        uint32_t end;
+    };
+    int columnRanges(int32_t cell, Range ranges[3]) const
+    {
+        const FluidsScanGrid::ColumnRuns& runs = grid.columnRuns(cell);
+        int count = 0;
+        ranges[0] = Range{grid.begin(runs.first[0]), grid.end(runs.last[0])};
+        for (int c = 1; c < runs.count; ++c) {
+            const uint32_t begin = grid.begin(runs.first[c]);
+            if (begin != ranges[count].end)
+                ranges[++count].begin = begin;
+            ranges[count].end = grid.end(runs.last[c]);
+        }
+        return count + 1;
+    }
+#endif
+    // The highest visit rank among the first `count` candidates, or 0.
+    int32_t highestRank(uint32_t count) const
+    {
+        const int32_t* ranks = grid.ranks();
+        int32_t highest = 0;
+        for (uint32_t c = 0; c < count; ++c)
+            highest = std::max(highest, ranks[candidates[c]]);
+        return highest;
+    }
 
     // Appends the candidates among entries begin to end - 1. Branch-free, as
     // these tests mostly fail.
@@ -93,14 +162,79 @@ struct Fluids::DensityPass {
         return count;
     }
 
-    // Distance, unit normal and proximity of the four candidates m[0] to m[3].
-    struct alignas(16) Measures {
-        float r[4];
-        float nx[4];
-        float ny[4];
-        float q[4];
+    // Distance, proximity and unit normal of one candidate, in the order
+    // they have in a pair, so that one copy moves them.
+    struct alignas(16) Measure {
+        float distance;
+        float proximity;
+        float nx;
+        float ny;
     };
+    struct Measures {
+        Measure of[4];
+    };
+    // Those of the four candidates m[0] to m[3].
     inline void measure(const uint32_t* m, const Vector2& position, Measures& out) const;
+
+    // Writes the pairs of one particle: the fields they share are set up
+    // once, each pair adds its b and its measures.
+    class PairWriter {
+    public:
+        PairWriter(const ParticleDescription& a, const FluidDescription& desc)
+        {
+            ParticlePair common;
+            common.a = a;
+            common.stiffness = desc.stiffness;
+            common.nearStiffness = desc.nearStiffness;
+            common.restDensity = desc.restDensity;
+#if defined(__SSE2__)
+            const char* const bytes = reinterpret_cast<const char*>(&common);
+            head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + offsetof(ParticlePair, a)));
+            middle = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + offsetof(ParticlePair, stiffness)));
+#else
+            shared = common;
+#endif
+        }
+
+        // b must be a scan grid handle: the grid's padding makes the bytes
+        // after the last one readable.
+        void write(ParticlePair& pair, const ParticleDescription* b, const Measure& measure) const
+        {
+#if defined(__SSE2__)
+            static_assert(offsetof(ParticlePair, b) == offsetof(ParticlePair, a) + 12 &&
+                              offsetof(ParticlePair, stiffness) == offsetof(ParticlePair, b) + 12 &&
+                              offsetof(ParticlePair, distance) == offsetof(ParticlePair, stiffness) + 12 &&
+                              offsetof(ParticlePair, proximity) == offsetof(ParticlePair, distance) + 4 &&
+                              offsetof(ParticlePair, normal) == offsetof(ParticlePair, distance) + 8 &&
+                              sizeof(ParticlePair) == offsetof(ParticlePair, distance) + 16,
+                          "a pair is written as four overlapping 16-byte blocks");
+            // Four 16-byte stores in field order, each overwriting the tail of
+            // the one before.
+            char* const bytes = reinterpret_cast<char*>(&pair);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + offsetof(ParticlePair, a)), head);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + offsetof(ParticlePair, b)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + offsetof(ParticlePair, stiffness)), middle);
+            _mm_storeu_ps(reinterpret_cast<float*>(bytes + offsetof(ParticlePair, distance)),
+                          _mm_load_ps(&measure.distance));
+#else
+            pair = shared;
+            pair.b = *b;
+            pair.distance = measure.distance;
+            pair.proximity = measure.proximity;
+            pair.normal = Vector2(measure.nx, measure.ny);
+#endif
+        }
+
+    private:
+#if defined(__SSE2__)
+        // Bytes from a on, and from stiffness on, of every pair.
+        __m128i head;
+        __m128i middle;
+#else
+        ParticlePair shared;
+#endif
+    };
 
     // The walk of a particle none of whose candidates can have a contact:
     // all are of its own kind, which has no same-kind contacts. Only pairs
@@ -126,6 +260,8 @@ struct Fluids::DensityPass {
     bool contactAtAnyDistance[NUM_FLUID_TYPES];
     float cellSize;
     float collisionDistance;
+    // gatherAllWide stands in for gatherAll.
+    bool wide = false;
 };
 
 uint32_t Fluids::DensityPass::gatherAll(int32_t cell, int32_t selfRank, const Vector2& position, float radiusSqr)
@@ -145,12 +281,64 @@ uint32_t Fluids::DensityPass::gatherAll(int32_t cell, int32_t selfRank, const Ve
     return collect(runBegin, runEnd, count, selfRank, position, radiusSqr);
 }
 
+#if defined(FLUIDS_WIDE_COLLECT)
+uint32_t Fluids::DensityPass::gatherAllWide(int32_t cell, int32_t selfRank, Vector2 position, float radiusSqr,
+                                            int32_t& highest)
+{
+    Range ranges[3];
+    const int rangeCount = columnRanges(cell, ranges);
+    const float* xs = grid.xs();
+    const float* ys = grid.ys();
+    const int32_t* ranks = grid.ranks();
+    uint32_t* const out = candidates;
+    const __m256 px = _mm256_set1_ps(position.x);
+    const __m256 py = _mm256_set1_ps(position.y);
+    const __m256 radius = _mm256_set1_ps(radiusSqr);
+    const __m256i self = _mm256_set1_epi32(selfRank);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    // Lane by lane, the highest rank of the entries taken; ranks are not negative.
+    __m256i highestLanes = _mm256_setzero_si256();
+    uint32_t count = 0;
+    for (int r = 0; r < rangeCount; ++r) {
+        const uint32_t end = ranges[r].end;
+        // Entry numbers stay far below 2^31, so the signed compare holds.
+        const __m256i last = _mm256_set1_epi32(static_cast<int>(end));
+        __m256i entries = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(ranges[r].begin)), lanes);
+        // The grid's padding makes reading up to seven past the end safe;
+        // those lanes are masked off.
+        for (uint32_t n = ranges[r].begin; n < end; n += 8) {
+            const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(xs + n), px);
+            const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(ys + n), py);
+            const __m256 s = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+            const __m256i rank = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ranks + n));
+            const __m256i later = _mm256_cmpgt_epi32(rank, self);
+            const __m256i inside = _mm256_cmpgt_epi32(last, entries);
+            // Not (s >= radius), as in the scalar form.
+            const __m256 taken = _mm256_and_ps(_mm256_cmp_ps(s, radius, _CMP_NGE_UQ),
+                                               _mm256_castsi256_ps(_mm256_and_si256(later, inside)));
+            highestLanes = _mm256_max_epi32(highestLanes, _mm256_and_si256(rank, _mm256_castps_si256(taken)));
+            const int mask = _mm256_movemask_ps(taken);
+            const __m256i order = _mm256_cvtepu8_epi32(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kCompress8.lanes[mask])));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count), _mm256_permutevar8x32_epi32(entries, order));
+            count += static_cast<uint32_t>(__builtin_popcount(static_cast<unsigned int>(mask)));
+            entries = _mm256_add_epi32(entries, _mm256_set1_epi32(8));
+        }
+    }
+    __m128i half = _mm_max_epi32(_mm256_castsi256_si128(highestLanes), _mm256_extracti128_si256(highestLanes, 1));
+    half = _mm_max_epi32(half, _mm_shuffle_epi32(half, _MM_SHUFFLE(1, 0, 3, 2)));
+    half = _mm_max_epi32(half, _mm_shuffle_epi32(half, _MM_SHUFFLE(2, 3, 0, 1)));
+    highest = _mm_cvtsi128_si32(half);
+    return count;
+}
+#endif
+
 Fluids::DensityPass::DensityPass(Fluids& owner)
     : fluids(owner), grid(owner.mScanGrid), cellSize(owner.mCellSize), collisionDistance(owner.mCollisionDistance)
 {
     owner._poolPointers(pools);
     owner.mPairRecords.resize(2 * MAX_PAIRS);
-    // A block of four candidates is stored whole, whatever it holds.
+    // A block of up to eight candidates is stored whole, whatever it holds.
     owner.mCandidates.resize(grid.size() + FluidsScanGrid::PADDING);
     // Measured four at a time: what lies past the last candidate must name an entry.
     std::fill(owner.mCandidates.begin(), owner.mCandidates.end(), 0u);
@@ -160,6 +348,9 @@ Fluids::DensityPass::DensityPass(Fluids& owner)
         sameKindContact[type] = FluidDescriptions[type].sameKindContact;
         contactAtAnyDistance[type] = FluidDescriptions[type].contactAtAnyDistance;
     }
+#if defined(FLUIDS_WIDE_COLLECT)
+    wide = haveWideCollect();
+#endif
 }
 
 uint32_t Fluids::DensityPass::gather(const NeighborList& around, int slot, uint32_t from, int32_t selfRank,
@@ -192,25 +383,26 @@ inline void Fluids::DensityPass::measure(const uint32_t* m, const Vector2& posit
     const __m128 dy = _mm_sub_ps(_mm_setr_ps(ys[m[0]], ys[m[1]], ys[m[2]], ys[m[3]]), _mm_set1_ps(position.y));
     const __m128 s = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
     const __m128i one = _mm_set1_epi32(kOneBits);
-    const __m128 r =
-        _mm_castsi128_ps(_mm_add_epi32(_mm_srai_epi32(_mm_sub_epi32(_mm_castps_si128(s), one), 1), one));
+    __m128 r = _mm_castsi128_ps(_mm_add_epi32(_mm_srai_epi32(_mm_sub_epi32(_mm_castps_si128(s), one), 1), one));
     const __m128 apart = _mm_cmpgt_ps(r, _mm_set1_ps(1e-8f));
-    const __m128 nx = _mm_or_ps(_mm_and_ps(apart, _mm_div_ps(dx, r)), _mm_andnot_ps(apart, dx));
-    const __m128 ny = _mm_or_ps(_mm_and_ps(apart, _mm_div_ps(dy, r)), _mm_andnot_ps(apart, dy));
-    const __m128 q = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_div_ps(r, _mm_set1_ps(cellSize)));
-    _mm_store_ps(out.r, r);
-    _mm_store_ps(out.nx, nx);
-    _mm_store_ps(out.ny, ny);
-    _mm_store_ps(out.q, q);
+    __m128 nx = _mm_or_ps(_mm_and_ps(apart, _mm_div_ps(dx, r)), _mm_andnot_ps(apart, dx));
+    __m128 ny = _mm_or_ps(_mm_and_ps(apart, _mm_div_ps(dy, r)), _mm_andnot_ps(apart, dy));
+    __m128 q = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_div_ps(r, _mm_set1_ps(cellSize)));
+    // Candidate by candidate.
+    _MM_TRANSPOSE4_PS(r, q, nx, ny);
+    _mm_store_ps(&out.of[0].distance, r);
+    _mm_store_ps(&out.of[1].distance, q);
+    _mm_store_ps(&out.of[2].distance, nx);
+    _mm_store_ps(&out.of[3].distance, ny);
 #else
     for (int t = 0; t < 4; ++t) {
         const Vector2 d = Vector2(xs[m[t]], ys[m[t]]) - position;
         const float r = approximateDistance(d.dot(d));
         const Vector2 normal = r > 1e-8f ? d / r : d;
-        out.r[t] = r;
-        out.nx[t] = normal.x;
-        out.ny[t] = normal.y;
-        out.q[t] = 1.0f - r / cellSize;
+        out.of[t].distance = r;
+        out.of[t].nx = normal.x;
+        out.of[t].ny = normal.y;
+        out.of[t].proximity = 1.0f - r / cellSize;
     }
 #endif
 }
@@ -218,9 +410,7 @@ inline void Fluids::DensityPass::measure(const uint32_t* m, const Vector2& posit
 bool Fluids::DensityPass::pairsOnly(FluidParticle& pi, const ParticleDescription& self, const FluidDescription& desc,
                                     const Vector2& position, const uint32_t* found, uint32_t count)
 {
-    const float stiffness = desc.stiffness;
-    const float nearStiffness = desc.nearStiffness;
-    const float restDensity = desc.restDensity;
+    const PairWriter writer(self, desc);
     // i's own sums and the pair count stay in registers: no candidate is i,
     // and nothing else writes pairs during the walk.
     float density = pi.mDensity;
@@ -239,30 +429,22 @@ bool Fluids::DensityPass::pairsOnly(FluidParticle& pi, const ParticleDescription
         if (t == 0)
             measure(found + c, position, measures);
         const uint32_t m = found[c];
-        const float r = measures.r[t];
-        if (!(r > 1e-6f))
+        const Measure& measured = measures.of[t];
+        if (!(measured.distance > 1e-6f))
             Logger::printf("QLH", Logger::SEVERITY_DEBUG, "zero dist!\n");
         if (pairCount >= MAX_PAIRS) {
             open = false;
             break;
         }
-        const float q = measures.q[t];
+        const float q = measured.proximity;
+        FluidParticle& pj = *records[m];
         pairRecords[2 * pairCount] = &pi;
-        pairRecords[2 * pairCount + 1] = records[m];
-        ParticlePair& pair = pairArray[pairCount++];
-        pair.a = self;
-        pair.b = handles[m];
-        pair.stiffness = stiffness;
-        pair.nearStiffness = nearStiffness;
-        pair.restDensity = restDensity;
-        pair.distance = r;
-        pair.proximity = q;
-        pair.normal = Vector2(measures.nx[t], measures.ny[t]);
+        pairRecords[2 * pairCount + 1] = &pj;
+        writer.write(pairArray[pairCount++], handles + m, measured);
         const float q2 = q * q;
         const float q3 = q2 * q;
         density += q2;
         nearDensity += q3;
-        FluidParticle& pj = *records[m];
         pj.mDensity += q2;
         pj.mNearDensity += q3;
     }
@@ -282,9 +464,6 @@ bool Fluids::DensityPass::scan(int k, unsigned int i)
     const int32_t selfRank = grid.visitRank(k, static_cast<int32_t>(i));
     const bool steam = k == RururuvoConstants::FT_STEAM;
     const float radiusSqr = desc.interactionRadiusSqr;
-    const float stiffness = desc.stiffness;
-    const float nearStiffness = desc.nearStiffness;
-    const float restDensity = desc.restDensity;
     bool reacted = false;
     // i's own sums and the pair count stay in registers: no other particle
     // of the walk is i, and nothing else writes pairs during the pass. They
@@ -298,17 +477,27 @@ bool Fluids::DensityPass::scan(int k, unsigned int i)
     FluidParticle* const* const records = grid.records();
 
     const NeighborList& around = fluids.mNeighborGrid->data[pi.mCellIndex];
-    uint32_t count = grid.contiguous()
-                         ? gatherAll(pi.mCellIndex, selfRank, position, radiusSqr)
-                         : gather(around, 0, grid.begin(around.cells[0]), selfRank, position, radiusSqr);
-    const uint32_t* found = candidates;
-    if (!sameKindContact[k]) {
-        bool ownKindOnly = true;
-        for (uint32_t c = 0; c < count; ++c)
-            ownKindOnly &= grid.handles()[found[c]].fluidType == k;
-        if (ownKindOnly)
-            return pairsOnly(pi, self, desc, position, found, count);
+    uint32_t count;
+    int32_t highest;
+    if (!grid.contiguous()) {
+        count = gather(around, 0, grid.begin(around.cells[0]), selfRank, position, radiusSqr);
+        highest = highestRank(count);
     }
+#if defined(FLUIDS_WIDE_COLLECT)
+    else if (wide) {
+        count = gatherAllWide(pi.mCellIndex, selfRank, position, radiusSqr, highest);
+    }
+#endif
+    else {
+        count = gatherAll(pi.mCellIndex, selfRank, position, radiusSqr);
+        highest = highestRank(count);
+    }
+    const uint32_t* found = candidates;
+    // Candidates rank above i, so they are all of i's kind when none ranks
+    // past it.
+    if (!sameKindContact[k] && highest < grid.rankEnd(k))
+        return pairsOnly(pi, self, desc, position, found, count);
+    const PairWriter writer(self, desc);
     Measures measures;
     // One loop over the candidates, measuring four at a time; a walk that
     // starts again after an edit measures afresh at its first candidate.
@@ -320,8 +509,9 @@ bool Fluids::DensityPass::scan(int k, unsigned int i)
         const ParticleDescription hj = handles[m];
         const int kj = hj.fluidType;
         FluidParticle& pj = *records[m];
-        const float r = measures.r[t];
-        const Vector2 normal(measures.nx[t], measures.ny[t]);
+        const Measure& measured = measures.of[t];
+        const float r = measured.distance;
+        const Vector2 normal(measured.nx, measured.ny);
         if (!(r > 1e-6f))
             Logger::printf("QLH", Logger::SEVERITY_DEBUG, "zero dist!\n");
         if (pairCount >= MAX_PAIRS) {
@@ -332,18 +522,10 @@ bool Fluids::DensityPass::scan(int k, unsigned int i)
         }
 
         if (!(steam && kj != RururuvoConstants::FT_STEAM)) {
-            const float q = measures.q[t];
+            const float q = measured.proximity;
             pairRecords[2 * pairCount] = &pi;
             pairRecords[2 * pairCount + 1] = &pj;
-            ParticlePair& pair = pairArray[pairCount++];
-            pair.a = self;
-            pair.b = hj;
-            pair.stiffness = stiffness;
-            pair.nearStiffness = nearStiffness;
-            pair.restDensity = restDensity;
-            pair.distance = r;
-            pair.proximity = q;
-            pair.normal = normal;
+            writer.write(pairArray[pairCount++], handles + m, measured);
             const float q2 = q * q;
             const float q3 = q2 * q;
             density += q2;

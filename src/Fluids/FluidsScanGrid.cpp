@@ -20,6 +20,7 @@ void FluidsScanGrid::build(const IndexGrid<ParticleList>& lists, FluidParticleSe
     }
     // Pools this large could not be allocated in the first place.
     TORVANE_ASSERT("src/FluidsScanGrid", slots <= std::numeric_limits<int32_t>::max());
+    mRankBase[NUM_FLUID_TYPES] = static_cast<int32_t>(slots);
 
     const size_t cells = static_cast<size_t>(lists.width) * static_cast<size_t>(lists.height);
     size_t entries = 0;

@@ -19,8 +19,9 @@ class FluidsScanGrid {
 public:
     typedef std::vector<ParticleDescription> ParticleList;
 
-    // Entries past the last one that reads may touch; they belong to no cell.
-    static constexpr uint32_t PADDING = 4;
+    // Entries past the last one that reads may touch (up to seven, eight
+    // entries at a time); they belong to no cell.
+    static constexpr uint32_t PADDING = 8;
 
     // Copies every list of the grid; pools are the kinds' pools by kind.
     void build(const IndexGrid<ParticleList>& lists,
@@ -49,6 +50,8 @@ public:
     {
         return mRankBase[static_cast<size_t>(fluidType)] + index;
     }
+    // One past the highest visit rank of a kind.
+    int32_t rankEnd(int32_t fluidType) const { return mRankBase[static_cast<size_t>(fluidType) + 1]; }
 
     // The entries of a cell (row-major index) are begin(cell) to end(cell) - 1.
     uint32_t begin(int32_t cell) const { return mBegin[static_cast<size_t>(cell)]; }
@@ -68,8 +71,9 @@ private:
               Torvane::FluidParticleSet* const pools[RururuvoConstants::NUM_FLUID_TYPES]);
 
     uint32_t mSize = 0;
-    // Visit rank of slot 0 of each kind: the slots of all lower kinds.
-    int32_t mRankBase[RururuvoConstants::NUM_FLUID_TYPES] = {};
+    // Visit rank of slot 0 of each kind: the slots of all lower kinds; last,
+    // the slots of all kinds.
+    int32_t mRankBase[RururuvoConstants::NUM_FLUID_TYPES + 1] = {};
     std::vector<float> mX;
     std::vector<float> mY;
     std::vector<int32_t> mRanks;
