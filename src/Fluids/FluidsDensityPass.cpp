@@ -182,17 +182,17 @@ struct Fluids::DensityPass {
     public:
         PairWriter(const ParticleDescription& a, const FluidDescription& desc)
         {
-            ParticlePair common;
-            common.a = a;
-            common.stiffness = desc.stiffness;
-            common.nearStiffness = desc.nearStiffness;
-            common.restDensity = desc.restDensity;
 #if defined(__SSE2__)
-            const char* const bytes = reinterpret_cast<const char*>(&common);
-            head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + offsetof(ParticlePair, a)));
-            middle = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + offsetof(ParticlePair, stiffness)));
+            // Built in registers: a struct written field by field and read
+            // back 16 bytes at once would stall the read.
+            head = _mm_setr_epi32(a.fluidType, a.index, a.check, 0);
+            middle = _mm_castps_si128(_mm_setr_ps(desc.stiffness, desc.nearStiffness, desc.restDensity, 0.0f));
 #else
-            shared = common;
+            shared = ParticlePair{};
+            shared.a = a;
+            shared.stiffness = desc.stiffness;
+            shared.nearStiffness = desc.nearStiffness;
+            shared.restDensity = desc.restDensity;
 #endif
         }
 
