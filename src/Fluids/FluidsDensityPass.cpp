@@ -173,8 +173,9 @@ struct Fluids::DensityPass {
     struct Measures {
         Measure of[4];
     };
-    // Those of the four candidates m[0] to m[3].
-    inline void measure(const uint32_t* m, const Vector2& position, Measures& out) const;
+    // Those of the four candidates m[0] to m[3]. Returns a bit per
+    // candidate whose distance is not above 1e-6.
+    inline int measure(const uint32_t* m, const Vector2& position, Measures& out) const;
 
     // Writes the pairs of one particle: the fields they share are set up
     // once, each pair adds its b and its measures.
@@ -371,7 +372,7 @@ uint32_t Fluids::DensityPass::gather(const NeighborList& around, int slot, uint3
     return collect(runBegin, runEnd, count, selfRank, position, radiusSqr);
 }
 
-inline void Fluids::DensityPass::measure(const uint32_t* m, const Vector2& position, Measures& out) const
+inline int Fluids::DensityPass::measure(const uint32_t* m, const Vector2& position, Measures& out) const
 {
     // Entries past the candidate count are padding or candidates of
     // another particle: valid entries, measured and then ignored.
@@ -388,13 +389,16 @@ inline void Fluids::DensityPass::measure(const uint32_t* m, const Vector2& posit
     __m128 nx = _mm_or_ps(_mm_and_ps(apart, _mm_div_ps(dx, r)), _mm_andnot_ps(apart, dx));
     __m128 ny = _mm_or_ps(_mm_and_ps(apart, _mm_div_ps(dy, r)), _mm_andnot_ps(apart, dy));
     __m128 q = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_div_ps(r, _mm_set1_ps(cellSize)));
+    const int close = _mm_movemask_ps(_mm_cmpngt_ps(r, _mm_set1_ps(1e-6f)));
     // Candidate by candidate.
     _MM_TRANSPOSE4_PS(r, q, nx, ny);
     _mm_store_ps(&out.of[0].distance, r);
     _mm_store_ps(&out.of[1].distance, q);
     _mm_store_ps(&out.of[2].distance, nx);
     _mm_store_ps(&out.of[3].distance, ny);
+    return close;
 #else
+    int close = 0;
     for (int t = 0; t < 4; ++t) {
         const Vector2 d = Vector2(xs[m[t]], ys[m[t]]) - position;
         const float r = approximateDistance(d.dot(d));
@@ -403,7 +407,9 @@ inline void Fluids::DensityPass::measure(const uint32_t* m, const Vector2& posit
         out.of[t].nx = normal.x;
         out.of[t].ny = normal.y;
         out.of[t].proximity = 1.0f - r / cellSize;
+        close |= static_cast<int>(!(r > 1e-6f)) << t;
     }
+    return close;
 #endif
 }
 
@@ -420,8 +426,40 @@ bool Fluids::DensityPass::pairsOnly(FluidParticle& pi, const ParticleDescription
     FluidParticle** const pairRecords = fluids.mPairRecords.data();
     const ParticleDescription* const handles = grid.handles();
     FluidParticle* const* const records = grid.records();
-    bool open = true;
     Measures measures;
+    if (pairCount + count <= MAX_PAIRS) {
+        // Room for every candidate: no cap to watch, four at a time.
+        for (uint32_t c = 0; c < count; c += 4) {
+            const uint32_t inBlock = std::min(count - c, 4u);
+            const int close = measure(found + c, position, measures) & ((1 << inBlock) - 1);
+            if (close != 0) {
+                for (uint32_t t = 0; t < inBlock; ++t) {
+                    if (close & (1 << t))
+                        Logger::printf("QLH", Logger::SEVERITY_DEBUG, "zero dist!\n");
+                }
+            }
+            for (uint32_t t = 0; t < inBlock; ++t) {
+                const uint32_t m = found[c + t];
+                const Measure& measured = measures.of[t];
+                const float q = measured.proximity;
+                FluidParticle& pj = *records[m];
+                pairRecords[2 * pairCount] = &pi;
+                pairRecords[2 * pairCount + 1] = &pj;
+                writer.write(pairArray[pairCount++], handles + m, measured);
+                const float q2 = q * q;
+                const float q3 = q2 * q;
+                density += q2;
+                nearDensity += q3;
+                pj.mDensity += q2;
+                pj.mNearDensity += q3;
+            }
+        }
+        pi.mDensity = density;
+        pi.mNearDensity = nearDensity;
+        fluids.mPairCount = pairCount;
+        return true;
+    }
+    bool open = true;
     // One loop over the candidates, measuring at every fourth: its exit is
     // the one branch that depends on the count.
     for (uint32_t c = 0; c < count; ++c) {

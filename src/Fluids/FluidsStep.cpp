@@ -4,10 +4,6 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 using RururuvoConstants::FluidDescription;
 using RururuvoConstants::FluidDescriptions;
 using RururuvoConstants::NUM_FLUID_TYPES;
@@ -17,40 +13,6 @@ using Torvane::Logger;
 using Torvane::Vector2;
 
 namespace Rururuvo {
-
-#if defined(__SSE2__)
-namespace {
-
-// The pair passes work on a pair's two particles at once: lanes 0 and 1
-// hold a's x and y, lanes 2 and 3 b's. Lane by lane they do the same float
-// operations as the scalar forms, so the results are the same bits.
-inline __m128 loadPair(const Vector2& a, const Vector2& b)
-{
-    const __m128 low = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&a)));
-    return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(&b));
-}
-
-inline void storePair(Vector2& a, Vector2& b, __m128 value)
-{
-    _mm_storel_pi(reinterpret_cast<__m64*>(&a), value);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(&b), value);
-}
-
-// (s, s, t, t)
-inline __m128 perParticle(float s, float t)
-{
-    const __m128 st = _mm_unpacklo_ps(_mm_set_ss(s), _mm_set_ss(t));
-    return _mm_unpacklo_ps(st, st);
-}
-
-// Flips the sign of a's lanes: a - x is a + (-x), exactly.
-inline __m128 negateA(__m128 value)
-{
-    return _mm_xor_ps(value, _mm_castsi128_ps(_mm_setr_epi32(INT32_MIN, INT32_MIN, 0, 0)));
-}
-
-} // namespace
-#endif
 
 void Fluids::update(float dt)
 {
@@ -111,11 +73,8 @@ void Fluids::_calculate_pressure()
 {
     // The records the density pass paired, as named by the pairs.
     FluidParticle* const* records = mPairRecords.data();
-    // Local copies: the force stores below may alias any member.
-    const ParticlePair* const pairs = mPairs.data();
-    const uint32_t pairCount = mPairCount;
-    for (uint32_t n = 0; n < pairCount; ++n) {
-        const ParticlePair& pair = pairs[n];
+    for (uint32_t n = 0; n < mPairCount; ++n) {
+        const ParticlePair& pair = mPairs[n];
         FluidParticle& a = *records[2 * n];
         FluidParticle& b = *records[2 * n + 1];
         const float pressure = pair.stiffness * (a.mDensity + b.mDensity - 2.0f * pair.restDensity) +
@@ -132,50 +91,26 @@ void Fluids::_calculate_forces(float dt)
     FluidParticle* const* records = mPairRecords.data();
     // Viscosity comes from the global table.
     float wet[NUM_FLUID_TYPES];
-    // Dry minus wet, as each pair would take it.
-    float dryRange[NUM_FLUID_TYPES];
+    float dry[NUM_FLUID_TYPES];
     for (int type = 0; type < NUM_FLUID_TYPES; ++type) {
         wet[type] = FluidDescriptions[type].viscosityWet;
-        dryRange[type] = FluidDescriptions[type].viscosityDry - wet[type];
+        dry[type] = FluidDescriptions[type].viscosityDry;
     }
-    // Local copies: the force stores below may alias any member.
-    const ParticlePair* const pairs = mPairs.data();
-    const uint32_t pairCount = mPairCount;
-    for (uint32_t n = 0; n < pairCount; ++n) {
-        const ParticlePair& pair = pairs[n];
+    for (uint32_t n = 0; n < mPairCount; ++n) {
+        const ParticlePair& pair = mPairs[n];
         FluidParticle& a = *records[2 * n];
         FluidParticle& b = *records[2 * n + 1];
-#if defined(__SSE2__)
-        const __m128 v = loadPair(a.mVel, b.mVel);
-        const __m128 swapped = _mm_movehl_ps(v, v);
-        const __m128 products = _mm_mul_ps(v, swapped);
-        const __m128 dot = _mm_add_ss(products, _mm_shuffle_ps(products, products, 1));
-        if (!(_mm_cvtss_f32(dot) > 0.0f))
-            continue;
-#else
         const Vector2 va = a.mVel;
         const Vector2 vb = b.mVel;
         if (!(va.dot(vb) > 0.0f))
             continue;
-#endif
         const int ka = pair.a.fluidType;
         const int kb = pair.b.fluidType;
-        const float muA = wet[ka] + dryRange[ka] * a.mDryness;
-        const float muB = wet[kb] + dryRange[kb] * b.mDryness;
-#if defined(__SSE2__)
-        // Halving is exact either way: (va + vb) * 0.5 is (va + vb) / 2.
-        const __m128 sum = _mm_add_ps(v, swapped);
-        const __m128 mean = _mm_mul_ps(_mm_movelh_ps(sum, sum), _mm_set1_ps(0.5f));
-        __m128 change = _mm_mul_ps(_mm_sub_ps(mean, v), _mm_set1_ps(halfOverDt));
-        change = _mm_mul_ps(change, perParticle(muA, muB));
-        change = _mm_mul_ps(change, _mm_set1_ps(pair.proximity));
-        change = _mm_mul_ps(change, perParticle(a.mMass, b.mMass));
-        storePair(a.mForce, b.mForce, _mm_add_ps(loadPair(a.mForce, b.mForce), change));
-#else
+        const float muA = wet[ka] + (dry[ka] - wet[ka]) * a.mDryness;
+        const float muB = wet[kb] + (dry[kb] - wet[kb]) * b.mDryness;
         const Vector2 mean = (va + vb) / 2.0f;
         a.mForce += (mean - va) * halfOverDt * muA * pair.proximity * a.mMass;
         b.mForce += (mean - vb) * halfOverDt * muB * pair.proximity * b.mMass;
-#endif
     }
 }
 
@@ -272,28 +207,12 @@ void Fluids::applyParticleConstraints()
 {
     const float minDistance = mConstraintDistance;
     const float minDistanceSqr = mConstraintDistanceSqr;
-    // The records of the pairs' slots, as the density pass found them.
-    FluidParticle* const* records = mPairRecords.data();
-    // A local copy: the position stores below may alias any member.
-    const uint32_t pairCount = mPairCount;
-    for (uint32_t n = 0; n < pairCount; ++n) {
-        FluidParticle& a = *records[2 * n];
-        FluidParticle& b = *records[2 * n + 1];
-#if defined(__SSE2__)
-        const __m128 positions = loadPair(a.mPos, b.mPos);
-        const __m128 d = _mm_sub_ps(_mm_movehl_ps(positions, positions), positions);
-        const __m128 squares = _mm_mul_ps(d, d);
-        const float s = _mm_cvtss_f32(_mm_add_ss(squares, _mm_shuffle_ps(squares, squares, 1)));
-        if (!(s < minDistanceSqr))
-            continue;
-        const float r = approximateDistance(s);
-        const __m128 normal = r > 1e-8f ? _mm_div_ps(d, _mm_set1_ps(r)) : d;
-        const float w = b.mMass / (a.mMass + b.mMass);
-        const float correction = (minDistance - r) * RururuvoConstants::CONSTRAINT_RESOLUTION_FACTOR;
-        const __m128 moves = _mm_mul_ps(_mm_mul_ps(_mm_movelh_ps(normal, normal), _mm_set1_ps(correction)),
-                                        perParticle(w, 1.0f - w));
-        storePair(a.mPos, b.mPos, _mm_add_ps(positions, negateA(moves)));
-#else
+    FluidParticle* pools[NUM_FLUID_TYPES];
+    _poolPointers(pools);
+    for (uint32_t n = 0; n < mPairCount; ++n) {
+        const ParticlePair& pair = mPairs[n];
+        FluidParticle& a = pools[pair.a.fluidType][pair.a.index];
+        FluidParticle& b = pools[pair.b.fluidType][pair.b.index];
         const Vector2 d = b.mPos - a.mPos;
         const float s = d.dot(d);
         if (!(s < minDistanceSqr))
@@ -304,7 +223,6 @@ void Fluids::applyParticleConstraints()
         const float correction = (minDistance - r) * RururuvoConstants::CONSTRAINT_RESOLUTION_FACTOR;
         a.mPos -= normal * correction * w;
         b.mPos += normal * correction * (1.0f - w);
-#endif
     }
 }
 
