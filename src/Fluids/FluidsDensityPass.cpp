@@ -240,8 +240,19 @@ struct Fluids::DensityPass {
     // The walk of a particle none of whose candidates can have a contact:
     // all are of its own kind, which has no same-kind contacts. Only pairs
     // and densities; false once the pair array is full.
-    bool pairsOnly(FluidParticle& pi, const ParticleDescription& self, const FluidDescription& desc,
-                   const Vector2& position, const uint32_t* found, uint32_t count);
+    // Inlined into both walks that call it, so that the wide one keeps it
+    // in its own instruction set.
+    __attribute__((always_inline)) inline bool pairsOnly(FluidParticle& pi, const ParticleDescription& self,
+                                                         const FluidDescription& desc, const Vector2& position,
+                                                         const uint32_t* found, uint32_t count);
+#if defined(FLUIDS_WIDE_COLLECT)
+    // The start of scan for a kind without same-kind contacts while the
+    // grid is as built, compiled for AVX2 as one piece: gathers eight
+    // entries at a time and, when every candidate is of i's kind, walks
+    // them (1 or 0: scan's answer). Otherwise returns -1 with the candidates
+    // gathered for scan's contact walk.
+    __attribute__((target("avx2,popcnt"))) int scanWide(int k, unsigned int i, uint32_t& count);
+#endif
 
     // The neighbour-list slot whose cell holds entry m.
     int slotOf(const NeighborList& around, uint32_t m) const
@@ -413,8 +424,9 @@ inline int Fluids::DensityPass::measure(const uint32_t* m, const Vector2& positi
 #endif
 }
 
-bool Fluids::DensityPass::pairsOnly(FluidParticle& pi, const ParticleDescription& self, const FluidDescription& desc,
-                                    const Vector2& position, const uint32_t* found, uint32_t count)
+inline bool Fluids::DensityPass::pairsOnly(FluidParticle& pi, const ParticleDescription& self,
+                                           const FluidDescription& desc, const Vector2& position,
+                                           const uint32_t* found, uint32_t count)
 {
     const PairWriter writer(self, desc);
     // i's own sums and the pair count stay in registers: no candidate is i,
@@ -492,6 +504,23 @@ bool Fluids::DensityPass::pairsOnly(FluidParticle& pi, const ParticleDescription
     return open;
 }
 
+#if defined(FLUIDS_WIDE_COLLECT)
+int Fluids::DensityPass::scanWide(int k, unsigned int i, uint32_t& count)
+{
+    FluidParticle& pi = pools[k][i];
+    const Vector2 position = pi.mPos;
+    int32_t highest;
+    count = gatherAllWide(pi.mCellIndex, grid.visitRank(k, static_cast<int32_t>(i)), position,
+                          descriptions[k]->interactionRadiusSqr, highest);
+    // Candidates rank above i, so they are all of i's kind when none ranks
+    // past it.
+    if (highest >= grid.rankEnd(k))
+        return -1;
+    const ParticleDescription self(k, static_cast<int32_t>(i), 0);
+    return pairsOnly(pi, self, *descriptions[k], position, candidates, count) ? 1 : 0;
+}
+#endif
+
 bool Fluids::DensityPass::scan(int k, unsigned int i)
 {
     FluidParticle& pi = pools[k][i];
@@ -517,18 +546,29 @@ bool Fluids::DensityPass::scan(int k, unsigned int i)
     const NeighborList& around = fluids.mNeighborGrid->data[pi.mCellIndex];
     uint32_t count;
     int32_t highest;
-    if (!grid.contiguous()) {
-        count = gather(around, 0, grid.begin(around.cells[0]), selfRank, position, radiusSqr);
-        highest = highestRank(count);
-    }
 #if defined(FLUIDS_WIDE_COLLECT)
-    else if (wide) {
-        count = gatherAllWide(pi.mCellIndex, selfRank, position, radiusSqr, highest);
-    }
+    if (wide && grid.contiguous() && !sameKindContact[k]) {
+        const int walked = scanWide(k, i, count);
+        if (walked >= 0)
+            return walked != 0;
+        // Some candidate is of another kind: the contact walk below.
+        highest = grid.rankEnd(k);
+    } else
 #endif
-    else {
-        count = gatherAll(pi.mCellIndex, selfRank, position, radiusSqr);
-        highest = highestRank(count);
+    {
+        if (!grid.contiguous()) {
+            count = gather(around, 0, grid.begin(around.cells[0]), selfRank, position, radiusSqr);
+            highest = highestRank(count);
+        }
+#if defined(FLUIDS_WIDE_COLLECT)
+        else if (wide) {
+            count = gatherAllWide(pi.mCellIndex, selfRank, position, radiusSqr, highest);
+        }
+#endif
+        else {
+            count = gatherAll(pi.mCellIndex, selfRank, position, radiusSqr);
+            highest = highestRank(count);
+        }
     }
     const uint32_t* found = candidates;
     // Candidates rank above i, so they are all of i's kind when none ranks
