@@ -25,6 +25,8 @@ using Torvane::Vector2;
 
 namespace Rururuvo {
 
+bool Fluids::sWideSearch = true;
+
 namespace {
 
 #if defined(__SSE2__)
@@ -361,7 +363,7 @@ Fluids::DensityPass::DensityPass(Fluids& owner)
         contactAtAnyDistance[type] = FluidDescriptions[type].contactAtAnyDistance;
     }
 #if defined(FLUIDS_WIDE_COLLECT)
-    wide = haveWideCollect();
+    wide = sWideSearch && haveWideCollect();
 #endif
 }
 

@@ -236,29 +236,39 @@ TEST_F(FluidsStepHashTest, RecordedScenesKeepTheirExactState)
          },
          200, 0xbc46612e14484972ull, {0, 2000, 0, 0, 0}, Scene::Always},
     };
-    for (const Scene& scene : scenes) {
-        SCOPED_TRACE(scene.name);
-        int capped = 0;
-        const uint64_t hash = run(scene.capacity, scene.setUp, scene.steps, capped);
-        char hex[32];
-        std::snprintf(hex, sizeof hex, "0x%016" PRIx64, hash);
-        EXPECT_EQ(hash, scene.expected) << "state hash " << hex;
-        for (int type = 0; type < NUM_FLUID_TYPES; ++type)
-            EXPECT_EQ(liveCount(type), scene.live[type]) << "kind " << type;
-        switch (scene.capped) {
-        case Scene::Never:
-            EXPECT_EQ(capped, 0);
-            break;
-        case Scene::Sometimes:
-            EXPECT_GT(capped, 0);
-            EXPECT_LT(capped, scene.steps);
-            break;
-        case Scene::Always:
-            EXPECT_EQ(capped, scene.steps);
-            break;
+    // The eight-wide candidate search (where this processor has it) and the
+    // four-wide one must give the same bits.
+    const bool wideBefore = Fluids::sWideSearch;
+    for (const bool wide : {true, false}) {
+        // Each round places the same particles.
+        mJitter = Jitter();
+        for (const Scene& scene : scenes) {
+            SCOPED_TRACE(scene.name);
+            SCOPED_TRACE(wide ? "wide search" : "four-wide search");
+            Fluids::sWideSearch = wide;
+            int capped = 0;
+            const uint64_t hash = run(scene.capacity, scene.setUp, scene.steps, capped);
+            char hex[32];
+            std::snprintf(hex, sizeof hex, "0x%016" PRIx64, hash);
+            EXPECT_EQ(hash, scene.expected) << "state hash " << hex;
+            for (int type = 0; type < NUM_FLUID_TYPES; ++type)
+                EXPECT_EQ(liveCount(type), scene.live[type]) << "kind " << type;
+            switch (scene.capped) {
+            case Scene::Never:
+                EXPECT_EQ(capped, 0);
+                break;
+            case Scene::Sometimes:
+                EXPECT_GT(capped, 0);
+                EXPECT_LT(capped, scene.steps);
+                break;
+            case Scene::Always:
+                EXPECT_EQ(capped, scene.steps);
+                break;
+            }
+            converter.reset();
         }
-        converter.reset();
     }
+    Fluids::sWideSearch = wideBefore;
 }
 
 } // namespace
