@@ -89,7 +89,7 @@ struct Fluids::DensityPass {
     // gatherAll eight entries at a time; only where the processor has AVX2.
     // Also sets `highest` to highestRank(count). No FMA: the squared
     // distances must stay a separate multiply and add.
-    __attribute__((target("avx2,popcnt"))) uint32_t gatherAllWide(int32_t cell, int32_t selfRank, Vector2 position,
+    __attribute__((target("avx2,popcnt"), always_inline)) inline uint32_t gatherAllWide(int32_t cell, int32_t selfRank, Vector2 position,
                                                                   float radiusSqr, int32_t& highest);
 
     // The column ranges of `cell`'s neighbour list, those that follow each
@@ -248,10 +248,10 @@ struct Fluids::DensityPass {
                                                          const FluidDescription& desc, const Vector2& position,
                                                          const uint32_t* found, uint32_t count);
 #if defined(FLUIDS_WIDE_COLLECT)
-    // The start of scan for a kind without same-kind contacts while the
-    // grid is as built, compiled for AVX2 as one piece: gathers eight
-    // entries at a time and, when every candidate is of i's kind, walks
-    // them (1 or 0: scan's answer). Otherwise returns -1 with the candidates
+    // The start of scan while the grid is as built, compiled for AVX2 as
+    // one piece: gathers eight entries at a time and, when every candidate
+    // is of i's kind and that kind has no same-kind contacts, walks them (1
+    // or 0: scan's answer). Otherwise returns -1 with the candidates
     // gathered for scan's contact walk.
     __attribute__((target("avx2,popcnt"))) int scanWide(int k, unsigned int i, uint32_t& count);
 #endif
@@ -296,7 +296,7 @@ uint32_t Fluids::DensityPass::gatherAll(int32_t cell, int32_t selfRank, const Ve
 }
 
 #if defined(FLUIDS_WIDE_COLLECT)
-uint32_t Fluids::DensityPass::gatherAllWide(int32_t cell, int32_t selfRank, Vector2 position, float radiusSqr,
+inline uint32_t Fluids::DensityPass::gatherAllWide(int32_t cell, int32_t selfRank, Vector2 position, float radiusSqr,
                                             int32_t& highest)
 {
     Range ranges[3];
@@ -516,7 +516,7 @@ int Fluids::DensityPass::scanWide(int k, unsigned int i, uint32_t& count)
                           descriptions[k]->interactionRadiusSqr, highest);
     // Candidates rank above i, so they are all of i's kind when none ranks
     // past it.
-    if (highest >= grid.rankEnd(k))
+    if (sameKindContact[k] || highest >= grid.rankEnd(k))
         return -1;
     const ParticleDescription self(k, static_cast<int32_t>(i), 0);
     return pairsOnly(pi, self, *descriptions[k], position, candidates, count) ? 1 : 0;
@@ -549,11 +549,11 @@ bool Fluids::DensityPass::scan(int k, unsigned int i)
     uint32_t count;
     int32_t highest;
 #if defined(FLUIDS_WIDE_COLLECT)
-    if (wide && grid.contiguous() && !sameKindContact[k]) {
+    if (wide && grid.contiguous()) {
         const int walked = scanWide(k, i, count);
         if (walked >= 0)
             return walked != 0;
-        // Some candidate is of another kind: the contact walk below.
+        // Contacts are possible: the contact walk below.
         highest = grid.rankEnd(k);
     } else
 #endif
@@ -561,13 +561,7 @@ bool Fluids::DensityPass::scan(int k, unsigned int i)
         if (!grid.contiguous()) {
             count = gather(around, 0, grid.begin(around.cells[0]), selfRank, position, radiusSqr);
             highest = highestRank(count);
-        }
-#if defined(FLUIDS_WIDE_COLLECT)
-        else if (wide) {
-            count = gatherAllWide(pi.mCellIndex, selfRank, position, radiusSqr, highest);
-        }
-#endif
-        else {
+        } else {
             count = gatherAll(pi.mCellIndex, selfRank, position, radiusSqr);
             highest = highestRank(count);
         }
