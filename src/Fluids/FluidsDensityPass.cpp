@@ -253,7 +253,20 @@ struct Fluids::DensityPass {
     // is of i's kind and that kind has no same-kind contacts, walks them (1
     // or 0: scan's answer). Otherwise returns -1 with the candidates
     // gathered for scan's contact walk.
-    __attribute__((target("avx2,popcnt"))) int scanWide(int k, unsigned int i, uint32_t& count);
+    __attribute__((target("avx2,popcnt"), always_inline)) inline int scanWide(int k, unsigned int i,
+                                                                              uint32_t& count);
+    // gatherAllWide for callers built for the baseline instruction set.
+    __attribute__((target("avx2,popcnt"))) uint32_t gatherWide(int32_t cell, int32_t selfRank, Vector2 position,
+                                                               float radiusSqr, int32_t& highest)
+    {
+        return gatherAllWide(cell, selfRank, position, radiusSqr, highest);
+    }
+    // The pass over kind k's slots from slot i on, gravity included, as one
+    // AVX2 loop while every walk is pairs only (which edits no list).
+    // Returns 1 at the end of the kind, 0 when the pair array filled at
+    // slot i, -1 when slot i (gravity given) needs scan's contact walk.
+    __attribute__((target("avx2,popcnt"))) int walkKindWide(int k, unsigned int& i, const Vector2& gravity,
+                                                            float gravityScale);
 #endif
 
     // The neighbour-list slot whose cell holds entry m.
@@ -507,7 +520,7 @@ inline bool Fluids::DensityPass::pairsOnly(FluidParticle& pi, const ParticleDesc
 }
 
 #if defined(FLUIDS_WIDE_COLLECT)
-int Fluids::DensityPass::scanWide(int k, unsigned int i, uint32_t& count)
+inline int Fluids::DensityPass::scanWide(int k, unsigned int i, uint32_t& count)
 {
     FluidParticle& pi = pools[k][i];
     const Vector2 position = pi.mPos;
@@ -520,6 +533,24 @@ int Fluids::DensityPass::scanWide(int k, unsigned int i, uint32_t& count)
         return -1;
     const ParticleDescription self(k, static_cast<int32_t>(i), 0);
     return pairsOnly(pi, self, *descriptions[k], position, candidates, count) ? 1 : 0;
+}
+
+int Fluids::DensityPass::walkKindWide(int k, unsigned int& i, const Vector2& gravity, float gravityScale)
+{
+    const FluidParticleSet& set = *fluids.mFluids[static_cast<size_t>(k)].particleSet;
+    for (; i < _slotEnd(set); ++i) {
+        FluidParticle& p = pools[k][i];
+        if (!p.mActive)
+            continue;
+        p.mForce -= gravity * p.mMass * gravityScale;
+        if (p.mCellIndex < 0)
+            continue;
+        uint32_t count;
+        const int walked = scanWide(k, i, count);
+        if (walked != 1)
+            return walked;
+    }
+    return 1;
 }
 #endif
 
@@ -548,23 +579,18 @@ bool Fluids::DensityPass::scan(int k, unsigned int i)
     const NeighborList& around = fluids.mNeighborGrid->data[pi.mCellIndex];
     uint32_t count;
     int32_t highest;
+    if (!grid.contiguous()) {
+        count = gather(around, 0, grid.begin(around.cells[0]), selfRank, position, radiusSqr);
+        highest = highestRank(count);
+    }
 #if defined(FLUIDS_WIDE_COLLECT)
-    if (wide && grid.contiguous()) {
-        const int walked = scanWide(k, i, count);
-        if (walked >= 0)
-            return walked != 0;
-        // Contacts are possible: the contact walk below.
-        highest = grid.rankEnd(k);
-    } else
+    else if (wide) {
+        count = gatherWide(pi.mCellIndex, selfRank, position, radiusSqr, highest);
+    }
 #endif
-    {
-        if (!grid.contiguous()) {
-            count = gather(around, 0, grid.begin(around.cells[0]), selfRank, position, radiusSqr);
-            highest = highestRank(count);
-        } else {
-            count = gatherAll(pi.mCellIndex, selfRank, position, radiusSqr);
-            highest = highestRank(count);
-        }
+    else {
+        count = gatherAll(pi.mCellIndex, selfRank, position, radiusSqr);
+        highest = highestRank(count);
     }
     const uint32_t* found = candidates;
     // Candidates rank above i, so they are all of i's kind when none ranks
@@ -710,6 +736,25 @@ void Fluids::_scanParticles()
             continue;
         const float gravityScale = mFluids[static_cast<size_t>(k)].description.gravityScale;
         for (unsigned int i = 0; i < _slotEnd(set); ++i) {
+#if defined(FLUIDS_WIDE_COLLECT)
+            if (pass.wide && mScanGrid.contiguous()) {
+                const int walked = pass.walkKindWide(k, i, gravity, gravityScale);
+                if (walked == 1)
+                    break;
+                if (walked == 0) {
+                    mPassStopKind = k;
+                    mPassStopSlot = i;
+                    return;
+                }
+                // Slot i has its gravity; its walk may have contacts.
+                if (!pass.scan(k, i)) {
+                    mPassStopKind = k;
+                    mPassStopSlot = i;
+                    return;
+                }
+                continue;
+            }
+#endif
             FluidParticle& p = set.mParticles[i];
             if (!p.mActive)
                 continue;
