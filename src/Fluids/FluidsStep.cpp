@@ -73,8 +73,11 @@ void Fluids::_calculate_pressure()
 {
     // The records the density pass paired, as named by the pairs.
     FluidParticle* const* records = mPairRecords.data();
-    for (uint32_t n = 0; n < mPairCount; ++n) {
-        const ParticlePair& pair = mPairs[n];
+    // Local copies: the force stores below may alias any member.
+    const ParticlePair* const pairs = mPairs.data();
+    const uint32_t pairCount = mPairCount;
+    for (uint32_t n = 0; n < pairCount; ++n) {
+        const ParticlePair& pair = pairs[n];
         FluidParticle& a = *records[2 * n];
         FluidParticle& b = *records[2 * n + 1];
         const float pressure = pair.stiffness * (a.mDensity + b.mDensity - 2.0f * pair.restDensity) +
@@ -96,8 +99,11 @@ void Fluids::_calculate_forces(float dt)
         wet[type] = FluidDescriptions[type].viscosityWet;
         dry[type] = FluidDescriptions[type].viscosityDry;
     }
-    for (uint32_t n = 0; n < mPairCount; ++n) {
-        const ParticlePair& pair = mPairs[n];
+    // Local copies: the force stores below may alias any member.
+    const ParticlePair* const pairs = mPairs.data();
+    const uint32_t pairCount = mPairCount;
+    for (uint32_t n = 0; n < pairCount; ++n) {
+        const ParticlePair& pair = pairs[n];
         FluidParticle& a = *records[2 * n];
         FluidParticle& b = *records[2 * n + 1];
         const Vector2 va = a.mVel;
@@ -106,11 +112,13 @@ void Fluids::_calculate_forces(float dt)
             continue;
         const int ka = pair.a.fluidType;
         const int kb = pair.b.fluidType;
+        const float proximity = pair.proximity;
         const float muA = wet[ka] + (dry[ka] - wet[ka]) * a.mDryness;
         const float muB = wet[kb] + (dry[kb] - wet[kb]) * b.mDryness;
+        const float massB = b.mMass;
         const Vector2 mean = (va + vb) / 2.0f;
-        a.mForce += (mean - va) * halfOverDt * muA * pair.proximity * a.mMass;
-        b.mForce += (mean - vb) * halfOverDt * muB * pair.proximity * b.mMass;
+        a.mForce += (mean - va) * halfOverDt * muA * proximity * a.mMass;
+        b.mForce += (mean - vb) * halfOverDt * muB * proximity * massB;
     }
 }
 
@@ -207,12 +215,13 @@ void Fluids::applyParticleConstraints()
 {
     const float minDistance = mConstraintDistance;
     const float minDistanceSqr = mConstraintDistanceSqr;
-    FluidParticle* pools[NUM_FLUID_TYPES];
-    _poolPointers(pools);
-    for (uint32_t n = 0; n < mPairCount; ++n) {
-        const ParticlePair& pair = mPairs[n];
-        FluidParticle& a = pools[pair.a.fluidType][pair.a.index];
-        FluidParticle& b = pools[pair.b.fluidType][pair.b.index];
+    // The records of the pairs' slots, as the density pass found them.
+    FluidParticle* const* records = mPairRecords.data();
+    // A local copy: the position stores below may alias any member.
+    const uint32_t pairCount = mPairCount;
+    for (uint32_t n = 0; n < pairCount; ++n) {
+        FluidParticle& a = *records[2 * n];
+        FluidParticle& b = *records[2 * n + 1];
         const Vector2 d = b.mPos - a.mPos;
         const float s = d.dot(d);
         if (!(s < minDistanceSqr))
