@@ -537,8 +537,9 @@ inline int Fluids::DensityPass::scanWide(int k, unsigned int i, uint32_t& count)
 
 int Fluids::DensityPass::walkKindWide(int k, unsigned int& i, const Vector2& gravity, float gravityScale)
 {
-    const FluidParticleSet& set = *fluids.mFluids[static_cast<size_t>(k)].particleSet;
-    for (; i < _slotEnd(set); ++i) {
+    // Pair-only walks remove nothing, so the kind's slots stay as they are.
+    const unsigned int end = _slotEnd(*fluids.mFluids[static_cast<size_t>(k)].particleSet);
+    for (; i < end; ++i) {
         FluidParticle& p = pools[k][i];
         if (!p.mActive)
             continue;
