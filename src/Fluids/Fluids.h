@@ -123,13 +123,13 @@ public:
     // Shifts every particle's recent position history once.
     void updatePerFrame();
 
-    // sqrt by halving the float exponent: exact for even powers of two,
-    // 1.5 for 2. The step takes every distance this way.
     // The density pass searches candidates eight at a time where the
     // processor has AVX2; false keeps every processor on the four-wide
     // search. Both give the same results; tests compare them.
     static bool sWideSearch;
 
+    // sqrt by halving the float exponent: exact for even powers of two,
+    // 1.5 for 2. The step takes every distance this way.
     static float approximateDistance(float squaredDistance)
     {
         int32_t bits;

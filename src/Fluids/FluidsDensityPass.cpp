@@ -309,8 +309,8 @@ uint32_t Fluids::DensityPass::gatherAll(int32_t cell, int32_t selfRank, const Ve
 }
 
 #if defined(FLUIDS_WIDE_COLLECT)
-inline uint32_t Fluids::DensityPass::gatherAllWide(int32_t cell, int32_t selfRank, Vector2 position, float radiusSqr,
-                                            int32_t& highest)
+inline uint32_t Fluids::DensityPass::gatherAllWide(int32_t cell, int32_t selfRank, Vector2 position,
+                                                   float radiusSqr, int32_t& highest)
 {
     Range ranges[3];
     const int rangeCount = columnRanges(cell, ranges);
