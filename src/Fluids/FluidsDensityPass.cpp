@@ -453,6 +453,20 @@ inline bool Fluids::DensityPass::pairsOnly(FluidParticle& pi, const ParticleDesc
     FluidParticle** const pairRecords = fluids.mPairRecords.data();
     const ParticleDescription* const handles = grid.handles();
     FluidParticle* const* const records = grid.records();
+    // Records i's pair with entry m and adds its share to both densities.
+    const auto record = [&](uint32_t m, const Measure& measured) __attribute__((always_inline)) {
+        const float q = measured.proximity;
+        FluidParticle& pj = *records[m];
+        pairRecords[2 * pairCount] = &pi;
+        pairRecords[2 * pairCount + 1] = &pj;
+        writer.write(pairArray[pairCount++], handles + m, measured);
+        const float q2 = q * q;
+        const float q3 = q2 * q;
+        density += q2;
+        nearDensity += q3;
+        pj.mDensity += q2;
+        pj.mNearDensity += q3;
+    };
     Measures measures;
     if (pairCount + count <= MAX_PAIRS) {
         // Room for every candidate: no cap to watch, four at a time.
@@ -465,21 +479,8 @@ inline bool Fluids::DensityPass::pairsOnly(FluidParticle& pi, const ParticleDesc
                         Logger::printf("QLH", Logger::SEVERITY_DEBUG, "zero dist!\n");
                 }
             }
-            for (uint32_t t = 0; t < inBlock; ++t) {
-                const uint32_t m = found[c + t];
-                const Measure& measured = measures.of[t];
-                const float q = measured.proximity;
-                FluidParticle& pj = *records[m];
-                pairRecords[2 * pairCount] = &pi;
-                pairRecords[2 * pairCount + 1] = &pj;
-                writer.write(pairArray[pairCount++], handles + m, measured);
-                const float q2 = q * q;
-                const float q3 = q2 * q;
-                density += q2;
-                nearDensity += q3;
-                pj.mDensity += q2;
-                pj.mNearDensity += q3;
-            }
+            for (uint32_t t = 0; t < inBlock; ++t)
+                record(found[c + t], measures.of[t]);
         }
         pi.mDensity = density;
         pi.mNearDensity = nearDensity;
@@ -493,7 +494,6 @@ inline bool Fluids::DensityPass::pairsOnly(FluidParticle& pi, const ParticleDesc
         const uint32_t t = c & 3u;
         if (t == 0)
             measure(found + c, position, measures);
-        const uint32_t m = found[c];
         const Measure& measured = measures.of[t];
         if (!(measured.distance > 1e-6f))
             Logger::printf("QLH", Logger::SEVERITY_DEBUG, "zero dist!\n");
@@ -501,17 +501,7 @@ inline bool Fluids::DensityPass::pairsOnly(FluidParticle& pi, const ParticleDesc
             open = false;
             break;
         }
-        const float q = measured.proximity;
-        FluidParticle& pj = *records[m];
-        pairRecords[2 * pairCount] = &pi;
-        pairRecords[2 * pairCount + 1] = &pj;
-        writer.write(pairArray[pairCount++], handles + m, measured);
-        const float q2 = q * q;
-        const float q3 = q2 * q;
-        density += q2;
-        nearDensity += q3;
-        pj.mDensity += q2;
-        pj.mNearDensity += q3;
+        record(found[c], measured);
     }
     pi.mDensity = density;
     pi.mNearDensity = nearDensity;
