@@ -239,6 +239,59 @@ struct Fluids::DensityPass {
 #endif
     };
 
+    // One particle's pairs as its walk records them. i's own sums and the
+    // pair count stay here, in registers, until `store`: no other particle
+    // of the walk is i, and nothing else writes pairs meanwhile.
+    struct PairSink {
+        PairSink(DensityPass& pass, FluidParticle& i, const ParticleDescription& self, const FluidDescription& desc)
+            : pi(i), writer(self, desc), pairArray(pass.fluids.mPairs.data()),
+              pairRecords(pass.fluids.mPairRecords.data()), handles(pass.grid.handles()),
+              records(pass.grid.records()), density(i.mDensity), nearDensity(i.mNearDensity),
+              pairCount(pass.fluids.mPairCount)
+        {
+        }
+
+        // Records i's pair with entry m and adds its share to both densities.
+        __attribute__((always_inline)) void add(uint32_t m, const Measure& measured)
+        {
+            const float q = measured.proximity;
+            FluidParticle& pj = *records[m];
+            pairRecords[2 * pairCount] = &pi;
+            pairRecords[2 * pairCount + 1] = &pj;
+            writer.write(pairArray[pairCount++], handles + m, measured);
+            const float q2 = q * q;
+            const float q3 = q2 * q;
+            density += q2;
+            nearDensity += q3;
+            pj.mDensity += q2;
+            pj.mNearDensity += q3;
+        }
+
+        // Before anything else may read i's densities or the pair count.
+        void store(Fluids& fluids) const
+        {
+            pi.mDensity = density;
+            pi.mNearDensity = nearDensity;
+            fluids.mPairCount = pairCount;
+        }
+        // After something else changed i's densities.
+        void reload()
+        {
+            density = pi.mDensity;
+            nearDensity = pi.mNearDensity;
+        }
+
+        FluidParticle& pi;
+        const PairWriter writer;
+        ParticlePair* const pairArray;
+        FluidParticle** const pairRecords;
+        const ParticleDescription* const handles;
+        FluidParticle* const* const records;
+        float density;
+        float nearDensity;
+        uint32_t pairCount;
+    };
+
     // The walk of a particle none of whose candidates can have a contact:
     // all are of its own kind, which has no same-kind contacts. Only pairs
     // and densities; false once the pair array is full.
@@ -443,32 +496,9 @@ inline bool Fluids::DensityPass::pairsOnly(FluidParticle& pi, const ParticleDesc
                                            const FluidDescription& desc, const Vector2& position,
                                            const uint32_t* found, uint32_t count)
 {
-    const PairWriter writer(self, desc);
-    // i's own sums and the pair count stay in registers: no candidate is i,
-    // and nothing else writes pairs during the walk.
-    float density = pi.mDensity;
-    float nearDensity = pi.mNearDensity;
-    uint32_t pairCount = fluids.mPairCount;
-    ParticlePair* const pairArray = fluids.mPairs.data();
-    FluidParticle** const pairRecords = fluids.mPairRecords.data();
-    const ParticleDescription* const handles = grid.handles();
-    FluidParticle* const* const records = grid.records();
-    // Records i's pair with entry m and adds its share to both densities.
-    const auto record = [&](uint32_t m, const Measure& measured) __attribute__((always_inline)) {
-        const float q = measured.proximity;
-        FluidParticle& pj = *records[m];
-        pairRecords[2 * pairCount] = &pi;
-        pairRecords[2 * pairCount + 1] = &pj;
-        writer.write(pairArray[pairCount++], handles + m, measured);
-        const float q2 = q * q;
-        const float q3 = q2 * q;
-        density += q2;
-        nearDensity += q3;
-        pj.mDensity += q2;
-        pj.mNearDensity += q3;
-    };
+    PairSink sink(*this, pi, self, desc);
     Measures measures;
-    if (pairCount + count <= MAX_PAIRS) {
+    if (sink.pairCount + count <= MAX_PAIRS) {
         // Room for every candidate: no cap to watch, four at a time.
         for (uint32_t c = 0; c < count; c += 4) {
             const uint32_t inBlock = std::min(count - c, 4u);
@@ -480,11 +510,9 @@ inline bool Fluids::DensityPass::pairsOnly(FluidParticle& pi, const ParticleDesc
                 }
             }
             for (uint32_t t = 0; t < inBlock; ++t)
-                record(found[c + t], measures.of[t]);
+                sink.add(found[c + t], measures.of[t]);
         }
-        pi.mDensity = density;
-        pi.mNearDensity = nearDensity;
-        fluids.mPairCount = pairCount;
+        sink.store(fluids);
         return true;
     }
     bool open = true;
@@ -497,15 +525,13 @@ inline bool Fluids::DensityPass::pairsOnly(FluidParticle& pi, const ParticleDesc
         const Measure& measured = measures.of[t];
         if (!(measured.distance > 1e-6f))
             Logger::printf("QLH", Logger::SEVERITY_DEBUG, "zero dist!\n");
-        if (pairCount >= MAX_PAIRS) {
+        if (sink.pairCount >= MAX_PAIRS) {
             open = false;
             break;
         }
-        record(found[c], measured);
+        sink.add(found[c], measured);
     }
-    pi.mDensity = density;
-    pi.mNearDensity = nearDensity;
-    fluids.mPairCount = pairCount;
+    sink.store(fluids);
     return open;
 }
 
@@ -556,14 +582,6 @@ bool Fluids::DensityPass::scan(int k, unsigned int i)
     const bool steam = k == RururuvoConstants::FT_STEAM;
     const float radiusSqr = desc.interactionRadiusSqr;
     bool reacted = false;
-    // i's own sums and the pair count stay in registers: no other particle
-    // of the walk is i, and nothing else writes pairs during the pass. They
-    // go back before anything else may read them.
-    float density = pi.mDensity;
-    float nearDensity = pi.mNearDensity;
-    uint32_t pairCount = fluids.mPairCount;
-    ParticlePair* const pairArray = fluids.mPairs.data();
-    FluidParticle** const pairRecords = fluids.mPairRecords.data();
     const ParticleDescription* const handles = grid.handles();
     FluidParticle* const* const records = grid.records();
 
@@ -588,7 +606,7 @@ bool Fluids::DensityPass::scan(int k, unsigned int i)
     // past it.
     if (!sameKindContact[k] && highest < grid.rankEnd(k))
         return pairsOnly(pi, self, desc, position, found, count);
-    const PairWriter writer(self, desc);
+    PairSink sink(*this, pi, self, desc);
     Measures measures;
     // One loop over the candidates, measuring four at a time; a walk that
     // starts again after an edit measures afresh at its first candidate.
@@ -605,25 +623,13 @@ bool Fluids::DensityPass::scan(int k, unsigned int i)
         const Vector2 normal(measured.nx, measured.ny);
         if (!(r > 1e-6f))
             Logger::printf("QLH", Logger::SEVERITY_DEBUG, "zero dist!\n");
-        if (pairCount >= MAX_PAIRS) {
-            pi.mDensity = density;
-            pi.mNearDensity = nearDensity;
-            fluids.mPairCount = pairCount;
+        if (sink.pairCount >= MAX_PAIRS) {
+            sink.store(fluids);
             return false;
         }
 
-        if (!(steam && kj != RururuvoConstants::FT_STEAM)) {
-            const float q = measured.proximity;
-            pairRecords[2 * pairCount] = &pi;
-            pairRecords[2 * pairCount + 1] = &pj;
-            writer.write(pairArray[pairCount++], handles + m, measured);
-            const float q2 = q * q;
-            const float q3 = q2 * q;
-            density += q2;
-            pj.mDensity += q2;
-            nearDensity += q3;
-            pj.mNearDensity += q3;
-        }
+        if (!(steam && kj != RururuvoConstants::FT_STEAM))
+            sink.add(m, measured);
 
         if (kj == k && !sameKindContact[kj])
             continue;
@@ -655,9 +661,7 @@ bool Fluids::DensityPass::scan(int k, unsigned int i)
         // Boiling removes and converts particles, which edits the lists and
         // the scan grid with them, and copies densities: the walk resumes
         // after j's entry.
-        pi.mDensity = density;
-        pi.mNearDensity = nearDensity;
-        fluids.mPairCount = pairCount;
+        sink.store(fluids);
         const int slot = slotOf(around, m);
         const uint32_t edits = fluids.mListEdits;
         if (iBoils)
@@ -666,8 +670,7 @@ bool Fluids::DensityPass::scan(int k, unsigned int i)
             fluids._boil(kj, hj.index);
         if (!pi.mActive)
             return true;
-        density = pi.mDensity;
-        nearDensity = pi.mNearDensity;
+        sink.reload();
         if (edits == fluids.mListEdits)
             continue;
         const int32_t cell = around.cells[slot];
@@ -678,9 +681,7 @@ bool Fluids::DensityPass::scan(int k, unsigned int i)
         // The loop's step brings c to 0.
         c = static_cast<uint32_t>(-1);
     }
-    pi.mDensity = density;
-    pi.mNearDensity = nearDensity;
-    fluids.mPairCount = pairCount;
+    sink.store(fluids);
     return true;
 }
 
