@@ -89,28 +89,11 @@ struct Fluids::DensityPass {
     // gatherAll eight entries at a time; only where the processor has AVX2.
     // Also sets `highest` to highestRank(count). No FMA: the squared
     // distances must stay a separate multiply and add.
-    __attribute__((target("avx2,popcnt"), always_inline)) inline uint32_t gatherAllWide(int32_t cell, int32_t selfRank, Vector2 position,
-                                                                  float radiusSqr, int32_t& highest);
-
-    // The column ranges of `cell`'s neighbour list, those that follow each
-    // other joined; returns how many.
-    struct Range {
-        uint32_t begin;
-        uint32_t end;
-    };
-    int columnRanges(int32_t cell, Range ranges[3]) const
-    {
-        const FluidsScanGrid::ColumnRuns& runs = grid.columnRuns(cell);
-        int count = 0;
-        ranges[0] = Range{grid.begin(runs.first[0]), grid.end(runs.last[0])};
-        for (int c = 1; c < runs.count; ++c) {
-            const uint32_t begin = grid.begin(runs.first[c]);
-            if (begin != ranges[count].end)
-                ranges[++count].begin = begin;
-            ranges[count].end = grid.end(runs.last[c]);
-        }
-        return count + 1;
-    }
+    __attribute__((target("avx2,popcnt"), always_inline)) inline uint32_t gatherAllWide(int32_t cell,
+                                                                                       int32_t selfRank,
+                                                                                       Vector2 position,
+                                                                                       float radiusSqr,
+                                                                                       int32_t& highest);
 #endif
     // The highest visit rank among the first `count` candidates, or 0.
     int32_t highestRank(uint32_t count) const
@@ -365,8 +348,9 @@ uint32_t Fluids::DensityPass::gatherAll(int32_t cell, int32_t selfRank, const Ve
 inline uint32_t Fluids::DensityPass::gatherAllWide(int32_t cell, int32_t selfRank, Vector2 position,
                                                    float radiusSqr, int32_t& highest)
 {
-    Range ranges[3];
-    const int rangeCount = columnRanges(cell, ranges);
+    // Column by column; ranges that happen to follow each other are walked
+    // apart, which changes nothing but the count of blocks.
+    const FluidsScanGrid::ColumnRuns& runs = grid.columnRuns(cell);
     const float* xs = grid.xs();
     const float* ys = grid.ys();
     const int32_t* ranks = grid.ranks();
@@ -379,14 +363,15 @@ inline uint32_t Fluids::DensityPass::gatherAllWide(int32_t cell, int32_t selfRan
     // Lane by lane, the highest rank of the entries taken; ranks are not negative.
     __m256i highestLanes = _mm256_setzero_si256();
     uint32_t count = 0;
-    for (int r = 0; r < rangeCount; ++r) {
-        const uint32_t end = ranges[r].end;
+    for (int r = 0; r < runs.count; ++r) {
+        const uint32_t begin = grid.begin(runs.first[r]);
+        const uint32_t end = grid.end(runs.last[r]);
         // Entry numbers stay far below 2^31, so the signed compare holds.
         const __m256i last = _mm256_set1_epi32(static_cast<int>(end));
-        __m256i entries = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(ranges[r].begin)), lanes);
+        __m256i entries = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(begin)), lanes);
         // The grid's padding makes reading up to seven past the end safe;
         // those lanes are masked off.
-        for (uint32_t n = ranges[r].begin; n < end; n += 8) {
+        for (uint32_t n = begin; n < end; n += 8) {
             const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(xs + n), px);
             const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(ys + n), py);
             const __m256 s = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
