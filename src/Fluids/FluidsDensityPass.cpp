@@ -222,15 +222,29 @@ struct Fluids::DensityPass {
 #endif
     };
 
-    // One particle's pairs as its walk records them. i's own sums and the
-    // pair count stay here, in registers, until `store`: no other particle
-    // of the walk is i, and nothing else writes pairs meanwhile.
+    // Where the walks record pairs. The pair count stays here, in a
+    // register, while walks run (nothing else writes pairs meanwhile) and
+    // goes back to the store with `finish`.
+    struct PairOutput {
+        explicit PairOutput(DensityPass& pass)
+            : pairArray(pass.fluids.mPairs.data()), pairRecords(pass.fluids.mPairRecords.data()),
+              handles(pass.grid.handles()), records(pass.grid.records()), pairCount(pass.fluids.mPairCount)
+        {
+        }
+        void finish(Fluids& fluids) const { fluids.mPairCount = pairCount; }
+
+        ParticlePair* const pairArray;
+        FluidParticle** const pairRecords;
+        const ParticleDescription* const handles;
+        FluidParticle* const* const records;
+        uint32_t pairCount;
+    };
+
+    // One particle's pairs as its walk records them. i's own sums stay
+    // here until `store`: no other particle of the walk is i.
     struct PairSink {
-        PairSink(DensityPass& pass, FluidParticle& i, const ParticleDescription& self, const FluidDescription& desc)
-            : pi(i), writer(self, desc), pairArray(pass.fluids.mPairs.data()),
-              pairRecords(pass.fluids.mPairRecords.data()), handles(pass.grid.handles()),
-              records(pass.grid.records()), density(i.mDensity), nearDensity(i.mNearDensity),
-              pairCount(pass.fluids.mPairCount)
+        PairSink(PairOutput& output, FluidParticle& i, const ParticleDescription& self, const FluidDescription& desc)
+            : out(output), pi(i), writer(self, desc), density(i.mDensity), nearDensity(i.mNearDensity)
         {
         }
 
@@ -238,10 +252,10 @@ struct Fluids::DensityPass {
         __attribute__((always_inline)) void add(uint32_t m, const Measure& measured)
         {
             const float q = measured.proximity;
-            FluidParticle& pj = *records[m];
-            pairRecords[2 * pairCount] = &pi;
-            pairRecords[2 * pairCount + 1] = &pj;
-            writer.write(pairArray[pairCount++], handles + m, measured);
+            FluidParticle& pj = *out.records[m];
+            out.pairRecords[2 * out.pairCount] = &pi;
+            out.pairRecords[2 * out.pairCount + 1] = &pj;
+            writer.write(out.pairArray[out.pairCount++], out.handles + m, measured);
             const float q2 = q * q;
             const float q3 = q2 * q;
             density += q2;
@@ -250,12 +264,17 @@ struct Fluids::DensityPass {
             pj.mNearDensity += q3;
         }
 
-        // Before anything else may read i's densities or the pair count.
-        void store(Fluids& fluids) const
+        // i's sums back to i.
+        void storeDensities() const
         {
             pi.mDensity = density;
             pi.mNearDensity = nearDensity;
-            fluids.mPairCount = pairCount;
+        }
+        // Before anything else may read i's densities or the pair count.
+        void store(Fluids& fluids) const
+        {
+            storeDensities();
+            out.finish(fluids);
         }
         // After something else changed i's densities.
         void reload()
@@ -264,15 +283,11 @@ struct Fluids::DensityPass {
             nearDensity = pi.mNearDensity;
         }
 
+        PairOutput& out;
         FluidParticle& pi;
         const PairWriter writer;
-        ParticlePair* const pairArray;
-        FluidParticle** const pairRecords;
-        const ParticleDescription* const handles;
-        FluidParticle* const* const records;
         float density;
         float nearDensity;
-        uint32_t pairCount;
     };
 
     // The walk of a particle none of whose candidates can have a contact:
@@ -280,17 +295,19 @@ struct Fluids::DensityPass {
     // and densities; false once the pair array is full.
     // Inlined into both walks that call it, so that the wide one keeps it
     // in its own instruction set.
-    __attribute__((always_inline)) inline bool pairsOnly(FluidParticle& pi, const ParticleDescription& self,
-                                                         const FluidDescription& desc, const Vector2& position,
-                                                         const uint32_t* found, uint32_t count);
+    // Leaves the pair count in `out`.
+    __attribute__((always_inline)) inline bool pairsOnly(PairOutput& out, FluidParticle& pi,
+                                                         const ParticleDescription& self, const FluidDescription& desc,
+                                                         const Vector2& position, const uint32_t* found,
+                                                         uint32_t count);
 #if defined(FLUIDS_WIDE_COLLECT)
     // The start of scan while the grid is as built, compiled for AVX2 as
     // one piece: gathers eight entries at a time and, when every candidate
     // is of i's kind and that kind has no same-kind contacts, walks them (1
     // or 0: scan's answer). Otherwise returns -1 with the candidates
     // gathered for scan's contact walk.
-    __attribute__((target("avx2,popcnt"), always_inline)) inline int scanWide(int k, unsigned int i,
-                                                                              uint32_t& count);
+    __attribute__((target("avx2,popcnt"), always_inline)) inline int scanWide(PairOutput& out, int k,
+                                                                              unsigned int i, uint32_t& count);
     // gatherAllWide for callers built for the baseline instruction set.
     __attribute__((target("avx2,popcnt"))) uint32_t gatherWide(int32_t cell, int32_t selfRank, Vector2 position,
                                                                float radiusSqr, int32_t& highest)
@@ -477,13 +494,13 @@ inline int Fluids::DensityPass::measure(const uint32_t* m, const Vector2& positi
 #endif
 }
 
-inline bool Fluids::DensityPass::pairsOnly(FluidParticle& pi, const ParticleDescription& self,
+inline bool Fluids::DensityPass::pairsOnly(PairOutput& out, FluidParticle& pi, const ParticleDescription& self,
                                            const FluidDescription& desc, const Vector2& position,
                                            const uint32_t* found, uint32_t count)
 {
-    PairSink sink(*this, pi, self, desc);
+    PairSink sink(out, pi, self, desc);
     Measures measures;
-    if (sink.pairCount + count <= MAX_PAIRS) {
+    if (out.pairCount + count <= MAX_PAIRS) {
         // Room for every candidate: no cap to watch, four at a time.
         for (uint32_t c = 0; c < count; c += 4) {
             const uint32_t inBlock = std::min(count - c, 4u);
@@ -497,7 +514,7 @@ inline bool Fluids::DensityPass::pairsOnly(FluidParticle& pi, const ParticleDesc
             for (uint32_t t = 0; t < inBlock; ++t)
                 sink.add(found[c + t], measures.of[t]);
         }
-        sink.store(fluids);
+        sink.storeDensities();
         return true;
     }
     bool open = true;
@@ -510,18 +527,18 @@ inline bool Fluids::DensityPass::pairsOnly(FluidParticle& pi, const ParticleDesc
         const Measure& measured = measures.of[t];
         if (!(measured.distance > 1e-6f))
             Logger::printf("QLH", Logger::SEVERITY_DEBUG, "zero dist!\n");
-        if (sink.pairCount >= MAX_PAIRS) {
+        if (out.pairCount >= MAX_PAIRS) {
             open = false;
             break;
         }
         sink.add(found[c], measured);
     }
-    sink.store(fluids);
+    sink.storeDensities();
     return open;
 }
 
 #if defined(FLUIDS_WIDE_COLLECT)
-inline int Fluids::DensityPass::scanWide(int k, unsigned int i, uint32_t& count)
+inline int Fluids::DensityPass::scanWide(PairOutput& out, int k, unsigned int i, uint32_t& count)
 {
     FluidParticle& pi = pools[k][i];
     const Vector2 position = pi.mPos;
@@ -533,13 +550,14 @@ inline int Fluids::DensityPass::scanWide(int k, unsigned int i, uint32_t& count)
     if (sameKindContact[k] || highest >= grid.rankEnd(k))
         return -1;
     const ParticleDescription self(k, static_cast<int32_t>(i), 0);
-    return pairsOnly(pi, self, *descriptions[k], position, candidates, count) ? 1 : 0;
+    return pairsOnly(out, pi, self, *descriptions[k], position, candidates, count) ? 1 : 0;
 }
 
 int Fluids::DensityPass::walkKindWide(int k, unsigned int& i, const Vector2& gravity, float gravityScale)
 {
     // Pair-only walks remove nothing, so the kind's slots stay as they are.
     const unsigned int end = _slotEnd(*fluids.mFluids[static_cast<size_t>(k)].particleSet);
+    PairOutput out(*this);
     for (; i < end; ++i) {
         FluidParticle& p = pools[k][i];
         if (!p.mActive)
@@ -548,10 +566,13 @@ int Fluids::DensityPass::walkKindWide(int k, unsigned int& i, const Vector2& gra
         if (p.mCellIndex < 0)
             continue;
         uint32_t count;
-        const int walked = scanWide(k, i, count);
-        if (walked != 1)
+        const int walked = scanWide(out, k, i, count);
+        if (walked != 1) {
+            out.finish(fluids);
             return walked;
+        }
     }
+    out.finish(fluids);
     return 1;
 }
 #endif
@@ -589,9 +610,13 @@ bool Fluids::DensityPass::scan(int k, unsigned int i)
     const uint32_t* found = candidates;
     // Candidates rank above i, so they are all of i's kind when none ranks
     // past it.
-    if (!sameKindContact[k] && highest < grid.rankEnd(k))
-        return pairsOnly(pi, self, desc, position, found, count);
-    PairSink sink(*this, pi, self, desc);
+    PairOutput out(*this);
+    if (!sameKindContact[k] && highest < grid.rankEnd(k)) {
+        const bool open = pairsOnly(out, pi, self, desc, position, found, count);
+        out.finish(fluids);
+        return open;
+    }
+    PairSink sink(out, pi, self, desc);
     Measures measures;
     // One loop over the candidates, measuring four at a time; a walk that
     // starts again after an edit measures afresh at its first candidate.
@@ -608,7 +633,7 @@ bool Fluids::DensityPass::scan(int k, unsigned int i)
         const Vector2 normal(measured.nx, measured.ny);
         if (!(r > 1e-6f))
             Logger::printf("QLH", Logger::SEVERITY_DEBUG, "zero dist!\n");
-        if (sink.pairCount >= MAX_PAIRS) {
+        if (out.pairCount >= MAX_PAIRS) {
             sink.store(fluids);
             return false;
         }
