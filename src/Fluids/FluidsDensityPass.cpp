@@ -711,7 +711,8 @@ void Fluids::_calculate_densities()
         FluidParticleSet& set = *mFluids[static_cast<size_t>(type)].particleSet;
         if (set.mNumParticles <= 0)
             continue;
-        for (unsigned int i = 0; i < _slotEnd(set); ++i) {
+        const unsigned int end = _slotEnd(set);
+        for (unsigned int i = 0; i < end; ++i) {
             set.mParticles[i].mDensity = 0.0f;
             set.mParticles[i].mNearDensity = 0.0f;
         }

@@ -53,7 +53,8 @@ void Fluids::_updateFluidGrid()
         FluidParticleSet& set = *mFluids[static_cast<size_t>(type)].particleSet;
         if (set.mNumParticles <= 0)
             continue;
-        for (unsigned int i = 0; i < _slotEnd(set); ++i) {
+        const unsigned int end = _slotEnd(set);
+        for (unsigned int i = 0; i < end; ++i) {
             FluidParticle& p = set.mParticles[i];
             if (!p.mActive)
                 continue;
@@ -155,7 +156,8 @@ void Fluids::_update_dryness(float dt)
         if (set.mNumParticles <= 0)
             continue;
         const float rate = fluid.description.dryingRate;
-        for (unsigned int i = 0; i < _slotEnd(set); ++i) {
+        const unsigned int end = _slotEnd(set);
+        for (unsigned int i = 0; i < end; ++i) {
             FluidParticle& p = set.mParticles[i];
             if (p.mActive)
                 p.mDryness = std::min(p.mDryness + rate * dt, 1.0f);
@@ -188,7 +190,8 @@ void Fluids::_integrate(float dt)
         set.updateParticles(dt);
         const float sizeMin = fluid.description.sizeMin;
         const float sizeRange = fluid.description.sizeMax - sizeMin;
-        for (unsigned int i = 0; i < _slotEnd(set); ++i) {
+        const unsigned int end = _slotEnd(set);
+        for (unsigned int i = 0; i < end; ++i) {
             FluidParticle& p = set.mParticles[i];
             float t = (p.mDensity - mSizeDensityMin) / densityRange;
             // A NaN (empty range) reads as 0.
@@ -241,7 +244,8 @@ void Fluids::updatePerFrame()
         FluidParticleSet& set = *fluid.particleSet;
         if (set.mNumParticles <= 0)
             continue;
-        for (unsigned int i = 0; i < _slotEnd(set); ++i) {
+        const unsigned int end = _slotEnd(set);
+        for (unsigned int i = 0; i < end; ++i) {
             FluidParticle& p = set.mParticles[i];
             p.mTrail[3] = p.mTrail[2];
             p.mTrail[2] = p.mTrail[1];

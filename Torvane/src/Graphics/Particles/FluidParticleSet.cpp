@@ -173,7 +173,8 @@ unsigned int FluidParticleSet::_walkEnd() const
 void FluidParticleSet::updateParticles(float dt)
 {
     FluidParticle* particles = mParticles.data();
-    for (unsigned int i = 0; i < _walkEnd(); ++i) {
+    const unsigned int end = _walkEnd();
+    for (unsigned int i = 0; i < end; ++i) {
         FluidParticle& p = particles[i];
         if (!p.mActive)
             continue;
