@@ -87,8 +87,10 @@ struct Fluids::DensityPass {
     uint32_t gatherAll(int32_t cell, int32_t selfRank, const Vector2& position, float radiusSqr);
 #if defined(FLUIDS_WIDE_COLLECT)
     // gatherAll eight entries at a time; only where the processor has AVX2.
-    // Also sets `highest` to highestRank(count). No FMA: the squared
-    // distances must stay a separate multiply and add.
+    // With `kRanksPastKind`, also sets `highest` to highestRank(count);
+    // without, leaves it alone. No FMA: the squared distances must stay a
+    // separate multiply and add.
+    template <bool kRanksPastKind>
     __attribute__((target("avx2,popcnt"), always_inline)) inline uint32_t gatherAllWide(int32_t cell,
                                                                                        int32_t selfRank,
                                                                                        Vector2 position,
@@ -306,13 +308,16 @@ struct Fluids::DensityPass {
     // is of i's kind and that kind has no same-kind contacts, walks them (1
     // or 0: scan's answer). Otherwise returns -1 with the candidates
     // gathered for scan's contact walk.
+    // `kRanksPastKind`: whether particles of kinds after k exist, whose
+    // ranks the candidates may hold.
+    template <bool kRanksPastKind>
     __attribute__((target("avx2,popcnt"), always_inline)) inline int scanWide(PairOutput& out, int k,
                                                                               unsigned int i, uint32_t& count);
     // gatherAllWide for callers built for the baseline instruction set.
     __attribute__((target("avx2,popcnt"))) uint32_t gatherWide(int32_t cell, int32_t selfRank, Vector2 position,
                                                                float radiusSqr, int32_t& highest)
     {
-        return gatherAllWide(cell, selfRank, position, radiusSqr, highest);
+        return gatherAllWide<true>(cell, selfRank, position, radiusSqr, highest);
     }
     // The pass over kind k's slots from slot i on, gravity included, as one
     // AVX2 loop while every walk is pairs only (which edits no list).
@@ -320,6 +325,10 @@ struct Fluids::DensityPass {
     // slot i, -1 when slot i (gravity given) needs scan's contact walk.
     __attribute__((target("avx2,popcnt"))) int walkKindWide(int k, unsigned int& i, const Vector2& gravity,
                                                             float gravityScale);
+    template <bool kRanksPastKind>
+    __attribute__((target("avx2,popcnt"), always_inline)) inline int walkKindWideAs(int k, unsigned int& i,
+                                                                                    const Vector2& gravity,
+                                                                                    float gravityScale);
 #endif
 
     // The neighbour-list slot whose cell holds entry m.
@@ -362,6 +371,7 @@ uint32_t Fluids::DensityPass::gatherAll(int32_t cell, int32_t selfRank, const Ve
 }
 
 #if defined(FLUIDS_WIDE_COLLECT)
+template <bool kRanksPastKind>
 inline uint32_t Fluids::DensityPass::gatherAllWide(int32_t cell, int32_t selfRank, Vector2 position,
                                                    float radiusSqr, int32_t& highest)
 {
@@ -398,7 +408,8 @@ inline uint32_t Fluids::DensityPass::gatherAllWide(int32_t cell, int32_t selfRan
             // Not (s >= radius), as in the scalar form.
             const __m256 taken = _mm256_and_ps(_mm256_cmp_ps(s, radius, _CMP_NGE_UQ),
                                                _mm256_castsi256_ps(_mm256_and_si256(later, inside)));
-            highestLanes = _mm256_max_epi32(highestLanes, _mm256_and_si256(rank, _mm256_castps_si256(taken)));
+            if (kRanksPastKind)
+                highestLanes = _mm256_max_epi32(highestLanes, _mm256_and_si256(rank, _mm256_castps_si256(taken)));
             const int mask = _mm256_movemask_ps(taken);
             const __m256i order = _mm256_cvtepu8_epi32(
                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kCompress8.lanes[mask])));
@@ -407,10 +418,13 @@ inline uint32_t Fluids::DensityPass::gatherAllWide(int32_t cell, int32_t selfRan
             entries = _mm256_add_epi32(entries, _mm256_set1_epi32(8));
         }
     }
-    __m128i half = _mm_max_epi32(_mm256_castsi256_si128(highestLanes), _mm256_extracti128_si256(highestLanes, 1));
-    half = _mm_max_epi32(half, _mm_shuffle_epi32(half, _MM_SHUFFLE(1, 0, 3, 2)));
-    half = _mm_max_epi32(half, _mm_shuffle_epi32(half, _MM_SHUFFLE(2, 3, 0, 1)));
-    highest = _mm_cvtsi128_si32(half);
+    if (kRanksPastKind) {
+        __m128i half =
+            _mm_max_epi32(_mm256_castsi256_si128(highestLanes), _mm256_extracti128_si256(highestLanes, 1));
+        half = _mm_max_epi32(half, _mm_shuffle_epi32(half, _MM_SHUFFLE(1, 0, 3, 2)));
+        half = _mm_max_epi32(half, _mm_shuffle_epi32(half, _MM_SHUFFLE(2, 3, 0, 1)));
+        highest = _mm_cvtsi128_si32(half);
+    }
     return count;
 }
 #endif
@@ -538,22 +552,35 @@ inline bool Fluids::DensityPass::pairsOnly(PairOutput& out, FluidParticle& pi, c
 }
 
 #if defined(FLUIDS_WIDE_COLLECT)
+template <bool kRanksPastKind>
 inline int Fluids::DensityPass::scanWide(PairOutput& out, int k, unsigned int i, uint32_t& count)
 {
     FluidParticle& pi = pools[k][i];
     const Vector2 position = pi.mPos;
-    int32_t highest;
-    count = gatherAllWide(pi.mCellIndex, grid.visitRank(k, static_cast<int32_t>(i)), position,
-                          descriptions[k]->interactionRadiusSqr, highest);
+    int32_t highest = 0;
+    count = gatherAllWide<kRanksPastKind>(pi.mCellIndex, grid.visitRank(k, static_cast<int32_t>(i)), position,
+                                          descriptions[k]->interactionRadiusSqr, highest);
     // Candidates rank above i, so they are all of i's kind when none ranks
-    // past it.
-    if (sameKindContact[k] || highest >= grid.rankEnd(k))
+    // past it (or no particle of a later kind exists).
+    if (sameKindContact[k] || (kRanksPastKind && highest >= grid.rankEnd(k)))
         return -1;
     const ParticleDescription self(k, static_cast<int32_t>(i), 0);
     return pairsOnly(out, pi, self, *descriptions[k], position, candidates, count) ? 1 : 0;
 }
 
 int Fluids::DensityPass::walkKindWide(int k, unsigned int& i, const Vector2& gravity, float gravityScale)
+{
+    // Entries are listed particles: without particles of later kinds, no
+    // candidate can rank past k's slots, and the search need not look.
+    bool laterKinds = false;
+    for (int kind = k + 1; kind < NUM_FLUID_TYPES; ++kind)
+        laterKinds |= fluids.mFluids[static_cast<size_t>(kind)].particleSet->mNumParticles > 0;
+    return laterKinds ? walkKindWideAs<true>(k, i, gravity, gravityScale)
+                      : walkKindWideAs<false>(k, i, gravity, gravityScale);
+}
+
+template <bool kRanksPastKind>
+inline int Fluids::DensityPass::walkKindWideAs(int k, unsigned int& i, const Vector2& gravity, float gravityScale)
 {
     // Pair-only walks remove nothing, so the kind's slots stay as they are.
     const unsigned int end = _slotEnd(*fluids.mFluids[static_cast<size_t>(k)].particleSet);
@@ -566,7 +593,7 @@ int Fluids::DensityPass::walkKindWide(int k, unsigned int& i, const Vector2& gra
         if (p.mCellIndex < 0)
             continue;
         uint32_t count;
-        const int walked = scanWide(out, k, i, count);
+        const int walked = scanWide<kRanksPastKind>(out, k, i, count);
         if (walked != 1) {
             out.finish(fluids);
             return walked;
