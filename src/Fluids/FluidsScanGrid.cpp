@@ -78,6 +78,12 @@ void FluidsScanGrid::build(const IndexGrid<ParticleList>& lists, FluidParticleSe
     for (int x = 0; x < lists.width; ++x) {
         for (int y = 0; y < lists.height; ++y) {
             const size_t cell = static_cast<size_t>(x + y * lists.width);
+            // The lists lie apart in memory and are read column by column:
+            // the next ones are asked for early.
+            if (y + 2 < lists.height)
+                __builtin_prefetch(&lists.data[cell + 2 * static_cast<size_t>(lists.width)]);
+            if (y + 1 < lists.height)
+                __builtin_prefetch(lists.data[cell + static_cast<size_t>(lists.width)].data());
             mBegin[cell] = n;
             for (const ParticleDescription& handle : lists.data[cell]) {
                 FluidParticle* p = records[handle.fluidType] + handle.index;
