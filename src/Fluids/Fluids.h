@@ -305,6 +305,9 @@ private:
     void _scanParticles();
     void _calculate_pressure();
     void _calculate_forces(float dt);
+    // Calls visit(pair, a's record, b's record) for the pairs in array order.
+    template <typename Visit>
+    void _forEachPair(Visit visit);
     void _update_orphans(float dt);
     void _update_dryness(float dt);
     void _handleParticleCollisions();

@@ -70,29 +70,32 @@ void Fluids::_updateFluidGrid()
     }
 }
 
-void Fluids::_calculate_pressure()
+template <typename Visit>
+void Fluids::_forEachPair(Visit visit)
 {
     // The records the density pass paired, as named by the pairs.
     FluidParticle* const* records = mPairRecords.data();
-    // Local copies: the force stores below may alias any member.
+    // Local copies: the visits' stores may alias any member.
     const ParticlePair* const pairs = mPairs.data();
     const uint32_t pairCount = mPairCount;
-    for (uint32_t n = 0; n < pairCount; ++n) {
-        const ParticlePair& pair = pairs[n];
-        FluidParticle& a = *records[2 * n];
-        FluidParticle& b = *records[2 * n + 1];
+    for (uint32_t n = 0; n < pairCount; ++n)
+        visit(pairs[n], *records[2 * n], *records[2 * n + 1]);
+}
+
+void Fluids::_calculate_pressure()
+{
+    _forEachPair([](const ParticlePair& pair, FluidParticle& a, FluidParticle& b) {
         const float pressure = pair.stiffness * (a.mDensity + b.mDensity - 2.0f * pair.restDensity) +
                                pair.nearStiffness * pair.proximity * (a.mNearDensity + b.mNearDensity);
         const Vector2 push = pair.normal * 0.5f * pressure * pair.proximity;
         a.mForce -= push;
         b.mForce += push;
-    }
+    });
 }
 
 void Fluids::_calculate_forces(float dt)
 {
     const float halfOverDt = 0.5f / dt;
-    FluidParticle* const* records = mPairRecords.data();
     // Viscosity comes from the global table.
     float wet[NUM_FLUID_TYPES];
     float dry[NUM_FLUID_TYPES];
@@ -100,17 +103,11 @@ void Fluids::_calculate_forces(float dt)
         wet[type] = FluidDescriptions[type].viscosityWet;
         dry[type] = FluidDescriptions[type].viscosityDry;
     }
-    // Local copies: the force stores below may alias any member.
-    const ParticlePair* const pairs = mPairs.data();
-    const uint32_t pairCount = mPairCount;
-    for (uint32_t n = 0; n < pairCount; ++n) {
-        const ParticlePair& pair = pairs[n];
-        FluidParticle& a = *records[2 * n];
-        FluidParticle& b = *records[2 * n + 1];
+    _forEachPair([&](const ParticlePair& pair, FluidParticle& a, FluidParticle& b) {
         const Vector2 va = a.mVel;
         const Vector2 vb = b.mVel;
         if (!(va.dot(vb) > 0.0f))
-            continue;
+            return;
         const int ka = pair.a.fluidType;
         const int kb = pair.b.fluidType;
         const float proximity = pair.proximity;
@@ -120,7 +117,7 @@ void Fluids::_calculate_forces(float dt)
         const Vector2 mean = (va + vb) / 2.0f;
         a.mForce += (mean - va) * halfOverDt * muA * proximity * a.mMass;
         b.mForce += (mean - vb) * halfOverDt * muB * proximity * massB;
-    }
+    });
 }
 
 void Fluids::_update_orphans(float dt)
