@@ -10,6 +10,7 @@
 
 #include "src/Host/HeadlessHostDoubles.h"
 #include "support/HeadlessGL.h"
+#include "support/ResidentMemory.h"
 
 #include "Animation/SkeletalAnimation/CharacterManager.h"
 #include "Database/DatabaseManager.h"
@@ -122,18 +123,10 @@ double timeOneBoot(const std::string& library)
     return elapsed;
 }
 
-// The resident memory now, from /proc/self/statm (pages); 0 when unreadable.
+// The resident memory now; 0 when unreadable.
 double residentMegabytes()
 {
-    FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (!statm)
-        return 0.0;
-    long size = 0;
-    long resident = 0;
-    const bool read = std::fscanf(statm, "%ld %ld", &size, &resident) == 2;
-    std::fclose(statm);
-    return read ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0)
-                : 0.0;
+    return static_cast<double>(residentBytes()) / (1024.0 * 1024.0);
 }
 
 } // namespace

@@ -3,15 +3,13 @@
 #include "Graphics/GLHeaders.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCapture.h"
+#include "support/ResidentMemory.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <iterator>
 #include <vector>
-
-#include <unistd.h>
 
 using Rururuvo::Desktop::DesktopWindow;
 
@@ -67,17 +65,10 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
-// Resident memory in kilobytes, from /proc/self/statm; 0 when unreadable.
+// Resident memory in kilobytes; 0 when unreadable.
 long residentKilobytes()
 {
-    FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (!statm)
-        return 0;
-    long size = 0;
-    long resident = 0;
-    const bool read = std::fscanf(statm, "%ld %ld", &size, &resident) == 2;
-    std::fclose(statm);
-    return read ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+    return static_cast<long>(residentBytes() / 1024);
 }
 
 // One frame of many small blended quads from client arrays, the way the
