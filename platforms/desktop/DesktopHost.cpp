@@ -1,7 +1,7 @@
 #include "DesktopHost.h"
 
 #include "Game/GameSettings.h"
-#include "Screens/ScreenLoader.h"
+#include "Screens/Base/ScreenLoader.h"
 #include "Transitions/CustomTransitionLoader.h"
 #include "Graphics/ScreenCapture.h"
 #include "Graphics/Textures/TextureManager.h"

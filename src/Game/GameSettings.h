@@ -2,7 +2,7 @@
 
 #include "Game/RururuvoConstants.h"
 #include "Math/Vector2.h"
-#include "Screens/ScreenTypes.h"
+#include "Screens/Base/ScreenTypes.h"
 #include "Text/Language.h"
 #include "Utilities/PropertyList.h"
 

@@ -4,7 +4,7 @@
 #include "Interactive/Fan.h"
 #include "Interactive/Spout.h"
 #include "Interactive/YSwitch.h"
-#include "Screens/ScreenTypes.h"
+#include "Screens/Base/ScreenTypes.h"
 #include "Sound/SoundManager.h"
 #include "ScreenManagement/Transition.h"
 #include "Utilities/Random.h"

@@ -2,7 +2,7 @@
 
 #include "Database/DatabaseManager.h"
 #include "Host/PlayerDatabaseUpdater.h"
-#include "Screens/Screen_AgeGate.h"
+#include "Screens/Menus/Screen_AgeGate.h"
 
 #include <filesystem>
 #include <system_error>

@@ -2,7 +2,7 @@
 
 #include "Game/GameSettings.h"
 #include "ScreenManagement/ScreenManager.h"
-#include "Screens/Screen_WaterTest.h"
+#include "Screens/Level/Screen_WaterTest.h"
 #include "World/GameState.h"
 #include "World/World.h"
 

@@ -1,4 +1,4 @@
-#include "../Screens/ScreensTestSupport.h"
+#include "support/ScreensTestSupport.h"
 
 #include "Torvane/Graphics/TextureTestSupport.h"
 #include "support/HeadlessGL.h"

@@ -16,7 +16,7 @@
 #include "ScreenManagement/ScreenManager.h"
 #include "ScreenManagement/Transition.h"
 #include "ScreenManagement/TransitionLoader.h"
-#include "Screens/ScreenTypes.h"
+#include "Screens/Base/ScreenTypes.h"
 #include "World/GameState.h"
 #include "WorldLevelFixture.h"
 

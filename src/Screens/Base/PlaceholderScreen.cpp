@@ -1,0 +1,136 @@
+#include "Screens/Base/PlaceholderScreen.h"
+
+#include "Game/GameSettings.h"
+#include "Graphics/FontManager.h"
+#include "Graphics/GUI/WidgetManager.h"
+#include "Graphics/GUI/Widget_Label.h"
+#include "Math/ScreenCoord.h"
+#include "ScreenManagement/ScreenManager.h"
+#include "Screens/Base/ScreenTypes.h"
+#include "Screens/Results/Screen_Popup.h"
+#include "Utilities/Logger.h"
+
+namespace Rururuvo {
+
+namespace {
+
+const char* const kLater = "a later issue";
+
+const PlaceholderScreen::Row kRows[] = {
+    {ST_Editor, "Screen_Editor", kLater},
+    {ST_EditorObjectSelect, "Screen_EditorObjectSelect", kLater},
+    {ST_EditorObjectEditor, "Screen_EditorObjectEditor", kLater},
+    {ST_ComicStrip, "Screen_ComicStrip", kLater},
+    {ST_Collectibles, "Screen_Collectibles", kLater},
+    {ST_PuppetShow, "Screen_PuppetShow", kLater},
+    {ST_Credits, "Screen_Credits", kLater},
+    {ST_AnimationTest, "Screen_AnimationTest", kLater},
+    {ST_Achievements, "Screen_Achievements", kLater},
+    {ST_AchievementsTest, "Screen_AchievementsTest", kLater},
+    {ST_Challenges, "Screen_Challenges", kLater},
+    {ST_FoodPyramid, "Screen_FoodPyramid", kLater},
+    {ST_MysteryShow, "Screen_MysteryShow", kLater},
+    {ST_DovelDemo, "Screen_DovelDemo", kLater},
+    {ST_Processing, "Screen_Processing", kLater},
+    {ST_KorrinUpsell, "Screen_KorrinUpsell", kLater},
+    {ST_UpsellTillowmere2, "Screen_UpsellTillowmere2", kLater},
+};
+
+int intValue(const Torvane::PropertyList& properties, const char* key, int fallback)
+{
+    const Torvane::Property* value = properties.getValueForKey(key);
+    return value ? value->asInt() : fallback;
+}
+
+} // namespace
+
+PlaceholderScreen::PlaceholderScreen(unsigned int screenId)
+    : VLScreen(screenId), mRow(rowFor(screenId)), mForwarded(false)
+{
+    Torvane::Logger::printf("Screens", Torvane::Logger::SEVERITY_WARN, "Screen %u (%s) is a placeholder until %s\n",
+                            screenId, mRow ? mRow->className : "?", mRow ? mRow->replacedBy : "?");
+}
+
+const PlaceholderScreen::Row* PlaceholderScreen::rowFor(unsigned int screenId)
+{
+    for (const Row& row : kRows)
+        if (row.screenId == screenId)
+            return &row;
+    return nullptr;
+}
+
+void PlaceholderScreen::loadPropertyList(const Torvane::PropertyList& properties)
+{
+    mProperties = properties;
+}
+
+void PlaceholderScreen::enter()
+{
+    const Torvane::Vector2& screen = Torvane::ScreenCoord::sScreenSize;
+    auto* label = new Torvane::Widget_Label(0, screen * 0.5f, Torvane::Vector2(screen.x * 0.9f, screen.y * 0.1f));
+    if (Torvane::FontManager::getInstancePtr()->getFont("normal"))
+        label->setFont("normal");
+    label->setText(mRow ? mRow->className : "");
+    mWidgetMgr->addWidget(label, 0);
+}
+
+void PlaceholderScreen::update(float elapsed, bool isTop)
+{
+    mWidgetMgr->update(elapsed);
+    if (mName == ST_PuppetShow && isTop)
+        _forward();
+    if (mName == ST_MysteryShow && isTop)
+        _endMysteryShow();
+}
+
+void PlaceholderScreen::_endMysteryShow()
+{
+    // No show to play: open the curtain below on the level at once.
+    if (mForwarded)
+        return;
+    mForwarded = true;
+    auto* curtain = dynamic_cast<Screen_Popup*>(Torvane::ScreenManager::getScreenWithName(ST_Popup));
+    if (curtain && curtain->mCurtainOnly)
+        curtain->startExiting();
+}
+
+void PlaceholderScreen::_forward()
+{
+    // No script can be shown yet: go where a missing script would lead.
+    if (mForwarded)
+        return;
+    mForwarded = true;
+    const int next = intValue(mProperties, "NextScreenFailsafe", intValue(mProperties, "NextScreen", ST_MainMenu));
+    Torvane::ScreenManager::popAllScreens();
+    Torvane::ScreenManager::pushScreen(static_cast<unsigned int>(next), mProperties);
+    // A mystery level starts under the curtain with the mystery show on top.
+    if (mProperties.keyExists("IsMystery")) {
+        Torvane::ScreenManager::pushScreen(ST_Popup, mProperties);
+        Torvane::ScreenManager::pushScreen(ST_MysteryShow, mProperties);
+    }
+    Torvane::ScreenManager::commitScreenChanges();
+}
+
+void PlaceholderScreen::draw(int layer)
+{
+    if (layer != 1)
+        return;
+    setScreenProjection();
+    drawWidgetLayers(*mWidgetMgr, mSpriteBatch);
+}
+
+void PlaceholderScreen::backKeyPressed()
+{
+    if (mLeaving)
+        return;
+    mLeaving = true;
+    if (Torvane::ScreenManager::mScreenStack.size() > 1) {
+        Torvane::ScreenManager::popScreen(false, false);
+        Torvane::ScreenManager::commitScreenChanges();
+    } else {
+        GameSettings::goMainMenu(false);
+        commitWithStandardFade();
+    }
+}
+
+} // namespace Rururuvo

@@ -1,0 +1,246 @@
+#include "Screens/Menus/Screen_AgeGate.h"
+
+#include "Database/DatabaseIterator.h"
+#include "Database/DatabaseManager.h"
+#include "Game/GameSettings.h"
+#include "Game/RururuvoConstants.h"
+#include "Graphics/BitmapFont.h"
+#include "Graphics/FontManager.h"
+#include "Graphics/GUI/WidgetHelper.h"
+#include "Graphics/GUI/WidgetManager.h"
+#include "Graphics/GUI/Widget_Label.h"
+#include "Graphics/GUI/Widget_NumberSpinner.h"
+#include "Graphics/Textures/TextureManager.h"
+#include "Host/HostMessageIds.h"
+#include "IO/FileManager.h"
+#include "Screens/Base/ScreenTypes.h"
+#include "Sound/SoundManager.h"
+#include "Text/TextManager.h"
+#include "Utilities/BroadcastManager.h"
+#include "Utilities/Logger.h"
+
+#include <string>
+
+namespace Rururuvo {
+
+namespace {
+
+const char* const kChannel = "QLH";
+const char* const kLayout = "/Data/SN_AgeGate.xml";
+const int kMenuMusicGroup = 1;
+const int kSpinnerSoundGroup = 142;
+const int kAgeEvent = 13;
+
+enum WidgetIds : int {
+    W_BACK = 10,
+    W_FIRST_SLIDING = 20,
+    W_SPINNER = 21,
+    W_AGE_LABEL = 22,
+    W_CONFIRM = 23,
+    W_LAST_SLIDING = 25,
+    W_SPINNER_PLACE = 220,
+};
+
+void send(int32_t id, const Torvane::PropertyList& properties = Torvane::PropertyList())
+{
+    Torvane::Message message(Torvane::MC_APPLICATION, id);
+    message.mProperties = properties;
+    Torvane::BroadcastManager::getInstancePtr()->messageTx(message);
+}
+
+Torvane::PropertyList screenName()
+{
+    Torvane::PropertyList properties;
+    properties.setValueForKey("ScreenName", Torvane::Property(static_cast<int>(ST_AgeGate)));
+    return properties;
+}
+
+Torvane::SharedPtr<Torvane::Texture> texture(const std::string& path)
+{
+    return Torvane::TextureManager::getManager()->getTexture(path, Torvane::SharedPtr<Torvane::Callback>(),
+                                                             Torvane::FileManager::PP_PLATFORM_TAGS_FIRST, false);
+}
+
+} // namespace
+
+Screen_AgeGate::Screen_AgeGate()
+    : VLScreen(ST_AgeGate), Torvane::MessageReceiver(Torvane::MC_APPLICATION), mBoot(false), mSpinner(nullptr),
+      mAgeLabel(nullptr), mAge(-1)
+{
+}
+
+Screen_AgeGate::~Screen_AgeGate() {}
+
+int Screen_AgeGate::readStoredAge(bool* found)
+{
+    using namespace RururuvoConstants;
+    Torvane::DatabaseIterator row(PlayerDataFieldNames[3], PlayerDataFieldNames[0],
+                                  std::string(PlayerDataFieldNames[2]) + "=?", "",
+                                  Torvane::DatabaseValues{Torvane::DatabaseValue(PlayerDataEventNames[kAgeEvent])});
+    const bool exists = row.next();
+    if (found)
+        *found = exists;
+    return exists ? row.getIntAtIndex(0) : 0;
+}
+
+bool Screen_AgeGate::storeAge(int age)
+{
+    using namespace RururuvoConstants;
+    const std::string name = PlayerDataFieldNames[2];
+    const std::string value = PlayerDataFieldNames[3];
+    const std::string sql = std::string("INSERT INTO ") + PlayerDataFieldNames[0] + " (" + name + ", " + value +
+                            ") VALUES (?, ?) ON CONFLICT(" + name + ") DO UPDATE SET " + value + "=excluded." + value;
+    const bool stored = Torvane::DatabaseManager::queryDatabase(
+        Torvane::DatabaseManager::firstEntryInMap(), sql,
+        Torvane::DatabaseValues{Torvane::DatabaseValue(PlayerDataEventNames[kAgeEvent]), Torvane::DatabaseValue(age)});
+    if (!stored)
+        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR, "player database: the age was not stored\n");
+    return stored;
+}
+
+void Screen_AgeGate::loadPropertyList(const Torvane::PropertyList& properties)
+{
+    if (properties.keyExists("BootSet"))
+        mBoot = true;
+    mSlide.readKeys(properties);
+}
+
+void Screen_AgeGate::enter()
+{
+    Torvane::PropertyList analytics;
+    analytics.setValueForKey("Event", Torvane::Property("page_view"));
+    analytics.setValueForKey("location", Torvane::Property("screen_agegate"));
+    send(MID_LogAnalyticsEvent, analytics);
+
+    mSlide.loadCurve(Torvane::SharedPtr<Torvane::Callback>());
+    _buildUI();
+
+    if (!mBoot) {
+        Torvane::SoundManager* sound = Torvane::SoundManager::getInstancePtr();
+        const bool menuMusicPlays = sound->getCurrentMusicGroup() == kMenuMusicGroup && sound->isMusicPlaying();
+        if (!menuMusicPlays && GameSettings::musicOn)
+            sound->playMusicFromGroup(kMenuMusicGroup, false);
+    }
+    // No banner while the age is asked.
+    send(MID_HideAds, screenName());
+}
+
+void Screen_AgeGate::regainedTop()
+{
+    send(MID_ShowAds, screenName());
+}
+
+void Screen_AgeGate::_buildUI()
+{
+    Torvane::WidgetHelper::loadWidgetsXML(
+        kLayout, mWidgetMgr,
+        Torvane::SharedPtr<Torvane::Callback>(
+            new Torvane::MemberCallback<Screen_AgeGate>(this, &Screen_AgeGate::_finishedLoadingWidgets)));
+}
+
+void Screen_AgeGate::_finishedLoadingWidgets(void* data)
+{
+    const auto* result = static_cast<const Torvane::WidgetLoadResult*>(data);
+    if (!result || !result->ok)
+        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR, "%s: the age gate layout did not load\n",
+                                kLayout);
+
+    if (!mBoot)
+        mSlide.startBackground(*mWidgetMgr);
+    else if (Torvane::Widget* back = mWidgetMgr->getWidget(W_BACK))
+        back->mVisible = false;
+
+    mAgeLabel = dynamic_cast<Torvane::Widget_Label*>(mWidgetMgr->getWidget(W_AGE_LABEL));
+    const int stored = readStoredAge();
+    _onAgeChange(stored);
+    _createSpinner(stored);
+
+    mSlide.placeOffside(*mWidgetMgr, W_FIRST_SLIDING, W_LAST_SLIDING);
+    mSlide.startIn();
+}
+
+void Screen_AgeGate::_createSpinner(int storedAge)
+{
+    Torvane::Widget* place = mWidgetMgr->getWidget(W_SPINNER_PLACE);
+    if (!place)
+        return;
+    const Torvane::Vector2 scale = place->getWorldScale();
+    mSpinner = new Torvane::Widget_NumberSpinner(
+        W_SPINNER, place->getWorldPosition(),
+        Torvane::Vector2(place->mBaseSize.x * scale.x, place->mBaseSize.y * scale.y));
+    mSpinner->mBGTexture = texture("/Textures/spinner_frame.png");
+    mSpinner->mCellTexture = texture("/Textures/spinner_cell.png");
+    mSpinner->setLayer(2);
+    mSpinner->setPadding(0.09f, 0.03f);
+    mSpinner->setSelection(storedAge);
+    if (Torvane::BitmapFont* font = Torvane::FontManager::getInstancePtr()->getFont("normal")) {
+        if (!font->getPageTextures().empty())
+            mSpinner->mDigitTexture = font->getPageTextures().front();
+        const std::string digits = "0123456789";
+        for (unsigned int index = 0; index < digits.size(); ++index) {
+            const unsigned int digit = index;
+            const Torvane::BitmapFont::GlyphInfo* glyph = font->getGlyph(index, digits);
+            if (glyph && glyph->size.y > 0.0f)
+                mSpinner->setNumberRect(static_cast<int>(digit), glyph->textureRect, glyph->size.x / glyph->size.y);
+        }
+    }
+    mWidgetMgr->addWidget(mSpinner, 2);
+}
+
+void Screen_AgeGate::_onAgeChange(int age)
+{
+    if (mAgeLabel)
+        mAgeLabel->setText(age < 1 ? Torvane::TextManager::getString("SELECT_AGE") : std::to_string(age));
+    mAge = age;
+    if (Torvane::Widget* confirm = mWidgetMgr->getWidget(W_CONFIRM))
+        confirm->setEnabled(age >= 1);
+}
+
+void Screen_AgeGate::update(float elapsed, bool)
+{
+    if (mSlide.updateDelta(elapsed, *mWidgetMgr, W_FIRST_SLIDING, W_LAST_SLIDING))
+        mSlide.leave(*mWidgetMgr, Torvane::PropertyList());
+    mWidgetMgr->update(elapsed);
+}
+
+void Screen_AgeGate::draw(int layer)
+{
+    SettingsPageSlide::drawPage(layer, *mWidgetMgr, mSpriteBatch);
+}
+
+void Screen_AgeGate::handleEvent(int widgetId, const Torvane::Widget::WidgetActionRet& ret, Torvane::Widget*)
+{
+    switch (widgetId) {
+    case W_SPINNER:
+        _onAgeChange(ret.valInt1);
+        Torvane::SoundManager::getInstancePtr()->playSoundFromGroup(kSpinnerSoundGroup, 1.0f, 1.0f);
+        break;
+    case W_CONFIRM:
+        if (mAge < 1)
+            break;
+        storeAge(mAge);
+        send(MID_LoadAds);
+        if (mBoot) {
+            GameSettings::goMainMenu(false);
+            commitWithStandardFade();
+        } else {
+            backKeyPressed();
+        }
+        break;
+    case W_BACK:
+        backKeyPressed();
+        break;
+    default:
+        break;
+    }
+}
+
+void Screen_AgeGate::backKeyPressed()
+{
+    if (mBoot || mLeaving)
+        return;
+    mLeaving = true;
+    mSlide.startOut(ST_SettingsProfile, true);
+}
+
+} // namespace Rururuvo

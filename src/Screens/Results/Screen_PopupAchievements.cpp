@@ -1,0 +1,109 @@
+#include "Screens/Results/Screen_Popup.h"
+
+#include "Database/DatabaseIterator.h"
+#include "Database/DatabaseManager.h"
+#include "Game/GameSettings.h"
+#include "Host/HostMessageIds.h"
+#include "Utilities/AchievementManager.h"
+#include "Utilities/BroadcastManager.h"
+#include "Utilities/Message.h"
+
+namespace Rururuvo {
+
+namespace {
+
+const char* const kMysteryPack = "LP_MYSTERY";
+
+} // namespace
+
+// An achievement already earned does not change again, so it is not counted.
+void Screen_Popup::_reportAchievement(const std::string& id, bool logged, int& count)
+{
+    if (!Torvane::AchievementManager::getInstancePtr()->reportAchievement(id, 100.0f, true))
+        return;
+    ++count;
+    if (!logged)
+        return;
+    Torvane::Message event(Torvane::MC_APPLICATION, MID_LogAnalyticsEvent);
+    event.mProperties.setValueForKey("Event", Torvane::Property("AchievementEvent"));
+    event.mProperties.setValueForKey("Achievement", Torvane::Property(id));
+    Torvane::BroadcastManager::getInstancePtr()->messageTx(event);
+}
+
+int Screen_Popup::_checkLevelPackCompletionAchievement()
+{
+    if (mChallengeID >= 0)
+        return 0;
+    const std::string& pack = GameSettings::currentLevelPackName;
+    // The pack's counted levels never finished; the result just won is not
+    // booked yet, so its level is among them the first time.
+    Torvane::DatabaseIterator unfinished("Name", "LevelInfo",
+                                         "TimesFinished = 0 AND PackName = ? AND IgnoreInStarCount = 0", "",
+                                         Torvane::DatabaseValues{pack});
+    std::vector<std::string> names;
+    while (unfinished.next())
+        names.push_back(unfinished.getStringAtIndex(0));
+    if (names.size() != 1 || names[0] != GameSettings::currentLevelName)
+        return 0;
+    int count = 0;
+    _reportAchievement("ACH_" + pack, true, count);
+    return count;
+}
+
+int Screen_Popup::_check3StarPackAchievement()
+{
+    if (mChallengeID >= 0)
+        return 0;
+    const std::string& pack = GameSettings::currentLevelPackName;
+    const std::string& level = GameSettings::currentLevelName;
+    int count = 0;
+
+    // The level just won counts with its new result, not its stored one.
+    Torvane::DatabaseIterator levels("Name, Stars", "LevelInfo", "PackName = ?", "", Torvane::DatabaseValues{pack});
+    int rows = 0;
+    int others = 0;
+    while (levels.next()) {
+        ++rows;
+        if (levels.getStringAtIndex(0) != level)
+            others += levels.getIntAtIndex(1);
+    }
+    if (mStars + others >= 3 * rows)
+        _reportAchievement("ACH_THREESTAR_" + pack, true, count);
+
+    int stars = GameSettings::getStarCount(RururuvoConstants::ST_POBBLE);
+    Torvane::DatabaseIterator current("Stars, IgnoreInStarCount", "LevelInfo", "Name = ? AND PackName = ?", "",
+                                      Torvane::DatabaseValues{level, pack});
+    if (current.next()) {
+        if (current.getBoolAtIndex(1))
+            return count;
+        stars -= current.getIntAtIndex(0);
+    }
+    int most = GameSettings::getTotalStarCount(RururuvoConstants::ST_POBBLE);
+    // A mystery level gives one star, not three.
+    if (Torvane::DatabaseManager::numResults("ID", "LevelPackInfo", "PackName = ?",
+                                             Torvane::DatabaseValues{kMysteryPack}) > 0)
+        most -= 2 * Torvane::DatabaseManager::numResults("ID", "LevelInfo", "PackName = ?",
+                                                         Torvane::DatabaseValues{kMysteryPack});
+    if (most <= mStars + stars)
+        _reportAchievement("ACH_LITE_ALL_DUCKS", true, count);
+    return count;
+}
+
+int Screen_Popup::_checkCollectibleFoundAchievements()
+{
+    if (mTolvekCollectible)
+        return 0;
+    const int all = Torvane::DatabaseManager::numResults("ID", "CollectibleInfo", "");
+    const int found = Torvane::DatabaseManager::numResults("ID", "CollectibleInfo", "Unlocked = 1");
+    int count = 0;
+    if (found == 10)
+        _reportAchievement("ACH_10_COLLECTIBLES", false, count);
+    else if (found == 1)
+        _reportAchievement("ACH_1_COLLECTIBLE", true, count);
+    // A game without collectibles has none to find, let alone all.
+    else if (found == all && all > 0)
+        _reportAchievement("ACH_ALL_COLLECTIBLES", false, count);
+    return count;
+}
+
+} // namespace Rururuvo

@@ -1,0 +1,389 @@
+#include "src/Screens/Level/PlaythroughScript.h"
+#include "support/ScreensTestSupport.h"
+
+#include "Animation/SkeletalAnimation/CharacterManager.h"
+#include "Database/DatabaseManager.h"
+#include "Fluids/Fluids.h"
+#include "Graphics/Camera.h"
+#include "Fluids/Grid.h"
+#include "Game/GameSettings.h"
+#include "Graphics/FontManager.h"
+#include "Graphics/GUI/WidgetHelper.h"
+#include "Graphics/GraphicsGL.h"
+#include "Graphics/Particles/FluidParticleSet.h"
+#include "Graphics/Textures/TextureManager.h"
+#include "IO/FH_StandardFileSystem.h"
+#include "IO/FileManager.h"
+#include "Interactive/ObjectKindRegistry.h"
+#include "Interactive/ObjectKinds.h"
+#include "Math/CurveManager.h"
+#include "Math/ScreenCoord.h"
+#include "ScreenManagement/ScreenManager.h"
+#include "Screens/Level/Screen_WaterTest.h"
+#include "Sound/SoundManager.h"
+#include "Text/TextManager.h"
+#include "Utilities/AchievementManager.h"
+#include "Utilities/Logger.h"
+#include "Utilities/Random.h"
+#include "Utilities/ValueTweaker.h"
+#include "World/GameState.h"
+#include "World/World.h"
+#include "Torvane/Graphics/TextureTestSupport.h"
+#include "support/HeadlessGL.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using Rururuvo::GameSettings;
+using Rururuvo::Screen_WaterTest;
+
+namespace {
+
+constexpr float kStep = 1.0f / 60.0f;
+
+// Every shipped level, each with the script that solves it; a mystery side
+// (reached through its level's mystery drain) follows the pack levels.
+const char* const kLevels[] = {
+    "first_dig", "downhill", "rock_garden", "two_pockets", "turn_the_tap", "keep_it_clean",
+    "long_way",  "zigzag",   "under_rock",  "split_stream", "mud_bath",     "hot_rocks",
+    "open_pipe", "coal_seam", "steam_works", "treasure_hunt", "spin_cycle", "last_drop",
+    "green_start", "spoil_the_water", "algae_bed", "mud_guard", "cold_snap", "pump_room", "hidden_cave", "balloon_bay",
+    "downhill__m", "hidden_cave__m",
+};
+
+// The mystery side of a level sits beside its image with this before the
+// extension; it has no row of its own.
+const std::string kMysterySuffix = "__m";
+
+bool isMysterySide(const std::string& level)
+{
+    return level.size() > kMysterySuffix.size() &&
+           level.compare(level.size() - kMysterySuffix.size(), kMysterySuffix.size(), kMysterySuffix) == 0;
+}
+
+struct Outcome {
+    bool won = false;
+    float wonAt = -1.0f;
+    float lostAt = -1.0f;
+    int loseReason = 0;
+    int stars = -1;
+    // Ducks filled; the mystery storyline turns any number into one star.
+    int ducks = -1;
+    int particles = 0;
+    uint64_t hash = 0;
+    // The final state in the characters of the level sources, for a look at
+    // a failing play: terrain by material, a live particle by its fluid.
+    std::string map;
+};
+
+uint64_t mix(uint64_t hash, const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return hash;
+}
+
+// The levels are played as the shipped game holds them: the content tree,
+// the seed player database (a copy per test), every object kind.
+class LevelPlaythroughGLTest : public TestSupport::GLTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        TestSupport::GLTest::SetUp();
+        Torvane::Logger::mMinimalSeverityToLog = getenv("PLAYTHROUGH_LOG") ? 0 : Torvane::Logger::SEVERITY_FATAL;
+        Torvane::ScreenCoord::sScreenSize = Torvane::Vector2(320.0f, 480.0f);
+        Torvane::GraphicsGL::resetState();
+        Torvane::FileManager::reset();
+        Torvane::TextureManager::reset();
+        Torvane::CurveManager::reset();
+        Torvane::WidgetHelper::reset();
+        Torvane::TextManager::reset();
+        Torvane::ValueTweaker::reset();
+        Torvane::CharacterManager::reset();
+        Rururuvo::ObjectKinds::reset();
+        Rururuvo::registerObjectKinds();
+        GameSettings::resetState();
+        GameSettings::musicOn = false;
+        Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(CONTENT_DIR, 1);
+        Torvane::SoundManager::teardown();
+        Torvane::SoundManager::sOutput = Torvane::AUDIO_OUTPUT_NOSOUND;
+
+        mFolder = std::filesystem::temp_directory_path() /
+                  ("rururuvo-playthrough-" + std::to_string(getpid()) + "-" + GetParam());
+        std::filesystem::create_directories(mFolder);
+        const std::filesystem::path db = mFolder / "player.db";
+        std::filesystem::copy_file(std::string(CONTENT_DIR) + "/Data/tillow-Lite.db", db,
+                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(Torvane::DatabaseManager::openDatabase(db.string()));
+    }
+
+    void TearDown() override
+    {
+        Torvane::ScreenManager::reset();
+        Torvane::CharacterManager::reset();
+        Torvane::AchievementManager::getInstancePtr()->reset();
+        Torvane::DatabaseManager::reset();
+        std::filesystem::remove_all(mFolder);
+        Torvane::SoundManager::teardown();
+        Torvane::SoundManager::sOutput = Torvane::AUDIO_OUTPUT_AUTO;
+        Torvane::FontManager::getInstancePtr()->removeAllFonts();
+        Torvane::WidgetHelper::reset();
+        Torvane::CurveManager::reset();
+        Torvane::TextureManager::reset();
+        Torvane::ValueTweaker::reset();
+        Torvane::FileManager::reset();
+        Torvane::TextManager::reset();
+        Rururuvo::ObjectKinds::reset();
+        GameSettings::resetState();
+        TestSupport::restoreDefaultGLState();
+        Torvane::Logger::mMinimalSeverityToLog = 0;
+    }
+
+    // Starts the level as the flow controller does, from the same seed each
+    // time, then plays the script (or nothing) until the results are pushed or
+    // the budget runs out.
+    Outcome play(const std::string& level, const Playthrough::Script& script, bool withInput)
+    {
+        Torvane::ScreenManager::reset();
+        ScreensTest::installScreenLoader();
+        ScreensTest::screenMakers()[Rururuvo::ST_WaterTest] = [] { return new Screen_WaterTest(); };
+        Torvane::Random::seed(7);
+        const std::string file = "/Levels/" + level;
+        // A mystery side is played in the pack and storyline of the level
+        // whose drain leads to it, under no level name, as that drain starts it.
+        const bool side = isMysterySide(level);
+        const std::string row = side ? file.substr(0, file.size() - kMysterySuffix.size()) : file;
+        std::vector<int> storylines;
+        bool bonus = false;
+        bool secret = false;
+        int storyline = 0;
+        EXPECT_TRUE(GameSettings::packAndLevelInfoFromLevelFilename(
+            row, GameSettings::currentLevelPackName, GameSettings::currentLevelPackIndex,
+            GameSettings::currentLevelPackFacebookName, GameSettings::currentLevelName,
+            GameSettings::currentLevelIndex, storyline, bonus, secret, storylines))
+            << row << " has no row in the player database";
+        GameSettings::currentStoryline = storyline;
+        GameSettings::currentLevelIsBonus = side ? false : bonus;
+        GameSettings::currentLevelIsSecret = side ? false : secret;
+        if (side)
+            GameSettings::currentLevelName = "???";
+
+        Torvane::PropertyList properties;
+        properties.setValueForKey("Level", Torvane::Property(file + ".png"));
+        properties.setValueForKey("CameraSize", Torvane::Property(Torvane::Vector2(64.0f, 96.0f)));
+        properties.setValueForKey("CameraPos", Torvane::Property(Torvane::Vector2(0.0f, 0.0f)));
+        Torvane::ScreenManager::pushScreen(Rururuvo::ST_WaterTest, properties);
+        Torvane::ScreenManager::commitScreenChanges();
+        Torvane::ScreenManager::update(0.0f);
+        auto* screen = dynamic_cast<Screen_WaterTest*>(Torvane::ScreenManager::peekTop());
+        Outcome outcome;
+        if (!screen || !screen->mWorld || !screen->mWorld->mGrid) {
+            ADD_FAILURE() << level << ": the level screen did not load the level";
+            return outcome;
+        }
+        if (!screen->finishedLoading()) {
+            ADD_FAILURE() << level << ": " << screen->mWorld->mPendingLoads << " loads never finished";
+            return outcome;
+        }
+
+        std::vector<bool> down(script.strokes.size(), false);
+        std::vector<bool> up(script.strokes.size(), false);
+        std::vector<Playthrough::Point> last(script.strokes.size());
+        // Each stroke takes the lowest finger id free when it starts, as a
+        // hand does: one finger at a time is always finger 0.
+        std::vector<int> fingers(script.strokes.size(), -1);
+        const int frames = static_cast<int>(script.budget / kStep + 0.5f);
+        for (int frame = 0; frame < frames; ++frame) {
+            const float t = static_cast<float>(frame) * kStep;
+            for (size_t i = 0; withInput && i < script.strokes.size(); ++i) {
+                const Playthrough::Stroke& stroke = script.strokes[i];
+                if (up[i] || t < stroke.start)
+                    continue;
+                const Playthrough::Point at = Playthrough::pointAt(stroke, t);
+                if (!down[i]) {
+                    int free = 0;
+                    for (size_t j = 0; j < script.strokes.size(); ++j)
+                        if (down[j] && !up[j] && fingers[j] == free) {
+                            ++free;
+                            j = static_cast<size_t>(-1);
+                        }
+                    fingers[i] = free;
+                }
+                const int finger = fingers[i];
+                if (!down[i]) {
+                    _touch(*screen, 0, finger, at, at);
+                    down[i] = true;
+                } else {
+                    _touch(*screen, 1, finger, last[i], at);
+                }
+                last[i] = at;
+                if (t >= stroke.start + stroke.duration) {
+                    _touch(*screen, 2, finger, at, at);
+                    up[i] = true;
+                }
+            }
+            Torvane::ScreenManager::update(kStep);
+            if (outcome.lostAt < 0.0f && screen->mWorld->mGameState->mGameLost) {
+                outcome.lostAt = t + kStep;
+                outcome.loseReason = screen->mWorld->mGameState->mLoseReason;
+            }
+            for (Torvane::GameScreen* pushed : Torvane::ScreenManager::mScreenStack) {
+                auto* results = dynamic_cast<ScreensTest::PlainScreen*>(pushed);
+                if (results && results->mName == Rururuvo::ST_Popup) {
+                    outcome.won = true;
+                    outcome.wonAt = t + kStep;
+                    const Torvane::Property* stars = results->properties.getValueForKey("Stars");
+                    outcome.stars = stars ? stars->asInt() : -1;
+                    const Torvane::Property* ducks = results->properties.getValueForKey("MysteryStars");
+                    outcome.ducks = ducks ? ducks->asInt() : outcome.stars;
+                }
+            }
+            if (outcome.won)
+                break;
+        }
+        _measure(*screen->mWorld, outcome);
+        return outcome;
+    }
+
+private:
+    // Cells of the level to the screen under the level's camera, handed to
+    // the screen manager as the host hands it a finger: in fractions of the
+    // screen.
+    static void _touch(Screen_WaterTest& screen, int phase, int finger, const Playthrough::Point& from,
+                       const Playthrough::Point& to)
+    {
+        const Rururuvo::Grid& grid = *screen.mWorld->mGrid;
+        const Torvane::Vector2 first = grid.getCellPos(Rururuvo::GridCell(0, 0));
+        const Torvane::Vector2 position = screen.mCamera->getPosition();
+        const Torvane::Vector2 size = screen.mCamera->getSize();
+        auto place = [&](const Playthrough::Point& p) {
+            const Torvane::Vector2 world(first.x + grid.cellSize.x * p.x, first.y + grid.cellSize.y * p.y);
+            return Torvane::Vector2((world.x - position.x) / size.x + 0.5f, 0.5f - (world.y - position.y) / size.y);
+        };
+        if (phase == 0)
+            Torvane::ScreenManager::touchDown(finger, place(to));
+        else if (phase == 1)
+            Torvane::ScreenManager::touchMoved(finger, place(to), place(from));
+        else
+            Torvane::ScreenManager::touchUp(finger, place(to));
+    }
+
+    static void _measure(const Rururuvo::World& world, Outcome& outcome)
+    {
+        uint64_t hash = 1469598103934665603ull;
+        for (int y = 0; y < world.mGrid->rows; ++y)
+            for (int x = 0; x < world.mGrid->columns; ++x) {
+                const uint8_t material = world.mMaterialGrid->at(x, y).material;
+                hash = mix(hash, &material, 1);
+            }
+        for (int kind = 0; kind < 5; ++kind) {
+            const Torvane::FluidParticleSet* set = world.mFluids->getParticlesForFluid(kind);
+            for (const Torvane::FluidParticle& particle : set->mParticles)
+                if (particle.mActive) {
+                    ++outcome.particles;
+                    hash = mix(hash, &particle.mPos, sizeof particle.mPos);
+                }
+        }
+        outcome.hash = hash;
+
+        const char materials[] = ".#RHSACM";
+        const char fluids[] = "swmPL";
+        std::vector<std::string> rows(static_cast<size_t>(world.mGrid->rows));
+        for (int y = 0; y < world.mGrid->rows; ++y)
+            for (int x = 0; x < world.mGrid->columns; ++x) {
+                const int material = world.mMaterialGrid->at(x, y).material;
+                rows[static_cast<size_t>(y)] += material < 8 ? materials[material] : '?';
+            }
+        for (int kind = 0; kind < 5; ++kind)
+            for (const Torvane::FluidParticle& particle : world.mFluids->getParticlesForFluid(kind)->mParticles)
+                if (particle.mActive) {
+                    const Rururuvo::GridCell cell = world.mGrid->getCellForPos(particle.mPos);
+                    rows[static_cast<size_t>(cell.y)][static_cast<size_t>(cell.x)] = fluids[kind];
+                }
+        for (const std::string& row : rows)
+            outcome.map += row + "\n";
+    }
+
+    std::filesystem::path mFolder;
+};
+
+TEST_P(LevelPlaythroughGLTest, ScriptWinsTheLevelAndTheLevelNeedsThePlayer)
+{
+    const std::string level = GetParam();
+    const Playthrough::Script script =
+        Playthrough::loadScript(std::string(TEST_FIXTURES_DIR) + "/playthroughs/" + level + ".txt");
+    ASSERT_TRUE(script.ok()) << level << ": " << script.error;
+
+    const Outcome solved = play(level, script, true);
+    std::printf("[ playthrough ] %-16s won %s at %.2f s, stars %d (ducks %d), particles alive %d\n", level.c_str(),
+                solved.won ? "yes" : "no", solved.wonAt, solved.stars, solved.ducks, solved.particles);
+    EXPECT_TRUE(solved.won) << level << " is not won within " << script.budget << " s (lost at " << solved.lostAt
+                            << " s, reason " << solved.loseReason << "); it ended as\n" << solved.map;
+    EXPECT_EQ(solved.stars, script.stars) << level;
+
+    const Outcome again = play(level, script, true);
+    EXPECT_EQ(again.hash, solved.hash) << level << ": the same script ended in another state";
+    EXPECT_EQ(again.wonAt, solved.wonAt) << level;
+
+    const Outcome untouched = play(level, script, false);
+    if (std::getenv("PLAYTHROUGH_MAP"))
+        std::printf("%s\n%s", solved.map.c_str(), untouched.map.c_str());
+    EXPECT_FALSE(untouched.won) << level << " is won without the player; it ended as\n" << untouched.map;
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedLevels, LevelPlaythroughGLTest, ::testing::ValuesIn(kLevels));
+
+// A level added to a regular pack without a play-through (or a play-through
+// left behind by a level taken out) shows here, not in a player's hands.
+TEST(LevelPlaythroughTable, EveryLevelOfTheRegularPacksHasItsPlayThrough)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((std::string(CONTENT_DIR) + "/Data/tillow-Lite.db").c_str(), &db, SQLITE_OPEN_READONLY,
+                              nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* rows = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT LevelInfo.Filename FROM LevelInfo JOIN LevelPackInfo"
+                                 " ON LevelInfo.PackName = LevelPackInfo.PackName"
+                                 " WHERE LevelPackInfo.PackType = 0 ORDER BY LevelInfo.ID",
+                                 -1, &rows, nullptr),
+              SQLITE_OK);
+    std::vector<std::string> shipped;
+    while (sqlite3_step(rows) == SQLITE_ROW)
+        shipped.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(rows, 0)));
+    sqlite3_finalize(rows);
+    sqlite3_close(db);
+
+    std::vector<std::string> played;
+    std::vector<std::string> sidesPlayed;
+    for (const char* level : kLevels) {
+        EXPECT_TRUE(std::filesystem::exists(std::string(TEST_FIXTURES_DIR) + "/playthroughs/" + level + ".txt"))
+            << level;
+        (isMysterySide(level) ? sidesPlayed : played).push_back(std::string("/Levels/") + level);
+    }
+    EXPECT_EQ(played, shipped);
+
+    // Every mystery side shipped is played too, and only those.
+    std::vector<std::string> sides;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(CONTENT_DIR) + "/Levels")) {
+        const std::filesystem::path& path = entry.path();
+        if (path.extension() == ".png" && isMysterySide(path.stem().string()))
+            sides.push_back("/Levels/" + path.stem().string());
+    }
+    std::sort(sides.begin(), sides.end());
+    std::sort(sidesPlayed.begin(), sidesPlayed.end());
+    EXPECT_EQ(sidesPlayed, sides);
+}
+
+} // namespace

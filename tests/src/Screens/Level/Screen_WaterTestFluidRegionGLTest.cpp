@@ -1,0 +1,215 @@
+#include "src/Screens/Level/WaterTestInputFixture.h"
+
+#include "Fluids/Fluids.h"
+#include "Graphics/Textures/TextureManager.h"
+#include "Torvane/Graphics/TextureTestSupport.h"
+#include "Utilities/PlatformManager.h"
+#include "Utilities/Random.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// The plug of "dig_to_win" (terrain rows 12 and 13, columns 26 to 43).
+const float kPlugRow = 12.5f;
+const float kPlugFirstColumn = 24.0f;
+const float kPlugLastColumn = 46.0f;
+
+class FluidRegionDrawTest : public LevelInputSupport::DesignSizeLevelTest {
+protected:
+    void drawFrame()
+    {
+        useScreenProjection();
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        screen->draw(0);
+        screen->draw(1);
+    }
+
+    void frameAndDraw()
+    {
+        frames(1);
+        drawFrame();
+    }
+
+    struct Run {
+        // Pictures of the frames from `kFirstShot` on, every `kShotEvery`.
+        std::vector<std::vector<uint8_t>> shots;
+        Rururuvo::PixelRect passBeforeDig;
+        Rururuvo::PixelRect passAtEnd;
+    };
+
+    static constexpr int kDigAt = 140;
+    static constexpr int kFrames = 300;
+    static constexpr int kFirstShot = 100;
+    static constexpr int kShotEvery = 10;
+
+    // The level in play, its whole play area in view: the water rests on the
+    // plug, then a stroke opens it and the water falls to the drain, into
+    // pixels the fluid never covered before. Every frame is drawn.
+    Run play(bool limited)
+    {
+        freshStack();
+        Torvane::Random::seed(11);
+        Rururuvo::Fluids::resetRefractionPhase();
+        Run run;
+        if (!LevelInputTest::play("dig_to_win"))
+            return run;
+        screen->mCameraController->clearQueue();
+        screen->mCamera->setPosition(screen->mCameraPos);
+        screen->mCamera->setSize(screen->mCameraSize);
+        Rururuvo::Fluids& fluids = *screen->mWorld->mFluids;
+        fluids.mLimitDrawRegion = limited;
+        screen->mWorld->mBackgroundThroughOpenCells = limited;
+
+        int frame = 0;
+        auto step = [&]() {
+            frameAndDraw();
+            if (frame >= kFirstShot && frame % kShotEvery == 0)
+                run.shots.push_back(gl().readAll());
+            ++frame;
+        };
+        while (frame < kDigAt)
+            step();
+        run.passBeforeDig = fluids.mDrawRegion.passRect();
+        const Torvane::Vector2 from = cellOnScreen(kPlugFirstColumn, kPlugRow);
+        const Torvane::Vector2 to = cellOnScreen(kPlugLastColumn, kPlugRow);
+        down(0, from);
+        step();
+        Torvane::Vector2 last = from;
+        constexpr int kSteps = 20;
+        for (int i = 1; i <= kSteps; ++i) {
+            const float t = static_cast<float>(i) / kSteps;
+            const Torvane::Vector2 next(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t);
+            move(0, next, last);
+            step();
+            last = next;
+        }
+        up(0, to);
+        while (frame < kFrames)
+            step();
+        run.passAtEnd = fluids.mDrawRegion.passRect();
+        return run;
+    }
+
+    // The level under a camera of `zoom` times the level's view, moved by
+    // `offset` views; a stroke opens the plug, and after `count` frames (the
+    // dig's short-lived effects gone) the picture, drawn with the background behind the terrain limited to open
+    // cells or whole.
+    std::vector<uint8_t> backgroundShot(bool limited, float zoom, const Torvane::Vector2& offset, int count,
+                                        bool translucent)
+    {
+        freshStack();
+        Torvane::Random::seed(11);
+        Rururuvo::Fluids::resetRefractionPhase();
+        if (!LevelInputTest::play("dig_to_win"))
+            return {};
+        screen->mWorld->mBackgroundThroughOpenCells = limited;
+        if (translucent) {
+            // Half see-through: a pixel the quad covered twice would blend twice.
+            files->add("/Textures/half_clear_bg.png",
+                       TestSupport::encodePNG(8, 8, TestSupport::solidRGBA(8, 8, 90, 160, 60, 128)));
+            screen->mWorld->mBackgroundTexture = Torvane::TextureManager::getManager()->getTexture(
+                "/Textures/half_clear_bg.png", Torvane::SharedPtr<Torvane::Callback>(),
+                Torvane::FileManager::PP_EXACT_NAME, false);
+        }
+        screen->mCameraController->clearQueue();
+        screen->mCamera->setPosition(screen->mCameraPos);
+        screen->mCamera->setSize(screen->mCameraSize);
+        const Torvane::Vector2 from = cellOnScreen(kPlugFirstColumn, kPlugRow);
+        const Torvane::Vector2 to = cellOnScreen(kPlugLastColumn, kPlugRow);
+        down(0, from);
+        frameAndDraw();
+        move(0, to, from);
+        frameAndDraw();
+        up(0, to);
+        const Torvane::Vector2 size = screen->mCameraSize * zoom;
+        screen->mCamera->setPosition(screen->mCameraPos + Torvane::Vector2(offset.x * size.x, offset.y * size.y));
+        screen->mCamera->setSize(size);
+        for (int i = 0; i < count; ++i)
+            frameAndDraw();
+        return gl().readAll();
+    }
+};
+
+// Keeping the fluid's passes and composite to the pixels the fluid has
+// covered lately gives the picture of drawing them over the whole screen,
+// frame by frame, while the water rests and after it moves to new pixels.
+TEST_F(FluidRegionDrawTest, TheLimitedFluidDrawShowsTheWholeDrawsPicture)
+{
+    playerDatabase();
+    for (uint32_t memoryClass : {1024u, 256u, 128u}) {
+        SCOPED_TRACE(memoryClass);
+        Torvane::PlatformManager::getInstancePtr()->mMemoryClass = memoryClass;
+        const Run whole = play(false);
+        const Run limited = play(true);
+        ASSERT_FALSE(whole.shots.empty());
+        ASSERT_EQ(whole.shots.size(), limited.shots.size());
+
+        // Not vacuous: the limit was in force, and the fluid went beyond it.
+        const int width = screen->mWorld->mFluids->mFluidTarget.width;
+        const int height = screen->mWorld->mFluids->mFluidTarget.height;
+        ASSERT_FALSE(limited.passBeforeDig.empty());
+        EXPECT_FALSE(limited.passBeforeDig.covers(width, height));
+        EXPECT_FALSE(limited.passAtEnd == limited.passBeforeDig) << "the water left the plug";
+        EXPECT_TRUE(whole.passAtEnd.covers(width, height));
+
+        for (size_t i = 0; i < whole.shots.size(); ++i) {
+            const int frame = kFirstShot + static_cast<int>(i) * kShotEvery;
+            const std::vector<uint8_t>& a = whole.shots[i];
+            const std::vector<uint8_t>& b = limited.shots[i];
+            ASSERT_EQ(a.size(), b.size());
+            size_t differing = 0;
+            size_t first = a.size();
+            for (size_t p = 0; p + 3 < a.size(); p += 4) {
+                if (a[p] != b[p] || a[p + 1] != b[p + 1] || a[p + 2] != b[p + 2]) {
+                    ++differing;
+                    first = std::min(first, p / 4);
+                }
+            }
+            EXPECT_EQ(differing, 0u) << "frame " << frame << ", first at pixel (" << first % 320 << ", "
+                                     << first / 320 << ")";
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The background behind the terrain, drawn only through the open cells and
+// beyond the grid, gives the picture of the whole quad: with the level in
+// view, zoomed out past the grid's sides, and moved over its corners.
+TEST_F(FluidRegionDrawTest, TheBackgroundThroughOpenCellsShowsTheWholeQuadsPicture)
+{
+    playerDatabase();
+    Torvane::PlatformManager::getInstancePtr()->mMemoryClass = 1024;
+    struct View {
+        const char* what;
+        float zoom;
+        Torvane::Vector2 offset;
+        bool translucent;
+    };
+    const View views[] = {
+        {"the level", 1.0f, Torvane::Vector2(0.0f, 0.0f), false},
+        {"zoomed out past the grid", 1.7f, Torvane::Vector2(0.0f, 0.0f), false},
+        {"over the lower left corner", 0.6f, Torvane::Vector2(-0.6f, -0.7f), false},
+        {"over the upper right corner", 0.8f, Torvane::Vector2(0.45f, 0.4f), false},
+        {"zoomed out, a see-through background", 1.7f, Torvane::Vector2(0.0f, 0.0f), true},
+    };
+    for (const View& view : views) {
+        SCOPED_TRACE(view.what);
+        const std::vector<uint8_t> whole = backgroundShot(false, view.zoom, view.offset, 90, view.translucent);
+        const std::vector<uint8_t> limited = backgroundShot(true, view.zoom, view.offset, 90, view.translucent);
+        ASSERT_FALSE(whole.empty());
+        ASSERT_EQ(whole.size(), limited.size());
+        size_t differing = 0;
+        for (size_t p = 0; p + 3 < whole.size(); p += 4)
+            differing += whole[p] != limited[p] || whole[p + 1] != limited[p + 1] || whole[p + 2] != limited[p + 2];
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
+} // namespace
