@@ -23,7 +23,6 @@ const PlaceholderScreen::Row kRows[] = {
     {ST_ComicStrip, "Screen_ComicStrip", kLater},
     {ST_Collectibles, "Screen_Collectibles", kLater},
     {ST_PuppetShow, "Screen_PuppetShow", kLater},
-    {ST_Credits, "Screen_Credits", kLater},
     {ST_AnimationTest, "Screen_AnimationTest", kLater},
     {ST_Achievements, "Screen_Achievements", kLater},
     {ST_AchievementsTest, "Screen_AchievementsTest", kLater},
@@ -31,8 +30,6 @@ const PlaceholderScreen::Row kRows[] = {
     {ST_FoodPyramid, "Screen_FoodPyramid", kLater},
     {ST_MysteryShow, "Screen_MysteryShow", kLater},
     {ST_DovelDemo, "Screen_DovelDemo", kLater},
-    {ST_Processing, "Screen_Processing", kLater},
-    {ST_KorrinUpsell, "Screen_KorrinUpsell", kLater},
     {ST_UpsellTillowmere2, "Screen_UpsellTillowmere2", kLater},
 };
 

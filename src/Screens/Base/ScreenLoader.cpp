@@ -22,6 +22,9 @@
 #include "Screens/Menus/Screen_SettingsProfile.h"
 #include "Screens/Menus/Screen_SettingsReset.h"
 #include "Screens/Choosers/Screen_Upsell.h"
+#include "Screens/Extras/Screen_Credits.h"
+#include "Screens/Extras/Screen_KorrinUpsell.h"
+#include "Screens/Extras/Screen_Processing.h"
 #include "Utilities/Callback.h"
 
 namespace Rururuvo {
@@ -67,6 +70,12 @@ Torvane::GameScreen* ScreenLoader::createScreen(unsigned int screenId)
         return new Screen_Hub();
     case ST_Upsell:
         return new Screen_Upsell();
+    case ST_Credits:
+        return new Screen_Credits();
+    case ST_Processing:
+        return new Screen_Processing();
+    case ST_KorrinUpsell:
+        return new Screen_KorrinUpsell();
     default:
         break;
     }

@@ -6,17 +6,40 @@ namespace Rururuvo {
 
 const char* const kLocalisedTextureKey = "loc_texture";
 
+namespace {
+
+// Only a dot of the file name itself starts an extension.
+std::string withSuffix(const std::string& path, const std::string& suffix)
+{
+    const size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return path + suffix;
+    return path.substr(0, dot) + suffix + path.substr(dot);
+}
+
+} // namespace
+
 std::string localisedImagePath(const std::string& path)
 {
     const std::string iso = Torvane::TextManager::getISOCodeForCurrentLanguage();
     if (iso == Torvane::TextManager::getISOCodeForLanguage(Torvane::LANGUAGE_ENGLISH_NTSC))
         return std::string();
-    // Only a dot of the file name itself starts an extension.
-    const size_t dot = path.find_last_of('.');
-    const size_t slash = path.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return path + "-" + iso;
-    return path.substr(0, dot) + "-" + iso + path.substr(dot);
+    return withSuffix(path, "-" + iso);
+}
+
+std::string advertLanguageCode()
+{
+    const std::string iso = Torvane::TextManager::getISOCodeForCurrentLanguage();
+    return iso == "es-sp" ? "es" : iso;
+}
+
+std::string advertImagePath(const std::string& path)
+{
+    const std::string code = advertLanguageCode();
+    if (code == "en" || code == "nl")
+        return std::string();
+    return withSuffix(path, "_" + code);
 }
 
 } // namespace Rururuvo

@@ -12,4 +12,12 @@ extern const char* const kLocalisedTextureKey;
 // pictures are the laid-out ones.
 std::string localisedImagePath(const std::string& path);
 
+// The language code the advert pictures of other titles are named by:
+// Castilian Spanish shares the Spanish pictures ("es-sp" gives "es").
+std::string advertLanguageCode();
+
+// A picture variant named with "_": "A.png" gives "A_fr.png". Empty in
+// English and Dutch, which show the laid-out picture.
+std::string advertImagePath(const std::string& path);
+
 } // namespace Rururuvo
