@@ -107,6 +107,9 @@ shot full_screen_alert tool --screen 22 --key "Text=Back soon"
 shot game_transition tool --screen 31 --step-frames 2
 shot graphics_context_restore tool --lose-graphics --step-frames 20
 shot performance_test tool --screen 21
+shot credits tool --screen 15
+shot processing tool --screen 34 --key "product=Korrin" --step-frames 40
+shot korrin_upsell tool --screen 36
 for level in "${LEVELS[@]}"; do
     shot "level_$(basename "$level")" tool --level "$level" --step-frames 400
 done
@@ -114,8 +117,8 @@ shot pause_overlay tool --level "$PLAYED_LEVEL" --step-frames 180 --screen 5
 shot results tool --level "$PLAYED_LEVEL" --step-frames 420 --win
 # Screens that are still placeholders show their names.
 for entry in 8:editor 9:editor_object_select 10:editor_object_editor 11:comic_strip 13:collectibles \
-             15:credits 16:animation_test 17:achievements 18:achievements_test 23:challenges \
-             27:food_pyramid 30:dovel_demo 34:processing 36:korrin_upsell; do
+             16:animation_test 17:achievements 18:achievements_test 23:challenges \
+             27:food_pyramid 30:dovel_demo; do
     shot "${entry#*:}" tool --screen "${entry%%:*}"
 done
 

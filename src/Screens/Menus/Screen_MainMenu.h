@@ -126,6 +126,9 @@ public:
     void _pushDialogue(const Torvane::PropertyList& properties);
 
     bool mPlatformRequestsSent;
+    // The version answer is taken only while the menu waits for its own:
+    // a screen above (the credits) asks for it too.
+    bool mAwaitingVersion = false;
     bool mFirstLoad;
     Torvane::Vector2 mTitleSize;
     Torvane::Vector2 mPackIconSize;

@@ -47,7 +47,9 @@ void Screen_MainMenu::_finishedLoadingWidgets(void* result)
             list({{kLocalisedTextureKey, Torvane::Property(1)}}), Torvane::FileManager::PP_PLATFORM_TAGS_FIRST);
     }
 
+    mAwaitingVersion = true;
     send(MID_RequestVersionString, list({{"verbose", Torvane::Property(1)}}));
+    mAwaitingVersion = false;
 
     if (Torvane::Widget* title = mWidgetMgr->getWidget(52))
         mTitleSize = title->getSize();

@@ -46,6 +46,8 @@ bool Screen_MainMenu::messageRx(const Torvane::Message& message)
     case MID_ChooseDialogueLater:
         return _dialogueAnswer(message);
     case MID_ReportVersionString:
+        if (!mAwaitingVersion)
+            return false;
         if (auto* label = dynamic_cast<Torvane::Widget_Label*>(mWidgetMgr->getWidget(99)))
             if (const Torvane::Property* version = message.mProperties.getValueForKey("version"))
                 label->setText(version->asString());

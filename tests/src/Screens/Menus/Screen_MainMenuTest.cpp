@@ -263,6 +263,15 @@ TEST_F(MainMenuTest, DialogueAnswersAreTakenOnlyForTheMenusOwnQuestions)
     }
 }
 
+TEST_F(MainMenuTest, AVersionAnswerItDidNotAskForIsLeftToTheScreenAbove)
+{
+    playerDatabase(kBirthDateKnown);
+    Screen_MainMenu* screen = enteredMenu();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(screen->messageRx(message(MID_ReportVersionString, withKey("version", Torvane::Property("9.9")))))
+        << "the credits above the menu asked for it";
+}
+
 TEST_F(MainMenuTest, TheRatePromptShowsOncePerPassedThreshold)
 {
     playerDatabase(std::string(kBirthDateKnown) +
