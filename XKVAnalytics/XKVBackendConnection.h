@@ -31,6 +31,18 @@ public:
     std::string signatureFromArguments(const XKVPostMap& arguments, const std::string& httpMethod) const;
     void processStandardResponseFields(const Torvane::PropertyListValue& reply);
 
+    // Account and comment calls of the backend (unstarted generic calls).
+    std::shared_ptr<XKVBackendResponse> loginUsername(const std::string& user, const std::string& password);
+    // Forgets the account at once, before the backend answers.
+    std::shared_ptr<XKVBackendResponse> logout();
+    std::shared_ptr<XKVBackendResponse> createUsername(const std::string& user, const std::string& password,
+                                                       const std::string& email,
+                                                       const std::optional<std::string>& avatar);
+    std::shared_ptr<XKVBackendResponse> getCommentsForApp(const std::string& app, const std::string& entityId,
+                                                          int32_t type);
+    std::shared_ptr<XKVBackendResponse> addComment(const std::string& comment, const std::string& entityId,
+                                                   const std::string& app, int32_t type);
+
     // Analytics posts (unstarted).
     XKVPostMap coreTrackingInfo() const;
     std::shared_ptr<XKVBackendResponse> callAnalyticsRemoteMethod(const std::string& scope,

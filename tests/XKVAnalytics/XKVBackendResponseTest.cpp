@@ -168,7 +168,7 @@ TEST_F(XKVBackendResponseTest, AccountFieldsChangeOnlyForNonEmptyTexts)
     LocalHttpServer::Reply reply;
     reply.body = plist("<key>authenticated</key><string>alice</string><key>authenticated_id</key><string>7</string>");
     server.setReply("/analytics", reply);
-    sendAndWait(connection->callRemoteMethod("brennic.auth.login", XKVPostMap{{"username", "alice"}}));
+    sendAndWait(connection->loginUsername("alice", "pw"));
     EXPECT_EQ(connection->authenticatedUsername(), std::string("alice"));
     EXPECT_TRUE(connection->authenticated());
 
@@ -181,6 +181,17 @@ TEST_F(XKVBackendResponseTest, AccountFieldsChangeOnlyForNonEmptyTexts)
     EXPECT_EQ(generic.fields.at("method"), "brennic.auth.login");
     EXPECT_EQ(generic.fields.at("format"), "plist");
     EXPECT_EQ(generic.header("Authorization"), "") << "generic calls carry no analytics credentials";
+    EXPECT_EQ(generic.fields.at("api_sig"), [&] {
+        XKVPostMap signedPost;
+        for (const auto& field : generic.fields)
+            if (field.first != "api_sig")
+                signedPost[field.first] = field.second;
+        return connection->signatureFromArguments(signedPost, "POST");
+    }()) << "the server can check the generic signature from what it received";
+
+    connection->logout();
+    EXPECT_FALSE(connection->authenticated());
+    EXPECT_FALSE(connection->authenticatedID().has_value());
 }
 
 TEST_F(XKVBackendResponseTest, CancelKeepsTheActionAwayAndTheCountBalanced)
