@@ -22,6 +22,8 @@ std::string escaped(const std::string& text)
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
+        // A raw carriage return would come back as a line feed.
+        case '\r': out += "&#13;"; break;
         default: out += c;
         }
     }

@@ -22,10 +22,10 @@ std::string wrap(const std::string& value)
     return "<?xml version=\"1.0\"?><plist version=\"1.0\">" + value + "</plist>";
 }
 
-TEST(PropertyListTest, EveryTypeSurvivesAWriteAndARead)
+TEST(PropertyListCodecTest, EveryTypeSurvivesAWriteAndARead)
 {
     PropertyListValue root = PropertyListValue::makeDictionary();
-    root.set("zeta text", "a <b> & \"c\" é");
+    root.set("zeta text", "a <b> & \"c\" é\r\n");
     root.set("alpha", int64_t(-9007199254740993));
     root.set("real", 0.1);
     root.set("yes", true);
@@ -42,7 +42,7 @@ TEST(PropertyListTest, EveryTypeSurvivesAWriteAndARead)
     ASSERT_TRUE(back.has_value());
     ASSERT_EQ(back->dictionary().size(), root.dictionary().size());
     EXPECT_EQ(back->dictionary().front().first, "zeta text") << "document order is kept";
-    EXPECT_EQ(back->find("zeta text")->text(), "a <b> & \"c\" é");
+    EXPECT_EQ(back->find("zeta text")->text(), "a <b> & \"c\" é\r\n");
     EXPECT_EQ(back->find("alpha")->integer(), int64_t(-9007199254740993));
     EXPECT_DOUBLE_EQ(back->find("real")->real(), 0.1);
     EXPECT_TRUE(back->find("yes")->boolean());
@@ -54,7 +54,7 @@ TEST(PropertyListTest, EveryTypeSurvivesAWriteAndARead)
     EXPECT_EQ(PropertyListWriter::write(*back), text) << "writing is stable";
 }
 
-TEST(PropertyListTest, MalformedListsAreRefused)
+TEST(PropertyListCodecTest, MalformedListsAreRefused)
 {
     const int saved = Torvane::Logger::mMinimalSeverityToLog;
     Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_FATAL;
@@ -86,7 +86,7 @@ TEST(PropertyListTest, MalformedListsAreRefused)
     Torvane::Logger::mMinimalSeverityToLog = saved;
 }
 
-TEST(PropertyListTest, SizeCapAppliesBeforeParsing)
+TEST(PropertyListCodecTest, SizeCapAppliesBeforeParsing)
 {
     const std::string text = wrap("<string>" + std::string(100, 'a') + "</string>");
     EXPECT_TRUE(PropertyListReader::parse(text.data(), text.size(), "t", text.size()).has_value());
