@@ -106,7 +106,8 @@ void XKVBackendResponse::_httpRequestDone(const std::shared_ptr<XKVHTTPRequest>&
     if (mHttpRequest == request)
         mHttpRequest.reset();
     changeUnderWay(-1);
-    receiveReply(request->data());
+    // An error status is a failure whatever its body says: the caller keeps the post.
+    receiveReply(request->lastResponseCode() >= 400 ? std::string() : request->data());
     if (!mDontReturn && action)
         action(*this);
 }

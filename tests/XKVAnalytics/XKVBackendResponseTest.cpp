@@ -232,7 +232,7 @@ TEST_F(XKVBackendResponseTest, FailuresEndOnceOnTheMainThread)
     auto response = connection->callAnalyticsRemoteMethod("game_action", std::nullopt);
     EXPECT_EQ(sendAndWait(response), 1);
     EXPECT_EQ(mFailures, 1) << "an error status posts the failure notice";
-    EXPECT_TRUE(response->ok()) << "and the body received still counts";
+    EXPECT_FALSE(response->ok()) << "even with a body that claims success";
 
     LocalHttpServer::Reply cut;
     cut.body = plist("<key>status</key><dict><key>code</key><integer>1</integer></dict>");
