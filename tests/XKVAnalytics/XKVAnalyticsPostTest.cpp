@@ -170,3 +170,19 @@ TEST_F(XKVAnalyticsPostTest, CredentialsGoOnlyToTheConfiguredService)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(XKVAnalyticsPostTest, TheShippedSettingsSendNothing)
+{
+    ServiceSettings::load("", CONTENT_DIR);
+    EXPECT_EQ(ServiceSettings::get("analytics_url"), "");
+    EXPECT_EQ(ServiceSettings::get("push_url"), "");
+    EXPECT_EQ(ServiceSettings::get("analytics_auth_user").size(), 36u);
+    EXPECT_EQ(ServiceSettings::get("analytics_auth_password").size(), 48u);
+    const XKVPostMap post = mConnection->callAnalyticsRemoteMethod("game_action", std::nullopt)->params();
+    EXPECT_EQ(post.at("onlineflag").printed(), "0");
+    EXPECT_FALSE(Torvane::MainThreadQueue::waitForTask(0.2)) << "no check of any address was started";
+}
+
+} // namespace
