@@ -5,10 +5,13 @@
 #include "Transitions/CustomTransitionLoader.h"
 #include "Graphics/ScreenCapture.h"
 #include "Graphics/Textures/TextureManager.h"
+#include "Network/ReachabilityService.h"
+#include "Network/ServiceSettings.h"
 #include "ScreenManagement/PushCommand.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Sound/SoundManager.h"
 #include "Utilities/Logger.h"
+#include "Utilities/MainThreadQueue.h"
 
 #include <SDL.h>
 #include <cstdio>
@@ -67,6 +70,7 @@ bool DesktopHost::_start()
     // Absolute, so a later change of the working folder cannot move the tree.
     setup.contentDir = content.lexically_normal().string();
     setup.libraryDir = mFolders.dataDir;
+    Torvane::ServiceSettings::load(setup.libraryDir, setup.contentDir);
     setup.beforeMainMenu = [this] {
         // Without a sound card the device falls back to silent output by itself.
         if (mOptions.mute)
@@ -149,6 +153,9 @@ int DesktopHost::run()
     }
     mWindow.setBeforePresent(nullptr);
     mLifecycle.terminate();
+    // What the workers handed over during the last frame still reaches its owners.
+    Torvane::MainThreadQueue::drain();
+    Torvane::ReachabilityService::shutdown();
     Torvane::ScreenManager::reset();
     Torvane::SoundManager::teardown();
     mWindow.close();

@@ -6,6 +6,7 @@
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Sound/SoundManager.h"
+#include "Utilities/MainThreadQueue.h"
 
 #include <utility>
 
@@ -55,6 +56,8 @@ void FrameLoop::drawFrame()
         _restoreGraphics();
     _holdChangesWhileRestoring();
 
+    // Results of network workers reach the game before it updates.
+    Torvane::MainThreadQueue::drain();
     mSurface.setFramebuffer();
     const float elapsed = _elapsed();
     mLastElapsed = elapsed;

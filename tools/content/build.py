@@ -1,6 +1,7 @@
 """Builds the content tree from the sources under tools/. Steps can be run
 alone: build.py OUT [step ...]; without steps every step runs in order."""
 
+import csv
 import os
 import shutil
 import subprocess
@@ -75,6 +76,22 @@ def step_config(out, state):
                textures.texture_settings_xml(['/Textures/NO_TEX', '/Fonts/NO_TEX']))
     # Host links are filled in by configuration, never shipped.
     write_text(os.path.join(out, 'Data', 'links.csv'), '')
+    # Service settings ship without addresses, so a fresh install sends nothing.
+    write_text(os.path.join(out, 'Data', 'services.plist'),
+               services_plist(os.path.join(TOOLS, 'config', 'services.csv')))
+
+
+def services_plist(source):
+    """A flat dictionary of strings in the XML property-list form the engine reads."""
+    from xml.sax.saxutils import escape
+    with open(source, newline='', encoding='utf-8') as f:
+        rows = list(csv.DictReader(f))
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>', '<plist version="1.0">', '<dict>']
+    for row in rows:
+        lines.append('\t<key>%s</key>' % escape(row['key']))
+        lines.append('\t<string>%s</string>' % escape(row['value']))
+    lines += ['</dict>', '</plist>', '']
+    return '\n'.join(lines)
 
 
 def step_curves(out, state):

@@ -5,6 +5,7 @@
 #include "Game/GameSettings.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Sound/SoundManager.h"
+#include "Utilities/MainThreadQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -121,4 +122,16 @@ TEST_F(FrameLoopTest, GraphicsRestorePushesScreenTwentyOnceAndHoldsChangesUntilI
     loop.drawFrame();
     EXPECT_EQ(stackNames(), (std::vector<unsigned int>{3, 4}));
     EXPECT_EQ(loadedScreens(), (std::vector<unsigned int>{3, 20, 4}));
+}
+
+TEST_F(FrameLoopTest, EachFrameRunsWhatWorkersPostedBeforeTheScreensUpdate)
+{
+    Torvane::MainThreadQueue::reset();
+    FrameLoop& loop = runningLoop();
+    std::vector<std::string> seen;
+    Torvane::MainThreadQueue::post([&] { seen.push_back(mSurface.calls.empty() ? "before" : mSurface.calls.back()); });
+    loop.drawFrame();
+    // Drained after the first-frame reset, before the frame buffer is set.
+    EXPECT_EQ(seen, std::vector<std::string>{"reset"});
+    EXPECT_EQ(Torvane::MainThreadQueue::pendingCount(), 0u);
 }

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "IO/XML/PropertyListValue.h"
+
+#include <string>
+
+namespace Torvane {
+
+// Writes the XML property-list form that PropertyListReader reads back.
+class PropertyListWriter {
+public:
+    static std::string write(const PropertyListValue& root);
+    // Written to a temporary file beside path and renamed over it, so a
+    // reader never sees half a list. False (with an ERROR) on failure.
+    static bool writeFile(const std::string& path, const PropertyListValue& root);
+};
+
+} // namespace Torvane

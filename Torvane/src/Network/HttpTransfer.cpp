@@ -1,0 +1,158 @@
+#include "Network/HttpTransfer.h"
+
+#include "Network/ServiceAddress.h"
+#include "Utilities/MainThreadQueue.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+namespace Torvane {
+
+namespace {
+
+void initialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool namesAuthorization(const std::string& header)
+{
+    static const std::string name = "authorization";
+    if (header.size() != name.size())
+        return false;
+    return std::equal(header.begin(), header.end(), name.begin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+} // namespace
+
+HttpTransfer::HttpTransfer(Request request, Events events) : mRequest(std::move(request)), mEvents(std::move(events))
+{
+}
+
+void HttpTransfer::_post(std::function<void()> task)
+{
+    if (mCancelled)
+        return;
+    MainThreadQueue::post(std::move(task));
+}
+
+void HttpTransfer::_postResponse(void* curl)
+{
+    if (mResponsePosted)
+        return;
+    mResponsePosted = true;
+    long status = 0;
+    curl_off_t length = -1;
+    curl_easy_getinfo(static_cast<CURL*>(curl), CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(static_cast<CURL*>(curl), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (mEvents.response)
+        _post([callback = mEvents.response, status, length] { callback(status, static_cast<int64_t>(length)); });
+}
+
+size_t HttpTransfer::_onBody(char* bytes, size_t size, size_t count, void* self)
+{
+    return static_cast<HttpTransfer*>(self)->_onBodyBytes(bytes, size * count);
+}
+
+int HttpTransfer::_onProgress(void* self, int64_t, int64_t, int64_t, int64_t)
+{
+    return static_cast<HttpTransfer*>(self)->mCancelled ? 1 : 0;
+}
+
+size_t HttpTransfer::_onBodyBytes(const char* bytes, size_t length)
+{
+    long status = 0;
+    curl_easy_getinfo(static_cast<CURL*>(mCurl), CURLINFO_RESPONSE_CODE, &status);
+    if (status == 401 && mOfferedCredentials)
+        return length; // the refusal ends as a failure; its body is nobody's business
+    mReceived += length;
+    if (mReceived > mRequest.maxReplyBytes) {
+        mTooLarge = true;
+        return 0;
+    }
+    _postResponse(mCurl);
+    if (mEvents.data && length > 0)
+        _post([callback = mEvents.data, chunk = std::string(bytes, length)] { callback(chunk); });
+    return length;
+}
+
+void HttpTransfer::run()
+{
+    auto fail = [this](const std::string& reason) {
+        if (mEvents.failed)
+            _post([callback = mEvents.failed, reason] { callback(reason); });
+    };
+    if (!ServiceAddress::isAllowed(mRequest.url)) {
+        fail("address refused");
+        return;
+    }
+    initialiseCurlOnce();
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr) {
+        fail("no transfer handle");
+        return;
+    }
+    mCurl = curl;
+
+    curl_slist* headers = curl_slist_append(nullptr, "Expect:");
+    for (const auto& header : mRequest.headers) {
+        headers = curl_slist_append(headers, (header.first + ": " + header.second).c_str());
+        mOfferedCredentials = mOfferedCredentials || namesAuthorization(header.first);
+    }
+    curl_easy_setopt(curl, CURLOPT_URL, mRequest.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!mRequest.caFile.empty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, mRequest.caFile.c_str());
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, mRequest.timeoutMilliseconds);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HttpTransfer::_onBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &HttpTransfer::_onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    if (mRequest.method == "POST") {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, mRequest.body.data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(mRequest.body.size()));
+    } else if (mRequest.method == "HEAD") {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    }
+    if (!mRequest.authUser.empty() || !mRequest.authPassword.empty()) {
+        mOfferedCredentials = true;
+        // More than one scheme: libcurl waits for the server's challenge
+        // instead of sending the password unasked.
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC | CURLAUTH_DIGEST);
+        curl_easy_setopt(curl, CURLOPT_USERNAME, mRequest.authUser.c_str());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, mRequest.authPassword.c_str());
+    }
+
+    const CURLcode result = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (result == CURLE_OK && status == 401 && mOfferedCredentials) {
+        fail("authentication refused");
+    } else if (result == CURLE_OK) {
+        _postResponse(curl);
+        if (mEvents.finished)
+            _post(mEvents.finished);
+    } else if (mTooLarge) {
+        fail("reply too large");
+    } else {
+        fail(curl_easy_strerror(result));
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    mCurl = nullptr;
+}
+
+} // namespace Torvane

@@ -1,0 +1,8 @@
+#pragma once
+
+// The limited-ad-tracking state a post reports as "is_lat". This platform
+// has no advertising identifier, so the user always counts as limited.
+class XKVUlvixHelper {
+public:
+    static int isLimitedUser() { return 1; }
+};

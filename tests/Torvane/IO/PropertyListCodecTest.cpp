@@ -1,0 +1,99 @@
+#include "IO/XML/PropertyListReader.h"
+#include "IO/XML/PropertyListWriter.h"
+#include "Utilities/Logger.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using Torvane::PropertyListReader;
+using Torvane::PropertyListValue;
+using Torvane::PropertyListWriter;
+
+namespace {
+
+std::optional<PropertyListValue> parse(const std::string& text)
+{
+    return PropertyListReader::parse(text.data(), text.size(), "test");
+}
+
+std::string wrap(const std::string& value)
+{
+    return "<?xml version=\"1.0\"?><plist version=\"1.0\">" + value + "</plist>";
+}
+
+TEST(PropertyListCodecTest, EveryTypeSurvivesAWriteAndARead)
+{
+    PropertyListValue root = PropertyListValue::makeDictionary();
+    root.set("zeta text", "a <b> & \"c\" é\r\n");
+    root.set("alpha", int64_t(-9007199254740993));
+    root.set("real", 0.1);
+    root.set("yes", true);
+    root.set("no", false);
+    root.set("when", PropertyListValue::makeDate("2026-12-15T06:00:00Z"));
+    root.set("bytes", std::vector<uint8_t>{0, 1, 2, 255});
+    PropertyListValue list = PropertyListValue::makeArray();
+    list.array().push_back("one");
+    list.array().push_back(PropertyListValue::makeDictionary());
+    root.set("list", list);
+
+    const std::string text = PropertyListWriter::write(root);
+    const auto back = parse(text);
+    ASSERT_TRUE(back.has_value());
+    ASSERT_EQ(back->dictionary().size(), root.dictionary().size());
+    EXPECT_EQ(back->dictionary().front().first, "zeta text") << "document order is kept";
+    EXPECT_EQ(back->find("zeta text")->text(), "a <b> & \"c\" é\r\n");
+    EXPECT_EQ(back->find("alpha")->integer(), int64_t(-9007199254740993));
+    EXPECT_DOUBLE_EQ(back->find("real")->real(), 0.1);
+    EXPECT_TRUE(back->find("yes")->boolean());
+    EXPECT_FALSE(back->find("no")->boolean());
+    EXPECT_EQ(back->find("when")->type(), PropertyListValue::Type::Date);
+    EXPECT_EQ(back->find("bytes")->bytes(), (std::vector<uint8_t>{0, 1, 2, 255}));
+    ASSERT_EQ(back->find("list")->array().size(), 2u);
+    EXPECT_TRUE(back->find("list")->array()[1].isDictionary());
+    EXPECT_EQ(PropertyListWriter::write(*back), text) << "writing is stable";
+}
+
+TEST(PropertyListCodecTest, MalformedListsAreRefused)
+{
+    const int saved = Torvane::Logger::mMinimalSeverityToLog;
+    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_FATAL;
+    std::string deep;
+    for (int i = 0; i < 100; ++i)
+        deep += "<array>";
+    for (int i = 0; i < 100; ++i)
+        deep += "</array>";
+    const std::string cases[] = {
+        "",
+        "not xml",
+        "<root><string>a</string></root>",
+        wrap(""),
+        wrap("<string>a</string><string>b</string>"),
+        wrap("<dict><key>a</key></dict>"),
+        wrap("<dict><string>a</string><string>b</string></dict>"),
+        wrap("<dict><key>a</key><true/><key>a</key><false/></dict>"),
+        wrap("<integer>12x</integer>"),
+        wrap("<integer>99999999999999999999</integer>"),
+        wrap("<real>one</real>"),
+        wrap("<data>!!</data>"),
+        wrap("<unknown/>"),
+        wrap(deep),
+        "<!DOCTYPE plist [<!ENTITY e \"x\">]><plist><string>&e;</string></plist>",
+        std::string("bplist00\x01\x02", 10),
+    };
+    for (const std::string& text : cases)
+        EXPECT_FALSE(parse(text).has_value()) << text.substr(0, 80);
+    Torvane::Logger::mMinimalSeverityToLog = saved;
+}
+
+TEST(PropertyListCodecTest, SizeCapAppliesBeforeParsing)
+{
+    const std::string text = wrap("<string>" + std::string(100, 'a') + "</string>");
+    EXPECT_TRUE(PropertyListReader::parse(text.data(), text.size(), "t", text.size()).has_value());
+    const int saved = Torvane::Logger::mMinimalSeverityToLog;
+    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_FATAL;
+    EXPECT_FALSE(PropertyListReader::parse(text.data(), text.size(), "t", text.size() - 1).has_value());
+    Torvane::Logger::mMinimalSeverityToLog = saved;
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+#include "support/LocalHttpServer.h"
+
+#include "support/TestCertificate.h"
+
+#include "Utilities/Base64.h"
+
+#include <chrono>
+#include <stdexcept>
+
+LocalHttpServer::LocalHttpServer(bool https) : mHttps(https)
+{
+    if (https) {
+        mCertificate = std::make_unique<TestCertificate>();
+        mServer = std::make_unique<httplib::SSLServer>(mCertificate->certificate(), mCertificate->key());
+    } else {
+        mServer = std::make_unique<httplib::Server>();
+    }
+    auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+        _handle(request, response);
+    };
+    mServer->Get(".*", handler);
+    mServer->Post(".*", handler);
+    mServer->set_keep_alive_max_count(1);
+    mPort = mServer->bind_to_any_port("127.0.0.1");
+    if (mPort <= 0)
+        throw std::runtime_error("no free port on 127.0.0.1");
+    mThread = std::thread([this] { mServer->listen_after_bind(); });
+    // The socket already listens; waiting for the loop keeps stop() from racing its start.
+    for (int i = 0; i < 500 && !mServer->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+LocalHttpServer::~LocalHttpServer()
+{
+    stop();
+}
+
+void LocalHttpServer::stop()
+{
+    mStopping = true;
+    if (mServer)
+        mServer->stop();
+    if (mThread.joinable())
+        mThread.join();
+}
+
+void LocalHttpServer::setReply(const std::string& path, Reply reply)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mReplies[path] = std::move(reply);
+}
+
+std::string LocalHttpServer::url(const std::string& path) const
+{
+    return std::string(mHttps ? "https" : "http") + "://127.0.0.1:" + std::to_string(mPort) + path;
+}
+
+std::vector<LocalHttpServer::Recorded> LocalHttpServer::requests() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mRequests;
+}
+
+std::string LocalHttpServer::caFile() const
+{
+    return mCertificate ? mCertificate->pemPath() : std::string();
+}
+
+std::string LocalHttpServer::Recorded::header(const std::string& name) const
+{
+    const auto it = headers.find(name);
+    return it == headers.end() ? std::string() : it->second;
+}
+
+void LocalHttpServer::_handle(const httplib::Request& request, httplib::Response& response)
+{
+    Recorded recorded;
+    recorded.method = request.method;
+    recorded.path = request.path;
+    recorded.body = request.body;
+    recorded.headers = request.headers;
+    for (const auto& file : request.files) {
+        recorded.fields[file.first] = file.second.content;
+        if (!file.second.filename.empty())
+            recorded.fileNames[file.first] = file.second.filename;
+    }
+    Reply reply;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mRequests.push_back(recorded);
+        const auto it = mReplies.find(request.path);
+        if (it != mReplies.end()) {
+            reply = it->second;
+            found = true;
+        }
+    }
+    if (!found) {
+        response.status = 404;
+        return;
+    }
+    for (int waited = 0; waited < reply.delayMilliseconds && !mStopping; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (reply.challenge) {
+        const std::string expected =
+            "Basic " + Torvane::Base64::encode(reply.user + ":" + reply.password);
+        if (recorded.header("Authorization") != expected) {
+            response.status = 401;
+            response.set_header("WWW-Authenticate", "Basic realm=\"test\"");
+            return;
+        }
+    }
+    response.status = reply.status;
+    if (reply.cutAfter == std::string::npos) {
+        response.set_content(reply.body, reply.contentType.c_str());
+        return;
+    }
+    const std::string body = reply.body;
+    const size_t cut = reply.cutAfter;
+    response.set_content_provider(body.size(), reply.contentType.c_str(),
+                                  [body, cut](size_t offset, size_t, httplib::DataSink& sink) {
+                                      if (offset < cut)
+                                          sink.write(body.data() + offset, cut - offset);
+                                      return offset < cut ? true : false;
+                                  });
+}

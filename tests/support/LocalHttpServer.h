@@ -1,0 +1,70 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class TestCertificate;
+
+// An HTTP or HTTPS server on 127.0.0.1 at a free port, for tests of the
+// network clients. Each path answers with a scripted reply; every request is
+// recorded. Stops (and joins) on destruction.
+class LocalHttpServer {
+public:
+    struct Reply {
+        int status = 200;
+        std::string body;
+        std::string contentType = "application/xml";
+        // Announce the whole body but close after this many bytes.
+        size_t cutAfter = std::string::npos;
+        // Hold the answer this long (bounded, cut short by stop()).
+        int delayMilliseconds = 0;
+        // Ask for Basic credentials and answer only to these.
+        bool challenge = false;
+        std::string user;
+        std::string password;
+    };
+
+    struct Recorded {
+        std::string method;
+        std::string path;
+        std::string body;
+        httplib::Headers headers;
+        std::map<std::string, std::string> fields; // multipart form fields
+        std::map<std::string, std::string> fileNames; // multipart file parts
+        std::string header(const std::string& name) const;
+    };
+
+    explicit LocalHttpServer(bool https = false);
+    ~LocalHttpServer();
+    LocalHttpServer(const LocalHttpServer&) = delete;
+    LocalHttpServer& operator=(const LocalHttpServer&) = delete;
+
+    // Paths without a reply answer 404.
+    void setReply(const std::string& path, Reply reply);
+    std::string url(const std::string& path) const;
+    int port() const { return mPort; }
+    std::vector<Recorded> requests() const;
+    // The PEM file that makes an HTTPS server trusted; empty for HTTP.
+    std::string caFile() const;
+    void stop();
+
+private:
+    void _handle(const httplib::Request& request, httplib::Response& response);
+
+    std::unique_ptr<TestCertificate> mCertificate;
+    std::unique_ptr<httplib::Server> mServer;
+    std::thread mThread;
+    int mPort = 0;
+    bool mHttps;
+    std::atomic<bool> mStopping{false};
+    mutable std::mutex mMutex;
+    std::map<std::string, Reply> mReplies;
+    std::vector<Recorded> mRequests;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Utilities/MainThreadQueue.h"
+
+#include <chrono>
+#include <functional>
+
+namespace TestSupport {
+
+// Plays the host's frame loop for a test: drains the main-thread queue until
+// the condition holds or the time is up. The result of the condition.
+inline bool pumpMainThreadUntil(const std::function<bool()>& condition, double seconds = 10.0)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0.0)
+            return false;
+        Torvane::MainThreadQueue::waitForTask(left < 0.05 ? left : 0.05);
+        Torvane::MainThreadQueue::drain();
+    }
+    return true;
+}
+
+} // namespace TestSupport
