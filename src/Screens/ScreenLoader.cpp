@@ -1,6 +1,7 @@
 #include "Screens/ScreenLoader.h"
 
 #include "Containers/SharedPtr.h"
+#include "Editor/Screen_Editor.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/PlaceholderScreen.h"
 #include "Screens/ScreenTypes.h"
@@ -67,6 +68,8 @@ Torvane::GameScreen* ScreenLoader::createScreen(unsigned int screenId)
         return new Screen_Hub();
     case ST_Upsell:
         return new Screen_Upsell();
+    case ST_Editor:
+        return new Screen_Editor();
     default:
         break;
     }

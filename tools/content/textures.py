@@ -13,6 +13,7 @@ import random
 from PIL import Image, ImageChops, ImageDraw
 
 import draw
+import editor_textures
 import hub_textures
 import results_textures
 from draw import Canvas
@@ -617,7 +618,7 @@ def pack_chooser(w):
 
 
 RECIPES = [terrain, algae_and_coal, rooms, fluids, effects, hud, ui, glyphs, plumbing, results_textures.results_popup,
-           level_chooser, pack_chooser, hub_textures.choosers]
+           level_chooser, pack_chooser, hub_textures.choosers, editor_textures.editor]
 
 
 def build_textures(out):
