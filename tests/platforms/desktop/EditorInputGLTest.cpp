@@ -168,6 +168,8 @@ TEST_F(EditorInputGLTest, TheMouseSelectsDragsZoomsTurnsAndPans)
     click(windowOf(e->_getObject("ysw")->getWorldPosition()));
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
+    // The world and the widgets, as the game draws its two layers.
+    ScreenManager::mLayerCount = 2;
     ScreenManager::draw(15);
     EXPECT_TRUE(gl().savePNG("editor_input.png"));
 }
