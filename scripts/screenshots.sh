@@ -115,8 +115,10 @@ for level in "${LEVELS[@]}"; do
 done
 shot pause_overlay tool --level "$PLAYED_LEVEL" --step-frames 180 --screen 5
 shot results tool --level "$PLAYED_LEVEL" --step-frames 420 --win
+# The level editor on a shipped level, alone on the stack as it is opened.
+shot editor tool --only-screen 8 --key "Level=/Levels/split_stream.png" --step-frames 10
 # Screens that are still placeholders show their names.
-for entry in 8:editor 9:editor_object_select 10:editor_object_editor 11:comic_strip 13:collectibles \
+for entry in 9:editor_object_select 10:editor_object_editor 11:comic_strip 13:collectibles \
              16:animation_test 17:achievements 18:achievements_test 23:challenges \
              27:food_pyramid 30:dovel_demo; do
     shot "${entry#*:}" tool --screen "${entry%%:*}"

@@ -32,6 +32,9 @@ namespace {
 
 const char* const kChannel = "QLH";
 constexpr unsigned int kBundleContentKey = 1;
+// Ahead of the shipped content: saved levels, editor data and edited object
+// files replace the shipped ones of the same content name.
+constexpr unsigned int kUserStoreKey = 0;
 constexpr const char* kTextTable = "/Script/VL.txt";
 
 struct DeviceClass {
@@ -88,6 +91,7 @@ void GameInitialiser::initializeGame()
     createUserFolders();
     initLocalization();
     GameSettings::UserStoreBasePath = mSetup.libraryDir;
+    Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(mSetup.libraryDir, kUserStoreKey);
     if (mSetup.createMessageBridge)
         mSetup.createMessageBridge();
 

@@ -13,6 +13,7 @@ import random
 from PIL import Image, ImageChops, ImageDraw
 
 import draw
+import editor_textures
 import extras_textures
 import hub_textures
 import results_textures
@@ -618,7 +619,7 @@ def pack_chooser(w):
 
 
 RECIPES = [terrain, algae_and_coal, rooms, fluids, effects, hud, ui, glyphs, plumbing, results_textures.results_popup,
-           level_chooser, pack_chooser, hub_textures.choosers, extras_textures.extras]
+           level_chooser, pack_chooser, hub_textures.choosers, extras_textures.extras, editor_textures.editor]
 
 
 def build_textures(out):

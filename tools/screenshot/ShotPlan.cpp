@@ -66,13 +66,14 @@ bool ShotPlan::parse(std::vector<std::string>& arguments, std::string& error)
         const std::string& arg = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
         long number = 0;
-        if (arg == "--screen") {
+        if (arg == "--screen" || arg == "--only-screen") {
             if (!hasValue || !parseWhole(arguments[++i], 1, 1000, number)) {
-                error = "--screen needs a screen id";
+                error = arg + " needs a screen id";
                 return false;
             }
             Step step;
             step.screenId = static_cast<unsigned int>(number);
+            step.alone = arg == "--only-screen";
             mSteps.push_back(step);
         } else if (arg == "--key") {
             const std::string pair = hasValue ? arguments[++i] : "";
@@ -138,6 +139,8 @@ void ShotPlan::atFrame(int frame) const
     const Step& step = mSteps[index];
     switch (step.kind) {
     case Step::PushScreen:
+        if (step.alone)
+            Torvane::ScreenManager::popAllScreens();
         Torvane::ScreenManager::pushScreen(step.screenId, step.keys);
         Torvane::ScreenManager::commitScreenChanges();
         break;
@@ -159,6 +162,7 @@ std::string ShotPlan::help()
     return "Screenshot options (each step runs STEP frames after the one before,\n"
            "the first once the main menu has booted):\n"
            "  --screen ID        push the screen with this id\n"
+           "  --only-screen ID   push it in place of every screen on the stack\n"
            "  --key NAME=VALUE   a key of the --screen before it (repeatable)\n"
            "  --level FILE       play a level as the level chooser does (/Levels/first_dig)\n"
            "  --win              fill the goals of the level being played\n"

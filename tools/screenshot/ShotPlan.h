@@ -17,6 +17,9 @@ public:
     struct Step {
         enum Kind { PushScreen, PlayLevel, WinLevel, LoseGraphics } kind = PushScreen;
         unsigned int screenId = 0;
+        // The screen replaces the whole stack, as screens that take the game
+        // over are opened (the level editor).
+        bool alone = false;
         Torvane::PropertyList keys;
         std::string level;
     };

@@ -72,6 +72,11 @@ std::vector<std::string> FileManager::FH_StandardFileSystem::_candidatePaths(con
                        name.c_str());
         return paths;
     }
+    // A full path that already lies in a base folder (a level the editor
+    // names by the content base path, a file in the user store) is read as it
+    // stands; its real path is still checked when it resolves.
+    if (isInsideBaseFolder(name))
+        paths.push_back(name);
     const char* separator = !name.empty() && name[0] == '/' ? "" : "/";
     for (const auto& base : mBasePaths)
         paths.push_back(base.second + separator + name);

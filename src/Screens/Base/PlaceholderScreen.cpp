@@ -17,7 +17,6 @@ namespace {
 const char* const kLater = "a later issue";
 
 const PlaceholderScreen::Row kRows[] = {
-    {ST_Editor, "Screen_Editor", kLater},
     {ST_EditorObjectSelect, "Screen_EditorObjectSelect", kLater},
     {ST_EditorObjectEditor, "Screen_EditorObjectEditor", kLater},
     {ST_ComicStrip, "Screen_ComicStrip", kLater},

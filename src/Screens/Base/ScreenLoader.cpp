@@ -1,6 +1,7 @@
 #include "Screens/Base/ScreenLoader.h"
 
 #include "Containers/SharedPtr.h"
+#include "Editor/Screen_Editor.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Base/PlaceholderScreen.h"
 #include "Screens/Base/ScreenTypes.h"
@@ -76,6 +77,8 @@ Torvane::GameScreen* ScreenLoader::createScreen(unsigned int screenId)
         return new Screen_Processing();
     case ST_KorrinUpsell:
         return new Screen_KorrinUpsell();
+    case ST_Editor:
+        return new Screen_Editor();
     default:
         break;
     }

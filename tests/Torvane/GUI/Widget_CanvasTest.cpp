@@ -102,6 +102,21 @@ TEST_F(GestureTest, CanvasReportsPinchWithTwoFingersAndPromotesTheSecond)
     EXPECT_EQ(canvasStep(), "4 f1 250,100");
 }
 
+TEST_F(GestureTest, AMoveBeforeTheFirstUpdateIsReportedOnce)
+{
+    // The desktop's wheel lands two fingers and moves them within one frame.
+    add(new Widget_Canvas(1, Vector2(160, 240), Vector2(320, 480)));
+    manager.touchDown(0, Vector2(100, 100));
+    manager.touchDown(1, Vector2(200, 100));
+    manager.touchMoved(1, Vector2(208, 100), Vector2(200, 100));
+    EXPECT_EQ(canvasStep(), "1 f0 208,100");
+    EXPECT_EQ(canvasStep(), "5 f0 8,0");
+    EXPECT_EQ(canvasStep(), "5 f0 0,0") << "a resting finger has no move left to report";
+    manager.touchMoved(1, Vector2(216, 100), Vector2(208, 100));
+    EXPECT_EQ(canvasStep(), "5 f0 8,0");
+    EXPECT_EQ(canvasStep(), "5 f0 0,0");
+}
+
 TEST_F(GestureTest, CanvasTakesSlidingFingersWithoutDownOrTap)
 {
     Widget_Canvas* canvas = add(new Widget_Canvas(1, Vector2(100, 100), Vector2(100, 100)));

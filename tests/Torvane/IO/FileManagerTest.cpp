@@ -457,6 +457,34 @@ TEST_F(FileManagerHazardTest, ALinkedBaseFolderServesWhatLiesInsideIt)
     EXPECT_FALSE(readOne("/out.txt", FileManager::PP_EXACT_NAME).bufferSet);
 }
 
+TEST_F(FileManagerHazardTest, AFullPathInsideABaseFolderIsReadAsItStands)
+{
+    std::filesystem::create_directories(mRoot + "/user/Levels");
+    write("/user/Levels/mine.xml", "mine");
+    write("/base/inner.txt", "shipped");
+    write("/user/inner.txt", "user");
+    link("../../outside/secret.txt", "/user/Levels/out.xml");
+    // The user store sits ahead of the shipped folder, as the game adds it.
+    files()->getDefaultHandler()->addBasePath(mRoot + "/user", 0);
+    files()->getDefaultHandler()->addBasePath(mRoot + "/base", 1);
+
+    for (auto policy : {FileManager::PP_PLATFORM_TAGS_FIRST, FileManager::PP_EXACT_NAME}) {
+        const Answer read = readOne(mRoot + "/user/Levels/mine.xml", policy);
+        EXPECT_EQ(read.contents, "mine");
+        EXPECT_EQ(read.fullPath, mRoot + "/user/Levels/mine.xml");
+        EXPECT_TRUE(existsOne(mRoot + "/base/inner.txt", policy).found);
+        // Outside every base folder, climbing out, or a link leading out.
+        for (const std::string& refused :
+             {mRoot + "/outside/secret.txt", mRoot + "/base/../outside/secret.txt", mRoot + "/user/Levels/out.xml"}) {
+            SCOPED_TRACE(refused);
+            EXPECT_FALSE(readOne(refused, policy).bufferSet);
+            EXPECT_FALSE(existsOne(refused, policy).found);
+        }
+    }
+    EXPECT_EQ(readOne("/inner.txt", FileManager::PP_EXACT_NAME).contents, "user")
+        << "the user store wins over shipped content";
+}
+
 TEST_F(FileManagerHazardTest, AFileAboveTheReadersCapIsRefusedAndLogged)
 {
     write("/base/big.xml", std::string(1000, 'x'));

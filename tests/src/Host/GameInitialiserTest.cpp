@@ -130,6 +130,31 @@ TEST_F(GameInitialiserTest, AFreshUserFolderGetsItsFoldersPathsAndTheMainMenu)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+TEST_F(GameInitialiserTest, TheUserStoreIsSearchedAheadOfTheShippedContent)
+{
+    writeLibraryFile("Levels/test.xml", "edited");
+    GameInitialiser init = initialiser({});
+    init.initializeGame();
+
+    static std::string sRead;
+    const auto read = [](const std::string& name) {
+        sRead = "(none)";
+        Torvane::FileManager::getInstancePtr()->readFile(
+            name, Torvane::SharedPtr<Torvane::Callback>(new Torvane::Callback([](void* data) {
+                auto* result = static_cast<Torvane::FileManager::ReadFileCallbackParameters*>(data);
+                if (result->buffer)
+                    sRead.assign(result->buffer, result->length);
+                delete[] result->buffer;
+            })),
+            Torvane::PropertyList(), Torvane::FileManager::PP_EXACT_NAME);
+        return sRead;
+    };
+    EXPECT_EQ(read("/Levels/test.xml"), "edited");
+    EXPECT_EQ(read(mLibrary + "/Levels/test.xml"), "edited");
+    EXPECT_NE(read(std::string(CONTENT_DIR) + "/Levels/test.xml"), "edited") << "the shipped file by its full path";
+    EXPECT_EQ(read(mLibrary + "/../Levels/test.xml"), "(none)");
+}
+
 TEST_F(GameInitialiserTest, TheLanguageComesFromTheEnvironmentAndNeedsTextsInTheTable)
 {
     struct Case {

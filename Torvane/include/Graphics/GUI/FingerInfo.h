@@ -11,6 +11,9 @@ enum FingerState : int {
     FS_NEW = 0,
     // Moved since the last manager update.
     FS_MOVED = 1,
+    // Moved before the update that routed it: the next update reports the
+    // move once, from where it landed.
+    FS_MOVED_ON_LANDING = 2,
     // Routed and not moved since the last manager update.
     FS_RESTING = 3,
 };

@@ -91,6 +91,8 @@ private:
     void _focus(Widget* widget, FocusEvent event);
     void _routeHeldFinger(int fingerId, FingerInfo* finger);
     void _routeFreeFinger(int fingerId, FingerInfo* finger);
+    // The state of a new finger once a widget has been offered it.
+    static int _landedState(const FingerInfo* finger);
     // Offers a finger that went down and up between two updates as a tap.
     void _offerTap(int fingerId, FingerInfo* finger);
     void _liftFinger(int fingerId, FingerInfo* finger);

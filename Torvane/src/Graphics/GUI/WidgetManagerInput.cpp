@@ -102,7 +102,7 @@ void WidgetManager::_offerTap(int fingerId, FingerInfo* finger)
             continue;
         if (widget->acceptNewFingerDown(fingerId, finger)) {
             finger->capturedWidget = widget;
-            finger->state = FS_RESTING;
+            finger->state = _landedState(finger);
             _focus(widget, FE_FINGER_DOWN);
             return;
         }
@@ -151,6 +151,8 @@ void WidgetManager::update(float elapsed)
         if (entry.second->state == FS_MOVED) {
             entry.second->lastPosition = entry.second->curPosition;
             entry.second->state = FS_RESTING;
+        } else if (entry.second->state == FS_MOVED_ON_LANDING) {
+            entry.second->state = FS_MOVED;
         }
     }
 }
@@ -210,12 +212,19 @@ void WidgetManager::_routeFreeFinger(int fingerId, FingerInfo* finger)
             continue;
         finger->capturedWidget = candidate;
         if (isNew)
-            finger->state = FS_RESTING;
+            finger->state = _landedState(finger);
         _focus(candidate, isNew ? FE_FINGER_DOWN : FE_FINGER_ENTERED);
         return;
     }
     if (isNew)
-        finger->state = FS_RESTING;
+        finger->state = _landedState(finger);
+}
+
+int WidgetManager::_landedState(const FingerInfo* finger)
+{
+    // A move between landing and routing would otherwise stay in
+    // lastPosition, and be reported again every update while the finger rests.
+    return finger->curPosition == finger->lastPosition ? FS_RESTING : FS_MOVED_ON_LANDING;
 }
 
 void WidgetManager::_updateWidgets(float elapsed)

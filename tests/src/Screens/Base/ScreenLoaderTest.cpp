@@ -76,7 +76,7 @@ TEST_F(ScreenLoaderTest, PlaceholdersNameTheirClassAndWhoReplacesThem)
     } cases[] = {
         {13, "Screen_Collectibles", "a later issue"},
         {17, "Screen_Achievements", "a later issue"},
-        {8, "Screen_Editor", "a later issue"},
+        {9, "Screen_EditorObjectSelect", "a later issue"},
         {14, "Screen_PuppetShow", "a later issue"},  {37, "Screen_UpsellTillowmere2", "a later issue"},
     };
     for (const auto& c : cases) {
@@ -86,7 +86,7 @@ TEST_F(ScreenLoaderTest, PlaceholdersNameTheirClassAndWhoReplacesThem)
         EXPECT_STREQ(row->replacedBy, c.replacedBy);
     }
     // Screens whose class exists are not stood in for.
-    for (unsigned int id : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 12u, 19u, 21u, 25u, 26u, 28u, 32u, 38u, 24u, 15u, 34u, 36u, 0u})
+    for (unsigned int id : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 12u, 19u, 21u, 25u, 26u, 28u, 32u, 38u, 24u, 15u, 34u, 36u, 0u})
         EXPECT_EQ(PlaceholderScreen::rowFor(id), nullptr) << id;
 }
 

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "Containers/SharedPtr.h"
+#include "Editor/EditorDrawRules.h"
+#include "Graphics/GUI/Widget.h"
+#include "Graphics/Textures/Texture.h"
+#include "Math/Vector2.h"
+#include "Screens/Base/VLScreen.h"
+#include "Utilities/Color.h"
+#include "Utilities/PropertyList.h"
+#include "World/World.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Torvane {
+class Widget_Canvas;
+}
+
+namespace Rururuvo {
+
+class InteractiveObject;
+class Spout;
+class YSwitch;
+
+// The level editor: one level opened in an editing world, with an editing
+// record beside every placed object. The canvas moves the view, selects,
+// drags and turns objects; two buttons make and break the links between a
+// selected pair. Every member is reachable so the editor's tests and its
+// sibling screens can look at the model.
+class Screen_Editor : public VLScreen {
+public:
+    // The editing record of one placed object.
+    struct ObjectData {
+        std::string file;
+        InteractiveObject* object = nullptr;
+        // As the level file gives them, less the links kept below or in the
+        // objects themselves.
+        Torvane::PropertyList properties;
+        Torvane::PropertyList defaultProperties;
+        bool visible = true;
+        std::vector<World::WorldSpoutConnection> connections;
+        std::set<std::string> connectedObjects;
+    };
+
+    struct SelectedObjData {
+        Torvane::Vector2 offset;
+        Torvane::Vector2 startPosition;
+        float startAngle = 0.0f;
+    };
+
+    // One quad of the link texture, in world units.
+    struct LinkQuad {
+        EditorDrawRules::LineQuad quad;
+        Torvane::Color color;
+    };
+
+    Screen_Editor();
+    ~Screen_Editor() override;
+
+    void enter() override;
+    void exit() override;
+    void beingStacked() override;
+    void regainedTop() override;
+    void update(float elapsed, bool isTopScreen) override;
+    void draw(int layer) override;
+    void loadPropertyList(const Torvane::PropertyList& properties) override;
+    void accelerometerChanged(float x, float y, float z) override;
+    void handleEvent(int widgetId, const Torvane::Widget::WidgetActionRet& ret, Torvane::Widget* widget) override;
+
+    // Opening a level (Screen_EditorLoad.cpp).
+    void loadLevel(const std::string& level, const std::string& levelFile);
+    void _loadLevelPart2(void* parameters);
+    void _gotDefaultProperties(void* parameters);
+    void _loadedEditorData(void* parameters);
+    InteractiveObject* _getObject(const std::string& name) const;
+    ObjectData _getObjectDataCopy(InteractiveObject* object) const;
+    // The entry of an object, or null.
+    ObjectData* _entryOf(InteractiveObject* object);
+    const ObjectData* _entryOf(InteractiveObject* object) const;
+    // Visible and shown by the platinum view.
+    bool _isShown(const ObjectData& entry) const;
+
+    // Canvas gestures and selection (Screen_EditorGestures.cpp).
+    void _handleCanvasEvent(Torvane::Widget_Canvas* canvas, const Torvane::Widget::WidgetActionRet& ret);
+    void selectObject(InteractiveObject* object, bool withGroup);
+    bool selectObject(Torvane::Vector2 worldPosition, InteractiveObject* after);
+    void _selectGroupMembers(InteractiveObject* object);
+    void _deselectGroupMembers(InteractiveObject* object);
+    void _updateSelectionOriginalValues();
+    // Keep mSelection and mSelectionOrder in step.
+    void _setSelected(InteractiveObject* object, const SelectedObjData& record);
+    void _deselect(InteractiveObject* object);
+    void _clearSelection();
+    Torvane::Vector2 _snapPosition(const Torvane::Vector2& position, bool cellCorners) const;
+    void _updateObjectLabel();
+    Torvane::Vector2 _toWorld(const Torvane::Vector2& screenPoint) const;
+    void _fingerDown(Torvane::Widget_Canvas* canvas);
+    void _drag(Torvane::Widget_Canvas* canvas);
+    void _twoFingers(Torvane::Widget_Canvas* canvas);
+    // Places an object and brings its world shape up to date.
+    static void _moveObject(InteractiveObject* object, const Torvane::Vector2& position);
+    static void _turnObject(InteractiveObject* object, float angle);
+
+    // Links and Y-switch ports (Screen_EditorLinks.cpp).
+    void _toggleLink();
+    void _togglePort();
+    void _shiftYSwitchConnection(YSwitch* from, InteractiveObject* to);
+    void _shiftYSwitchPort(Spout* from, YSwitch* to);
+    void _showHideLinkButton();
+
+    // Drawing (Screen_EditorDraw.cpp).
+    Torvane::Color _getObjectHilightColor(InteractiveObject* object) const;
+    // The lines and arrow heads of the selected objects' links.
+    std::vector<LinkQuad> _linkQuads();
+    void _drawWorldLayer();
+    void _drawWidgetLayer();
+
+    // The widget of that id when the layout has it, shown or hidden.
+    void _showWidget(int id, bool visible);
+
+    World* mWorld;
+    Torvane::Vector2 mCameraPos;
+    Torvane::Vector2 mCameraSize;
+    Torvane::SharedPtr<Torvane::Texture> mBackgroundTexture;
+    Torvane::SharedPtr<Torvane::Texture> mTargetTexture;
+    Torvane::SharedPtr<Torvane::Texture> mLineTexture;
+    std::string mLevel;
+    int mPlacementMode;
+    int mPlatinumView;
+    std::vector<Torvane::Vector2> mPendingPositions;
+    std::vector<float> mPendingAngles;
+    std::vector<std::string> mPendingFiles;
+    std::vector<InteractiveObject*> mPasteSources;
+    float mTrackAngle;
+    int mPendingIndex;
+    std::string mTrackKind;
+    bool mPendingDone;
+    bool mIsTop;
+    std::vector<ObjectData> mObjects;
+    std::map<InteractiveObject*, SelectedObjData> mSelection;
+    // The order objects joined the selection: the label names the first and
+    // the link roles let the last of a kind count.
+    std::vector<InteractiveObject*> mSelectionOrder;
+    bool mRoomSelected;
+    float mGestureRotation;
+    bool mRotating;
+    Torvane::Vector2 mGrabOffset;
+    bool mLoaded;
+    int mNextObjectNumber;
+    InteractiveObject* mFirstYSwitch;
+    int mPlatinumTypeChoice;
+    std::vector<std::string> mFolders;
+    bool mSnap;
+    std::vector<std::set<InteractiveObject*>> mGroups;
+    std::vector<Torvane::Color> mGroupColors;
+};
+
+} // namespace Rururuvo

@@ -1,0 +1,255 @@
+#include "Editor/Screen_Editor.h"
+
+#include "Animation/SkeletalAnimation/CharacterManager.h"
+#include "Editor/EditorLinkRules.h"
+#include "Game/GameSettings.h"
+#include "Graphics/Textures/TextureManager.h"
+#include "IO/FileManager.h"
+#include "IO/XML/XML.h"
+#include "Interactive/InteractiveObject.h"
+#include "Interactive/YSwitch.h"
+#include "Math/ScreenCoord.h"
+#include "Utilities/Callback.h"
+#include "Utilities/Logger.h"
+#include "Utilities/StringHelper.h"
+
+#include <cmath>
+#include <deque>
+#include <memory>
+
+namespace Rururuvo {
+
+namespace {
+
+using Torvane::Logger;
+
+const char* const kChannel = "Editor";
+const float kCellSize = 0.8f;
+const int kMinimumCellsAcross = 90;
+
+Torvane::SharedPtr<Torvane::Texture> texture(const std::string& path)
+{
+    return Torvane::TextureManager::getManager()->getTexture(path, Torvane::SharedPtr<Torvane::Callback>(),
+                                                             Torvane::FileManager::PlatformPolicy(0), false);
+}
+
+std::string indexed(const char* key, int index)
+{
+    return key + Torvane::StringHelper::uIntToStr(static_cast<unsigned int>(index));
+}
+
+// The first element of that name, nearest the root first.
+xmlNode* findBreadthFirst(xmlNode* root, const char* name)
+{
+    std::deque<xmlNode*> queue{root};
+    while (!queue.empty()) {
+        xmlNode* node = queue.front();
+        queue.pop_front();
+        for (xmlNode* child = node->children; child != nullptr; child = child->next) {
+            if (Torvane::XML::isElement(child, name))
+                return child;
+            if (child->type == XML_ELEMENT_NODE)
+                queue.push_back(child);
+        }
+    }
+    return nullptr;
+}
+
+// Makes the object a root node that keeps its world transform; its own
+// children (its sprites) stay with it.
+void detachFromParent(InteractiveObject* object)
+{
+    const Torvane::Vector2 position = object->getWorldPosition();
+    const float angle = object->getWorldAngle();
+    const Torvane::Vector2 scale = object->getWorldScale();
+    std::vector<Torvane::PCSNode*> children;
+    for (Torvane::PCSNode* child = object->getFirstChild(); child != nullptr; child = child->getNextSibling())
+        children.push_back(child);
+    object->detachFromTree();
+    // Linking puts a child in front, so the old order comes back from the end.
+    for (auto child = children.rbegin(); child != children.rend(); ++child)
+        object->addChild(*child);
+    object->setLocalPosition(position);
+    object->setLocalAngle(angle);
+    object->setLocalScale(scale);
+    object->setWorldPosDirty(true);
+    object->setWorldScaleDirty(true);
+    object->setWorldAngleDirty(true);
+}
+
+} // namespace
+
+void Screen_Editor::loadLevel(const std::string& level, const std::string& levelFile)
+{
+    // One world per level: a world that loads a second level keeps object
+    // lists of the first.
+    delete mWorld;
+    mWorld = nullptr;
+    mObjects.clear();
+    _clearSelection();
+    mGroups.clear();
+    mFirstYSwitch = nullptr;
+    mLoaded = false;
+
+    const Torvane::Vector2 screen = Torvane::ScreenCoord::sScreenSize;
+    const int across = static_cast<int>(120.0f * screen.x / screen.y + 0.5f);
+    mWorld = new World(kCellSize, across > kMinimumCellsAcross ? across : kMinimumCellsAcross);
+    mWorld->mEditorMode = true;
+    for (const char* path : {"/Textures/dirt.jpg", "/Textures/rock.jpg", "/Textures/rock_hilight.jpg",
+                             "/Textures/rock_shadow.jpg"})
+        mWorld->mGroundTextures.push_back(texture(path));
+    for (const char* path : {"/Textures/ALGAE_S4_1.png", "/Textures/ALGAE_S4_2.png", "/Textures/ALGAE_S4_3.png"})
+        mWorld->mAlgaeTextures.push_back(texture(path));
+    mWorld->mBackgroundTexture = texture("/Textures/bg_tile.jpg");
+    mWorld->mWaterBackgroundTexture = texture("/Textures/bg_tile_bright.jpg");
+
+    Torvane::SharedPtr<Torvane::Callback> loaded(
+        new Torvane::MemberCallback<Screen_Editor>(this, &Screen_Editor::_loadLevelPart2));
+    if (levelFile.size() >= 2)
+        mWorld->loadLevel(level, levelFile, loaded);
+    else
+        mWorld->loadLevel(level, loaded);
+}
+
+void Screen_Editor::_loadLevelPart2(void*)
+{
+    Torvane::SharedPtr<Torvane::Callback> defaults(
+        new Torvane::MemberCallback<Screen_Editor>(this, &Screen_Editor::_gotDefaultProperties));
+    for (InteractiveObject* object : mWorld->mObjects) {
+        ObjectData entry;
+        entry.file = object->mFileName;
+        entry.object = object;
+        entry.properties = object->mProperties;
+        // Editing moves and turns objects freely; the constraint's keys stay.
+        object->mConstraintType = InteractiveObject::CT_NONE;
+
+        for (int i = 0; entry.properties.keyExists(indexed("ConnectedSpout", i)); ++i) {
+            const std::string spoutKey = indexed("ConnectedSpout", i);
+            const std::string probabilityKey = indexed("ConnectedSpoutProbability", i);
+            const std::string portKey = indexed("ConnectedYSwitchPort", i);
+            Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "got connection property (%s)\n", spoutKey.c_str());
+            World::WorldSpoutConnection connection{entry.properties[spoutKey].asString(), 1.0f, YSP_TOP};
+            if (const Torvane::Property* probability = entry.properties.getValueForKey(probabilityKey))
+                connection.mProbability = probability->asFloat();
+            if (const Torvane::Property* port = entry.properties.getValueForKey(portKey))
+                connection.mPort = YSwitch::strToYSwitchPort(port->asString());
+            entry.connections.push_back(connection);
+            for (const std::string& key : {spoutKey, probabilityKey, portKey})
+                entry.properties.removeValueForKey(key);
+        }
+        for (int i = 0; entry.properties.keyExists(indexed("ConnectedObject", i)); ++i) {
+            const std::string key = indexed("ConnectedObject", i);
+            Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "got switch connetion (%s)\n", key.c_str());
+            entry.connectedObjects.insert(entry.properties[key].asString());
+            entry.properties.removeValueForKey(key);
+        }
+        // These links live in the objects themselves.
+        entry.properties.removeValueForKey("ConnectedSpout");
+        entry.properties.removeValueForKey("ConnectedConverter");
+
+        if (object->mObjectType == InteractiveObject::OT_YSWITCH) {
+            auto* ySwitch = static_cast<YSwitch*>(object);
+            const EditorLinkRules::Bands bands = EditorLinkRules::clampBands(
+                EditorLinkRules::Bands{ySwitch->mFirstLeftSpout, ySwitch->mFirstRightSpout},
+                static_cast<int>(entry.connections.size()));
+            ySwitch->mFirstLeftSpout = bands.firstLeft;
+            ySwitch->mFirstRightSpout = bands.firstRight;
+        }
+
+        mObjects.push_back(entry);
+        InteractiveObject::getDefaultProperties(entry.file, defaults);
+        if (object->getParent())
+            detachFromParent(object);
+    }
+
+    Torvane::SkeletonActor* firstActor = Torvane::CharacterManager::getInstancePtr()->getSkeletonActorWithID(0);
+    GameSettings::currentStoryline = mWorld->mCharacter && mWorld->mCharacter == firstActor ? 0 : 1;
+    mNextObjectNumber = static_cast<int>(mObjects.size()) + 1;
+    mLoaded = true;
+
+    Torvane::FileManager::getInstancePtr()->readFile(
+        Torvane::StringHelper::changeExtension(mLevel, ".editordata"),
+        Torvane::SharedPtr<Torvane::Callback>(
+            new Torvane::MemberCallback<Screen_Editor>(this, &Screen_Editor::_loadedEditorData)),
+        Torvane::PropertyList(), Torvane::FileManager::PP_PLATFORM_TAGS_FIRST);
+}
+
+void Screen_Editor::_gotDefaultProperties(void* parameters)
+{
+    const auto* result = static_cast<InteractiveObject::DefaultPropertiesParameters*>(parameters);
+    if (!result)
+        return;
+    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, " got default props for %s\n", result->path.c_str());
+    for (ObjectData& entry : mObjects) {
+        if (entry.file != result->path)
+            continue;
+        Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "filename match, setting default properties!\n");
+        entry.defaultProperties = result->properties;
+    }
+}
+
+void Screen_Editor::_loadedEditorData(void* parameters)
+{
+    const auto* read = static_cast<Torvane::FileManager::ReadFileCallbackParameters*>(parameters);
+    std::unique_ptr<char[]> buffer(read ? read->buffer : nullptr);
+    if (!buffer)
+        return;
+    xmlDoc* doc = nullptr;
+    xmlNode* root = Torvane::XML::loadDocMemory(buffer.get(), read->length, "LevelData", doc, read->path);
+    buffer.reset();
+    xmlNode* groups = root ? findBreadthFirst(root, "Groups") : nullptr;
+    for (xmlNode* group = groups ? groups->children : nullptr; group != nullptr; group = group->next) {
+        if (!Torvane::XML::isElement(group, "Group"))
+            continue;
+        std::set<InteractiveObject*> members;
+        for (xmlNode* member = group->children; member != nullptr; member = member->next) {
+            std::string name;
+            if (!Torvane::XML::isElement(member, "Object") || !Torvane::XML::readAttribute(member, "name", name))
+                continue;
+            if (InteractiveObject* object = _getObject(name))
+                members.insert(object);
+        }
+        mGroups.push_back(members);
+    }
+    if (doc)
+        xmlFreeDoc(doc);
+}
+
+InteractiveObject* Screen_Editor::_getObject(const std::string& name) const
+{
+    for (const ObjectData& entry : mObjects)
+        if (entry.object && name == entry.object->getName())
+            return entry.object;
+    return nullptr;
+}
+
+Screen_Editor::ObjectData Screen_Editor::_getObjectDataCopy(InteractiveObject* object) const
+{
+    if (const ObjectData* entry = _entryOf(object))
+        return *entry;
+    return ObjectData();
+}
+
+Screen_Editor::ObjectData* Screen_Editor::_entryOf(InteractiveObject* object)
+{
+    for (ObjectData& entry : mObjects)
+        if (entry.object == object)
+            return &entry;
+    return nullptr;
+}
+
+const Screen_Editor::ObjectData* Screen_Editor::_entryOf(InteractiveObject* object) const
+{
+    for (const ObjectData& entry : mObjects)
+        if (entry.object == object)
+            return &entry;
+    return nullptr;
+}
+
+bool Screen_Editor::_isShown(const ObjectData& entry) const
+{
+    return entry.visible && entry.object &&
+           EditorDrawRules::passesPlatinumFilter(mPlatinumView, entry.object->mPlatinumType);
+}
+
+} // namespace Rururuvo

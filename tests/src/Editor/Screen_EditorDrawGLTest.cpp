@@ -1,0 +1,126 @@
+#include "EditorFixture.h"
+
+#include "Graphics/GLHeaders.h"
+#include "Interactive/YSwitch.h"
+
+#include <cmath>
+
+namespace {
+
+using EditorTest::EditorFixture;
+using Rururuvo::InteractiveObject;
+using Rururuvo::Screen_Editor;
+using Torvane::Color;
+using Torvane::Vector2;
+
+class Screen_EditorDrawGLTest : public EditorFixture {
+protected:
+    std::vector<Color> colours(const std::vector<Screen_Editor::LinkQuad>& quads)
+    {
+        std::vector<Color> out;
+        for (const auto& q : quads)
+            out.push_back(q.color);
+        return out;
+    }
+
+    // Clears the target, draws both layers, and counts the pixels that are not clear.
+    int drawnPixels()
+    {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        editor->draw(0);
+        editor->draw(1);
+        int drawn = 0;
+        for (int y = 0; y < 480; y += 8)
+            for (int x = 0; x < 320; x += 8)
+                drawn += gl().pixel(x, y).a != 0;
+        return drawn;
+    }
+};
+
+TEST_F(Screen_EditorDrawGLTest, SelectedObjectsAreOutlinedByGroupOrPlatinumType)
+{
+    Screen_Editor& e = openLinks();
+    // plate_a is in the first of three groups.
+    EXPECT_EQ(e._getObjectHilightColor(object("plate_a")), Color::Cyan);
+    e.mGroups.insert(e.mGroups.begin(), std::set<InteractiveObject*>{});
+    EXPECT_EQ(e._getObjectHilightColor(object("plate_a")), Color::Magenta) << "second group";
+    e.mGroups.insert(e.mGroups.begin(), 3, std::set<InteractiveObject*>{});
+    EXPECT_EQ(e._getObjectHilightColor(object("plate_a")), Color::Cyan) << "fifth group, colours cycle";
+    EXPECT_EQ(e._getObjectHilightColor(object("spoutA")), Color::Yellow) << "normal";
+    EXPECT_EQ(e._getObjectHilightColor(object("spoutB")), Color::Magenta) << "platinum";
+    EXPECT_EQ(e._getObjectHilightColor(object("conv")), Color::Green) << "both";
+}
+
+TEST_F(Screen_EditorDrawGLTest, LinksDrawAsLinesWithArrowHeadsInTheirColours)
+{
+    Screen_Editor& e = openLinks();
+    // The drain feeds spoutA and, at its left port, the Y-switch; "ghost" is not there.
+    select({"drain1"});
+    std::vector<Screen_Editor::LinkQuad> quads = e._linkQuads();
+    EXPECT_EQ(colours(quads), (std::vector<Color>{Color::Red, Color::Red, Color::Red, Color::Red, Color::Blue,
+                                                  Color::Blue}));
+    const Vector2 drain = object("drain1")->getWorldPosition();
+    const Vector2 spout = object("spoutA")->getWorldPosition();
+    ASSERT_EQ(quads.size(), 6u);
+    EXPECT_NEAR(quads[0].quad.size.x, drain.distance(spout), 1e-4f);
+    EXPECT_NEAR(quads[0].quad.size.y, 0.4f, 1e-6f);
+    for (size_t i : {1u, 2u}) {
+        EXPECT_NEAR(quads[i].quad.centre.distance(spout), 2.0f, 1e-4f) << "strokes start at the receiver";
+        EXPECT_EQ(quads[i].quad.size, Vector2(4, 0.4f));
+        const Vector2 back = (quads[i].quad.centre - spout).normalised();
+        EXPECT_NEAR(back.dot((drain - spout).normalised()), 0.90630776f, 1e-4f) << "opening back along the link";
+    }
+
+    // A Y-switch's lines by band: top red, left blue, right green; the
+    // arrow at the Y-switch receiver by its port (right).
+    select({"ysw"});
+    quads = e._linkQuads();
+    EXPECT_EQ(colours(quads), (std::vector<Color>{Color::Red, Color::Red, Color::Red, Color::Blue, Color::Red,
+                                                  Color::Red, Color::Green, Color::Green, Color::Green}));
+
+    // A switch's controlled objects in green, the missing one skipped; the
+    // converter's spout and the spout's converter in yellow; the balloon's
+    // spout in cyan; the vacuum fan's drain in purple.
+    const struct {
+        const char* name;
+        std::vector<Color> expected;
+    } cases[] = {
+        {"sw", {Color::Green}},
+        {"conv", {Color::Yellow}},
+        {"spoutB", {Color::Yellow}},
+        {"balloon", {Color::Cyan}},
+        {"fan", {Color::Purple}},
+        {"plate_c", {}},
+    };
+    for (const auto& c : cases) {
+        select({c.name});
+        EXPECT_EQ(colours(e._linkQuads()), c.expected) << c.name;
+    }
+}
+
+TEST_F(Screen_EditorDrawGLTest, NothingIsDrawnWhileCoveredAndTheLevelShowsOtherwise)
+{
+    Screen_Editor& e = openLinks();
+    useScreenProjection();
+    e.mIsTop = false;
+    EXPECT_EQ(drawnPixels(), 0);
+    e.mIsTop = true;
+    e.mLoaded = false;
+    EXPECT_EQ(drawnPixels(), 0);
+    e.mLoaded = true;
+
+    e.mCameraPos = Vector2(e.mWorld->mWorldBounds.Min.x + 30, e.mWorld->mWorldBounds.Max.y - 50);
+    e.selectObject(object("drain1"), true);
+    e.selectObject(object("ysw"), true);
+    EXPECT_GT(drawnPixels(), 40 * 60 * 9 / 10);
+    gl().savePNG("editor_links.png");
+
+    // A selected room marker shows only while nothing else is.
+    e.mWorld->setRoomPosition(e.mCameraPos);
+    e.selectObject(nullptr, false);
+    e.mRoomSelected = true;
+    EXPECT_GT(drawnPixels(), 0);
+}
+
+} // namespace
