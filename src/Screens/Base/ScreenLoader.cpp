@@ -22,6 +22,8 @@
 #include "Screens/Menus/Screen_SettingsProfile.h"
 #include "Screens/Menus/Screen_SettingsReset.h"
 #include "Screens/Choosers/Screen_Upsell.h"
+#include "Screens/Galleries/Screen_Achievements.h"
+#include "Screens/Galleries/Screen_Collectibles.h"
 #include "Utilities/Callback.h"
 
 namespace Rururuvo {
@@ -67,6 +69,10 @@ Torvane::GameScreen* ScreenLoader::createScreen(unsigned int screenId)
         return new Screen_Hub();
     case ST_Upsell:
         return new Screen_Upsell();
+    case ST_Collectibles:
+        return new Screen_Collectibles();
+    case ST_Achievements:
+        return new Screen_Achievements();
     default:
         break;
     }
