@@ -110,6 +110,8 @@ shot performance_test tool --screen 21
 shot credits tool --screen 15
 shot processing tool --screen 34 --key "product=Korrin" --step-frames 40
 shot korrin_upsell tool --screen 36
+shot collectibles tool --screen 13
+shot achievements tool --screen 17
 for level in "${LEVELS[@]}"; do
     shot "level_$(basename "$level")" tool --level "$level" --step-frames 400
 done
@@ -118,8 +120,8 @@ shot results tool --level "$PLAYED_LEVEL" --step-frames 420 --win
 # The level editor on a shipped level, alone on the stack as it is opened.
 shot editor tool --only-screen 8 --key "Level=/Levels/split_stream.png" --step-frames 10
 # Screens that are still placeholders show their names.
-for entry in 9:editor_object_select 10:editor_object_editor 11:comic_strip 13:collectibles \
-             16:animation_test 17:achievements 18:achievements_test 23:challenges \
+for entry in 9:editor_object_select 10:editor_object_editor 11:comic_strip \
+             16:animation_test 18:achievements_test 23:challenges \
              27:food_pyramid 30:dovel_demo; do
     shot "${entry#*:}" tool --screen "${entry%%:*}"
 done

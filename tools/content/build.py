@@ -357,11 +357,16 @@ def step_chooser(out, state):
              '/Textures/level_chooser/'])
 
 
+def step_galleries(out, state):
+    import galleries
+    galleries.build_galleries(out)
+
+
 STEPS = [('levels', step_levels), ('database', step_database), ('texts', step_texts),
          ('config', step_config), ('curves', step_curves), ('textures', step_textures),
          ('fonts', step_fonts), ('atlases', step_atlases), ('shine', step_shine), ('characters', step_characters),
          ('objects', step_objects), ('menu', step_menu), ('sounds', step_sounds), ('chooser', step_chooser),
-         ('hud', step_hud)]
+         ('hud', step_hud), ('galleries', step_galleries)]
 
 
 def main(argv):

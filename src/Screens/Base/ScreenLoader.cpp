@@ -26,6 +26,8 @@
 #include "Screens/Extras/Screen_Credits.h"
 #include "Screens/Extras/Screen_KorrinUpsell.h"
 #include "Screens/Extras/Screen_Processing.h"
+#include "Screens/Galleries/Screen_Achievements.h"
+#include "Screens/Galleries/Screen_Collectibles.h"
 #include "Utilities/Callback.h"
 
 namespace Rururuvo {
@@ -79,6 +81,10 @@ Torvane::GameScreen* ScreenLoader::createScreen(unsigned int screenId)
         return new Screen_KorrinUpsell();
     case ST_Editor:
         return new Screen_Editor();
+    case ST_Collectibles:
+        return new Screen_Collectibles();
+    case ST_Achievements:
+        return new Screen_Achievements();
     default:
         break;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../Screens/ShippedContentFixture.h"
+#include "support/ShippedContentFixture.h"
 
 #include "Animation/SkeletalAnimation/CharacterManager.h"
 #include "Editor/Screen_Editor.h"

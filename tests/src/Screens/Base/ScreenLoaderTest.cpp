@@ -74,8 +74,7 @@ TEST_F(ScreenLoaderTest, PlaceholdersNameTheirClassAndWhoReplacesThem)
         const char* className;
         const char* replacedBy;
     } cases[] = {
-        {13, "Screen_Collectibles", "a later issue"},
-        {17, "Screen_Achievements", "a later issue"},
+        {18, "Screen_AchievementsTest", "a later issue"},
         {9, "Screen_EditorObjectSelect", "a later issue"},
         {14, "Screen_PuppetShow", "a later issue"},  {37, "Screen_UpsellTillowmere2", "a later issue"},
     };
@@ -86,7 +85,8 @@ TEST_F(ScreenLoaderTest, PlaceholdersNameTheirClassAndWhoReplacesThem)
         EXPECT_STREQ(row->replacedBy, c.replacedBy);
     }
     // Screens whose class exists are not stood in for.
-    for (unsigned int id : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 12u, 19u, 21u, 25u, 26u, 28u, 32u, 38u, 24u, 15u, 34u, 36u, 0u})
+    for (unsigned int id : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 12u, 13u, 15u, 17u, 19u, 21u, 25u, 26u, 28u, 32u, 34u, 36u,
+                            38u, 24u, 0u})
         EXPECT_EQ(PlaceholderScreen::rowFor(id), nullptr) << id;
 }
 
@@ -114,10 +114,10 @@ TEST_F(ScreenLoaderTest, InstalledLoaderServesThePushesAndPlaceholdersLeaveOnThe
     EXPECT_EQ(Torvane::ScreenManager::mLoaderFunctions.size(), 1u);
 
     Torvane::ScreenManager::pushScreen(3);
-    Torvane::ScreenManager::pushScreen(13);
+    Torvane::ScreenManager::pushScreen(30);
     Torvane::ScreenManager::commitScreenChanges();
     frames(1);
-    EXPECT_EQ(ScreensTest::stackIds(), (std::vector<unsigned int>{3, 13}));
+    EXPECT_EQ(ScreensTest::stackIds(), (std::vector<unsigned int>{3, 30}));
 
     Torvane::ScreenManager::mBackKeyPressed = true;
     frames(2);
@@ -125,7 +125,7 @@ TEST_F(ScreenLoaderTest, InstalledLoaderServesThePushesAndPlaceholdersLeaveOnThe
 
     // Alone, the back key goes to the main menu afresh.
     Torvane::ScreenManager::popAllScreens();
-    Torvane::ScreenManager::pushScreen(13);
+    Torvane::ScreenManager::pushScreen(30);
     Torvane::ScreenManager::commitScreenChanges();
     frames(1);
     Torvane::ScreenManager::mBackKeyPressed = true;
@@ -142,7 +142,7 @@ TEST_F(ScreenLoaderTest, PuppetShowStandInForwardsWithItsKeys)
         bool failsafe;
         bool next;
         unsigned int expected;
-    } cases[] = {{true, true, 13}, {false, true, 17}, {false, false, 3}};
+    } cases[] = {{true, true, 34}, {false, true, 36}, {false, false, 3}};
     openPlayerWithBirthDate();
     for (const auto& c : cases) {
         Torvane::ScreenManager::reset();
@@ -151,9 +151,9 @@ TEST_F(ScreenLoaderTest, PuppetShowStandInForwardsWithItsKeys)
         Torvane::PropertyList keys;
         keys.setValueForKey("LevelFile", Torvane::Property("/Levels/a.xml"));
         if (c.failsafe)
-            keys.setValueForKey("NextScreenFailsafe", Torvane::Property(13));
+            keys.setValueForKey("NextScreenFailsafe", Torvane::Property(34));
         if (c.next)
-            keys.setValueForKey("NextScreen", Torvane::Property(17));
+            keys.setValueForKey("NextScreen", Torvane::Property(36));
         Torvane::ScreenManager::pushScreen(3);
         Torvane::ScreenManager::pushScreen(14, keys);
         Torvane::ScreenManager::commitScreenChanges();
