@@ -107,13 +107,18 @@ shot full_screen_alert tool --screen 22 --key "Text=Back soon"
 shot game_transition tool --screen 31 --step-frames 2
 shot graphics_context_restore tool --lose-graphics --step-frames 20
 shot performance_test tool --screen 21
+# The first levels of a storyline open with its cut-scene: skipped with a
+# double tap, so the shot still shows the level.
 for level in "${LEVELS[@]}"; do
-    shot "level_$(basename "$level")" tool --level "$level" --step-frames 400
+    shot "level_$(basename "$level")" tool --level "$level" --skip-show --step-frames 400
 done
+shot puppet_show tool --level /Levels/first_dig --step-frames 150
+# No screen of the game opens the intro comic; the tool shows its first panel.
+shot comic_strip tool --screen 11
 shot pause_overlay tool --level "$PLAYED_LEVEL" --step-frames 180 --screen 5
 shot results tool --level "$PLAYED_LEVEL" --step-frames 420 --win
 # Screens that are still placeholders show their names.
-for entry in 8:editor 9:editor_object_select 10:editor_object_editor 11:comic_strip 13:collectibles \
+for entry in 8:editor 9:editor_object_select 10:editor_object_editor 13:collectibles \
              15:credits 16:animation_test 17:achievements 18:achievements_test 23:challenges \
              27:food_pyramid 30:dovel_demo 34:processing 36:korrin_upsell; do
     shot "${entry#*:}" tool --screen "${entry%%:*}"

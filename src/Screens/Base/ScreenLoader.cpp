@@ -22,6 +22,8 @@
 #include "Screens/Menus/Screen_SettingsProfile.h"
 #include "Screens/Menus/Screen_SettingsReset.h"
 #include "Screens/Choosers/Screen_Upsell.h"
+#include "Screens/Stories/Screen_ComicStrip.h"
+#include "Screens/Stories/Screen_PuppetShow.h"
 #include "Utilities/Callback.h"
 
 namespace Rururuvo {
@@ -67,6 +69,10 @@ Torvane::GameScreen* ScreenLoader::createScreen(unsigned int screenId)
         return new Screen_Hub();
     case ST_Upsell:
         return new Screen_Upsell();
+    case ST_PuppetShow:
+        return new Screen_PuppetShow();
+    case ST_ComicStrip:
+        return new Screen_ComicStrip();
     default:
         break;
     }
