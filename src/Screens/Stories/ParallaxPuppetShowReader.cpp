@@ -3,18 +3,13 @@
 
 #include "Animation/Animation.h"
 #include "Animation/AnimationManager.h"
-#include "Animation/NodeAnimationTrack.h"
 #include "Animation/NumericAnimationTrack.h"
-#include "Animation/SkeletalAnimation/AnimationCueAnimationTrack.h"
 #include "Animation/SkeletalAnimation/Skeleton.h"
-#include "Animation/SpriteAnimationTrack.h"
 #include "Graphics/Sprite.h"
 #include "Graphics/Textures/Texture.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FileManager.h"
 #include "IO/XML/XML.h"
-#include "Math/CurveKey.h"
-#include "Math/LinearCurve.h"
 #include "Math/ScreenCoord.h"
 #include "Utilities/Callback.h"
 #include "Utilities/Logger.h"
@@ -68,6 +63,17 @@ bool has(xmlNode* node, const char* name)
     return Torvane::XML::readAttribute(node, name, ignored);
 }
 
+// Entries lacking a required attribute are skipped: the format has no
+// defaults for them, and a half-read entry would act on zeros.
+bool required(xmlNode* node, const char* attribute, const char* what, const std::string& path)
+{
+    if (has(node, attribute))
+        return true;
+    Torvane::Logger::printf("PuppetShow", Torvane::Logger::SEVERITY_ERROR, "%s: %s without \"%s\" skipped\n",
+                            path.c_str(), what, attribute);
+    return false;
+}
+
 std::string text(xmlNode* node, const char* name)
 {
     std::string value;
@@ -76,15 +82,6 @@ std::string text(xmlNode* node, const char* name)
 }
 
 } // namespace
-
-// Entries lacking a required attribute are skipped: the format has no
-// defaults for them, and a half-read entry would act on zeros.
-#define REQUIRE(node, attribute, what)                                                                              \
-    if (!has(node, attribute)) {                                                                                   \
-        Torvane::Logger::printf("PuppetShow", Torvane::Logger::SEVERITY_ERROR, "%s: %s without \"%s\" skipped\n",    \
-                                mPath.c_str(), what, attribute);                                                   \
-        return;                                                                                                    \
-    }
 
 ParallaxPuppetShow::ElementType ParallaxPuppetShow::_stringToElementType(const std::string& word)
 {
@@ -163,14 +160,16 @@ void ParallaxPuppetShow::_readScene(xmlNode* child)
     } else if (Torvane::XML::isElement(child, "CameraCurves")) {
         _readCameraCurves(child);
     } else if (Torvane::XML::isElement(child, "Duration")) {
-        REQUIRE(child, "value", "Duration");
+        if (!required(child, "value", "Duration", mPath))
+            return;
         readFloat(child, "value", mDuration);
     }
 }
 
 void ParallaxPuppetShow::_readCamera(xmlNode* camera)
 {
-    REQUIRE(camera, "pos", "Camera");
+    if (!required(camera, "pos", "Camera", mPath))
+        return;
     const Torvane::Vector2& screen = Torvane::ScreenCoord::sScreenSize;
     Torvane::Vector2 pos;
     readVector(camera, "pos", pos);
@@ -188,9 +187,12 @@ void ParallaxPuppetShow::_readCamera(xmlNode* camera)
 
 void ParallaxPuppetShow::_readCameraCurves(xmlNode* curves)
 {
-    REQUIRE(curves, "pos_x", "CameraCurves");
-    REQUIRE(curves, "pos_y", "CameraCurves");
-    REQUIRE(curves, "height", "CameraCurves");
+    if (!required(curves, "pos_x", "CameraCurves", mPath))
+        return;
+    if (!required(curves, "pos_y", "CameraCurves", mPath))
+        return;
+    if (!required(curves, "height", "CameraCurves", mPath))
+        return;
     delete mCameraAnimations;
     mCameraAnimations = new Torvane::AnimationManager();
     Torvane::Animation* camera = mCameraAnimations->createAnimation("CAMERA");
@@ -214,9 +216,12 @@ void ParallaxPuppetShow::_readCameraCurves(xmlNode* curves)
 
 void ParallaxPuppetShow::_readElement(xmlNode* node)
 {
-    REQUIRE(node, "type", "Element");
-    REQUIRE(node, "name", "Element");
-    REQUIRE(node, "pos", "Element");
+    if (!required(node, "type", "Element", mPath))
+        return;
+    if (!required(node, "name", "Element", mPath))
+        return;
+    if (!required(node, "pos", "Element", mPath))
+        return;
     ShowElement element;
     element.type = _stringToElementType(text(node, "type"));
     const std::string name = text(node, "name");
@@ -231,7 +236,8 @@ void ParallaxPuppetShow::_readElement(xmlNode* node)
     readInt(node, "layer_bias", element.layerBias);
 
     if (element.type == ET_SKELETON) {
-        REQUIRE(node, "skeletonFile", "skeleton Element");
+        if (!required(node, "skeletonFile", "skeleton Element", mPath))
+            return;
         mElements.emplace(name, element);
         ++mPendingLoads;
         Torvane::Skeleton::loadSkeletonWithCallback(
@@ -280,9 +286,12 @@ void ParallaxPuppetShow::_skeletonLoaded(void* params)
 
 void ParallaxPuppetShow::_readCameraMove(xmlNode* node)
 {
-    REQUIRE(node, "time", "CameraMove");
-    REQUIRE(node, "startPos", "CameraMove");
-    REQUIRE(node, "duration", "CameraMove");
+    if (!required(node, "time", "CameraMove", mPath))
+        return;
+    if (!required(node, "startPos", "CameraMove", mPath))
+        return;
+    if (!required(node, "duration", "CameraMove", mPath))
+        return;
     float time = 0.0f;
     readFloat(node, "time", time);
     CameraMove move;
@@ -297,9 +306,12 @@ void ParallaxPuppetShow::_readCameraMove(xmlNode* node)
 
 void ParallaxPuppetShow::_readTransition(xmlNode* node)
 {
-    REQUIRE(node, "time", "Transition");
-    REQUIRE(node, "type", "Transition");
-    REQUIRE(node, "duration", "Transition");
+    if (!required(node, "time", "Transition", mPath))
+        return;
+    if (!required(node, "type", "Transition", mPath))
+        return;
+    if (!required(node, "duration", "Transition", mPath))
+        return;
     float time = 0.0f;
     readFloat(node, "time", time);
     TransitionData transition;
@@ -311,19 +323,22 @@ void ParallaxPuppetShow::_readTransition(xmlNode* node)
 
 void ParallaxPuppetShow::_readCue(xmlNode* node, bool colour)
 {
-    REQUIRE(node, "time", "Cue");
-    REQUIRE(node, "element", "Cue");
+    if (!required(node, "time", "Cue", mPath))
+        return;
+    if (!required(node, "element", "Cue", mPath))
+        return;
     float time = 0.0f;
     readFloat(node, "time", time);
     if (colour) {
-        REQUIRE(node, "color", "Cue");
-        mColorCues.emplace(time, ColorCue{text(node, "element"), Torvane::Color::parseColorFromString(text(node, "color"))});
+        if (!required(node, "color", "Cue", mPath))
+            return;
+        const Torvane::Color color = Torvane::Color::parseColorFromString(text(node, "color"));
+        mColorCues.emplace(time, ColorCue{text(node, "element"), color});
     } else {
-        REQUIRE(node, "name", "Cue");
+        if (!required(node, "name", "Cue", mPath))
+            return;
         mAnimationCues.emplace(time, AnimationCue{text(node, "element"), text(node, "name")});
     }
 }
-
-#undef REQUIRE
 
 } // namespace Rururuvo

@@ -154,16 +154,19 @@ void Screen_ComicStrip::backKeyPressed()
 
 void Screen_ComicStrip::draw(int layer)
 {
+    // Both on the top layer: the strip must cover the screens below it, whose
+    // top layers are drawn after every bottom layer.
+    if (layer != 1)
+        return;
     Torvane::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
-    if (layer == 0) {
-        mComic->draw(mSpriteBatch);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-    } else if (layer == 1) {
-        setScreenProjection();
-        mWidgetMgr->drawAll(mSpriteBatch);
-    }
+    mComic->draw(mSpriteBatch);
+    mSpriteBatch.flush();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
+    setScreenProjection();
+    mWidgetMgr->drawAll(mSpriteBatch);
     mSpriteBatch.flush();
 }
 
