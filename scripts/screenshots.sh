@@ -112,15 +112,20 @@ shot processing tool --screen 34 --key "product=Korrin" --step-frames 40
 shot korrin_upsell tool --screen 36
 shot collectibles tool --screen 13
 shot achievements tool --screen 17
+# The first levels of a storyline open with its cut-scene: skipped with a
+# double tap, so the shot still shows the level.
 for level in "${LEVELS[@]}"; do
-    shot "level_$(basename "$level")" tool --level "$level" --step-frames 400
+    shot "level_$(basename "$level")" tool --level "$level" --skip-show --step-frames 400
 done
+shot puppet_show tool --level /Levels/first_dig --step-frames 150
+# No screen of the game opens the intro comic; the tool shows its first panel.
+shot comic_strip tool --screen 11
 shot pause_overlay tool --level "$PLAYED_LEVEL" --step-frames 180 --screen 5
 shot results tool --level "$PLAYED_LEVEL" --step-frames 420 --win
 # The level editor on a shipped level, alone on the stack as it is opened.
 shot editor tool --only-screen 8 --key "Level=/Levels/split_stream.png" --step-frames 10
 # Screens that are still placeholders show their names.
-for entry in 9:editor_object_select 10:editor_object_editor 11:comic_strip \
+for entry in 9:editor_object_select 10:editor_object_editor \
              16:animation_test 18:achievements_test 23:challenges \
              27:food_pyramid 30:dovel_demo; do
     shot "${entry#*:}" tool --screen "${entry%%:*}"

@@ -13,14 +13,14 @@ TEST(ShotPlanTest, TakesItsStepsAndLeavesTheGameOptions)
 {
     std::vector<std::string> arguments = {"--user-dir", "/tmp/u",  "--screen", "7",       "--key",
                                           "Stars=3",    "--key",   "Time=1.5", "--key",   "Title=Rock 2",
-                                          "--level",    "/Levels/a", "--win",   "--lose-graphics", "--frames",
+                                          "--level",    "/Levels/a", "--skip-show", "--win", "--lose-graphics", "--frames",
                                           "40",         "--age",   "0",        "--step-frames", "5",
                                           "--only-screen", "8", "--key", "Level=/Levels/b.png"};
     ShotPlan plan;
     std::string error;
     ASSERT_TRUE(plan.parse(arguments, error)) << error;
     EXPECT_EQ(arguments, (std::vector<std::string>{"--user-dir", "/tmp/u", "--frames", "40"}));
-    ASSERT_EQ(plan.steps().size(), 5u);
+    ASSERT_EQ(plan.steps().size(), 6u);
     EXPECT_EQ(plan.steps()[0].kind, ShotPlan::Step::PushScreen);
     EXPECT_FALSE(plan.steps()[0].alone);
     EXPECT_EQ(plan.steps()[0].screenId, 7u);
@@ -33,15 +33,16 @@ TEST(ShotPlanTest, TakesItsStepsAndLeavesTheGameOptions)
     EXPECT_EQ(keys.getValueForKey("Title")->asString(), "Rock 2");
     EXPECT_EQ(plan.steps()[1].kind, ShotPlan::Step::PlayLevel);
     EXPECT_EQ(plan.steps()[1].level, "/Levels/a");
-    EXPECT_EQ(plan.steps()[2].kind, ShotPlan::Step::WinLevel);
-    EXPECT_EQ(plan.steps()[3].kind, ShotPlan::Step::LoseGraphics);
-    EXPECT_EQ(plan.steps()[4].kind, ShotPlan::Step::PushScreen);
-    EXPECT_TRUE(plan.steps()[4].alone) << "in place of the whole stack";
-    EXPECT_EQ(plan.steps()[4].keys.getValueForKey("Level")->asString(), "/Levels/b.png");
+    EXPECT_EQ(plan.steps()[2].kind, ShotPlan::Step::SkipShow);
+    EXPECT_EQ(plan.steps()[3].kind, ShotPlan::Step::WinLevel);
+    EXPECT_EQ(plan.steps()[4].kind, ShotPlan::Step::LoseGraphics);
+    EXPECT_EQ(plan.steps()[5].kind, ShotPlan::Step::PushScreen);
+    EXPECT_TRUE(plan.steps()[5].alone) << "in place of the whole stack";
+    EXPECT_EQ(plan.steps()[5].keys.getValueForKey("Level")->asString(), "/Levels/b.png");
     EXPECT_EQ(plan.age(), 0);
     EXPECT_EQ(plan.stepFrames(), 5);
     // Boot frames, then one step every five frames; shots must run past the last.
-    EXPECT_EQ(plan.lastStepFrame(), plan.firstFrame() + 20);
+    EXPECT_EQ(plan.lastStepFrame(), plan.firstFrame() + 25);
 }
 
 TEST(ShotPlanTest, RefusesMalformedSteps)

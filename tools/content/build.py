@@ -362,11 +362,17 @@ def step_galleries(out, state):
     galleries.build_galleries(out)
 
 
+def step_shows(out, state):
+    import shows
+    shows.build_shows(out, write_text)
+    shows.build_comic(out)
+
+
 STEPS = [('levels', step_levels), ('database', step_database), ('texts', step_texts),
          ('config', step_config), ('curves', step_curves), ('textures', step_textures),
          ('fonts', step_fonts), ('atlases', step_atlases), ('shine', step_shine), ('characters', step_characters),
          ('objects', step_objects), ('menu', step_menu), ('sounds', step_sounds), ('chooser', step_chooser),
-         ('hud', step_hud), ('galleries', step_galleries)]
+         ('hud', step_hud), ('galleries', step_galleries), ('shows', step_shows)]
 
 
 def main(argv):

@@ -25,6 +25,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import levels  # noqa: E402
+import lint_shows  # noqa: E402
 import texts  # noqa: E402
 
 MYSTERY_DRAIN = '/Objects/mystery_drain.hs'
@@ -492,6 +493,7 @@ class Lint:
         self.check_curves()
         self.check_sounds()
         self.check_levels()
+        lint_shows.check_shows(self)
         layout_keys = self.check_layouts()
         db_keys = self.check_database()
         self.check_texts(db_keys, layout_keys)

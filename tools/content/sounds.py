@@ -59,6 +59,15 @@ EFFECTS = {
     'hiss_loop': 'synth 0.5 whitenoise highpass 3000 norm -20',
     'wind_loop': 'synth 0.5 pinknoise bandpass 500 400 tremolo 2 40 norm -16',
 }
+# Cut-scene soundtracks: a plucked tune of 0.4 s notes, as long as the shows.
+SHOW_TUNES = {
+    'show_intro_0': 'C5 E5 G5 E5 D5 F5 A5 F5 E5 G5 C6 G5 F5 D5 B4 D5 C5 E5 G5 C6 G5 E5 C5',
+    'show_intro_1': 'A4 C5 E5 C5 B4 D5 G5 D5 C5 E5 A5 E5 D5 B4 G4 B4 A4 C5 E5 A5 E5 C5 A4',
+    'show_intro_2': 'F4 A4 C5 A4 G4 B4 D5 B4 A4 C5 F5 C5 B4 G4 E4 G4 F4 A4 C5 F5 C5 A4 F4',
+    'show_end': 'G4 C5 E5 G5 E5 C5 D5 F5 A5 F5 D5 B4 C5 E5 G5 C6 C6 G5 E5 C5',
+}
+for _name, _tune in SHOW_TUNES.items():
+    EFFECTS[_name] = ' : '.join('synth 0.4 pluck %s' % n for n in _tune.split()) + ' fade q 0.002 0.4 0.3 gain -6'
 for _i, _note in enumerate(['C5', 'D5', 'E5', 'G5', 'A5']):
     EFFECTS['note_%d' % _i] = 'synth 0.3 pluck %s fade q 0.002 0.3 0.2 gain -4' % _note
 
@@ -112,8 +121,8 @@ GROUPS = [
     (300, ['plop'], False), (301, ['bubble_loop'], True), (302, ['dig'], False),
     (400, ['door'], False), (410, ['sparkle'], False),
     # Cut-scene soundtracks: intro = 1000 + index, pack ends = 2001 + pack.
-    (1001, ['jingle_0'], False), (1101, ['jingle_1'], False), (1201, ['jingle_2'], False),
-    (2001, ['win_3'], False), (2002, ['win_3'], False), (2101, ['win_3'], False), (2201, ['win_3'], False),
+    (1001, ['show_intro_0'], False), (1101, ['show_intro_1'], False), (1201, ['show_intro_2'], False),
+    (2001, ['show_end'], False), (2002, ['show_end'], False), (2101, ['show_end'], False), (2201, ['show_end'], False),
 ]
 
 # Music: group -> track names. Level music (2) picks a track by level index.

@@ -94,6 +94,17 @@ BROKEN = [
      'name of the atlas page'),
     ('a glyph image of the wrong size', lambda root: shutil.copyfile(
         os.path.join(root, 'Fonts', 'gear-34.png'), os.path.join(root, 'Fonts', 'globe-34.png')), 'globe-34'),
+    ('a show entry without a required attribute', replace_in('/PuppetShows/intro_pack_1_lite.ps',
+                                                              '<Duration value=', '<Duration time='), 'Duration'),
+    ('overlapping show movements', replace_in('/PuppetShows/intro_pack_1_end.ps',
+                                              'startPos="0 0" endPos="260 0" duration="2.5"',
+                                              'startPos="0 0" endPos="260 0" duration="-1"'), 'movement'),
+    ('a show cue naming no animation', replace_in('/PuppetShows/intro_pack_101_lite.ps', 'name="leave"/>',
+                                                  'name="dance"/>'), 'dance'),
+    ('a show naming a missing picture', replace_in('/PuppetShows/intro_pack_201_lite.ps', 'Show_201_sky.png',
+                                                   'Show_201_night.png'), 'Show_201_night'),
+    ('a rig animation a show plays that the rig lacks', replace_in('/PuppetShows/intro_01.ps', 'anim="win_jump"',
+                                                                   'anim="moonwalk"'), 'moonwalk'),
     ('a terrain image in the level folder fallback', lambda root: shutil.copyfile(
         os.path.join(root, 'Textures', 'NO_TEX.png'), os.path.join(root, 'Levels', 'NO_TEX.png')), 'NO_TEX'),
 ]

@@ -3,6 +3,8 @@
 #include "Game/GameSettings.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Level/Screen_WaterTest.h"
+#include "Screens/Base/ScreenTypes.h"
+#include "Screens/Stories/Screen_PuppetShow.h"
 #include "World/GameState.h"
 #include "World/World.h"
 
@@ -40,6 +42,17 @@ Torvane::Property keyValue(const std::string& text)
             return Torvane::Property(number);
     }
     return Torvane::Property(text);
+}
+
+void skipShow()
+{
+    auto* show = dynamic_cast<Screen_PuppetShow*>(Torvane::ScreenManager::getScreenWithName(ST_PuppetShow));
+    if (!show)
+        return;
+    Torvane::Widget::WidgetActionRet tap;
+    tap.valInt1 = 3;
+    show->handleEvent(Screen_PuppetShow::W_CANVAS, tap, nullptr);
+    show->handleEvent(Screen_PuppetShow::W_CANVAS, tap, nullptr);
 }
 
 void winTopLevel()
@@ -100,6 +113,10 @@ bool ShotPlan::parse(std::vector<std::string>& arguments, std::string& error)
             Step step;
             step.kind = Step::WinLevel;
             mSteps.push_back(step);
+        } else if (arg == "--skip-show") {
+            Step step;
+            step.kind = Step::SkipShow;
+            mSteps.push_back(step);
         } else if (arg == "--lose-graphics") {
             Step step;
             step.kind = Step::LoseGraphics;
@@ -150,6 +167,9 @@ void ShotPlan::atFrame(int frame) const
     case Step::WinLevel:
         winTopLevel();
         break;
+    case Step::SkipShow:
+        skipShow();
+        break;
     case Step::LoseGraphics:
         if (mLoseGraphics)
             mLoseGraphics();
@@ -166,6 +186,7 @@ std::string ShotPlan::help()
            "  --key NAME=VALUE   a key of the --screen before it (repeatable)\n"
            "  --level FILE       play a level as the level chooser does (/Levels/first_dig)\n"
            "  --win              fill the goals of the level being played\n"
+           "  --skip-show        skip the cut-scene playing with a double tap\n"
            "  --lose-graphics    lose the GL context as a device can (the restore screen)\n"
            "  --age YEARS        player age stored before the start (default 30; 0: none)\n"
            "  --boot-frames N    frame of the first step (default 90)\n"

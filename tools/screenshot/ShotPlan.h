@@ -10,12 +10,13 @@ namespace Rururuvo::Screenshot {
 
 // What the screenshot tool does to the running game, one step every few
 // frames once the main menu has booted: push a screen with its keys, play a
-// level the way the level chooser does, or fill the goals of the level on
-// top so that it is won and shows its results, or lose the GL context.
+// level the way the level chooser does, skip the cut-scene playing as a
+// player's double tap does, fill the goals of the level on top so that it
+// is won and shows its results, or lose the GL context.
 class ShotPlan {
 public:
     struct Step {
-        enum Kind { PushScreen, PlayLevel, WinLevel, LoseGraphics } kind = PushScreen;
+        enum Kind { PushScreen, PlayLevel, WinLevel, LoseGraphics, SkipShow } kind = PushScreen;
         unsigned int screenId = 0;
         // The screen replaces the whole stack, as screens that take the game
         // over are opened (the level editor).

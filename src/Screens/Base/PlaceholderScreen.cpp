@@ -19,8 +19,6 @@ const char* const kLater = "a later issue";
 const PlaceholderScreen::Row kRows[] = {
     {ST_EditorObjectSelect, "Screen_EditorObjectSelect", kLater},
     {ST_EditorObjectEditor, "Screen_EditorObjectEditor", kLater},
-    {ST_ComicStrip, "Screen_ComicStrip", kLater},
-    {ST_PuppetShow, "Screen_PuppetShow", kLater},
     {ST_AnimationTest, "Screen_AnimationTest", kLater},
     {ST_AchievementsTest, "Screen_AchievementsTest", kLater},
     {ST_Challenges, "Screen_Challenges", kLater},
@@ -29,12 +27,6 @@ const PlaceholderScreen::Row kRows[] = {
     {ST_DovelDemo, "Screen_DovelDemo", kLater},
     {ST_UpsellTillowmere2, "Screen_UpsellTillowmere2", kLater},
 };
-
-int intValue(const Torvane::PropertyList& properties, const char* key, int fallback)
-{
-    const Torvane::Property* value = properties.getValueForKey(key);
-    return value ? value->asInt() : fallback;
-}
 
 } // namespace
 
@@ -71,8 +63,6 @@ void PlaceholderScreen::enter()
 void PlaceholderScreen::update(float elapsed, bool isTop)
 {
     mWidgetMgr->update(elapsed);
-    if (mName == ST_PuppetShow && isTop)
-        _forward();
     if (mName == ST_MysteryShow && isTop)
         _endMysteryShow();
 }
@@ -86,23 +76,6 @@ void PlaceholderScreen::_endMysteryShow()
     auto* curtain = dynamic_cast<Screen_Popup*>(Torvane::ScreenManager::getScreenWithName(ST_Popup));
     if (curtain && curtain->mCurtainOnly)
         curtain->startExiting();
-}
-
-void PlaceholderScreen::_forward()
-{
-    // No script can be shown yet: go where a missing script would lead.
-    if (mForwarded)
-        return;
-    mForwarded = true;
-    const int next = intValue(mProperties, "NextScreenFailsafe", intValue(mProperties, "NextScreen", ST_MainMenu));
-    Torvane::ScreenManager::popAllScreens();
-    Torvane::ScreenManager::pushScreen(static_cast<unsigned int>(next), mProperties);
-    // A mystery level starts under the curtain with the mystery show on top.
-    if (mProperties.keyExists("IsMystery")) {
-        Torvane::ScreenManager::pushScreen(ST_Popup, mProperties);
-        Torvane::ScreenManager::pushScreen(ST_MysteryShow, mProperties);
-    }
-    Torvane::ScreenManager::commitScreenChanges();
 }
 
 void PlaceholderScreen::draw(int layer)

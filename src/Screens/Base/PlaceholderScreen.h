@@ -9,8 +9,7 @@ namespace Rururuvo {
 
 // Stands in for a screen whose class is not written yet: it shows the class
 // name, and the back key leaves it, so every path through the game can be
-// walked. The puppet show forwards at once as it does for a missing script;
-// the mystery show ends at once and opens the curtain below it.
+// walked. The mystery show ends at once and opens the curtain below it.
 class PlaceholderScreen : public VLScreen {
 public:
     struct Row {
@@ -33,7 +32,6 @@ public:
     // real class exists.
     static const Row* rowFor(unsigned int screenId);
 
-    void _forward();
     void _endMysteryShow();
 
     const Row* mRow;

@@ -28,6 +28,8 @@
 #include "Screens/Extras/Screen_Processing.h"
 #include "Screens/Galleries/Screen_Achievements.h"
 #include "Screens/Galleries/Screen_Collectibles.h"
+#include "Screens/Stories/Screen_ComicStrip.h"
+#include "Screens/Stories/Screen_PuppetShow.h"
 #include "Utilities/Callback.h"
 
 namespace Rururuvo {
@@ -85,6 +87,10 @@ Torvane::GameScreen* ScreenLoader::createScreen(unsigned int screenId)
         return new Screen_Collectibles();
     case ST_Achievements:
         return new Screen_Achievements();
+    case ST_PuppetShow:
+        return new Screen_PuppetShow();
+    case ST_ComicStrip:
+        return new Screen_ComicStrip();
     default:
         break;
     }

@@ -41,6 +41,7 @@
 #include "Screens/Results/Screen_Popup.h"
 #include "Screens/Level/Screen_WaterTest.h"
 #include "Screens/Choosers/Screen_WorldSelect.h"
+#include "Screens/Stories/Screen_PuppetShow.h"
 #include "Screens/Base/VLScreen.h"
 #include "Sound/AudioDevice.h"
 #include "Sound/SoundManager.h"
@@ -145,6 +146,7 @@ const char* screenName(unsigned int name)
     case Rururuvo::ST_Popup: return "results";
     case Rururuvo::ST_Hub: return "hub";
     case Rururuvo::ST_AgeGate: return "age gate";
+    case Rururuvo::ST_PuppetShow: return "cut-scene";
     default: return "another screen";
     }
 }
@@ -386,8 +388,15 @@ TEST_F(WholePathGLTest, FromAnEmptyFolderThroughALevelToTheChoosers)
     ASSERT_TRUE(reach(Rururuvo::ST_WorldSelect));
     auto* packs = dynamic_cast<Rururuvo::Screen_WorldSelect*>(top());
     ASSERT_NE(packs, nullptr);
-    // A pack not yet played opens straight on its first level.
+    // A pack not yet played opens on its intro cut-scene, which a double tap skips.
     ASSERT_TRUE(tap(packs->mFirstPackID));
+
+    ASSERT_TRUE(reach(Rururuvo::ST_PuppetShow));
+    auto* show = dynamic_cast<Rururuvo::Screen_PuppetShow*>(top());
+    ASSERT_NE(show, nullptr);
+    EXPECT_TRUE(show->mShow.mPlaying) << "the first pack's intro does not play";
+    ASSERT_TRUE(tap(Rururuvo::Screen_PuppetShow::W_CANVAS));
+    ASSERT_TRUE(tap(Rururuvo::Screen_PuppetShow::W_CANVAS));
 
     ASSERT_TRUE(reach(Rururuvo::ST_WaterTest));
     EXPECT_EQ(GameSettings::currentLevelPackName, "LP_ONE");

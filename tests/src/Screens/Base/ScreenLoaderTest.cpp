@@ -76,7 +76,7 @@ TEST_F(ScreenLoaderTest, PlaceholdersNameTheirClassAndWhoReplacesThem)
     } cases[] = {
         {18, "Screen_AchievementsTest", "a later issue"},
         {9, "Screen_EditorObjectSelect", "a later issue"},
-        {14, "Screen_PuppetShow", "a later issue"},  {37, "Screen_UpsellTillowmere2", "a later issue"},
+        {37, "Screen_UpsellTillowmere2", "a later issue"},
     };
     for (const auto& c : cases) {
         const PlaceholderScreen::Row* row = PlaceholderScreen::rowFor(c.id);
@@ -85,8 +85,8 @@ TEST_F(ScreenLoaderTest, PlaceholdersNameTheirClassAndWhoReplacesThem)
         EXPECT_STREQ(row->replacedBy, c.replacedBy);
     }
     // Screens whose class exists are not stood in for.
-    for (unsigned int id : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 12u, 13u, 15u, 17u, 19u, 21u, 25u, 26u, 28u, 32u, 34u, 36u,
-                            38u, 24u, 0u})
+    for (unsigned int id : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 11u, 12u, 13u, 14u, 15u, 17u, 19u, 21u, 25u, 26u, 28u, 32u,
+                            34u, 36u, 38u, 24u, 0u})
         EXPECT_EQ(PlaceholderScreen::rowFor(id), nullptr) << id;
 }
 
@@ -134,39 +134,6 @@ TEST_F(ScreenLoaderTest, InstalledLoaderServesThePushesAndPlaceholdersLeaveOnThe
     frames(120, 0.05f);
     EXPECT_EQ(ScreensTest::stackIds(), (std::vector<unsigned int>{3}));
     EXPECT_FALSE(Torvane::ScreenManager::peekTop()->mLeaving) << "a fresh main menu";
-}
-
-TEST_F(ScreenLoaderTest, PuppetShowStandInForwardsWithItsKeys)
-{
-    const struct {
-        bool failsafe;
-        bool next;
-        unsigned int expected;
-    } cases[] = {{true, true, 34}, {false, true, 36}, {false, false, 3}};
-    openPlayerWithBirthDate();
-    for (const auto& c : cases) {
-        Torvane::ScreenManager::reset();
-        ScreenLoader::reset();
-        ScreenLoader::install();
-        Torvane::PropertyList keys;
-        keys.setValueForKey("LevelFile", Torvane::Property("/Levels/a.xml"));
-        if (c.failsafe)
-            keys.setValueForKey("NextScreenFailsafe", Torvane::Property(34));
-        if (c.next)
-            keys.setValueForKey("NextScreen", Torvane::Property(36));
-        Torvane::ScreenManager::pushScreen(3);
-        Torvane::ScreenManager::pushScreen(14, keys);
-        Torvane::ScreenManager::commitScreenChanges();
-        frames(3);
-        EXPECT_EQ(ScreensTest::stackIds(), (std::vector<unsigned int>{c.expected})) << c.expected;
-        if (c.expected == 3)
-            continue; // the real main menu, which takes no level keys
-        auto* top = dynamic_cast<PlaceholderScreen*>(Torvane::ScreenManager::peekTop());
-        ASSERT_NE(top, nullptr);
-        const Torvane::Property* level = top->mProperties.getValueForKey("LevelFile");
-        ASSERT_NE(level, nullptr);
-        EXPECT_EQ(level->asString(), "/Levels/a.xml");
-    }
 }
 
 // Focus sounds: the press tone is low, the release tone high, so the mix
