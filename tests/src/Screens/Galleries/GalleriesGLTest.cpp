@@ -34,8 +34,9 @@ protected:
     static void expectNoMissingPicture(Torvane::WidgetManager& widgets, int ids)
     {
         const auto check = [](const Torvane::SharedPtr<Torvane::Texture>& texture, int id) {
-            if (texture)
+            if (texture) {
                 EXPECT_NE(texture->name_, Torvane::NO_TEXTURE) << "widget " << id << ": " << texture->getFileName();
+            }
         };
         for (int id = 0; id < ids; ++id) {
             Torvane::Widget* widget = widgets.getWidget(id);
