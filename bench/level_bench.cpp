@@ -58,6 +58,14 @@
 
 namespace {
 
+// The level screen on the stack has loaded its level and its heads-up layout.
+bool levelScreenLoaded()
+{
+    auto* screen = dynamic_cast<Rururuvo::Screen_WaterTest*>(
+        Torvane::ScreenManager::getScreenWithName(Rururuvo::ST_WaterTest));
+    return screen && screen->finishedLoading();
+}
+
 constexpr double kGoalMilliseconds = 50.0;
 constexpr double kFrameGoalMilliseconds = 8.0;
 constexpr double kUpdateGoalMilliseconds = 0.5;
@@ -84,7 +92,7 @@ double timeOneLoad(const std::string& level)
     bool loaded = false;
     for (int frame = 0; frame < kMaxFrames && !loaded; ++frame) {
         Torvane::ScreenManager::update(frame == 0 ? 0.0f : 1.0f / 60.0f);
-        loaded = Rururuvo::Screen_WaterTest::levelOnStackFinishedLoading();
+        loaded = levelScreenLoaded();
     }
     const auto end = std::chrono::steady_clock::now();
 
@@ -144,7 +152,7 @@ bool timeFrames(const std::string& level, int frames, bool updateOnly, bool whol
     bool loaded = false;
     for (int frame = 0; frame < kMaxFrames && !loaded; ++frame) {
         Torvane::ScreenManager::update(frame == 0 ? 0.0f : 1.0f / 60.0f);
-        loaded = Rururuvo::Screen_WaterTest::levelOnStackFinishedLoading();
+        loaded = levelScreenLoaded();
     }
     if (!loaded)
         return false;

@@ -341,8 +341,10 @@ void Floater::_draw(Torvane::SpriteBatch* batch, bool debug, float lineWidth)
         _drawSprite(batch, 0, 0);
     for (SpriteInfo& info : mSprites)
         info.sprite->draw(batch);
-    if (debug)
+    if (debug) {
         debugDrawShapes(batch, kOutlineRed, lineWidth);
+        debugDrawConstraints(batch, lineWidth);
+    }
 }
 
 void Floater::_drawSprite(Torvane::SpriteBatch* batch, int spriteIndex, int layer)

@@ -9,6 +9,7 @@
 #include "Graphics/SpriteBatch.h"
 #include "Sound/SoundManager.h"
 #include "Utilities/Logger.h"
+#include "World/World.h"
 
 #include <algorithm>
 #include <cctype>
@@ -543,16 +544,24 @@ void InteractiveObject::drawBackground(Torvane::SpriteBatch* batch, bool debug, 
     for (SpriteInfo& info : mBackgroundSprites)
         info.sprite->draw(batch);
     _drawVacuum(batch);
-    if (debug)
+    if (debug) {
         debugDrawShapes(batch, kOutlineRed, lineWidth);
+        debugDrawConstraints(batch, lineWidth);
+    } else if (mWorld && mWorld->mEditorMode) {
+        // The editor shows where a vacuum reaches.
+        if (mVacuumShapeIndex >= 0)
+            debugDrawShape(static_cast<unsigned int>(mVacuumShapeIndex), batch, kOutlineRed, lineWidth);
+    }
 }
 
 void InteractiveObject::draw(Torvane::SpriteBatch* batch, bool debug, float lineWidth)
 {
     for (SpriteInfo& info : mSprites)
         info.sprite->draw(batch);
-    if (debug)
+    if (debug) {
         debugDrawShapes(batch, kOutlineRed, lineWidth);
+        debugDrawConstraints(batch, lineWidth);
+    }
 }
 
 void InteractiveObject::_debugDrawEdge(Torvane::SpriteBatch* batch, const Torvane::Vector2& a,
@@ -576,6 +585,27 @@ void InteractiveObject::debugDrawShape(unsigned int index, Torvane::SpriteBatch*
     const Polygon& shape = mGlobalShapes[index];
     for (size_t k = 0; k < shape.size(); ++k)
         _debugDrawEdge(batch, shape[k], shape[(k + 1) % shape.size()], color, lineWidth);
+}
+
+void InteractiveObject::debugDrawConstraints(Torvane::SpriteBatch* batch, float lineWidth)
+{
+    const Torvane::Color yellow(255, 255, 0, 255);
+    const Torvane::Color green(0, 255, 0, 255);
+    if (mConstraintType == CT_PIN) {
+        const auto arm = [this](float angle) {
+            const float c = std::cos(angle);
+            const float s = std::sin(angle);
+            return mPinPos + Torvane::Vector2(mPinArm.x * c - mPinArm.y * s, mPinArm.x * s + mPinArm.y * c);
+        };
+        _debugDrawEdge(batch, mPinPos, arm(mPinMinAngle), yellow, lineWidth);
+        _debugDrawEdge(batch, mPinPos, arm(mPinMaxAngle), yellow, lineWidth);
+        _debugDrawEdge(batch, mPinPos, arm(mPinAngle), green, lineWidth);
+    } else if (mConstraintType == CT_PATH && mPath.size() >= 2) {
+        for (size_t k = 0; k + 1 < mPath.size(); ++k)
+            _debugDrawEdge(batch, mPath[k], mPath[k + 1], green, lineWidth);
+        if (mPathIsClosed)
+            _debugDrawEdge(batch, mPath.back(), mPath.front(), green, lineWidth);
+    }
 }
 
 void InteractiveObject::debugDrawAABB(Torvane::SpriteBatch* batch, const Torvane::Color& color, float lineWidth)

@@ -101,6 +101,8 @@ public:
     void draw(Torvane::SpriteBatch* batch) override { draw(batch, false, 0.2f); }
     virtual void setProperties(const Torvane::PropertyList& properties);
     virtual bool isLowTouchPriority() { return false; }
+    // Kinds that place sprites of their own refresh them here.
+    virtual void _updateSpriteTransforms() {}
     virtual void update(float dt);
     virtual void drawBackground(Torvane::SpriteBatch* batch, bool debug, float lineWidth);
     virtual void draw(Torvane::SpriteBatch* batch, bool debug, float lineWidth);
@@ -124,6 +126,8 @@ public:
     void debugDrawShape(unsigned int index, Torvane::SpriteBatch* batch, const Torvane::Color& color,
                         float lineWidth);
     void debugDrawAABB(Torvane::SpriteBatch* batch, const Torvane::Color& color, float lineWidth);
+    // Pin arms (the limits yellow, the current arm green) or the path's segments in green.
+    void debugDrawConstraints(Torvane::SpriteBatch* batch, float lineWidth);
 
     // Shape queries on the world polygons.
     bool contains(const Torvane::Vector2& p, int& shapeIndex) const;

@@ -435,6 +435,7 @@ void StarSeed::_updateAppearance()
     const Torvane::Color premultiplied(a, a, a, a);
     for (SpriteInfo& info : mSprites)
         info.sprite->mColor = premultiplied;
+    _updateSpriteTransforms();
 }
 
 void StarSeed::_updateDead()

@@ -32,7 +32,6 @@ void StarSeed::registerKind()
             star->mGoalCallback = Torvane::SharedPtr<Torvane::Callback>(new Torvane::MemberCallback<GameState>(
                 world.mGameState.get(), &GameState::_starChangeCallback));
         world.mStars.push_back(star);
-        world.mStarSeeds.push_back(star);
         // The kind is read from the entry: the object's own properties come with its file.
         const Torvane::Property* type = entry.properties.getValueForKey("StarType");
         if (type && strToStarType(type->asString()) != STARTYPE_NORMAL && !world.mEditorMode)
@@ -47,6 +46,9 @@ void StarSeed::registerKind()
         const Torvane::Vector2 at = star->getWorldPosition();
         world._clearMaterialInCapsule(at, at, star->mCutRadius, materials, false, false,
                                       star->mStarType != STARTYPE_NORMAL);
+        // Only ducks that drink poison trail its sparkle.
+        if (star->mAllowedFluid == RururuvoConstants::FT_CONTAMINATED_WATER)
+            world.mStarSeeds.push_back(star);
     };
     kind.dropped = [](World& world, InteractiveObject* object) {
         forget(world.mStars, object);

@@ -428,8 +428,10 @@ void WaterBalloon::drawBackground(Torvane::SpriteBatch* batch, bool debug, float
         return;
     for (SpriteInfo& info : mSprites)
         info.sprite->draw(batch);
-    if (debug)
+    if (debug) {
         debugDrawShapes(batch, Torvane::Color(255, 0, 0, 255), lineWidth);
+        debugDrawConstraints(batch, lineWidth);
+    }
 }
 
 void WaterBalloon::_drawOverlay(Torvane::SpriteBatch* batch)

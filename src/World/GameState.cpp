@@ -388,7 +388,15 @@ bool GameState::_isGoalFluidAlive(FluidType fluid) const
     if (world.mConverterFluids[static_cast<size_t>(fluid)]) {
         const bool infiniteTouchSpout = std::any_of(world.mTouchSpoutFluids.begin(), world.mTouchSpoutFluids.end(),
                                                     [](uint8_t flag) { return flag != 0; });
-        if (infiniteTouchSpout)
+        // Whatever a spout still holds can pass through the converter and come out as the goal fluid.
+        const bool queuedParticle =
+            std::any_of(world.mObjects.begin(), world.mObjects.end(), [](const InteractiveObject* object) {
+                if (object->mObjectType != InteractiveObject::OT_SPOUT)
+                    return false;
+                const int kind = static_cast<const Spout*>(object)->frontFluid();
+                return kind >= 0 && kind < RururuvoConstants::NUM_FLUID_TYPES;
+            });
+        if (infiniteTouchSpout || queuedParticle)
             return true;
     }
     return false;

@@ -125,7 +125,6 @@ public:
     // The walker's table, one record per edge mask.
     struct StripStep {
         int32_t walkDirection[2];
-        int32_t unused[2];
         Torvane::Vector2 startCorner;
         Torvane::Vector2 endCorner;
         int32_t forwardRunMask;
@@ -445,7 +444,6 @@ public:
     // and grown when a strip needs more.
     std::vector<StripNode> mStripNodePool;
     std::vector<Torvane::Vector2> mStripPositions;
-    int mStripNodePoolSize;
     // The points of a strip's second pass, nearest first, before they are
     // put in front of the first pass's points.
     std::vector<StripNode> mStripBackNodes;
@@ -553,7 +551,6 @@ public:
     Torvane::SharedPtr<Torvane::SoundEffectInstance> mSwitchSound;
     Torvane::SharedPtr<Torvane::SoundEffectInstance> mCoalSound;
     Torvane::SharedPtr<Torvane::SoundEffectInstance> mBalloonSounds[2];
-    bool mBalloonSoundFree;
     std::vector<Torvane::SharedPtr<Torvane::SoundEffectInstance>> mFanSounds;
     std::vector<float> mFanSoundTimers;
     std::vector<int> mFanSoundStates;
@@ -710,9 +707,8 @@ public:
                           float smokeMinSize, float smokeMaxSize);
     // The mystery variant of the level replaces every screen.
     void _startMysteryLevel();
-    // Seconds until a fluid's next spout splash may sound, by fluid kind.
-    std::array<float, RururuvoConstants::NUM_FLUID_TYPES> mSplashTimers{};
-    float mHighestYSwitchShake = 0.0f;
+    // Empties the lists and flags the last level filled before its objects are deleted.
+    void _forgetLevelLists();
     // Which balloon-filling loop (0 liquid, 1 steam) the filling timer drives.
     int mBalloonSoundInUse = 0;
     // The explosion listener gets its one-bool record.

@@ -21,22 +21,22 @@ using Torvane::Vector2;
 namespace {
 
 const World::StripStep kStripSteps[World::kStripStepCount] = {
-    {{1, 1}, {0, 1}, Vector2(1, 1), Vector2(1, 1), -1, -1, {1, 1}},
-    {{2, 8}, {0, 1}, Vector2(-1, 1), Vector2(1, 1), 8, 1, {1, 1}},
-    {{4, 1}, {0, 1}, Vector2(1, 1), Vector2(1, -1), 1, 2, {2, 2}},
-    {{4, 8}, {0, 1}, Vector2(1, 1), Vector2(1, 1), 1, -1, {2, 1}},
-    {{8, 2}, {0, 1}, Vector2(1, -1), Vector2(-1, -1), 2, 4, {4, 4}},
-    {{2, 8}, {0, 1}, Vector2(-1, 1), Vector2(1, 1), 8, 1, {1, 1}},
-    {{8, 1}, {0, 1}, Vector2(1, -1), Vector2(1, -1), 2, -1, {4, 2}},
-    {{8, 8}, {0, 1}, Vector2(1, -1), Vector2(1, 1), 2, -1, {4, 1}},
-    {{1, 4}, {0, 1}, Vector2(-1, -1), Vector2(-1, 1), 4, 8, {8, 8}},
-    {{2, 4}, {0, 1}, Vector2(-1, 1), Vector2(-1, 1), 8, -1, {1, 8}},
-    {{4, 1}, {0, 1}, Vector2(1, 1), Vector2(1, -1), 1, -1, {2, 2}},
-    {{4, 4}, {0, 1}, Vector2(1, 1), Vector2(-1, 1), 1, -1, {2, 8}},
-    {{1, 2}, {0, 1}, Vector2(-1, -1), Vector2(-1, -1), 4, -1, {8, 4}},
-    {{2, 2}, {0, 1}, Vector2(-1, 1), Vector2(-1, -1), 8, -1, {1, 4}},
-    {{1, 1}, {0, 1}, Vector2(-1, -1), Vector2(1, -1), 4, -1, {8, 2}},
-    {{1, 1}, {0, 1}, Vector2(1, 1), Vector2(1, 1), -1, -1, {1, 1}},
+    {{1, 1}, Vector2(1, 1), Vector2(1, 1), -1, -1, {1, 1}},
+    {{2, 8}, Vector2(-1, 1), Vector2(1, 1), 8, 1, {1, 1}},
+    {{4, 1}, Vector2(1, 1), Vector2(1, -1), 1, 2, {2, 2}},
+    {{4, 8}, Vector2(1, 1), Vector2(1, 1), 1, -1, {2, 1}},
+    {{8, 2}, Vector2(1, -1), Vector2(-1, -1), 2, 4, {4, 4}},
+    {{2, 8}, Vector2(-1, 1), Vector2(1, 1), 8, 1, {1, 1}},
+    {{8, 1}, Vector2(1, -1), Vector2(1, -1), 2, -1, {4, 2}},
+    {{8, 8}, Vector2(1, -1), Vector2(1, 1), 2, -1, {4, 1}},
+    {{1, 4}, Vector2(-1, -1), Vector2(-1, 1), 4, 8, {8, 8}},
+    {{2, 4}, Vector2(-1, 1), Vector2(-1, 1), 8, -1, {1, 8}},
+    {{4, 1}, Vector2(1, 1), Vector2(1, -1), 1, -1, {2, 2}},
+    {{4, 4}, Vector2(1, 1), Vector2(-1, 1), 1, -1, {2, 8}},
+    {{1, 2}, Vector2(-1, -1), Vector2(-1, -1), 4, -1, {8, 4}},
+    {{2, 2}, Vector2(-1, 1), Vector2(-1, -1), 8, -1, {1, 4}},
+    {{1, 1}, Vector2(-1, -1), Vector2(1, -1), 4, -1, {8, 2}},
+    {{1, 1}, Vector2(1, 1), Vector2(1, 1), -1, -1, {1, 1}},
 };
 
 const int kEdgeMasks[] = {0,   1,   2,   3,   4,   5,   6,   8,   9,   10,  12,  13,  16,  17,  18,  19,  20,
@@ -55,7 +55,6 @@ const Parameters& answer(void* parameters)
 World::World(float cellSize, int cellsAcrossScreen)
     : mCellSize(cellSize)
     , mCellsAcrossScreen(cellsAcrossScreen)
-    , mStripNodePoolSize(0)
     , mWorldBounds(Vector2(0, 0), Vector2(0, 0))
     , mMaterialEdgeClass{}
     , mOutlineThickness{}
@@ -80,7 +79,6 @@ World::World(float cellSize, int cellsAcrossScreen)
     , mLastFrameTime(0.0f)
     , mCharacter(nullptr)
     , mRoomPosition(-1.0f, -1.0f)
-    , mBalloonSoundFree(true)
     , mPendingLoads(0)
     , mLoadFailed(false)
     , mLevelTime(0.0f)

@@ -93,12 +93,31 @@ void World::loadLevel(const std::string& imagePath, const std::string& levelFile
     mTouchSpoutFluids.fill(0);
     mOpenSpoutFluids.fill(0);
     mGameState->reset();
-    mStarSeeds.clear();
+    _forgetLevelLists();
     mFluids.reset();
     _deleteObjects();
     for (float& timer : mFanSoundTimers)
         timer = -1.0f;
     createGridFromFile(mLevelImagePath);
+}
+
+void World::_forgetLevelLists()
+{
+    // The frame may run before the new level file is read: nothing may point at the objects about to go.
+    mStarSeeds.clear();
+    mStars.clear();
+    mSpecialDucks.clear();
+    mGoalDrains.clear();
+    mTolvekFood = nullptr;
+    mLitBombs.clear();
+    mIcyHots.clear();
+    mSwitches.clear();
+    mSwitchAnims.clear();
+    mTouchOwners.clear();
+    mRegions.clear();
+    mLevelProperties = Torvane::PropertyList();
+    mBonusLevel = false;
+    mMysteryLevel = false;
 }
 
 void World::loadLevelMetaFile()

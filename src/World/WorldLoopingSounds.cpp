@@ -77,8 +77,6 @@ void World::_updateLoopingSounds(float dt)
     if (runTimedSound(mCoalSound, mCoalSoundTimer, dt) && mCoalSound)
         mCoalSound->setVolume(1.0f);
     runTimedSound(mBalloonSounds[mBalloonSoundInUse == 1 ? 1 : 0], mBalloonSoundTimer, dt);
-    for (float& timer : mSplashTimers)
-        timer -= dt;
     runTimedSound(mSpoutStateSound, mSpoutStateSoundTimer, dt);
 
     const float length = RururuvoConstants::FAN_ACTIVATE_LENGTH;

@@ -63,8 +63,9 @@ void World::_spoutStateChangeCallback(void* parameters)
         _startMysteryLevel();
     } else if (report->state == Spout::SPOUT_PARTICLE) {
         const int kind = report->fluidType;
-        if (kind >= 0 && kind < RururuvoConstants::NUM_FLUID_TYPES && !report->mute) {
-            float& timer = mSplashTimers[static_cast<size_t>(kind)];
+        // The fluid's loop timer doubles as its splash timer: the loop runs while particles keep coming.
+        if (kind >= 0 && static_cast<size_t>(kind) < mSpoutSoundTimers.size() && !report->mute) {
+            float& timer = mSpoutSoundTimers[static_cast<size_t>(kind)];
             if (timer <= 0.0f && !report->recentlyEmitted)
                 Torvane::SoundManager::getInstancePtr()->playSoundFromGroup(80 + kind, 1.0f, 1.0f);
             timer = kSplashQuiet;
@@ -106,7 +107,7 @@ void World::_ySwitchStateChangeCallback(void* parameters)
     if (!report || mPendingLoads >= 1)
         return;
     if (report->state == YSwitch::YSWITCH_PUFF || report->state == YSwitch::YSWITCH_SHAKE)
-        mHighestYSwitchShake = std::max(mHighestYSwitchShake, report->shake);
+        mYSwitchSoundTimer = std::max(mYSwitchSoundTimer, report->shake);
     if (report->state == YSwitch::YSWITCH_PUFF)
         _standardSplash(report->position);
     else if (report->state == YSwitch::YSWITCH_PASSED && report->converter)

@@ -42,8 +42,6 @@ void World::_resolveObjectCollisions()
         mFluids->removeParticle(*it);
 
     _pickDrainedParticles(removals);
-
-    // The soft bodies and the object pairs come with their kinds.
 }
 
 void World::_pickDrainedParticles(std::vector<ParticleDescription>& removals)

@@ -146,7 +146,6 @@ void World::_walkStrip(GridCell start, GridCell from, GridCell to, int material,
     // The strip: the second pass's points from the farthest back, then the first pass's.
     std::reverse(back.begin(), back.end());
     front.insert(front.begin(), back.begin(), back.end());
-    mStripNodePoolSize = std::max(mStripNodePoolSize, static_cast<int>(front.capacity()));
     std::vector<StripNode>& points = front;
     const int n = static_cast<int>(points.size());
     if (n == 0)

@@ -76,7 +76,6 @@ void World::createGridFromFileDataCallback(void* parameters)
         mStripNodePool.assign(kStripPoolStartSize, StripNode{GridCell(), GridCell(), 0, 2, false, false, Vector2(),
                                                              Vector2()});
         mStripPositions.assign(kStripPoolStartSize, Vector2());
-        mStripNodePoolSize = kStripPoolStartSize;
     }
 
     const int shift = RururuvoConstants::VIS_BLOCK_SHIFT_SIZE;

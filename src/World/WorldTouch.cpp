@@ -149,7 +149,8 @@ int World::_getTouchOwnerForPos(const Vector2& position, InteractiveObject*& obj
             position.y > box.Max.y + slop)
             continue;
         int shape = -1;
-        if (candidate->contains(position, shape)) {
+        // A collectible that is not interactive still competes by distance.
+        if (candidate->mInteractive && candidate->contains(position, shape)) {
             object = candidate;
             return OWNER_OBJECT;
         }

@@ -219,12 +219,6 @@ bool Screen_WaterTest::finishedLoading() const
     return mLevelLoaded && mFinalStepDone && mLoadFinished;
 }
 
-bool Screen_WaterTest::levelOnStackFinishedLoading()
-{
-    auto* screen = dynamic_cast<Screen_WaterTest*>(Torvane::ScreenManager::getScreenWithName(ST_WaterTest));
-    return screen && screen->finishedLoading();
-}
-
 void Screen_WaterTest::_sendMessage(int id, const Torvane::PropertyList& properties)
 {
     Torvane::Message message(Torvane::MC_APPLICATION, id);

@@ -62,8 +62,6 @@ public:
     void setIsDrawPause(bool pause) { mIsDrawPause = pause; }
     // The level in play has loaded, world and heads-up layout both.
     bool finishedLoading() const;
-    // The level screen on the stack has finished loading; false without one.
-    static bool levelOnStackFinishedLoading();
 
     // Replay and next level swap the world under the screen's own fade.
     void replayLevel(bool slow);

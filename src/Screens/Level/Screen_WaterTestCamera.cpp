@@ -79,6 +79,7 @@ void Screen_WaterTest::_clipCameraToWorld()
         if (d != overshoot && sliderShown)
             mCamera->clearAnimations();
         mCamera->changePosition(Vector2(0.0f, d));
+        _setFluidTrail(false);
         _setSliderFromCamera();
     };
     const float bottomLimit = bounds.Min.y - off;

@@ -255,9 +255,9 @@ void Screen_WaterTest::_finalLoadStep()
 
     _showWidget(11, false);
 
-    if (!mFrozen && mWorld && !mWorld->mStarSeeds.empty()) {
-        mPlatinumShowKind = mWorld->mStarSeeds.front()->mStarType;
-        for (const StarSeed* duck : mWorld->mStarSeeds)
+    if (!mFrozen && mWorld && !mWorld->mSpecialDucks.empty()) {
+        mPlatinumShowKind = mWorld->mSpecialDucks.front()->mStarType;
+        for (const StarSeed* duck : mWorld->mSpecialDucks)
             if (duck->mStarType == StarSeed::STARTYPE_BABY)
                 mPlatinumShowKind = StarSeed::STARTYPE_BABY;
     }
@@ -350,9 +350,9 @@ void Screen_WaterTest::_placeDuckSlots()
         _showWidget(600 + k, k < shown);
 
     mPlatinumDuckKind = 0;
-    if (GameSettings::currentStoryline != RururuvoConstants::ST_MYSTERY || mWorld->mStarSeeds.empty())
+    if (GameSettings::currentStoryline != RururuvoConstants::ST_MYSTERY || mWorld->mStars.empty())
         return;
-    mPlatinumDuckKind = mWorld->mStarSeeds.front()->mStarType;
+    mPlatinumDuckKind = mWorld->mStars.front()->mStarType;
     if (mPlatinumDuckKind == StarSeed::STARTYPE_MEGA) {
         for (int k = 0; k < LevelScreenRules::kDuckSlotCount; ++k)
             if (Torvane::Widget* slot = _widget(600 + k))

@@ -32,9 +32,9 @@ bool showRuns(int step) { return step != 0 && step != kShowFinished; }
 
 void Screen_WaterTest::_startPlatinumShow()
 {
-    if (!mWorld || mWorld->mStarSeeds.empty() || mPlatinumShowStep != 0)
+    if (!mWorld || mWorld->mSpecialDucks.empty() || mPlatinumShowStep != 0)
         return;
-    StarSeed* first = mWorld->mStarSeeds.front();
+    StarSeed* first = mWorld->mSpecialDucks.front();
     const int type = first->mStarType;
     // The mega and teleport shows play once per screen and only with a heavy
     // intro; a repeated baby show is the light one.
@@ -42,7 +42,7 @@ void Screen_WaterTest::_startPlatinumShow()
                      (type == StarSeed::STARTYPE_MEGA && !mMegaShowStarted && mHeavyIntro) ||
                      (type == StarSeed::STARTYPE_TELEPORT && !mTeleportShowDone && mHeavyIntro);
     if (!run) {
-        for (StarSeed* seed : mWorld->mStarSeeds)
+        for (StarSeed* seed : mWorld->mSpecialDucks)
             seed->triggerPlatinumLightIntro(1.0f);
         mPlatinumShowStep = kShowFinished;
         return;
@@ -55,7 +55,7 @@ void Screen_WaterTest::_startPlatinumShow()
 
 void Screen_WaterTest::_goNextPlatinumDuckPS()
 {
-    if (!mWorld || mWorld->mStarSeeds.empty() || mPlatinumShowStep > 6)
+    if (!mWorld || mWorld->mSpecialDucks.empty() || mPlatinumShowStep > 6)
         return;
     const int step = mPlatinumShowStep;
     mPlatinumShowStep = step + 1;
@@ -66,7 +66,7 @@ void Screen_WaterTest::_goNextPlatinumDuckPS()
 
 void Screen_WaterTest::_transformWaitingSeeds()
 {
-    for (StarSeed* seed : mWorld->mStarSeeds) {
+    for (StarSeed* seed : mWorld->mSpecialDucks) {
         if (seed->mState != StarSeed::SEED_HIDDEN)
             continue;
         switch (seed->mStarType) {
@@ -90,14 +90,14 @@ void Screen_WaterTest::_setPlatinumShowSpeed(float speed)
 {
     mGameSpeed = speed;
     mWorld->mTimeScale = speed;
-    for (StarSeed* seed : mWorld->mStarSeeds)
+    for (StarSeed* seed : mWorld->mSpecialDucks)
         seed->mTimeScale = speed;
 }
 
 void Screen_WaterTest::_runPlatinumShowStep(int step)
 {
-    const Vector2 seed0 = mWorld->mStarSeeds.front()->getWorldPosition();
-    const float n = static_cast<float>(mWorld->mStarSeeds.size());
+    const Vector2 seed0 = mWorld->mSpecialDucks.front()->getWorldPosition();
+    const float n = static_cast<float>(mWorld->mSpecialDucks.size());
     float& duration = mPlatinumShowStepDuration;
 
     if (mPlatinumShowKind == StarSeed::STARTYPE_MEGA) {
@@ -127,7 +127,7 @@ void Screen_WaterTest::_runPlatinumShowStep(int step)
             duration = C::MEGADUCK_INTRO_TIME;
             _grabAndPlayVerarovArozSound(kVoiceMega, 1);
             mDelayedSoundTimer = 1.25f;
-            for (StarSeed* seed : mWorld->mStarSeeds)
+            for (StarSeed* seed : mWorld->mSpecialDucks)
                 seed->mTimeScale = mGameSpeed;
             _transformWaitingSeeds();
             break;
@@ -210,7 +210,7 @@ void Screen_WaterTest::_runPlatinumShowStep(int step)
             mWorld->mTimeScale = mHeavyIntroGameSpeed;
             mShowBlocksInput = true;
             _focusOnPosition(seed0, C::TELEPORTDUCK_ZOOM_FACTOR, duration * 0.8f, 0.0f, true, false);
-            for (StarSeed* seed : mWorld->mStarSeeds)
+            for (StarSeed* seed : mWorld->mSpecialDucks)
                 seed->mTimeScale = mGameSpeed;
             _transformWaitingSeeds();
             mTeleportShowDone = true;
@@ -250,7 +250,7 @@ void Screen_WaterTest::_updatePlatinumDuckPS(float dt)
                 break;
         }
 
-        const std::vector<StarSeed*>& seeds = mWorld->mStarSeeds;
+        const std::vector<StarSeed*>& seeds = mWorld->mSpecialDucks;
         if (!seeds.empty() && seeds.front()->mStarType == StarSeed::STARTYPE_BABY && mPlatinumShowStep == 5) {
             const float per = mBabyShowHeavy ? C::BABYDUCK_HEAVYINTRO_TIME : C::BABYDUCK_INTRO_TIME;
             const int k = static_cast<int>(std::floor(mPlatinumShowElapsed / per)) - 1;
@@ -329,7 +329,7 @@ void Screen_WaterTest::_drawPlatinumDuck(Torvane::SpriteBatch* batch)
     if (mPlatinumShowKind != StarSeed::STARTYPE_BABY || !mBabyShowHeavy || mPlatinumShowStep != 5)
         return;
     // Each star spirals out of the focus to its duck and arrives as it lights.
-    const std::vector<StarSeed*>& seeds = mWorld->mStarSeeds;
+    const std::vector<StarSeed*>& seeds = mWorld->mSpecialDucks;
     for (size_t i = 0; i < seeds.size(); ++i) {
         const float t = mPlatinumShowElapsed / (C::BABYDUCK_HEAVYINTRO_TIME * static_cast<float>(i + 1));
         if (t > 1.0f)

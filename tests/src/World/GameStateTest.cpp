@@ -255,6 +255,7 @@ TEST_F(GameStateTest, OutOfFluid)
         int touchSpoutKind;
         bool lost;
         bool icicle = false;
+        int queuedKind = -1;
     };
     for (const Case& c : {
              Case{"nothing left", false, {RC::FT_LAVA}, false, -1, -1, true},
@@ -269,6 +270,8 @@ TEST_F(GameStateTest, OutOfFluid)
              Case{"steam an icicle drips as water", false, {RC::FT_STEAM}, false, -1, -1, false, true},
              Case{"contaminated over coal, no icicle", false, {RC::FT_CONTAMINATED_WATER}, true, -1, -1, true},
              Case{"contaminated over coal, an icicle", false, {RC::FT_CONTAMINATED_WATER}, true, -1, -1, false, true},
+             Case{"converter fed by a queued particle", false, {}, false, RC::FT_WATER, -1, false, false, RC::FT_MUD},
+             Case{"queued particle and no converter", false, {}, false, -1, -1, true, false, RC::FT_MUD},
          }) {
         SCOPED_TRACE(c.name);
         world->mFluids.reset(new Rururuvo::Fluids(400, Torvane::AABB(Vector2(-100, -100), Vector2(100, 100))));
@@ -286,6 +289,12 @@ TEST_F(GameStateTest, OutOfFluid)
             world->mConverterFluids[static_cast<size_t>(c.converterKind)] = 1;
         if (c.touchSpoutKind >= 0)
             world->mTouchSpoutFluids[static_cast<size_t>(c.touchSpoutKind)] = 1;
+        world->mObjects.clear();
+        if (c.queuedKind >= 0) {
+            Spout* waiting = drain();
+            waiting->mParticleQueue.push(Spout::QueuedParticle{c.queuedKind, 0.0f});
+            world->mObjects.push_back(waiting);
+        }
         state->reset();
         if (c.steamDuck)
             state->init(GameState::PRESET_DUCKS_ONLY, {}, {duck(RC::FT_STEAM)});
@@ -294,6 +303,8 @@ TEST_F(GameStateTest, OutOfFluid)
         state->update(0.1f);
         EXPECT_EQ(state->isGameOver(), c.lost);
         EXPECT_EQ(state->mLoseReason, c.lost ? GameState::LR_OUT_OF_FLUID : GameState::LR_NONE);
+        // The spouts belong to the test.
+        world->mObjects.clear();
     }
 }
 

@@ -1,4 +1,6 @@
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/Spout.h"
+#include "Interactive/YSwitch.h"
 #include "Torvane/Sound/SoundTestSupport.h"
 #include "World/GameState.h"
 #include "WorldFixture.h"
@@ -136,6 +138,51 @@ TEST_F(WorldLevelEffectsTest, RayCastsThroughObjectsAndTerrain)
     EXPECT_NEAR(results.distance, 20 * 0.8f + 0.01f, 1e-4);
 }
 
+// A vacuum's rays stop two units past the first wall they meet and pass
+// through algae.
+TEST_F(WorldLevelEffectsTest, VacuumRaysEndPastTheWallTheyMeetAndPassThroughAlgae)
+{
+    class Blower : public InteractiveObject {
+    public:
+        explicit Blower(const Vector2& at) : InteractiveObject(at, 0.0f, Vector2(1.0f, 1.0f), true, false)
+        {
+            mShapes = {{Vector2(-0.5f, -0.5f), Vector2(-0.5f, 0.5f), Vector2(0.5f, 0.5f), Vector2(0.5f, -0.5f)}};
+            updateShapes();
+        }
+        using InteractiveObject::_buildVaccuum;
+        using InteractiveObject::_castVacuumRays;
+    };
+    struct Case {
+        const char* name;
+        RC::MaterialType wall;
+        float reach;
+    };
+    // The wall's cell is four cells (3.2 units) from the rays' start.
+    for (const Case& c : {Case{"rock", RC::MT_ROCK, 3.2f + 2.0f}, Case{"algae", RC::MT_ALGAE, 8.0f},
+                          Case{"nothing", RC::MT_EMPTY, 8.0f}}) {
+        SCOPED_TRACE(c.name);
+        loadEmpty();
+        for (int y = 15; y <= 25; ++y)
+            world->mMaterialGrid->at(14, y).material = c.wall;
+        Blower blower(centre(10, 20));
+        blower.mWorld = world.get();
+        Torvane::PropertyList keys;
+        for (const auto& [key, value] : {std::pair<const char*, const char*>{"VacuumOn", "1"},
+                                         {"VacuumMinAngle", "-1"},
+                                         {"VacuumMaxAngle", "1"},
+                                         {"VacuumNumRaycasts", "2"}})
+            keys.setValueForKey(key, Torvane::Property(std::string(value)));
+        blower.setProperties(keys);
+        blower._buildVaccuum();
+        ASSERT_EQ(blower.mVacuumShapeIndex, 1);
+        blower._castVacuumRays();
+        const InteractiveObject::Polygon& zone = blower.mGlobalShapes[1];
+        ASSERT_EQ(zone.size(), 5u) << "one centre and four arc points";
+        for (size_t i = 1; i < zone.size(); ++i)
+            EXPECT_NEAR((zone[i] - zone[0]).length(), c.reach, 0.02f) << "ray " << i;
+    }
+}
+
 TEST_F(WorldLevelEffectsTest, MysteryPoofIsARingOfEightAndTheBabySplashFortyPuffs)
 {
     loadEmpty();
@@ -209,6 +256,52 @@ protected:
         return caught.sound;
     }
 };
+
+TEST_F(WorldSoundsTest, SpoutParticlesAndYSwitchShakesKeepTheirLoopsRunning)
+{
+    loadEmpty();
+    ASSERT_EQ(world->mSpoutSounds.size(), size_t(RC::NUM_FLUID_TYPES));
+    const float step = 0.125f;
+    auto playing = [](const SharedPtr<SoundEffectInstance>& sound) {
+        return sound && sound->getState() == SoundEffectInstance::SS_PLAYING;
+    };
+    for (int kind = 0; kind < RC::NUM_FLUID_TYPES; ++kind) {
+        Rururuvo::Spout::SpoutCallbackParameters particle{nullptr, Rururuvo::Spout::SPOUT_PARTICLE, centre(10, 5),
+                                                          kind, false, nullptr, false, false};
+        world->_spoutStateChangeCallback(&particle);
+        for (int frame = 0; frame < 3; ++frame) {
+            world->_updateLoopingSounds(step);
+            EXPECT_TRUE(playing(world->mSpoutSounds[kind])) << "kind " << kind << " frame " << frame;
+        }
+        world->_spoutStateChangeCallback(&particle);
+        for (int frame = 0; frame < 3; ++frame)
+            world->_updateLoopingSounds(step);
+        EXPECT_TRUE(playing(world->mSpoutSounds[kind])) << "a later particle holds the loop, kind " << kind;
+        world->_updateLoopingSounds(step);
+        EXPECT_EQ(world->mSpoutSounds[kind]->getState(), SoundEffectInstance::SS_PAUSED)
+            << "half a second after the last particle, kind " << kind;
+        for (int other = 0; other < RC::NUM_FLUID_TYPES; ++other) {
+            if (other == kind)
+                continue;
+            EXPECT_FALSE(playing(world->mSpoutSounds[other])) << "kind " << kind << " started " << other;
+        }
+    }
+
+    auto shake = [&](int state, float seconds) {
+        Rururuvo::YSwitch::YSwitchCallbackParameters r{nullptr, state, centre(10, 5), seconds, nullptr};
+        world->_ySwitchStateChangeCallback(&r);
+    };
+    shake(Rururuvo::YSwitch::YSWITCH_SHAKE, 0.6f);
+    shake(Rururuvo::YSwitch::YSWITCH_PUFF, 0.1f);
+    shake(Rururuvo::YSwitch::YSWITCH_PASSED, 2.0f);
+    for (int frame = 0; frame < 4; ++frame) {
+        world->_updateLoopingSounds(step);
+        EXPECT_TRUE(playing(world->mYSwitchSound)) << "frame " << frame;
+    }
+    world->_updateLoopingSounds(step);
+    EXPECT_EQ(world->mYSwitchSound->getState(), SoundEffectInstance::SS_PAUSED)
+        << "the longest shake sets the length; a passing particle is no shake";
+}
 
 TEST_F(WorldSoundsTest, StopSoundsPausesEveryLoopAndResumeBombsReachesEveryBomb)
 {

@@ -166,18 +166,18 @@ TEST_F(WorldObjectEventsGLTest, SpoutSplashesSoundOncePerHalfSecondAndAMutedSpou
     };
     const int before = effects();
     report(RC::FT_WATER, false);
-    EXPECT_FLOAT_EQ(world->mSplashTimers[RC::FT_WATER], 0.5f);
+    EXPECT_FLOAT_EQ(world->mSpoutSoundTimers[RC::FT_WATER], 0.5f);
     EXPECT_EQ(effects(), before + 1) << "one splash";
     world->update(0.25f);
-    const float left = world->mSplashTimers[RC::FT_WATER];
+    const float left = world->mSpoutSoundTimers[RC::FT_WATER];
     EXPECT_LT(left, 0.5f);
     EXPECT_GT(left, 0.0f) << "the second particle comes while the first one's sound still holds";
     report(RC::FT_WATER, false);
-    EXPECT_FLOAT_EQ(world->mSplashTimers[RC::FT_WATER], 0.5f);
+    EXPECT_FLOAT_EQ(world->mSpoutSoundTimers[RC::FT_WATER], 0.5f);
 
-    world->mSplashTimers[RC::FT_MUD] = -1.0f;
+    world->mSpoutSoundTimers[RC::FT_MUD] = -1.0f;
     report(RC::FT_MUD, true);
-    EXPECT_FLOAT_EQ(world->mSplashTimers[RC::FT_MUD], -1.0f) << "a muted spout neither sounds nor holds the sound";
+    EXPECT_FLOAT_EQ(world->mSpoutSoundTimers[RC::FT_MUD], -1.0f) << "a muted spout neither sounds nor holds the sound";
 
     // While objects still load, spouts are not heard from.
     world->mPendingLoads = 1;
@@ -318,6 +318,83 @@ TEST_F(WorldObjectEventsGLTest, DucksFollowTheTiltOnlyOnTiltingLevels)
     EXPECT_LT(duck->getWorldAngle(), pi / 2.0f + 0.5f);
 }
 
+// Only poison drinkers trail the poison sparkle; the platinum show walks the
+// special ducks, whatever plain duck the file names first.
+TEST_F(WorldObjectEventsGLTest, OnlyPoisonDucksTrailAndTheShowListHoldsOnlySpecialDucks)
+{
+    World& w = loadLevel(
+        WorldTestSupport::filled(30, 20, '.'),
+        object("plain", cellAt(3, 10), box("star", property("AllowedFluid", "water"))) +
+            object("poison", cellAt(26, 10), box("star", property("AllowedFluid", "contaminatedwater"))) +
+            object("baby", cellAt(15, 3), box("star", property("StarType", "baby"))));
+    auto* plain = find<StarSeed>("plain");
+    auto* poison = find<StarSeed>("poison");
+    auto* baby = find<StarSeed>("baby");
+    ASSERT_TRUE(plain && poison && baby);
+    EXPECT_EQ(w.mStarSeeds, std::vector<StarSeed*>{poison});
+    EXPECT_EQ(w.mSpecialDucks, std::vector<StarSeed*>{baby});
+    EXPECT_EQ(w.mStars.size(), 3u);
+
+    ASSERT_TRUE(w.mEffectParticles && w.mHazeParticles);
+    for (int frame = 0; frame < 120; ++frame)
+        w._updateFrameEffects(1.0f / 60.0f);
+    int trails = 0;
+    for (const Torvane::Particle& p : w.mEffectParticles->mParticles) {
+        if (!p.mActive || (p.mTextureIndex != 52 && p.mTextureIndex != 53))
+            continue;
+        ++trails;
+        const float toPoison = (p.mPos - poison->getWorldPosition()).length();
+        for (StarSeed* other : {plain, baby})
+            EXPECT_LT(toPoison, (p.mPos - other->getWorldPosition()).length()) << "a trail beside " << other->getName();
+    }
+    EXPECT_GT(trails, 0) << "the poison duck trails";
+}
+
+// A world that loads its next level keeps nothing of the last one's objects:
+// the frames between the two loads would reach deleted objects.
+TEST_F(WorldObjectEventsGLTest, ASecondLoadLeavesNoPointerToTheFirstLevelsObjects)
+{
+    const std::string icicle = property("TemperatureType", "cold") + property("ObjectType", "icicle");
+    const std::string region = "<Region tlCell=\"1,1\" brCell=\"4,4\"><Properties>" + property("Gravity", "1") +
+                               "</Properties></Region>";
+    const std::string levelProperties = "<Properties>" + property("BonusLevel", "1") + "</Properties>";
+    World& w = loadLevel(WorldTestSupport::filled(30, 20, '.'),
+                         object("icicle", cellAt(5, 5), box("icyhot", icicle)) +
+                             object("bomb", cellAt(20, 10), box("bomb")) +
+                             object("lever", cellAt(10, 10), box("switch")) +
+                             object("duck", cellAt(15, 5), box("star", property("StarType", "baby"))) + region +
+                             levelProperties);
+    auto* bomb = find<Rururuvo::Bomb>("bomb");
+    auto* lever = find<Rururuvo::Switch>("lever");
+    ASSERT_TRUE(bomb && lever);
+    Rururuvo::Bomb::BombCallbackParameters lit{bomb, Rururuvo::Bomb::BOMB_LIT, bomb->getWorldPosition(), 3.0f, 1.0f};
+    w._bombStateChangeCallback(&lit);
+    Rururuvo::Switch::SwitchCallbackParameters on{lever, Rururuvo::Switch::SWITCH_ON};
+    w._switchStateChangeCallback(&on);
+    ASSERT_EQ(w.mIcyHots.size(), 1u);
+    ASSERT_EQ(w.mLitBombs.size(), 1u);
+    ASSERT_EQ(w.mSwitches.size(), 1u);
+    ASSERT_EQ(w.mRegions.size(), 1u);
+    ASSERT_EQ(w.mSpecialDucks.size(), 1u);
+    ASSERT_TRUE(w.mBonusLevel);
+
+    serve(WorldTestSupport::filled(30, 20, '.'));
+    w.loadLevel(kLevel, Torvane::SharedPtr<Torvane::Callback>());
+    EXPECT_TRUE(w.mObjects.empty());
+    EXPECT_TRUE(w.mIcyHots.empty());
+    EXPECT_TRUE(w.mLitBombs.empty());
+    EXPECT_TRUE(w.mSwitches.empty());
+    EXPECT_TRUE(w.mSwitchAnims.empty());
+    EXPECT_TRUE(w.mRegions.empty());
+    EXPECT_TRUE(w.mStars.empty());
+    EXPECT_TRUE(w.mSpecialDucks.empty());
+    EXPECT_EQ(w.mLevelProperties.getValueForKey("BonusLevel"), nullptr);
+    EXPECT_FALSE(w.mBonusLevel);
+    EXPECT_FALSE(w.mMysteryLevel);
+    for (int frame = 0; frame < 10; ++frame)
+        w.update(1.0f / 60.0f);
+}
+
 // Filling at a spout keeps the filling loop of what comes in alive; other
 // reports that are no pop leave the balloon whole.
 TEST_F(WorldObjectEventsGLTest, ABalloonFillingAtASpoutPicksItsLoop)
@@ -384,7 +461,7 @@ TEST_F(WorldObjectEventsGLTest, YSwitchShakesAndFlipsAreRecorded)
         Rururuvo::YSwitch::YSwitchCallbackParameters r{fork, state, fork->getWorldPosition(), shake, nullptr};
         w._ySwitchStateChangeCallback(&r);
     }
-    EXPECT_FLOAT_EQ(w.mHighestYSwitchShake, 0.4f) << "a passing particle is no shake";
+    EXPECT_FLOAT_EQ(w.mYSwitchSoundTimer, 0.4f) << "the longest shake holds the loop; a passing particle is no shake";
     EXPECT_EQ(effects(), before + 1) << "only the puff splashes";
 }
 

@@ -2,6 +2,7 @@
 #include "WorldFrameProbe.h"
 
 #include "Database/DatabaseManager.h"
+#include "Interactive/Collectible.h"
 #include "Text/TextManager.h"
 #include "Utilities/AchievementManager.h"
 
@@ -90,6 +91,8 @@ TEST_F(WorldTouchGLTest, TheOwnerOfAFingerIsTheObjectItHitsOrTheNearestWithinIts
         Vector2 offset;
         float half;
         bool lowPriority;
+        // An exposed collectible that takes no touch of its own.
+        bool inertCollectible = false;
     };
     struct Case {
         const char* name;
@@ -107,6 +110,8 @@ TEST_F(WorldTouchGLTest, TheOwnerOfAFingerIsTheObjectItHitsOrTheNearestWithinIts
         {"5 units from an outline", {{Vector2(0, 0), 1.0f, false}}, true, Vector2(6, 0), -1},
         {"a low-priority object near dirt", {{Vector2(0, 0), 1.0f, true}}, true, Vector2(2, 0), -1},
         {"a low-priority object with no dirt near", {{Vector2(0, 0), 1.0f, true}}, false, Vector2(2, 0), 0},
+        {"a hit on an inert collectible falls through to the object under it",
+         {{Vector2(1, 0), 1.0f, false}, {Vector2(0, 0), 3.0f, false, true}}, false, Vector2(1, 0), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,6 +119,17 @@ TEST_F(WorldTouchGLTest, TheOwnerOfAFingerIsTheObjectItHitsOrTheNearestWithinIts
         const Vector2 origin = centre(40, 20);
         std::vector<FrameProbe*> probes;
         for (const Placed& p : c.objects) {
+            if (p.inertCollectible) {
+                auto* item = new Rururuvo::Collectible(origin + p.offset, 0.0f, Vector2(1.0f, 1.0f));
+                item->mShapes = {{Vector2(-p.half, -p.half), Vector2(-p.half, p.half), Vector2(p.half, p.half),
+                                  Vector2(p.half, -p.half)}};
+                item->updateShapes();
+                item->mExposedState = Rururuvo::Collectible::ES_EXPOSED;
+                item->mInteractive = false;
+                w.mObjects.push_back(item);
+                probes.push_back(nullptr);
+                continue;
+            }
             probes.push_back(place(origin + p.offset, p.half));
             probes.back()->lowPriority = p.lowPriority;
         }

@@ -205,7 +205,6 @@ private:
 TEST_F(LevelScreenGLTest, PushedWithoutALevelLoadsTheTestLevelAndReportsItLoaded)
 {
     serve("/Levels/test.png", 40);
-    EXPECT_FALSE(Screen_WaterTest::levelOnStackFinishedLoading());
     Torvane::ScreenManager::pushScreen(Rururuvo::ST_WaterTest);
     Torvane::ScreenManager::commitScreenChanges();
     Torvane::ScreenManager::update(0.0f);
@@ -214,7 +213,6 @@ TEST_F(LevelScreenGLTest, PushedWithoutALevelLoadsTheTestLevelAndReportsItLoaded
     ASSERT_NE(level, nullptr);
     EXPECT_EQ(level->mLevelName, "/Levels/test.png");
     EXPECT_TRUE(level->finishedLoading());
-    EXPECT_TRUE(Screen_WaterTest::levelOnStackFinishedLoading());
     EXPECT_EQ(bus->count(Rururuvo::MID_AnnounceLevelLoaded), 1);
     EXPECT_EQ(bus->count(Rururuvo::MID_AnnounceLevelStarted), 1);
     const Torvane::Message* idle = bus->last(Rururuvo::MID_SetIdleTimerDisabled);

@@ -16,7 +16,7 @@ protected:
     void TearDown() override
     {
         if (screen && screen->mWorld)
-            screen->mWorld->mStarSeeds.clear();
+            screen->mWorld->mSpecialDucks.clear();
         seeds.clear();
         LevelEndTest::TearDown();
     }
@@ -28,7 +28,7 @@ protected:
         StarSeed* seed = seeds.back().get();
         seed->mStarType = StarSeed::STARTYPE_BABY;
         seed->mState = StarSeed::SEED_HIDDEN;
-        screen->mWorld->mStarSeeds.push_back(seed);
+        screen->mWorld->mSpecialDucks.push_back(seed);
         screen->mPlatinumShowKind = StarSeed::STARTYPE_BABY;
         return seed;
     }

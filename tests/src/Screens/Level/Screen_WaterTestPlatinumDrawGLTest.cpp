@@ -36,7 +36,7 @@ protected:
 
     void TearDown() override
     {
-        screen->mWorld->mStarSeeds.clear();
+        screen->mWorld->mSpecialDucks.clear();
         seeds.clear();
         WaterTestHudBase::TearDown();
         TestSupport::restoreDefaultGLState();
@@ -69,7 +69,7 @@ protected:
     void addSeed(Vector2 at)
     {
         seeds.emplace_back(new StarSeed(at, 0.0f, Vector2(1.0f, 1.0f)));
-        screen->mWorld->mStarSeeds.push_back(seeds.back().get());
+        screen->mWorld->mSpecialDucks.push_back(seeds.back().get());
     }
 
     std::vector<std::unique_ptr<StarSeed>> seeds;

@@ -17,7 +17,7 @@ protected:
     void TearDown() override
     {
         // The bare world does not own ducks that no level file made.
-        screen->mWorld->mStarSeeds.clear();
+        screen->mWorld->mSpecialDucks.clear();
         seeds.clear();
         WaterTestHudTest::TearDown();
     }
@@ -28,7 +28,7 @@ protected:
             seeds.emplace_back(new StarSeed(Vector2(2.0f * i, 5.0f), 0.0f, Vector2(1.0f, 1.0f)));
             seeds.back()->mStarType = type;
             seeds.back()->mState = StarSeed::SEED_HIDDEN;
-            screen->mWorld->mStarSeeds.push_back(seeds.back().get());
+            screen->mWorld->mSpecialDucks.push_back(seeds.back().get());
         }
         screen->mPlatinumShowKind = type;
     }
@@ -137,7 +137,7 @@ TEST_F(PlatinumShowTest, ShowsThatAlreadyRanOrLackAHeavyIntroLightEverySeedAtOnc
         {StarSeed::STARTYPE_TELEPORT, false, false, StarSeed::SEED_TELEPORT_LIGHT_INTRO},
     };
     for (const Case& c : cases) {
-        screen->mWorld->mStarSeeds.clear();
+        screen->mWorld->mSpecialDucks.clear();
         seeds.clear();
         addSeeds(c.type, 2);
         seeds[0]->mTimer = 3.0f;
