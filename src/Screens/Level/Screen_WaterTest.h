@@ -142,6 +142,8 @@ public:
     bool mCollectibleShown;
     bool mTolvekCollectible;
     int mPendingPlays;
+    // The play counted in mPendingPlays has already been written.
+    bool mRunBooked;
     int mPendingFinishes;
     int mRetryCount;
     Torvane::Camera* mCamera;
@@ -259,7 +261,7 @@ public:
     // True when the swap ends the frame.
     bool _updateOwnTransition(float dt);
     void _dropWorld();
-    void _updateCameraBoundsAndPlayTime(float dt);
+    void _updateCameraBoundsAndPlayTime(float dt, bool isTop);
     void _stepWorld(float dt);
     void _startPlatinumShow();
     void _updateChallengeCountdown();
