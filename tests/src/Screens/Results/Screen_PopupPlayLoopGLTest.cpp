@@ -96,6 +96,23 @@ protected:
         return label ? label->mText : "(no label)";
     }
 
+    // Presses a pop-up button that swaps the level and keeps the new level's
+    // own judge away, as play() does, from its first frame; then waits until
+    // the pop-up has left.
+    bool swapAndUncover(Screen_Popup* results, int button)
+    {
+        const int loaded = bus->count(Rururuvo::MID_AnnounceLevelLoaded);
+        press(results, button);
+        // The swap loads the new world and ends its frame: it has not been
+        // stepped when its load is announced.
+        for (int i = 0; i < 600 && bus->count(Rururuvo::MID_AnnounceLevelLoaded) == loaded; ++i)
+            frames(1);
+        if (bus->count(Rururuvo::MID_AnnounceLevelLoaded) == loaded || !screen->mWorld || !screen->mWorld->mGameState)
+            return false;
+        holdVerdict();
+        return framesUntilUncovered() > 0;
+    }
+
     // Frames until the pop-up has left; the frames that took, or -1.
     static int framesUntilUncovered()
     {
@@ -146,10 +163,8 @@ TEST_F(PopupPlayLoopTest, NextBooksEachPlayToTheLevelThatWasPlayed)
     ASSERT_NE(results, nullptr);
     // Par 10 s, 2 whole seconds played: 8 s under par at 10 points each.
     EXPECT_EQ(timeBonus(results), "80");
-    press(results, 1);
-    ASSERT_GT(framesUntilUncovered(), 0);
+    ASSERT_TRUE(swapAndUncover(results, 1));
     ASSERT_EQ(GameSettings::currentLevelName, "LN_END_B");
-    holdVerdict();
 
     results = playAndWin(210); // 3.5 s
     ASSERT_NE(results, nullptr);
@@ -170,9 +185,7 @@ TEST_F(PopupPlayLoopTest, ReplayFromTheResultsCountsOneMorePlay)
     ASSERT_NE(play("end_a"), nullptr);
     Screen_Popup* results = playAndWin(90);
     ASSERT_NE(results, nullptr);
-    press(results, 0);
-    ASSERT_GT(framesUntilUncovered(), 0);
-    holdVerdict();
+    ASSERT_TRUE(swapAndUncover(results, 0));
     results = playAndWin(90);
     ASSERT_NE(results, nullptr);
     const Booked a = booked("LN_END_A");
