@@ -52,6 +52,9 @@ public:
     void touchMoved(int fingerId, Torvane::Vector2 position, Torvane::Vector2 previousPosition) override;
     void touchUp(int fingerId, Torvane::Vector2 position) override;
     void backKeyPressed() override;
+    // A mouse wheel's notches, positive away from the user: they move the
+    // level's scroll control and never dig. Always true: taken.
+    bool scrollWheel(int steps);
     void accelerometerChanged(float x, float y, float z) override;
     void handleFocus(Torvane::Widget* widget, Torvane::FocusEvent event) override;
     void handleEvent(int widgetId, const Torvane::Widget::WidgetActionRet& ret, Torvane::Widget* widget) override;
