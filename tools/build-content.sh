@@ -23,8 +23,12 @@ PYTHON="${PYTHON:-/usr/bin/python3}"
 
 if [ -z "${TOOLS_BIN:-}" ]; then
   BUILD="$ROOT/build-tools"
+  # The first run compiles the engine for these tools, which takes minutes.
+  echo "content: building the content tools in $BUILD first (set TOOLS_BIN to use a build tree's)"
+  started=$SECONDS
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DRURURUVO_TESTS=OFF -DRURURUVO_BENCH=OFF >/dev/null
   cmake --build "$BUILD" -j4 --target fontbaker atlaspacker curvetool texture_placeholder >/dev/null
+  echo "content: tools ready after $((SECONDS - started)) s"
   TOOLS_BIN="$BUILD/tools"
 fi
 export TOOLS_BIN

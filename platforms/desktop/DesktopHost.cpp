@@ -1,4 +1,5 @@
 #include "DesktopHost.h"
+#include "TopScreenScroll.h"
 
 #include "Game/GameSettings.h"
 #include "Screens/Base/ScreenLoader.h"
@@ -180,6 +181,7 @@ InputRouter::WindowActions DesktopHost::_windowActions()
             mWindow.swap();
     };
     actions.graphicsLost = [this] { loseGraphics(); };
+    actions.scrollWheel = &scrollTopScreen;
     return actions;
 }
 

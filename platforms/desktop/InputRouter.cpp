@@ -223,6 +223,10 @@ void InputRouter::_wheel(const SDL_Event& event)
     mCursor = Torvane::Vector2(static_cast<float>(event.wheel.mouseX), static_cast<float>(event.wheel.mouseY));
 #endif
     const Gesture wanted = (SDL_GetModState() & KMOD_SHIFT) ? GESTURE_TWIST : GESTURE_PINCH;
+    // A screen with a scroll control of its own takes the plain wheel: as a
+    // pinch it would be two fingers down at the cursor.
+    if (wanted == GESTURE_PINCH && mGesture != GESTURE_PINCH && mActions.scrollWheel && mActions.scrollWheel(steps))
+        return;
     if (mGesture != wanted)
         _startGesture(wanted, _designPoint(mCursor.x, mCursor.y));
     if (wanted == GESTURE_PINCH) {

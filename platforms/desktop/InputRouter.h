@@ -17,7 +17,9 @@ namespace Rururuvo::Desktop {
 // Turns SDL events into what the screens expect of a touch device: fingers
 // with positions normalised to 0..1 of the letterboxed design area, and the
 // back key. The mouse is finger 0; the wheel and the right button stand in
-// for two-finger gestures; real touches get small finger numbers of their own.
+// for two-finger gestures, except that a top screen with a scroll control of
+// its own takes the plain wheel; real touches get small finger numbers of
+// their own.
 // The arrow keys tilt the device in place of an accelerometer. Window events
 // become the application's lifecycle through the host's actions.
 // It knows no window: the host tells it the window size and what to do on
@@ -36,6 +38,9 @@ public:
         std::function<void()> exposed;
         // F9: the GL context is treated as lost.
         std::function<void()> graphicsLost;
+        // Offered each plain wheel notch (positive away from the user) before
+        // it becomes a pinch; true when the top screen scrolled with it.
+        std::function<bool(int steps)> scrollWheel;
     };
 
     // The two synthetic fingers of the wheel and right-button gestures.

@@ -7,6 +7,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 TOOLS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -385,7 +386,10 @@ def main(argv):
     try:
         for name, step in STEPS:
             if name in wanted:
+                started = time.monotonic()
                 step(out, state)
+                # A full build takes minutes: a line per step shows it moving.
+                print('content: %-10s %6.1f s' % (name, time.monotonic() - started), flush=True)
     except (levels.LevelError, texts.TextError, RuntimeError, ValueError, KeyError,
             subprocess.CalledProcessError) as error:
         print('content build failed: %s' % error, file=sys.stderr)

@@ -393,7 +393,23 @@ class Lint:
                 self.fail(name, 'level %s: %s.png missing' % (lname, filename))
         return keys
 
+    def _star_levels(self):
+        """Level files ("/Levels/x") whose wins are counted in stars: in the
+        star count, outside the mystery storyline (one star a level)."""
+        if not self.exists('/Data/tillow-Lite.db'):
+            return set()
+        db = sqlite3.connect('file:%s?mode=ro' % self.path('/Data/tillow-Lite.db'), uri=True)
+        try:
+            rows = db.execute('SELECT l.Filename FROM LevelInfo l JOIN LevelPackInfo p ON p.PackName = l.PackName '
+                              'WHERE l.IgnoreInStarCount = 0 AND p.Storyline <> 3').fetchall()
+        except sqlite3.Error:
+            return set()
+        finally:
+            db.close()
+        return {row[0] for row in rows if row[0]}
+
     def check_levels(self):
+        star_levels = self._star_levels()
         for name in sorted(self.all_files()):
             if not name.startswith('/Levels/') or not name.endswith('.xml'):
                 continue
@@ -401,6 +417,13 @@ class Lint:
             if root is None:
                 continue
             names = [o.get('name') for o in root.findall('Object')]
+            ducks = sum(1 for o in root.findall('Object')
+                        if any(p.get('name') == 'Type' and p.get('value') == 'star' for p in o.iter('Property')))
+            if name[:-4] in star_levels and ducks < 3:
+                # Three stars would be out of reach; a warning, since a level
+                # may mean it.
+                self.notes.append('%s: warning: gives stars but has %d duck(s); three stars need three' %
+                                  (name, ducks))
             has_room = root.find('Room') is not None
             png = name[:-4] + '.png'
             if self.exists(png):

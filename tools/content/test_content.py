@@ -124,6 +124,24 @@ class ContentLintTest(unittest.TestCase):
                 self.assertTrue(any(word in p for p in problems), '%s not caught: %s' % (what, problems))
 
 
+class LintWarningTest(unittest.TestCase):
+    def test_a_star_level_with_fewer_than_three_ducks_is_warned_about(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            root = os.path.join(tmp, 'Content')
+            shutil.copytree(CONTENT, root)
+            checker = lint.Lint(root)
+            checker.run()
+            self.assertFalse(any('first_dig' in n for n in checker.notes), checker.notes)
+            self.assertFalse(any('hidden_cave.xml' in n for n in checker.notes),
+                             'a mystery level gives one star: %s' % checker.notes)
+            replace_in('/Levels/first_dig.xml', 'value="star"', 'value="plain"')(root)
+            checker = lint.Lint(root)
+            checker.run()
+            self.assertTrue(any('/Levels/first_dig.xml' in n and '2 duck(s)' in n for n in checker.notes),
+                            checker.notes)
+            self.assertEqual(checker.problems, [], 'a warning, not a problem')
+
+
 class LevelSourceTest(unittest.TestCase):
     BASE = 'name: LN_T\nscale: 1\nterrain:\n%s\nobjects:\n%s\n'
 

@@ -53,7 +53,8 @@ void SpriteBatch::start()
 void SpriteBatch::start(BatchMode mode)
 {
     if (mBatchMode != BM_NONE) {
-        std::printf("ERROR: start has been called before calling flush after the last call to start\n");
+        Logger::printf("Torvane", Logger::SEVERITY_ERROR,
+                       "ERROR: start has been called before calling flush after the last call to start\n");
         std::fflush(stdout);
         TORVANE_ASSERT(kWhere, mBatchMode == BM_NONE);
     }
@@ -69,7 +70,7 @@ bool SpriteBatch::_isOpen() const
 void SpriteBatch::_chooseLayer()
 {
     if (!_isOpen()) {
-        std::printf("ERROR: draw has been called before a call to start\n");
+        Logger::printf("Torvane", Logger::SEVERITY_ERROR, "ERROR: draw has been called before a call to start\n");
         std::fflush(stdout);
         TORVANE_ASSERT(kWhere, _isOpen());
     }
@@ -80,7 +81,7 @@ void SpriteBatch::_chooseLayer()
 void SpriteBatch::_chooseLayer(int layer)
 {
     if (!_isOpen()) {
-        std::printf("ERROR: draw has been called before a call to start\n");
+        Logger::printf("Torvane", Logger::SEVERITY_ERROR, "ERROR: draw has been called before a call to start\n");
         std::fflush(stdout);
         TORVANE_ASSERT(kWhere, _isOpen());
     }
@@ -151,7 +152,7 @@ void SpriteBatch::flush()
     } else if (mBatchMode == BM_OPTIMAL_LAYERED || mBatchMode == BM_OPTIMAL) {
         _flushOptimal();
     } else {
-        std::printf("ERROR: flush has been called before a call to start\n");
+        Logger::printf("Torvane", Logger::SEVERITY_ERROR, "ERROR: flush has been called before a call to start\n");
         std::fflush(stdout);
         TORVANE_ASSERT(kWhere, _isOpen());
     }

@@ -2,9 +2,9 @@
 
 #include "Graphics/Textures/Texture.h"
 #include "Utilities/Assert.h"
+#include "Utilities/Logger.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace Torvane {
 
@@ -161,7 +161,7 @@ void SpriteBatch::drawTeardropColored(int layer, const Vector2& head, const Vect
                                       const Color& color, VertexColorBlendMode mode, bool fadeTail)
 {
     if (!_isOpen()) {
-        std::printf("ERROR: draw has been called before a call to start\n");
+        Logger::printf("Torvane", Logger::SEVERITY_ERROR, "ERROR: draw has been called before a call to start\n");
         return;
     }
     _chooseLayer(layer);

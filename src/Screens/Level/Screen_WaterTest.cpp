@@ -46,7 +46,7 @@ Screen_WaterTest::Screen_WaterTest()
       mShowTopEdge(false), mShowBottomEdge(true), mCameFromEditor(false), mPlatinumRun(false), mZoomSlider(nullptr),
       mTitleTimer(0.0f), mPlayTime(0.0f), mSessionPlayTime(0.0f), mParTime(-1.0f), mCurrentCollectible(-1),
       mCollectibleFound(false), mCollectibleShown(false), mTolvekCollectible(false), mPendingPlays(0),
-      mPendingFinishes(0), mRetryCount(0), mCamera(nullptr), mCameraController(nullptr), mPobble(nullptr),
+      mRunBooked(false), mPendingFinishes(0), mRetryCount(0), mCamera(nullptr), mCameraController(nullptr), mPobble(nullptr),
       mTransition(nullptr), mTransitionCovered(false), mLevelLoaded(false), mWidgetsLoaded(false),
       mFinalStepDone(false), mLoadFinished(true), mIsDrawPause(false), mIsBonusLevel(false), mIsMysteryLevel(false),
       mHeavyIntro(false), mHeavyIntroGameSpeed(1.0f), mLeaveRequested(false), mBonusTimer(0), mTiltPrompt(nullptr),
@@ -140,10 +140,16 @@ void Screen_WaterTest::preloadLevel(bool flush)
     }
     if (mPendingPlays == 0)
         mPendingPlays = 1;
+    // The run under way was booked by an earlier flush (the results pop-up
+    // books when it opens, "Next" books again): count it once. Its time is
+    // folded in now so that it lands in this level's row, not the next one's.
+    const int newPlays = mPendingPlays - (mRunBooked ? 1 : 0);
+    mSessionPlayTime += mPlayTime;
+    mPlayTime = 0.0f;
 
     if (onTolvekChallenge()) {
         const Torvane::DatabaseValues id{Torvane::DatabaseValue(GameSettings::currentLevelChallengeID)};
-        int plays = mPendingPlays;
+        int plays = newPlays;
         int completions = mPendingFinishes;
         {
             Torvane::DatabaseIterator row("TimesPlayed,TimesCompleted", "TolvekChallengeInfo", "ID = ?", "", id);
@@ -159,6 +165,7 @@ void Screen_WaterTest::preloadLevel(bool flush)
         Torvane::DatabaseManager::updateEntry("TolvekChallengeInfo", assignments, "ID = ?", id);
         mPendingPlays = 1;
         mPendingFinishes = 0;
+        mRunBooked = true;
         return;
     }
 
@@ -181,7 +188,7 @@ void Screen_WaterTest::preloadLevel(bool flush)
             storedTime = row.getIntAtIndex(4);
         }
     }
-    std::string assignments = "TimesPlayed=" + std::to_string(storedPlays + mPendingPlays) +
+    std::string assignments = "TimesPlayed=" + std::to_string(storedPlays + newPlays) +
                               ", TimesFinished=" + std::to_string(storedFinishes + mPendingFinishes) +
                               ", TimesRetried=" + std::to_string(mRetryCount);
     if (storedStars < mStars)
@@ -207,6 +214,7 @@ void Screen_WaterTest::preloadLevel(bool flush)
 
     mPendingFinishes = 0;
     mPendingPlays = 1;
+    mRunBooked = true;
     mStars = 0;
     mBestScore = 0;
     mCollectibleFound = false;

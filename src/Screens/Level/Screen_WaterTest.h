@@ -52,6 +52,9 @@ public:
     void touchMoved(int fingerId, Torvane::Vector2 position, Torvane::Vector2 previousPosition) override;
     void touchUp(int fingerId, Torvane::Vector2 position) override;
     void backKeyPressed() override;
+    // A mouse wheel's notches, positive away from the user: they move the
+    // level's scroll control and never dig. Always true: taken.
+    bool scrollWheel(int steps);
     void accelerometerChanged(float x, float y, float z) override;
     void handleFocus(Torvane::Widget* widget, Torvane::FocusEvent event) override;
     void handleEvent(int widgetId, const Torvane::Widget::WidgetActionRet& ret, Torvane::Widget* widget) override;
@@ -140,6 +143,8 @@ public:
     bool mCollectibleShown;
     bool mTolvekCollectible;
     int mPendingPlays;
+    // The play counted in mPendingPlays has already been written.
+    bool mRunBooked;
     int mPendingFinishes;
     int mRetryCount;
     Torvane::Camera* mCamera;
@@ -257,7 +262,7 @@ public:
     // True when the swap ends the frame.
     bool _updateOwnTransition(float dt);
     void _dropWorld();
-    void _updateCameraBoundsAndPlayTime(float dt);
+    void _updateCameraBoundsAndPlayTime(float dt, bool isTop);
     void _stepWorld(float dt);
     void _startPlatinumShow();
     void _updateChallengeCountdown();

@@ -21,7 +21,7 @@ namespace Rururuvo {
 // The frame's order matters: the leave request and the screen's own swap end
 // the frame early, and the frozen gates decide what still moves once the level
 // is over or covered.
-void Screen_WaterTest::update(float dt, bool)
+void Screen_WaterTest::update(float dt, bool isTop)
 {
     if (!mFinalStepDone)
         return;
@@ -47,7 +47,7 @@ void Screen_WaterTest::update(float dt, bool)
         _reportResults();
     _updateDuckSlots();
     if (!mFrozen) {
-        _updateCameraBoundsAndPlayTime(dt);
+        _updateCameraBoundsAndPlayTime(dt, isTop);
         _updateCollectibleIcon(dt);
         _updateIdleAnimation(dt);
         _updateIntroFocusOrHint(dt);
@@ -172,7 +172,7 @@ void Screen_WaterTest::_dropWorld()
     mFinalStepDone = false;
 }
 
-void Screen_WaterTest::_updateCameraBoundsAndPlayTime(float dt)
+void Screen_WaterTest::_updateCameraBoundsAndPlayTime(float dt, bool isTop)
 {
     const Torvane::Vector2 centre = mCamera->getPosition();
     const Torvane::Vector2 size = mCamera->getSize();
@@ -181,8 +181,12 @@ void Screen_WaterTest::_updateCameraBoundsAndPlayTime(float dt)
     mCameraBounds[2] = centre.x + size.x / 2.0f;
     mCameraBounds[3] = centre.y + size.y / 2.0f;
 
+    // The clock is the player's: the title card, the intro's camera moves and
+    // a pop-up still leaving over the level are not play, and counting them
+    // ate the time bonus of every first play.
     GameState* state = mWorld ? mWorld->mGameState.get() : nullptr;
-    if (!mTransition && !Torvane::ScreenManager::isTransitioning() && !(state && state->isGameWon()))
+    const bool playerCanAct = isTop && !mIntroPan && mTitleTimer <= 0.0f && mFocusTimer <= 0.0f;
+    if (playerCanAct && !mTransition && !Torvane::ScreenManager::isTransitioning() && !(state && state->isGameWon()))
         mPlayTime += dt;
 }
 

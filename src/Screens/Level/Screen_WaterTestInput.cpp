@@ -9,12 +9,14 @@
 #include "Graphics/CameraController.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_FingerCatcher.h"
+#include "Graphics/GUI/Widget_Slider.h"
 #include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Base/ScreenTypes.h"
 #include "Utilities/AchievementManager.h"
 #include "World/World.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -37,6 +39,9 @@ const float kZoomHintFadeStart = 3.45f;
 const float kZoomHintCycleEnd = 3.75f;
 
 const float kTiltDeadZone = 0.1f;
+
+// Share of the slider's range one wheel notch moves it.
+const float kWheelSliderStep = 0.1f;
 
 } // namespace
 
@@ -213,6 +218,21 @@ void Screen_WaterTest::_useZoomSlider()
             mHintTimer = kZoomHintCycleEnd;
         }
     }
+}
+
+bool Screen_WaterTest::scrollWheel(int steps)
+{
+    // Taken even when the slider may not move now (intro, end, covered), so
+    // that it never becomes a pinch of two digging fingers.
+    if (!mZoomSlider || !mZoomSlider->mVisible || mZoomSlider->mHeldFinger || !mSliderActive || mFrozen ||
+        mCameraController->isAnimating())
+        return true;
+    const float low = std::min(mZoomSlider->mMinimum, mZoomSlider->mMaximum);
+    const float high = std::max(mZoomSlider->mMinimum, mZoomSlider->mMaximum);
+    const float value = mZoomSlider->getValue() + kWheelSliderStep * (high - low) * static_cast<float>(steps);
+    mZoomSlider->setValue(std::clamp(value, low, high));
+    _useZoomSlider();
+    return true;
 }
 
 void Screen_WaterTest::_touchPobble()

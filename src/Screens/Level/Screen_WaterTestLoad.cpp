@@ -233,6 +233,7 @@ void Screen_WaterTest::enter()
     mWinReportPending = false;
     mEndTimer = 0.0f;
     mPendingPlays = 1;
+    mRunBooked = false;
 
     {
         Torvane::DatabaseIterator row("ParTime", "LevelInfo", "Name = ?", "",

@@ -124,6 +124,8 @@ void Screen_WaterTest::nextLevel(bool slow, bool skipped)
 
     const int finishedIndex = GameSettings::currentLevelIndex;
     preloadLevel(true);
+    // The one pending play left by the booking is the next level's first.
+    mRunBooked = false;
 
     if (finishedIndex == -1) {
         std::string path;

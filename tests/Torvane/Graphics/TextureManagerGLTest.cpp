@@ -112,7 +112,10 @@ TEST_F(TextureManagerGLTest, MemoryWarningDropsOnlyWhatNobodyElseHolds)
     EXPECT_EQ(manager().mTextures.size(), 3u + 1u + 4u);
     manager().ignoreMemoryWarning = false;
 
+    // What was let go is told to the log, never to standard output.
+    testing::internal::CaptureStdout();
     manager().memoryWarning(false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     auto& cache = manager().mTextures;
     EXPECT_EQ(cache.count("/Textures/plain.png"), 0u);
     EXPECT_EQ(cache.count("/Textures/always.png"), 1u);

@@ -190,6 +190,39 @@ TEST_F(InputRouterTest, WheelPinchesTwoFingersAroundTheCursorAndLiftsThemLater)
     EXPECT_EQ(received().size(), 2u);
 }
 
+// A top screen that scrolls with the plain wheel gets no pinch; one that
+// does not, and the twist with Shift, still get their two fingers.
+TEST_F(InputRouterTest, AScreenThatScrollsTakesThePlainWheel)
+{
+    std::vector<int> offered;
+    bool takes = true;
+    InputRouter::WindowActions actions;
+    actions.scrollWheel = [&](int steps) {
+        offered.push_back(steps);
+        return takes;
+    };
+    InputRouter scrolling(actions);
+    scrolling.setWindowSize(640, 480);
+
+    scrolling.handle(wheel(2, 320, 240, 1000));
+    scrolling.handle(wheel(-1, 320, 240, 1010));
+    scrolling.update(2000);
+    EXPECT_EQ(offered, (std::vector<int>{2, -1}));
+    EXPECT_TRUE(received().empty());
+
+    SDL_SetModState(KMOD_LSHIFT);
+    scrolling.handle(wheel(1, 320, 240, 3000));
+    SDL_SetModState(KMOD_NONE);
+    EXPECT_EQ(offered.size(), 2u) << "the twist is not offered";
+    EXPECT_EQ(received().size(), 4u);
+    scrolling.update(4000);
+    received();
+
+    takes = false;
+    scrolling.handle(wheel(1, 320, 240, 5000));
+    EXPECT_EQ(received().size(), 4u) << "a screen that did not scroll gets the pinch";
+}
+
 TEST_F(InputRouterTest, ShiftWheelTwistsAndTheRightButtonPans)
 {
     SDL_SetModState(KMOD_LSHIFT);

@@ -567,14 +567,16 @@ void TextureManager::clearTexture(std::string name)
 void TextureManager::memoryWarning(bool all)
 {
     if (ignoreMemoryWarning) {
-        std::puts("TextureManager received memory warning, but ignoreMemoryWarning was set!");
+        Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "memory warning ignored: ignoreMemoryWarning is set\n");
         return;
     }
-    std::printf("Memory Warning (%d) cache count: %ld\n", all ? 1 : 0, static_cast<long>(mTextures.size()));
+    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "Memory Warning (%d) cache count: %ld\n", all ? 1 : 0,
+                   static_cast<long>(mTextures.size()));
     _clearSubtextureParents();
     _removeUnusedTextures(all);
     GraphicsGL::clearTextureBindings();
-    std::printf("Cache count after warning: %ld\n", static_cast<long>(mTextures.size()));
+    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "Cache count after warning: %ld\n",
+                   static_cast<long>(mTextures.size()));
 }
 
 void TextureManager::_clearSubtextureParents()
@@ -594,7 +596,7 @@ void TextureManager::_removeUnusedTextures(bool all)
         const Texture& texture = *it->second;
         if (texture.textureType_ != TT_SUBTEXTURE && it->second.useCount() == 1 &&
             (all || !texture.settings_.alwaysInMemory)) {
-            std::printf("Unloading %s\n", it->first.c_str());
+            Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "Unloading %s\n", it->first.c_str());
             it = mTextures.erase(it);
         } else {
             ++it;

@@ -491,7 +491,8 @@ TEST_F(LevelScreenGLTest, BookingAddsCountsAndKeepsTheBestResults)
     EXPECT_EQ(level.mPendingFinishes, 0);
     EXPECT_FLOAT_EQ(level.mSessionPlayTime, 0.0f);
 
-    // Without flush only one more play is counted.
+    // Without flush only one more play is counted; the one left pending by
+    // the booking was booked with it, so the next booking adds only the new.
     level.preloadLevel(false);
     EXPECT_EQ(level.mPendingPlays, 2);
 
@@ -501,7 +502,7 @@ TEST_F(LevelScreenGLTest, BookingAddsCountsAndKeepsTheBestResults)
     level.mStars = 1;
     level.preloadLevel(true);
     const Torvane::DatabaseValues obrien{Torvane::DatabaseValue("O'Brien's Dig")};
-    EXPECT_EQ(intAt("TimesPlayed", "LevelInfo", "Name = ?", obrien), 2);
+    EXPECT_EQ(intAt("TimesPlayed", "LevelInfo", "Name = ?", obrien), 1);
     EXPECT_EQ(intAt("Stars", "LevelInfo", "Name = ?", obrien), 1);
     EXPECT_EQ(intAt("TimesPlayed", "LevelInfo", "Name = ?", one), 6);
 
@@ -527,9 +528,10 @@ TEST_F(LevelScreenGLTest, ChallengeBookingAddsOnlyWhatCameSinceTheLastOne)
     EXPECT_EQ(intAt("TimesPlayed", "TolvekChallengeInfo", "ID = ?", seven), 7);
     EXPECT_EQ(intAt("Completed", "TolvekChallengeInfo", "ID = ?", seven), 0);
 
+    // The win of the run already booked adds a completion, not a play.
     level.mPendingFinishes = 1;
     level.preloadLevel(true);
-    EXPECT_EQ(intAt("TimesPlayed", "TolvekChallengeInfo", "ID = ?", seven), 8);
+    EXPECT_EQ(intAt("TimesPlayed", "TolvekChallengeInfo", "ID = ?", seven), 7);
     EXPECT_EQ(intAt("TimesCompleted", "TolvekChallengeInfo", "ID = ?", seven), 1);
     EXPECT_EQ(intAt("Completed", "TolvekChallengeInfo", "ID = ?", seven), 1);
 }
