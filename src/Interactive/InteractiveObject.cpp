@@ -1,4 +1,5 @@
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/ContentNumbers.h"
 #include "Interactive/ObjectPropertyReaders.h"
 
 #include "Graphics/Sprite.h"
@@ -9,6 +10,7 @@
 #include "Graphics/SpriteBatch.h"
 #include "Sound/SoundManager.h"
 #include "Utilities/Logger.h"
+#include "Utilities/NumberText.h"
 #include "World/World.h"
 
 #include <algorithm>
@@ -43,20 +45,23 @@ bool isPaused(const Torvane::SharedPtr<Torvane::SoundEffectInstance>& sound)
 
 typedef Torvane::MemberCallback<InteractiveObject> ObjectCallback;
 
-// Missing numbers stay 0, so "3" is (3, 0).
-Torvane::Vector2 parseVector(const std::string& text)
+// Object files are read whole before a level starts; a few times the
+// largest shipped one is plenty.
+const unsigned long kMaxObjectFileBytes = 1024ul * 1024ul;
+
+// Missing numbers stay 0, so "3" is (3, 0); unusable ones give (0, 0).
+Torvane::Vector2 parseVector(const std::string& text, const std::string& file, const char* what)
 {
-    float x = 0.0f;
-    float y = 0.0f;
-    std::sscanf(text.c_str(), "%f %f", &x, &y);
-    return Torvane::Vector2(x, y);
+    float xy[2] = {0.0f, 0.0f};
+    Torvane::NumberText::scanFloats(text.c_str(), xy, 2);
+    return ContentNumbers::usable(Torvane::Vector2(xy[0], xy[1]), Torvane::Vector2(0.0f, 0.0f), file, what);
 }
 
-float parseFloat(const std::string& text)
+float parseFloat(const std::string& text, const std::string& file, const char* what)
 {
     float value = 0.0f;
-    std::sscanf(text.c_str(), "%f", &value);
-    return value;
+    Torvane::NumberText::scanFloats(text.c_str(), &value, 1);
+    return ContentNumbers::usable(value, 0.0f, file, what);
 }
 
 std::string lowerCased(std::string text)
@@ -183,11 +188,15 @@ void InteractiveObject::init(std::string path, const Torvane::PropertyList& leve
         _releaseLoad();
         return;
     }
+    // The level's entry rides along to be applied after the file's defaults;
+    // a read cap among its keys is the object's own, never the level's.
+    Torvane::PropertyList request = levelProperties;
+    Torvane::FileManager::setMaxFileSize(request, kMaxObjectFileBytes);
     Torvane::FileManager::getInstancePtr()->readFile(
         path,
         Torvane::static_pointer_cast<Torvane::Callback>(
             Torvane::SharedPtr<ObjectCallback>(new ObjectCallback(this, &InteractiveObject::_initFileLoaded))),
-        levelProperties, Torvane::FileManager::PP_EXACT_NAME);
+        request, Torvane::FileManager::PP_EXACT_NAME);
 }
 
 void InteractiveObject::_initFileLoaded(void* parameters)
@@ -195,7 +204,8 @@ void InteractiveObject::_initFileLoaded(void* parameters)
     const auto* read = static_cast<Torvane::FileManager::ReadFileCallbackParameters*>(parameters);
     std::unique_ptr<char[]> buffer(read ? read->buffer : nullptr);
     xmlDoc* doc = nullptr;
-    xmlNode* root = buffer ? Torvane::XML::loadDocMemory(buffer.get(), read->length, kRootName, doc) : nullptr;
+    xmlNode* root =
+        buffer ? Torvane::XML::loadDocMemory(buffer.get(), read->length, kRootName, doc, mFileName) : nullptr;
     buffer.reset();
     if (!root) {
         // An object that cannot be read still completes, empty, so that the
@@ -215,13 +225,18 @@ void InteractiveObject::_initFileLoaded(void* parameters)
         } else if (Torvane::XML::isElement(child, "DefaultProperties")) {
             Torvane::PropertyList defaults;
             Torvane::XML::parsePropertyList(child, defaults);
+            ContentNumbers::dropUnusable(defaults, mFileName);
             setProperties(defaults);
         }
     }
     _initFromXML(doc, root);
     xmlFreeDoc(doc);
-    if (read->userData)
-        setProperties(*read->userData);
+    if (read->userData) {
+        Torvane::PropertyList level = *read->userData;
+        level.removeValueForKey(Torvane::FileManager::MAX_FILE_SIZE_KEY);
+        ContentNumbers::dropUnusable(level, mFileName);
+        setProperties(level);
+    }
     _releaseLoad();
 }
 
@@ -240,7 +255,7 @@ void InteractiveObject::_readShapes(xmlNode* shapes)
                                mFileName.c_str());
                 continue;
             }
-            polygon.push_back(parseVector(pos));
+            polygon.push_back(parseVector(pos, mFileName, "shape point"));
         }
         mShapes.push_back(polygon);
         mGlobalShapes.push_back(polygon);
@@ -274,8 +289,9 @@ void InteractiveObject::_readSprites(xmlNode* sprites)
         const bool background = Torvane::XML::parseBool(child, "isBackground");
         auto* sprite = new Torvane::Sprite("IO_Sprite", Torvane::Vector2(0.0f, 0.0f), 0.0f,
                                            Torvane::Vector2(1.0f, 1.0f), 0);
-        addSprite(sprite, parseVector(pos), parseFloat(angle) * DEGREES_TO_RADIANS, parseVector(gridSize),
-                  !background, sizeRefAnim);
+        addSprite(sprite, parseVector(pos, mFileName, "sprite pos"),
+                  parseFloat(angle, mFileName, "sprite angle") * DEGREES_TO_RADIANS,
+                  parseVector(gridSize, mFileName, "sprite gridSize"), !background, sizeRefAnim);
         std::string visible;
         if (Torvane::XML::readAttribute(child, "visible", visible))
             sprite->mVisible = Torvane::XML::parseBool(child, "visible");
@@ -348,9 +364,11 @@ void InteractiveObject::getDefaultProperties(std::string path, Torvane::SharedPt
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "%s: refused object file name\n", path.c_str());
         return;
     }
+    Torvane::PropertyList request;
+    Torvane::FileManager::setMaxFileSize(request, kMaxObjectFileBytes);
     Torvane::FileManager::getInstancePtr()->readFile(
         path, Torvane::SharedPtr<Torvane::Callback>(new Torvane::Callback(&InteractiveObject::_gotDefaultProperties)),
-        Torvane::PropertyList(), Torvane::FileManager::PP_EXACT_NAME);
+        request, Torvane::FileManager::PP_EXACT_NAME);
 }
 
 void InteractiveObject::resetDefaultPropertiesCallbacks() { mPropertiesCallbacks.clear(); }
@@ -362,7 +380,8 @@ void InteractiveObject::_gotDefaultProperties(void* parameters)
         return;
     std::unique_ptr<char[]> buffer(read->buffer);
     xmlDoc* doc = nullptr;
-    xmlNode* root = buffer ? Torvane::XML::loadDocMemory(buffer.get(), read->length, kRootName, doc) : nullptr;
+    xmlNode* root =
+        buffer ? Torvane::XML::loadDocMemory(buffer.get(), read->length, kRootName, doc, read->path) : nullptr;
     buffer.reset();
     if (!root) {
         if (doc)
@@ -375,6 +394,7 @@ void InteractiveObject::_gotDefaultProperties(void* parameters)
         if (Torvane::XML::isElement(child, "DefaultProperties"))
             Torvane::XML::parsePropertyList(child, result.properties);
     xmlFreeDoc(doc);
+    ContentNumbers::dropUnusable(result.properties, result.path);
     auto found = mPropertiesCallbacks.find(result.path);
     if (found != mPropertiesCallbacks.end() && found->second) {
         Torvane::SharedPtr<Torvane::Callback> callback = found->second;

@@ -1,4 +1,5 @@
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/ContentNumbers.h"
 
 #include "Graphics/Sprite.h"
 #include "Math/VectorTools.h"
@@ -13,7 +14,6 @@ namespace Rururuvo {
 namespace {
 
 constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.2831853f;
 constexpr int kImpactSoundGroup = 111;
 // Rates that finish a command on the next frame: no length to travel.
 constexpr float kInstantRate = 1e30f;
@@ -99,11 +99,7 @@ void InteractiveObject::_updateSpinningMotor(float dt)
         _gearAndSound(dt);
         return;
     }
-    float relative = angle - mMotorBaseAngle;
-    while (relative > kPi)
-        relative -= kTwoPi;
-    while (relative <= -kPi)
-        relative += kTwoPi;
+    float relative = ContentNumbers::wrapAngle(angle - mMotorBaseAngle);
     relative *= mDegreesPerSecond < 0.0f ? -1.0f : 1.0f;
     if (relative > std::fabs(mMaxRelativeAngle)) {
         setLocalAngle(mMotorBaseAngle + mMaxRelativeAngle);

@@ -1,4 +1,5 @@
 #include "Interactive/WaterBalloon.h"
+#include "Interactive/ContentNumbers.h"
 
 #include "Fluids/Fluids.h"
 #include "Graphics/Particles/ParticleSet.h"
@@ -27,7 +28,6 @@ namespace {
 
 constexpr const char* kChannel = "WaterBalloon";
 constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
 constexpr float kAttachedMouthOut = 0.4f;
 // The share of the capacity that steam must fill to give the whole lift.
 constexpr float kSteamLiftShare = 0.75f;
@@ -291,12 +291,8 @@ void WaterBalloon::update(float dt)
         const float k = mAttachedSpout ? mMouthSpriteAttachScaleFactor : 1.0f;
         sprite->setLocalScale(mMouthBaseScale * k * (mMinScale / scale));
         if (mAttachedSpout) {
-            float a = mAttachedSpout->getWorldAngle() + kPi * 0.5f - angle + mMouthBaseAngle;
-            while (a > kPi)
-                a -= kTwoPi;
-            while (a <= -kPi)
-                a += kTwoPi;
-            sprite->setLocalAngle(a);
+            sprite->setLocalAngle(
+                ContentNumbers::wrapAngle(mAttachedSpout->getWorldAngle() + kPi * 0.5f - angle + mMouthBaseAngle));
         }
     }
 

@@ -1,4 +1,5 @@
 #include "Interactive/YSwitch.h"
+#include "Interactive/ContentNumbers.h"
 
 #include "Graphics/Sprite.h"
 #include "Interactive/ObjectPropertyReaders.h"
@@ -156,11 +157,7 @@ void YSwitch::_initFinished()
     if (Torvane::Sprite* window = _roleSprite(mWindowSpriteIndex, "WindowSpriteIndex"))
         window->setLocalAngle(-kPi * 0.5f - worldAngle + mLightDirection);
     if (plug) {
-        float a = mLightDirection - kPi * 0.5f - mPlugRestAngle - worldAngle;
-        while (a > kPi)
-            a -= 2.0f * kPi;
-        while (a <= -kPi)
-            a += 2.0f * kPi;
+        const float a = ContentNumbers::wrapAngle(mLightDirection - kPi * 0.5f - mPlugRestAngle - worldAngle);
         if (a < 0.0f) {
             const Torvane::Vector2 scale = plug->getLocalScale();
             plug->setLocalScale(Torvane::Vector2(-scale.x, scale.y));

@@ -233,6 +233,13 @@ public:
     static constexpr int kMaterialCount = 8;
     static constexpr int kOutlineMaterialCount = 5;
     static constexpr int kEffectTextureCount = 60;
+    // Objects a level file may place; entries past it are dropped. The
+    // largest shipped level places a few dozen.
+    static constexpr int MAX_LEVEL_OBJECTS = 500;
+    // Bytes of a level file: some hundred times the largest shipped one.
+    static constexpr unsigned long MAX_LEVEL_FILE_BYTES = 1024ul * 1024ul;
+    // Stars a level gives at most; more ducks than that earn nothing more.
+    static constexpr int MAX_LEVEL_STARS = 3;
 
     World(float cellSize, int cellsAcrossScreen);
     ~World();
@@ -564,8 +571,8 @@ public:
     std::string mLevelFilePath;
     int mPendingLoads;
     Torvane::SharedPtr<Torvane::Callback> mLoadedCallback;
-    // Set when the terrain image could not be read; the loaded callback
-    // still comes, once.
+    // Set when the terrain image or the level file could not be read; the
+    // loaded callback still comes, once, and the world does not run.
     bool mLoadFailed;
     float mLevelTime;
     float mTimeScale;

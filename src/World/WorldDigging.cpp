@@ -66,7 +66,11 @@ std::vector<int> World::_clearMaterialInCapsule(const Vector2& fromPosition, con
         to = mGrid->getCellPos(mGrid->getCellForPos(to + halfCell)) - halfCell;
     }
 
-    const int reach = static_cast<int>(std::ceil(radius / std::max(mGrid->absCellSize.x, mGrid->absCellSize.y)));
+    // A radius from content may be anything: the reach never goes past the
+    // grid, and one that is not a number reaches nothing.
+    const float cells = std::ceil(radius / std::max(mGrid->absCellSize.x, mGrid->absCellSize.y));
+    const int reach = cells > 0.0f ? static_cast<int>(std::min(cells, static_cast<float>(mGrid->columns + mGrid->rows)))
+                                   : 0;
     const GridCell a = mGrid->getCellForPos(from);
     const GridCell b = mGrid->getCellForPos(to);
     const int x0 = std::max(0, std::min(a.x, b.x) - reach);
@@ -268,7 +272,11 @@ bool World::_isMaterialInCircle(const Vector2& position, float radius, int mater
 {
     if (!mGrid || !mMaterialGrid)
         return false;
-    const int reach = static_cast<int>(std::ceil(radius / std::max(mGrid->absCellSize.x, mGrid->absCellSize.y)));
+    // A radius from content may be anything: the reach never goes past the
+    // grid, and one that is not a number reaches nothing.
+    const float cells = std::ceil(radius / std::max(mGrid->absCellSize.x, mGrid->absCellSize.y));
+    const int reach = cells > 0.0f ? static_cast<int>(std::min(cells, static_cast<float>(mGrid->columns + mGrid->rows)))
+                                   : 0;
     const GridCell cell = mGrid->getCellForPos(position);
     for (int x = std::max(0, cell.x - reach); x <= std::min(mGrid->columns - 1, cell.x + reach); ++x)
         for (int y = std::max(0, cell.y - reach); y <= std::min(mGrid->rows - 1, cell.y + reach); ++y)

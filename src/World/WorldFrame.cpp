@@ -54,6 +54,10 @@ void World::preUpdate(float)
 
 void World::update(float dt)
 {
+    // A level that did not load has nothing to play, and its goal tracker
+    // must never get the chance to call it won.
+    if (mLoadFailed)
+        return;
     if (mMysteryLevel && GameSettings::musicOn) {
         mMusicTimer += dt;
         // Asked every frame from then on: the sound manager keeps a group

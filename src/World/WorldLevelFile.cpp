@@ -1,11 +1,13 @@
 #include "World/WorldLevelLinks.h"
 
 #include "Game/GameSettings.h"
+#include "Interactive/ContentNumbers.h"
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/ObjectKinds.h"
 #include "IO/FileManager.h"
 #include "IO/XML/XML.h"
 #include "Utilities/Logger.h"
+#include "Utilities/NumberText.h"
 #include "World/GameState.h"
 
 #include <algorithm>
@@ -38,6 +40,12 @@ GridCell parseCell(const std::string& text)
     return GridCell(column, row);
 }
 
+bool isBabyDuck(const Torvane::PropertyList& properties)
+{
+    const Torvane::Property* kind = properties.getValueForKey("StarType");
+    return kind && lowerCased(kind->asString()) == "baby";
+}
+
 bool isRoomUnset(const Torvane::Vector2& room) { return room.x == kNoRoom.x && room.y == kNoRoom.y; }
 
 } // namespace
@@ -54,10 +62,10 @@ Torvane::Vector2 World::_readLocation(xmlNode* element, bool& found) const
     if (Torvane::XML::isElement(element, "AbsoluteLocation")) {
         found = true;
         Torvane::XML::readAttribute(element, "value", value);
-        float x = 0.0f;
-        float y = 0.0f;
-        std::sscanf(value.c_str(), "%f %f", &x, &y);
-        return Torvane::Vector2(x, y);
+        float xy[2] = {0.0f, 0.0f};
+        Torvane::NumberText::scanFloats(value.c_str(), xy, 2);
+        return ContentNumbers::usable(Torvane::Vector2(xy[0], xy[1]), Torvane::Vector2(0.0f, 0.0f), mLevelFilePath,
+                                      "AbsoluteLocation");
     }
     return Torvane::Vector2(0.0f, 0.0f);
 }
@@ -79,14 +87,25 @@ void World::loadLevelMetaFileCallback(void* parameters)
     _readLevelFile(buffer.get(), buffer ? read->length : 0);
     mPendingLoads -= 1;
     _setupObjectParents();
+    // A level without its file has no goals, and a tracker without goals
+    // would call it won at once: the screen is told instead.
+    if (mLoadFailed) {
+        _reportLoaded();
+        return;
+    }
     loadLevelPart2();
 }
 
 void World::_readLevelFile(char* data, unsigned long length)
 {
     xmlDoc* doc = nullptr;
-    // A missing or broken level file is a level without elements.
-    xmlNode* root = data ? Torvane::XML::loadDocMemory(data, length, "Objects", doc) : nullptr;
+    xmlNode* root = data ? Torvane::XML::loadDocMemory(data, length, "Objects", doc, mLevelFilePath) : nullptr;
+    if (!root) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "%s: level file %s; the level does not load\n",
+                       mLevelFilePath.c_str(),
+                       !data ? "missing or not readable" : length == 0 ? "empty" : "not a level document");
+        mLoadFailed = true;
+    }
     mGoalDrains.clear();
     mStars.clear();
     mSpecialDucks.clear();
@@ -99,7 +118,12 @@ void World::_readLevelFile(char* data, unsigned long length)
 
     for (xmlNode* child = root ? root->children : nullptr; child != nullptr; child = child->next) {
         if (Torvane::XML::isElement(child, "Object")) {
-            _readLevelObject(child);
+            if (links.entries++ == MAX_LEVEL_OBJECTS)
+                Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                               "%s: more than %d objects; the rest are dropped\n", mLevelFilePath.c_str(),
+                               MAX_LEVEL_OBJECTS);
+            if (links.entries <= MAX_LEVEL_OBJECTS)
+                _readLevelObject(child);
         } else if (Torvane::XML::isElement(child, "Room")) {
             for (xmlNode* location = child->children; location != nullptr; location = location->next) {
                 bool found = false;
@@ -117,9 +141,11 @@ void World::_readLevelFile(char* data, unsigned long length)
             for (xmlNode* properties = child->children; properties != nullptr; properties = properties->next)
                 if (Torvane::XML::isElement(properties, "Properties"))
                     Torvane::XML::parsePropertyList(properties, region.mProperties);
+            ContentNumbers::dropUnusable(region.mProperties, mLevelFilePath);
             mRegions.push_back(region);
         } else if (Torvane::XML::isElement(child, "Properties")) {
             Torvane::XML::parsePropertyList(child, mLevelProperties);
+            ContentNumbers::dropUnusable(mLevelProperties, mLevelFilePath);
             if (const Torvane::Property* bonus = mLevelProperties.getValueForKey("BonusLevel"))
                 mBonusLevel = bonus->asInt() == 1;
             if (const Torvane::Property* mystery = mLevelProperties.getValueForKey("MysteryLevel")) {
@@ -130,6 +156,10 @@ void World::_readLevelFile(char* data, unsigned long length)
     }
     if (doc)
         xmlFreeDoc(doc);
+    if (links.ducks > MAX_LEVEL_STARS)
+        Logger::printf(kChannel, Logger::SEVERITY_WARN,
+                       "%s: places %d ducks; a level gives at most %d stars whatever it places\n",
+                       mLevelFilePath.c_str(), links.ducks, MAX_LEVEL_STARS);
     if (mBonusLevel) {
         mCharacter = nullptr;
         mRoomPosition = kNoRoom;
@@ -163,6 +193,7 @@ void World::_readLevelObject(xmlNode* element)
         else if (Torvane::XML::isElement(child, "Properties"))
             Torvane::XML::parsePropertyList(child, entry.properties);
     }
+    ContentNumbers::dropUnusable(entry.properties, mLevelFilePath + " object " + entry.name);
     std::string type;
     if (const Torvane::Property* typeValue = entry.properties.getValueForKey("Type"))
         type = lowerCased(typeValue->asString());
@@ -200,6 +231,8 @@ void World::_readLevelObject(xmlNode* element)
 
     if (_belongsToPlayMode(object)) {
         mObjects.push_back(object);
+        if (type == "star" && !isBabyDuck(entry.properties))
+            mLevelLinks->ducks += 1;
         mLevelLinks->names[object->getName()] = object;
         _recordLinks(entry, type);
         if (kind && kind->recordLinks)
@@ -317,7 +350,12 @@ void World::_setupObjectParents()
         const Torvane::Vector2 childScale = child->getWorldScale();
         const Torvane::Vector2 local =
             Torvane::Vector2((c.x - p.x) / parentScale.x, (c.y - p.y) / parentScale.y).rotated(-parentAngle);
-        parent->addChild(child);
+        if (!parent->addChild(child)) {
+            Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                           "%s: object %s cannot take %s as its parent: the parents form a cycle; left unparented\n",
+                           mLevelFilePath.c_str(), child->getName(), parent->getName());
+            continue;
+        }
         child->setLocalPosition(local);
         child->setLocalAngle(childAngle - parentAngle);
         child->setLocalScale(childScale / parentScale);

@@ -21,6 +21,10 @@ struct World::LevelLinks {
     std::multimap<std::string, std::string> balloons;
     // The first shower head a link made; later links reuse it.
     InteractiveObject* showerHead = nullptr;
+    // Object entries read, kept or not, against the level's cap.
+    int entries = 0;
+    // Ducks the play mode keeps, baby ducks aside (a mystery level has ten).
+    int ducks = 0;
 
     InteractiveObject* find(const std::string& name) const
     {

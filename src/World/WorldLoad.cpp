@@ -122,11 +122,13 @@ void World::_forgetLevelLists()
 
 void World::loadLevelMetaFile()
 {
+    Torvane::PropertyList limits;
+    Torvane::FileManager::setMaxFileSize(limits, MAX_LEVEL_FILE_BYTES);
     Torvane::FileManager::getInstancePtr()->readFile(
         mLevelFilePath,
         Torvane::static_pointer_cast<Torvane::Callback>(SharedPtr<Torvane::MemberCallback<World>>(
             new Torvane::MemberCallback<World>(this, &World::loadLevelMetaFileCallback))),
-        Torvane::PropertyList(), Torvane::FileManager::PP_EXACT_NAME);
+        limits, Torvane::FileManager::PP_EXACT_NAME);
 }
 
 void World::loadLevelPart2()

@@ -32,6 +32,9 @@ MYSTERY_DRAIN = '/Objects/mystery_drain.hs'
 PLAIN_INT = re.compile(r'^-?(0|[1-9][0-9]*)$')
 ROOTS = {'.fnt': 'font', '.imagelist': 'ImageList', '.sprite': 'Sprite', '.skeleton': 'Skeleton',
          '.hs': 'InteractiveObject', '.ps': 'PuppetShow'}
+# What the game's level reader keeps and gives.
+MAX_LEVEL_OBJECTS = 500
+MAX_LEVEL_STARS = 3
 HUB_COUNTER = re.compile(r'^[A-Za-z][A-Za-z0-9_]*$')
 
 
@@ -429,6 +432,12 @@ class Lint:
             if self.exists(png):
                 has_room = has_room or self._png_has_room(png)
             targets = set(names) | ({levels.SHOWER_HEAD} if has_room else set())
+            if len(names) > MAX_LEVEL_OBJECTS:
+                self.fail(name, 'places %d objects; the game keeps only %d' % (len(names), MAX_LEVEL_OBJECTS))
+            ducks = self._ducks_per_play_mode(root)
+            if max(ducks.values()) > MAX_LEVEL_STARS:
+                self.notes.append('%s: places %d ducks in one play mode; a level gives at most %d stars'
+                                  % (name, max(ducks.values()), MAX_LEVEL_STARS))
             for obj in root.findall('Object'):
                 where = '%s object %s' % (name, obj.get('name'))
                 if obj.get('name') and len(obj.get('name')) > levels.MAX_NAME:
@@ -455,6 +464,30 @@ class Lint:
                     parts = (region.get(attr) or '').split(',')
                     if not all(PLAIN_INT.match(p.strip()) for p in parts):
                         self.fail(name, 'Region %s %r has a leading zero' % (attr, region.get(attr)))
+
+    @staticmethod
+    def _ducks_per_play_mode(root):
+        # Baby ducks come ten to a mystery level, and a teleport entry after
+        # the first of its loop is a stop of that duck, not a duck.
+        ducks = {'normal': 0, 'platinum': 0}
+        loops = set()
+        for obj in root.findall('Object'):
+            props = {p.get('name'): p.get('value', '') for p in obj.iter('Property')}
+            if props.get('Type', '').lower() != 'star':
+                continue
+            kind = props.get('StarType', '').lower()
+            if kind == 'baby':
+                continue
+            if kind == 'teleport':
+                loop = props.get('TeleportID', '0')
+                if loop in loops:
+                    continue
+                loops.add(loop)
+            mode = props.get('PlatinumType', 'both').lower()
+            for counted in ducks:
+                if mode not in ('normal', 'platinum') or mode == counted:
+                    ducks[counted] += 1
+        return ducks
 
     def _png_has_room(self, name):
         try:

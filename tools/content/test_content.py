@@ -142,6 +142,53 @@ class LintWarningTest(unittest.TestCase):
             self.assertEqual(checker.problems, [], 'a warning, not a problem')
 
 
+def level_with_objects(body):
+    def write(root):
+        with open(os.path.join(root, 'Levels', 'crowded.xml'), 'w') as f:
+            f.write('<?xml version="1.0"?>\n<Objects>%s</Objects>' % body)
+    return write
+
+
+def star(name, *extra):
+    props = '<Property name="Type" value="star"/>' + ''.join(
+        '<Property name="%s" value="%s"/>' % pair for pair in extra)
+    return '<Object name="%s"><GridLocation value="1,1"/><Properties>%s</Properties></Object>' % (name, props)
+
+
+class LevelLimitsTest(unittest.TestCase):
+    def lint_with(self, body):
+        with tempfile.TemporaryDirectory() as tmp:
+            root = os.path.join(tmp, 'Content')
+            shutil.copytree(CONTENT, root)
+            level_with_objects(body)(root)
+            checker = lint.Lint(root)
+            checker.run()
+            return checker.problems, [n for n in checker.notes if 'crowded' in n]
+
+    def test_more_objects_than_the_game_keeps_is_a_problem(self):
+        problems, _ = self.lint_with(''.join('<Object name="o%d"/>' % i for i in range(501)))
+        self.assertTrue(any('places 501 objects' in p for p in problems), problems)
+
+    def test_more_than_three_ducks_in_a_play_mode_is_noted(self):
+        cases = [
+            ('four ducks', [star('d%d' % i) for i in range(4)], 4),
+            ('three per play mode', [star('n%d' % i, ('PlatinumType', 'normal')) for i in range(3)] +
+             [star('p%d' % i, ('PlatinumType', 'platinum')) for i in range(3)], None),
+            ('ten baby ducks', [star('b%d' % i, ('StarType', 'baby')) for i in range(10)], None),
+            ('a teleport duck with three stops', [star('t%d' % i, ('StarType', 'teleport'), ('TeleportID', '1'))
+                                                  for i in range(4)] + [star('d%d' % i) for i in range(2)], None),
+        ]
+        for what, objects, count in cases:
+            with self.subTest(what):
+                problems, notes = self.lint_with(''.join(objects))
+                self.assertEqual(problems, [])
+                if count is None:
+                    self.assertEqual(notes, [])
+                else:
+                    self.assertEqual(len(notes), 1)
+                    self.assertIn('places %d ducks' % count, notes[0])
+
+
 class LevelSourceTest(unittest.TestCase):
     BASE = 'name: LN_T\nscale: 1\nterrain:\n%s\nobjects:\n%s\n'
 

@@ -34,8 +34,10 @@ public:
     PCSNode* getNextSibling() const { return mNextSibling; }
 
     // Links child in front of the existing children, so children stand in
-    // reverse order of linking. Marks nothing dirty.
-    void addChild(PCSNode* child);
+    // reverse order of linking, after unlinking it from any former parent.
+    // Refuses (logs, returns false) a child that is this node or one of its
+    // ancestors. Marks nothing dirty.
+    bool addChild(PCSNode* child);
     // Unlinks the node from its parent's child list and makes each of its
     // children a root of its own. Nothing is destroyed.
     void detachFromTree();

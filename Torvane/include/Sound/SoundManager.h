@@ -29,6 +29,9 @@ class AudioDeviceSound;
 // music group and track index. Main thread only.
 class SoundManager {
 public:
+    // Bytes of a sound list: far above any list of groups and file names.
+    static constexpr unsigned long MAX_SOUND_LIST_BYTES = 1024ul * 1024ul;
+
     struct SoundInfo {
         std::string filename;
         SharedPtr<SoundResource> resource;

@@ -55,12 +55,25 @@ void PCSNode::setName(const std::string& name)
     mName[count] = '\0';
 }
 
-void PCSNode::addChild(PCSNode* child)
+bool PCSNode::addChild(PCSNode* child)
 {
-    TORVANE_ASSERT("Torvane/include/SceneGraph/PCSNode", child != nullptr && child != this);
+    TORVANE_ASSERT("Torvane/include/SceneGraph/PCSNode", child != nullptr);
+    // Links come from content too (an object naming its parent), and a cycle
+    // would send every walk over the tree round for ever.
+    for (const PCSNode* ancestor = this; ancestor; ancestor = ancestor->mParent) {
+        if (ancestor == child) {
+            Logger::printf(kChannel, Logger::SEVERITY_ERROR, "node %s refused as a child of %s: it is %s\n",
+                           child->mName, mName, child == this ? "the node itself" : "an ancestor of it");
+            return false;
+        }
+    }
+    // A node has one parent: linking it elsewhere leaves no dangling entry in
+    // the old parent's child list.
+    child->_unlinkFromParent();
     child->mNextSibling = mFirstChild;
     child->mParent = this;
     mFirstChild = child;
+    return true;
 }
 
 PCSNode* PCSNode::getNodeFromTree(PCSNode* start, const std::string& name)

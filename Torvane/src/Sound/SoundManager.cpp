@@ -176,17 +176,22 @@ void SoundManager::init(const std::string& path, uint32_t sampleRate)
 
     SharedPtr<MemberCallback<SoundManager>> reader(
         new MemberCallback<SoundManager>(this, &SoundManager::_soundListRead));
-    FileManager::getInstancePtr()->readFile(path, static_pointer_cast<Callback>(reader), PropertyList(),
+    PropertyList limits;
+    FileManager::setMaxFileSize(limits, MAX_SOUND_LIST_BYTES);
+    FileManager::getInstancePtr()->readFile(path, static_pointer_cast<Callback>(reader), limits,
                                             FileManager::PP_PLATFORM_TAGS_FIRST);
 }
 
 void SoundManager::_soundListRead(void* data)
 {
     const auto* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
-    if (!params->buffer)
+    if (!params->buffer) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "%s: sound list missing or not readable; no sounds\n",
+                       params->path.c_str());
         return;
+    }
     xmlDoc* document = nullptr;
-    xmlNode* root = XML::loadDocMemory(params->buffer, params->length, "SoundList", document);
+    xmlNode* root = XML::loadDocMemory(params->buffer, params->length, "SoundList", document, params->path);
     delete[] params->buffer;
     if (!root)
         return;

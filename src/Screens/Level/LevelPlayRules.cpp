@@ -70,6 +70,8 @@ float bonusLossEndTimerStart(int storyline, bool levelIsBonus)
     return storyline == RururuvoConstants::ST_TOLVEK && !levelIsBonus ? 2.55f : 1.95f;
 }
 
+int levelStars(int ducksCollected) { return std::clamp(ducksCollected, 0, 3); }
+
 int mysteryStar(int ducksCollected, int platinumDuckKind)
 {
     if (platinumDuckKind == 2 && ducksCollected != 10)

@@ -34,6 +34,9 @@ float winReportDelay(int storyline, bool levelIsBonus);
 // Where the end timer of a lost timed bonus level starts.
 float bonusLossEndTimerStart(int storyline, bool levelIsBonus);
 
+// Stars a regular level gives for its filled ducks: at most three, however
+// many ducks the level places, since star totals open packs.
+int levelStars(int ducksCollected);
 // The mystery storyline's star: 1 when the run earned it, else 0. Baby ducks
 // (kind 2) need all ten.
 int mysteryStar(int ducksCollected, int platinumDuckKind);

@@ -73,6 +73,10 @@ public:
     // Loading.
     void loadLevel(const std::string& levelName, const std::string& metaFile);
     void _loadLevelPart2(void* unused);
+    // A level whose terrain picture or level file could not be read: back to
+    // the chooser with the error dialogue, nothing played or stored.
+    void _leaveAfterFailedLoad();
+    bool mLoadFailedPending = false;
     void _buildUI();
     void _finishedLoadingWidgets(void* params);
     void _finalLoadStep();

@@ -23,6 +23,10 @@ namespace Rururuvo {
 // is over or covered.
 void Screen_WaterTest::update(float dt, bool isTop)
 {
+    if (mLoadFailedPending) {
+        _leaveAfterFailedLoad();
+        return;
+    }
     if (!mFinalStepDone)
         return;
     _setFluidTrail(true);

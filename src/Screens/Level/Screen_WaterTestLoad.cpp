@@ -9,10 +9,15 @@
 #include "Host/HostMessageIds.h"
 #include "Math/ScreenCoord.h"
 #include "ScreenManagement/PushCommand.h"
+#include "ScreenManagement/ScreenManager.h"
 #include "Screens/Level/LevelScreenRules.h"
+#include "Screens/Base/ScreenTypes.h"
+#include "Screens/Results/Screen_MenuOverlay.h"
 #include "Sound/SoundManager.h"
+#include "Text/TextManager.h"
 #include "Utilities/AchievementManager.h"
 #include "Utilities/Callback.h"
+#include "Utilities/Logger.h"
 #include "World/World.h"
 
 namespace Rururuvo {
@@ -33,6 +38,9 @@ const char* const kDuckIcons[LevelScreenRules::kDuckKindCount][3] = {
     {"/Textures/ducky_teleport_hud_empty.png", "/Textures/ducky_teleport_hud_filled.png",
      "/Textures/ducky_hud_skull.png"},
 };
+
+// The game's "something went wrong" message, as the sharing pop-up shows it.
+const int kLoadFailedDialogue = 17;
 
 SharedPtr<Texture> texture(const std::string& path)
 {
@@ -116,6 +124,12 @@ void Screen_WaterTest::_loadLevelPart2(void*)
         mWorldLoadHeld = true;
         return;
     }
+    // The world may report from inside the screen manager's own push; the
+    // way out is taken from the next frame.
+    if (mWorld->mLoadFailed) {
+        mLoadFailedPending = true;
+        return;
+    }
     mSessionPlayTime += mPlayTime;
     mPlayTime = 0.0f;
     mPobble = mWorld->mCharacter;
@@ -145,6 +159,26 @@ void Screen_WaterTest::_loadLevelPart2(void*)
     mLevelLoaded = true;
     if (mWidgetsLoaded)
         _finalLoadStep();
+}
+
+void Screen_WaterTest::_leaveAfterFailedLoad()
+{
+    // The world has logged the file and the reason; nothing of this level is
+    // played or stored, and the player chooses again.
+    Torvane::Logger::printf("Game", Torvane::Logger::SEVERITY_ERROR, "level %s did not load; back to the chooser\n",
+                            mLevelName.c_str());
+    mLoadFailedPending = false;
+    mFrozen = true;
+    mLevelEnded = true;
+    Torvane::ScreenManager::popAllScreens();
+    Torvane::ScreenManager::pushScreen(Screen_MenuOverlay::leaveDestination());
+    Torvane::PropertyList dialogue;
+    dialogue.setValueForKey("DialogueType", Torvane::Property(0));
+    dialogue.setValueForKey("Header", Torvane::Property(Torvane::TextManager::getString("WHOOPS")));
+    dialogue.setValueForKey("Body", Torvane::Property(Torvane::TextManager::getString("ERROR_OCCURED")));
+    dialogue.setValueForKey("ID", Torvane::Property(kLoadFailedDialogue));
+    Torvane::ScreenManager::pushScreen(ST_Dialogue, dialogue);
+    commitWithStandardFade();
 }
 
 void Screen_WaterTest::_releaseHeldWorldLoad()

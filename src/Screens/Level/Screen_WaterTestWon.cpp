@@ -20,6 +20,8 @@
 #include "World/GameState.h"
 #include "World/World.h"
 
+#include <algorithm>
+
 namespace Rururuvo {
 
 using Torvane::DatabaseValues;
@@ -151,6 +153,8 @@ void Screen_WaterTest::_reportResults()
             mDucksCollected = LevelPlayRules::mysteryStar(mDucksCollected, mPlatinumDuckKind);
             mysteryTotal = Torvane::DatabaseManager::sumColAsInt("Stars", "LevelInfo", "PackName = ?",
                                                                  DatabaseValues{GameSettings::currentLevelPackName});
+        } else {
+            mDucksCollected = LevelPlayRules::levelStars(mDucksCollected);
         }
         results.setValueForKey("Stars", Property(mDucksCollected));
         results.setValueForKey("PlayTime", Property(mPlayTime));
@@ -254,8 +258,7 @@ void Screen_WaterTest::_reportResults()
     mEndTimer = 0.0f;
     mCurrentCollectible = -1;
     mFrozen = true;
-    if (mStars < mDucksCollected)
-        mStars = mDucksCollected;
+    mStars = std::max(mStars, LevelPlayRules::levelStars(mDucksCollected));
 }
 
 void Screen_WaterTest::_reportPobbleAchievements()

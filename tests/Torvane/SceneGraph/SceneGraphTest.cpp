@@ -42,6 +42,47 @@ TEST(SceneGraphTest, ChildrenStandInReverseOrderOfLinking)
     EXPECT_EQ(a.getNextSibling(), nullptr);
 }
 
+TEST(SceneGraphTest, LinkingUnderItselfOrADescendantIsRefusedAndTheTreeStaysWhole)
+{
+    Node a("A", 1), b("B", 2), c("C", 3);
+    ASSERT_TRUE(a.addChild(&b));
+    ASSERT_TRUE(b.addChild(&c));
+
+    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(a.addChild(&a));
+    EXPECT_FALSE(c.addChild(&a)) << "a cycle of three";
+    EXPECT_FALSE(b.addChild(&a)) << "a cycle of two";
+    const std::string log = testing::internal::GetCapturedStderr();
+    Torvane::Logger::mMinimalSeverityToLog = 0;
+    EXPECT_NE(log.find("ERROR"), std::string::npos);
+    EXPECT_NE(log.find("node A refused as a child of C"), std::string::npos) << log;
+
+    EXPECT_EQ(a.getParent(), nullptr);
+    EXPECT_EQ(childNames(&a), (std::vector<std::string>{"B"}));
+    EXPECT_EQ(childNames(&c), (std::vector<std::string>{}));
+    // Walks over the tree end: the dirty marks reach the leaf and stop.
+    a.setWorldPosDirty(true);
+    EXPECT_EQ(PCSNode::getTreeSize(&a), 3);
+}
+
+TEST(SceneGraphTest, LinkingElsewhereMovesTheNodeOutOfItsOldParent)
+{
+    Node first("first", 1), second("second", 2), x("X", 3), y("Y", 4), z("Z", 5);
+    first.addChild(&x);
+    first.addChild(&y);
+    first.addChild(&z);
+    ASSERT_TRUE(second.addChild(&y)) << "from the middle of the list";
+    EXPECT_EQ(childNames(&first), (std::vector<std::string>{"Z", "X"}));
+    EXPECT_EQ(childNames(&second), (std::vector<std::string>{"Y"}));
+    EXPECT_EQ(y.getParent(), &second);
+
+    ASSERT_TRUE(first.addChild(&x)) << "linked again under the same parent: moved to the front, not doubled";
+    EXPECT_EQ(childNames(&first), (std::vector<std::string>{"X", "Z"}));
+    ASSERT_TRUE(y.addChild(&first)) << "a former parent may go below its former child's sibling";
+    EXPECT_EQ(PCSNode::getTreeSize(&second), 5);
+}
+
 TEST(SceneGraphTest, NameSearchIsDepthFirstPreOrderAlongTheChildLists)
 {
     SceneGraph graph;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 // Level files place objects from memory object files; kinds are test kinds
 // registered for the test.
@@ -181,6 +183,49 @@ TEST_F(WorldLevelFileGLTest, ParentsKeepTheChildsWorldTransformAndTheFirstOfTwoN
     // Moving the parent carries the child along.
     base->setLocalPosition(Vector2(20, 5));
     EXPECT_NEAR(child->getWorldPosition().x, 22.0f, 1e-4f);
+}
+
+} // namespace
+
+namespace {
+
+// Parents naming each other would link the tree into a loop; the level keeps
+// each object whose link would close one unparented and says which.
+TEST_F(WorldLevelFileGLTest, ParentCyclesLeaveTheClosingObjectUnparentedWithAnError)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> objects; // name, parent
+        const char* error;
+    };
+    const Case cases[] = {
+        {"two naming each other", {{"a", "b"}, {"b", "a"}}, "object b cannot take a as its parent"},
+        {"a cycle of three", {{"a", "b"}, {"b", "c"}, {"c", "a"}}, "object c cannot take a as its parent"},
+        {"two of one name parented to that name", {{"x", "x"}, {"x", "x"}}, "object x cannot take x as its parent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string body;
+        for (const auto& entry : c.objects)
+            body += object(entry.first, "<AbsoluteLocation value=\"4 4\"/>",
+                           property("Parent", entry.second) + property("Filename", "/Objects/plate.hs"));
+        Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
+        testing::internal::CaptureStderr();
+        Rururuvo::World& w = loadLevel(body);
+        files->deliver();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(std::string("/Levels/test.xml: ") + c.error), std::string::npos) << log;
+
+        int unparented = 0;
+        for (InteractiveObject* o : w.mObjects) {
+            unparented += o->getParent() == nullptr ? 1 : 0;
+            // Every walk up and down the tree ends.
+            o->setWorldPosDirty(true);
+            EXPECT_NEAR(o->getWorldPosition().x, 4.0f, 1e-4f);
+        }
+        EXPECT_EQ(unparented, 1);
+        w.update(1.0f / 60.0f);
+    }
 }
 
 } // namespace

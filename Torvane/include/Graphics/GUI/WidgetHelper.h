@@ -23,6 +23,9 @@ struct WidgetLoadResult {
 // widgets to, and restyle widgets of, the layouts below it.
 class WidgetHelper {
 public:
+    // Bytes of one layout file: far above any screen's widgets.
+    static constexpr unsigned long MAX_LAYOUT_BYTES = 1024ul * 1024ul;
+
     // One requester of a pending load.
     struct LoadPassThroughParams {
         WidgetManager* manager;

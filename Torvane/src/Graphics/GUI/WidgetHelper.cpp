@@ -43,6 +43,7 @@ void WidgetHelper::_readChainFile(const std::string& key, const std::string& nam
 {
     PropertyList userData;
     userData.setValueForKey(kLoadKey, Property(key));
+    FileManager::setMaxFileSize(userData, MAX_LAYOUT_BYTES);
     FileManager::getInstancePtr()->readFile(name, SharedPtr<Callback>(new Callback(&_recurseFileReadCallback)),
                                             userData, static_cast<FileManager::PlatformPolicy>(policy));
 }

@@ -241,3 +241,22 @@ TEST_F(LevelWonTest, NoConverterAchievementLooksAtLinkedSpouts)
         SetUp();
     }
 }
+
+namespace {
+
+// Stars open packs: a level that places more than three ducks still gives
+// three, on the pop-up and in the row.
+TEST_F(LevelWonTest, NineFilledDucksGiveThreeStars)
+{
+    playerDatabase();
+    ASSERT_NE(play("wins_alone"), nullptr);
+    win(9);
+    ASSERT_GT(secondsUntilPushed(7, 5.0f), 0.0f);
+    const PropertyList results = topProperties();
+    EXPECT_EQ(intOf(results, "Stars"), 3);
+    EXPECT_EQ(intOf(results, "NewStars"), 3);
+    screen->preloadLevel(true);
+    EXPECT_EQ(storedInt("Stars", "ID = 10"), 3);
+}
+
+} // namespace

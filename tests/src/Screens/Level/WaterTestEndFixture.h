@@ -84,6 +84,10 @@ protected:
             files->add(std::string("/Levels/") + level + ".png", readFixture(std::string("levels/level_end/") + level + ".png"));
             files->add(std::string("/Levels/") + level + ".xml", readFixture(std::string("levels/level_end/") + level + ".xml"));
         }
+        // Replays and the pack's next level load by the file name of the
+        // level's row; the first row's name serves the level most tests win.
+        files->add("/Levels/end_a.png", readFixture("levels/level_end/wins_alone.png"));
+        files->add("/Levels/end_a.xml", readFixture("levels/level_end/wins_alone.xml"));
         _installSounds();
         ScreensTest::installScreenLoader();
         ScreensTest::screenMakers()[1] = [] { return new Rururuvo::Screen_WaterTest(); };
