@@ -106,8 +106,9 @@ int GameSettings::getStarCount(RururuvoConstants::StorylineType storyline)
 {
     DatabaseValues values;
     const std::string where = countedLevelsCondition(storyline, true, values);
-    // Each row counts for at most three stars, whatever a damaged row holds.
-    return DatabaseManager::sumColAsInt("MIN(MAX(Stars, 0), 3)", "LevelInfo", where, values);
+    // A damaged negative row must not take stars away; the sum itself stops
+    // at the int range.
+    return DatabaseManager::sumColAsInt("MAX(Stars, 0)", "LevelInfo", where, values);
 }
 
 int GameSettings::getTotalLevelCount(RururuvoConstants::StorylineType storyline, bool includeNegativeIds)
