@@ -167,8 +167,9 @@ bool PlayerDatabaseUpdater::resetDatabase(const std::string& userPath, const std
 bool PlayerDatabaseUpdater::_install(const std::string& userPath, const std::string& seedPath)
 {
     // Through a temporary file of its own, so that a failed copy never leaves
-    // a partial database under the player's name and two games starting
-    // together never write into one file.
+    // a partial database under the player's name; put in place only where
+    // none is yet, so a second game starting at the same moment never
+    // replaces the copy the first one already opened.
     char* bytes = nullptr;
     unsigned long length = 0;
     const FileHelper::ReadResult read =
@@ -176,8 +177,14 @@ bool PlayerDatabaseUpdater::_install(const std::string& userPath, const std::str
     std::string reason = FileHelper::describe(read);
     if (read == FileHelper::RR_OK) {
         const std::unique_ptr<char[]> owned(bytes);
-        if (FileHelper::replaceFileContents(userPath, std::string(bytes, length), reason))
+        bool existed = false;
+        if (FileHelper::createFileContents(userPath, std::string(bytes, length), existed, reason))
             return true;
+        if (existed) {
+            Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "Player database %s was installed meanwhile\n",
+                           userPath.c_str());
+            return true;
+        }
     }
     Logger::printf(kChannel, Logger::SEVERITY_ERROR, "ERROR!  could not copy bundle database to user folder! {%s}\n",
                    reason.c_str());

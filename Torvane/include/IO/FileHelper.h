@@ -47,6 +47,10 @@ public:
     // the path. A link leaving its folder is refused. On failure the previous
     // file stays whole and reason says why.
     static bool replaceFileContents(const std::string& path, const std::string& bytes, std::string& reason);
+    // Like replaceFileContents, but only where nothing is at the path yet:
+    // a file another process put there first stays, and existed says so.
+    static bool createFileContents(const std::string& path, const std::string& bytes, bool& existed,
+                                   std::string& reason);
 };
 
 } // namespace Torvane

@@ -120,41 +120,84 @@ bool FileHelper::isLinkLeavingItsFolder(const std::string& path)
     return !isInsideFolder(resolvedTarget, resolvedFolder);
 }
 
+namespace {
+
+// A new temporary file beside path holding bytes, flushed to disk; its name,
+// or empty with reason set.
+std::string writeTemporaryBeside(const std::string& path, const std::string& bytes, std::string& reason)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temporary = folder + "." + name + ".XXXXXX";
+    // mkstemp creates with O_EXCL: an existing file or link of that name is
+    // never opened, and two processes never share one.
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return "";
+    }
+    size_t done = 0;
+    int writeError = EIO;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            writeError = wrote < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<size_t>(wrote);
+    }
+    bool complete = done == bytes.size();
+    if (complete && ::fsync(fd) != 0) {
+        writeError = errno;
+        complete = false;
+    }
+    ::close(fd);
+    if (!complete) {
+        reason = std::strerror(writeError);
+        std::remove(temporary.c_str());
+        return "";
+    }
+    return temporary;
+}
+
+} // namespace
+
 bool FileHelper::replaceFileContents(const std::string& path, const std::string& bytes, std::string& reason)
 {
     if (isLinkLeavingItsFolder(path)) {
         reason = "a link that leaves its folder";
         return false;
     }
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temporary = folder + "." + name + ".XXXXXX";
-    // mkstemp creates with O_EXCL: an existing file or link of that name is
-    // never opened.
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        reason = std::strerror(errno);
+    const std::string temporary = writeTemporaryBeside(path, bytes, reason);
+    if (temporary.empty())
         return false;
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            break;
-        done += static_cast<size_t>(wrote);
-    }
-    const bool complete = done == bytes.size() && ::fsync(fd) == 0;
-    const int writeError = errno;
-    ::close(fd);
-    if (!complete || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        reason = std::strerror(complete ? errno : writeError);
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        reason = std::strerror(errno);
         std::remove(temporary.c_str());
         return false;
     }
     return true;
+}
+
+bool FileHelper::createFileContents(const std::string& path, const std::string& bytes, bool& existed,
+                                    std::string& reason)
+{
+    existed = false;
+    const std::string temporary = writeTemporaryBeside(path, bytes, reason);
+    if (temporary.empty())
+        return false;
+    // A hard link, unlike rename, never replaces what is already there.
+    const bool linked = ::link(temporary.c_str(), path.c_str()) == 0;
+    const int linkError = errno;
+    std::remove(temporary.c_str());
+    if (!linked) {
+        existed = linkError == EEXIST;
+        reason = std::strerror(linkError);
+    }
+    return linked;
 }
 
 } // namespace Torvane

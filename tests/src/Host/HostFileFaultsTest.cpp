@@ -174,6 +174,17 @@ TEST_F(HostFileFaultsTest, TwoWritersNeverShareATemporaryFile)
     for (const auto& entry : fs::directory_iterator(mUser))
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"file"}) << "no temporary file left behind";
+
+    // A first install never replaces the copy another game put there a
+    // moment earlier (and may already have open).
+    bool existed = false;
+    std::string reason;
+    EXPECT_FALSE(Torvane::FileHelper::createFileContents(target, "second game", existed, reason));
+    EXPECT_TRUE(existed);
+    EXPECT_EQ(fileBytes(target), "round 2");
+    EXPECT_TRUE(Torvane::FileHelper::createFileContents(mUser + "/new", "first", existed, reason)) << reason;
+    EXPECT_FALSE(existed);
+    EXPECT_EQ(fileBytes(mUser + "/new"), "first");
 }
 
 // Start-up files that are FIFOs or endless devices: each is refused at once
