@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri mesa-utils
   xvfb xauth xdotool imagemagick
-  libxml2-dev libsqlite3-dev sqlite3 zlib1g-dev libminizip-dev libstb-dev
+  libxml2-dev libsqlite3-dev sqlite3 zlib1g-dev libminizip-dev libstb-dev libjpeg62-turbo-dev
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libcpp-httplib-dev
   libopenal-dev libsndfile1-dev libfreetype-dev fonts-dejavu-core sox
   python3-pil

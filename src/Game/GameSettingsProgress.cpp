@@ -3,6 +3,7 @@
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "Utilities/Logger.h"
+#include "Utilities/Utilities.h"
 
 using Torvane::DatabaseIterator;
 using Torvane::DatabaseManager;
@@ -105,7 +106,9 @@ int GameSettings::getStarCount(RururuvoConstants::StorylineType storyline)
 {
     DatabaseValues values;
     const std::string where = countedLevelsCondition(storyline, true, values);
-    return DatabaseManager::sumColAsInt("Stars", "LevelInfo", where, values);
+    // A damaged negative row must not take stars away; the sum itself stops
+    // at the int range.
+    return DatabaseManager::sumColAsInt("MAX(Stars, 0)", "LevelInfo", where, values);
 }
 
 int GameSettings::getTotalLevelCount(RururuvoConstants::StorylineType storyline, bool includeNegativeIds)
@@ -123,7 +126,7 @@ int GameSettings::getTotalStarCount(RururuvoConstants::StorylineType storyline)
 
 bool GameSettings::canUnlockNextLevelPack(int& packId, int extraStars)
 {
-    const int stars = getStarCount() + extraStars;
+    const int stars = Torvane::Utilities::saturatingAdd(getStarCount(), extraStars);
     DatabaseIterator packs("StarsRequired, PackName, Unlocked, ID", "LevelPackInfo",
                            "PackType = 0 AND Storyline = ? AND ID >= 0", "ID ASC", DatabaseValues{currentStoryline});
     while (packs.next()) {

@@ -1,13 +1,10 @@
 #include "Host/CloudStore.h"
 
+#include "IO/FileHelper.h"
 #include "Utilities/Logger.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 #include <unistd.h>
 
@@ -117,28 +114,10 @@ std::string CloudStore::_pathForKey(const std::string& key) const
 
 bool CloudStore::_writeValue(const std::string& key, const std::string& value) const
 {
-    std::string temporary = mFolder + "/." + key + ".XXXXXX";
-    const int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0) {
+    std::string reason;
+    if (!Torvane::FileHelper::replaceFileContents(_pathForKey(key), value, reason)) {
         Logger::printf("QLH", Logger::SEVERITY_ERROR, "Cloud store: %s not written: %s\n", key.c_str(),
-                       std::strerror(errno));
-        return false;
-    }
-    size_t done = 0;
-    while (done < value.size()) {
-        const ssize_t wrote = write(descriptor, value.data() + done, value.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            break;
-        done += static_cast<size_t>(wrote);
-    }
-    const bool complete = done == value.size() && fsync(descriptor) == 0;
-    close(descriptor);
-    if (!complete || std::rename(temporary.c_str(), _pathForKey(key).c_str()) != 0) {
-        Logger::printf("QLH", Logger::SEVERITY_ERROR, "Cloud store: %s not written: %s\n", key.c_str(),
-                       std::strerror(errno));
-        std::remove(temporary.c_str());
+                       reason.c_str());
         return false;
     }
     return true;
@@ -146,23 +125,24 @@ bool CloudStore::_writeValue(const std::string& key, const std::string& value) c
 
 bool CloudStore::_readValue(const std::string& path, std::string& value) const
 {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error)
-        return false;
-    if (size > MAX_VALUE_BYTES) {
-        Logger::printf("QLH", Logger::SEVERITY_ERROR, "Cloud store: %s refused, %ju bytes\n", path.c_str(),
-                       static_cast<uintmax_t>(size));
+    // The folder is shared: a value file may be a link to anything, or a FIFO.
+    if (Torvane::FileHelper::isLinkLeavingItsFolder(path)) {
+        Logger::printf("QLH", Logger::SEVERITY_ERROR, "Cloud store: %s refused, a link that leaves its folder\n",
+                       path.c_str());
         return false;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    char* bytes = nullptr;
+    unsigned long length = 0;
+    const Torvane::FileHelper::ReadResult read =
+        Torvane::FileHelper::readRegularFile(path, MAX_VALUE_BYTES, bytes, length);
+    if (read != Torvane::FileHelper::RR_OK) {
+        if (read != Torvane::FileHelper::RR_MISSING)
+            Logger::printf("QLH", Logger::SEVERITY_ERROR, "Cloud store: %s refused, %s\n", path.c_str(),
+                           Torvane::FileHelper::describe(read));
         return false;
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    value = bytes.str();
-    if (value.size() > MAX_VALUE_BYTES)
-        return false;
+    }
+    value.assign(bytes, length);
+    delete[] bytes;
     return true;
 }
 
@@ -177,7 +157,7 @@ bool CloudStore::_readOthers(bool report)
         if (name.size() <= suffixLength || name.compare(name.size() - suffixLength, suffixLength, VALUE_SUFFIX) != 0)
             continue;
         const std::string key = name.substr(0, name.size() - suffixLength);
-        if (!isValidKey(key) || mPending.count(key) != 0 || !entry->is_regular_file(error))
+        if (!isValidKey(key) || mPending.count(key) != 0)
             continue;
         std::string value;
         if (!_readValue(entry->path().string(), value))

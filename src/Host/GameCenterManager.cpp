@@ -1,11 +1,10 @@
 #include "Host/GameCenterManager.h"
 
+#include "IO/FileHelper.h"
 #include "Utilities/AchievementManager.h"
 #include "Utilities/Logger.h"
 
 #include <charconv>
-#include <cstdio>
-#include <fstream>
 #include <pwd.h>
 #include <sstream>
 #include <system_error>
@@ -17,6 +16,8 @@ namespace Rururuvo {
 namespace {
 
 const char* const kChannel = "QLH";
+// Far above one line per achievement the game has.
+const unsigned long kMaxStoreBytes = 1024ul * 1024ul;
 
 bool parsePercent(const std::string& text, float& percent)
 {
@@ -106,6 +107,9 @@ void GameCenterManager::reportAchievement(const AchievementRef& achievement, flo
 {
     if (!achievement || !mGameCenterAvailable)
         return;
+    // The service takes 0 to 100 only; a report beyond would be refused when
+    // the store is read back, losing the achievement.
+    percent = percent > 100.0f ? 100.0f : percent >= 0.0f ? percent : 0.0f;
     achievement->percentComplete = percent;
     if (!mIsPlayerAuthenticated)
         return;
@@ -145,9 +149,23 @@ void GameCenterManager::setWasUpdated()
 std::map<std::string, float> GameCenterManager::serviceProgress() const
 {
     std::map<std::string, float> progress;
-    std::ifstream in(mStorePath, std::ios::binary);
-    if (!in)
+    if (Torvane::FileHelper::isLinkLeavingItsFolder(mStorePath)) {
+        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
+                                "%s: a link that leaves its folder; not read\n", mStorePath.c_str());
         return progress;
+    }
+    char* bytes = nullptr;
+    unsigned long length = 0;
+    const Torvane::FileHelper::ReadResult read =
+        Torvane::FileHelper::readRegularFile(mStorePath, kMaxStoreBytes, bytes, length);
+    if (read != Torvane::FileHelper::RR_OK) {
+        if (read != Torvane::FileHelper::RR_MISSING)
+            Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR, "%s: not read: %s\n",
+                                    mStorePath.c_str(), Torvane::FileHelper::describe(read));
+        return progress;
+    }
+    std::istringstream in(std::string(bytes, length));
+    delete[] bytes;
     std::string line;
     int lineNumber = 0;
     while (std::getline(in, line)) {
@@ -174,23 +192,13 @@ std::map<std::string, float> GameCenterManager::serviceProgress() const
 // the previous progress whole.
 bool GameCenterManager::_writeServiceProgress(const std::map<std::string, float>& progress) const
 {
-    const std::string temporary = mStorePath + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        for (const auto& [identifier, percent] : progress)
-            out << identifier << '\t' << formatPercent(percent) << '\n';
-        out.flush();
-        if (!out) {
-            Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR, "%s: cannot be written\n",
-                                    temporary.c_str());
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), mStorePath.c_str()) != 0) {
-        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR, "%s: cannot be replaced\n",
-                                mStorePath.c_str());
-        std::remove(temporary.c_str());
+    std::ostringstream out;
+    for (const auto& [identifier, percent] : progress)
+        out << identifier << '\t' << formatPercent(percent) << '\n';
+    std::string reason;
+    if (!Torvane::FileHelper::replaceFileContents(mStorePath, out.str(), reason)) {
+        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR, "%s: cannot be written: %s\n",
+                                mStorePath.c_str(), reason.c_str());
         return false;
     }
     return true;

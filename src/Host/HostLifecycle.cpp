@@ -187,6 +187,10 @@ void HostLifecycle::backFromSuspension()
 void HostLifecycle::terminate()
 {
     mLoop.stopAnimation();
+    // Quitting without minimising first must not keep the session's progress
+    // from the cloud folder.
+    if (mCloudSync)
+        mCloudSync->updateLocalPlayerDataAndSendToCloud();
 }
 
 void HostLifecycle::memoryWarning()

@@ -1,9 +1,11 @@
 #include "Host/HostLinks.h"
 
+#include "IO/FileHelper.h"
 #include "Utilities/Logger.h"
 
 #include <cctype>
-#include <fstream>
+#include <memory>
+#include <sstream>
 
 using Torvane::Logger;
 
@@ -12,6 +14,9 @@ namespace Rururuvo {
 const char* const HostLinks::TIE_IN_VIDEO = "TieInVideo";
 
 namespace {
+
+// A links table is a few dozen lines; anything far larger is not one.
+const unsigned long kMaxLinksFileBytes = 256ul * 1024ul;
 
 std::string _trimmed(const std::string& text)
 {
@@ -38,11 +43,19 @@ bool _startsWithIgnoringCase(const std::string& text, const char* prefix)
 bool HostLinks::load(const std::string& path)
 {
     mAddresses.clear();
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        Logger::printf("QLH", Logger::SEVERITY_ERROR, "Links: %s could not be read\n", path.c_str());
+    // Through the regular-file check: a FIFO would block start-up and a
+    // device such as /dev/zero would never end.
+    char* bytes = nullptr;
+    unsigned long length = 0;
+    const Torvane::FileHelper::ReadResult read =
+        Torvane::FileHelper::readRegularFile(path, kMaxLinksFileBytes, bytes, length);
+    if (read != Torvane::FileHelper::RR_OK) {
+        Logger::printf("QLH", Logger::SEVERITY_ERROR, "Links: %s could not be read: %s\n", path.c_str(),
+                       Torvane::FileHelper::describe(read));
         return false;
     }
+    const std::unique_ptr<char[]> owned(bytes);
+    std::istringstream file(std::string(bytes, length));
     std::string line;
     int lineNumber = 0;
     while (std::getline(file, line)) {

@@ -43,14 +43,14 @@ enum Kind : uint8_t {
 constexpr std::array<Kind, HOST_MESSAGE_ID_COUNT> _buildKinds()
 {
     std::array<Kind, HOST_MESSAGE_ID_COUNT> kinds{};
-    for (int id : {10, 36, 42, 64, 65, 69, 72, 73, 74, 97, 98, 99, 104, 107, 135, 136, 137, 138, 140, 142, 143})
+    for (int id : {10, 42, 64, 65, 69, 72, 73, 74, 97, 98, 99, 104, 107, 135, 136, 137, 138, 140, 142, 143})
         kinds[id] = KIND_ACCEPT;
     for (int id : {5, 9, 35, 37, 38, 40, 41, 44, 47, 51, 53, 54, 55, 112, 141, 149})
         kinds[id] = KIND_ABSORB_HANDLED;
     for (int id : {6, 33, 43, 57, 116, 155})
         kinds[id] = KIND_ABSORB_PASSED;
-    for (int id : {0, 1, 3, 7, 11, 12, 13, 15, 17, 19, 21, 23, 25, 27, 28, 29, 30, 31, 39, 45, 60, 62, 76, 77, 90, 91,
-                   95, 103, 106, 129, 131, 152, 153, 158, 160})
+    for (int id : {0, 1, 3, 7, 11, 12, 13, 15, 17, 19, 21, 23, 25, 27, 28, 29, 30, 31, 36, 39, 45, 60, 62, 76, 77, 90,
+                   91, 95, 103, 106, 129, 131, 152, 153, 158, 160})
         kinds[id] = KIND_ACT;
     return kinds;
 }
@@ -230,6 +230,12 @@ bool HostMessageDispatcher::_act(int id, const PropertyList& properties)
         return true;
     case MID_CheckNetwork:
         _reply(MID_ReportNetworkStatus, _oneInt("IsConnected", 0));
+        return true;
+    case MID_AnnounceLevelResults:
+        // The results are stored by now: a player who wins and quits at once
+        // must still find the win on another machine.
+        if (mCloudSync)
+            mCloudSync->updateLocalPlayerDataAndSendToCloud();
         return true;
     case MID_InitPlayerData:
         if (mLifecycle)

@@ -3,18 +3,26 @@
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
+#include "Host/PlayerDatabaseCheck.h"
+#include "IO/FileHelper.h"
+#include "IO/FileManager.h"
 #include "Utilities/BroadcastManager.h"
+#include "Utilities/Clock.h"
 #include "Utilities/Logger.h"
 #include "Utilities/Message.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
 using Torvane::DatabaseIterator;
 using Torvane::DatabaseManager;
+using Torvane::FileHelper;
 using Torvane::Logger;
 
 namespace Rururuvo {
@@ -30,6 +38,10 @@ const int kUserKey = 0;
 const int kSeedKey = 0x7FFF;
 const int kLogAnalyticsEventMessage = 11;
 const int kGameCenterUpdatedVersion = 10;
+// The version the first shipped database carried. A copy that lost its
+// version row is taken as that old, so every step runs again over it: the
+// steps tolerate re-adding their tables and columns.
+const int kFirstVersion = 1;
 
 bool exists(const std::string& path)
 {
@@ -81,9 +93,15 @@ int PlayerDatabaseUpdater::readSeedVersion(const std::string& path)
 
 int PlayerDatabaseUpdater::getDatabaseUpdateSteps(const std::string& userPath, const std::string& seedPath)
 {
-    const int user = readVersion(userPath);
+    const PlayerDatabaseCheck user = PlayerDatabaseCheck::inspect(userPath);
     const int seed = readSeedVersion(seedPath);
-    return user == -1 || seed == -1 ? 1 : seed - user;
+    if (seed == -1)
+        return 1;
+    if (user.state == PlayerDatabaseCheck::PDC_USABLE)
+        return seed - user.version;
+    if (user.state == PlayerDatabaseCheck::PDC_NO_VERSION)
+        return std::max(1, seed - kFirstVersion);
+    return 1;
 }
 
 bool PlayerDatabaseUpdater::updateDatabase(const std::string& userPath, const std::string& seedPath)
@@ -103,12 +121,28 @@ bool PlayerDatabaseUpdater::updateDatabase(const std::string& userPath, const st
                        "Seed player database %s missing or unreadable; the player's copy stays\n", seedPath.c_str());
         return false;
     }
-    const int user = readVersion(userPath);
-    if (user == -1)
-        return _replace(userPath, seedPath);
-    if (seed <= user)
-        return true;
-    return _runStep(userPath, seedPath, user);
+    const PlayerDatabaseCheck user = PlayerDatabaseCheck::inspect(userPath);
+    switch (user.state) {
+    case PlayerDatabaseCheck::PDC_MISSING:
+        return _install(userPath, seedPath);
+    case PlayerDatabaseCheck::PDC_NOT_A_DATABASE:
+        return _setAside(userPath, user.reason) && _install(userPath, seedPath);
+    case PlayerDatabaseCheck::PDC_NO_VERSION:
+        if (!_restoreVersion(userPath))
+            return false;
+        return seed <= kFirstVersion || _runStep(userPath, kFirstVersion);
+    case PlayerDatabaseCheck::PDC_USABLE:
+        return seed <= user.version || _runStep(userPath, user.version);
+    case PlayerDatabaseCheck::PDC_READ_ONLY:
+        // Reported once, by the open that follows.
+        return false;
+    case PlayerDatabaseCheck::PDC_BUSY:
+    case PlayerDatabaseCheck::PDC_REFUSED:
+        break;
+    }
+    Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Player database %s %s (%s); left as it is\n",
+                   userPath.c_str(), PlayerDatabaseCheck::describe(user.state), user.reason.c_str());
+    return false;
 }
 
 bool PlayerDatabaseUpdater::resetDatabase(const std::string& userPath, const std::string& seedPath)
@@ -132,47 +166,81 @@ bool PlayerDatabaseUpdater::resetDatabase(const std::string& userPath, const std
 
 bool PlayerDatabaseUpdater::_install(const std::string& userPath, const std::string& seedPath)
 {
-    // Through a temporary file, so that a failed copy never leaves a partial
-    // database under the player's name.
-    const std::string temporary = userPath + ".tmp";
-    std::error_code error;
-    fs::remove(temporary, error);
-    fs::copy_file(seedPath, temporary, fs::copy_options::overwrite_existing, error);
-    if (!error)
-        fs::rename(temporary, userPath, error);
-    if (error) {
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "ERROR!  could not copy bundle database to user folder! {%s}\n",
-                       error.message().c_str());
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return false;
+    // Through a temporary file of its own, so that a failed copy never leaves
+    // a partial database under the player's name; put in place only where
+    // none is yet, so a second game starting at the same moment never
+    // replaces the copy the first one already opened.
+    char* bytes = nullptr;
+    unsigned long length = 0;
+    const FileHelper::ReadResult read =
+        FileHelper::readRegularFile(seedPath, Torvane::FileManager::DEFAULT_MAX_FILE_SIZE, bytes, length);
+    std::string reason = FileHelper::describe(read);
+    if (read == FileHelper::RR_OK) {
+        const std::unique_ptr<char[]> owned(bytes);
+        bool existed = false;
+        if (FileHelper::createFileContents(userPath, std::string(bytes, length), existed, reason))
+            return true;
+        if (existed) {
+            Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "Player database %s was installed meanwhile\n",
+                           userPath.c_str());
+            return true;
+        }
     }
-    return true;
+    Logger::printf(kChannel, Logger::SEVERITY_ERROR, "ERROR!  could not copy bundle database to user folder! {%s}\n",
+                   reason.c_str());
+    return false;
 }
 
-bool PlayerDatabaseUpdater::_replace(const std::string& userPath, const std::string& seedPath)
+bool PlayerDatabaseUpdater::_setAside(const std::string& userPath, const std::string& reason)
 {
-    // The unreadable copy is kept aside (the latest one only) rather than lost.
-    const std::string aside = userPath + ".unreadable";
-    removeDatabaseFiles(aside);
+    // Every set-aside copy is kept under its own dated name: a later event
+    // must never delete the progress an earlier one kept.
+    char stamp[32];
+    const std::time_t now = Torvane::Clock::now();
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &parts);
+    std::string aside = userPath + ".unreadable-" + stamp;
+    for (int n = 2; exists(aside); ++n)
+        aside = userPath + ".unreadable-" + stamp + "-" + std::to_string(n);
     std::error_code error;
     fs::rename(userPath, aside, error);
     if (error) {
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Could not move unreadable player database aside: %s\n",
-                       error.message().c_str());
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                       "Player database %s (%s) could not be set aside: %s; left as it is\n", userPath.c_str(),
+                       reason.c_str(), error.message().c_str());
         return false;
     }
-    for (const char* suffix : {"-wal", "-shm", "-journal"})
-        fs::rename(userPath + suffix, aside + suffix, error);
-    Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Player database had no readable version; kept as %s\n",
-                   aside.c_str());
-    return _install(userPath, seedPath);
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        if (exists(userPath + suffix))
+            fs::rename(userPath + suffix, aside + suffix, error);
+    }
+    Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Player database %s was %s (%s); kept as %s\n",
+                   userPath.c_str(), PlayerDatabaseCheck::describe(PlayerDatabaseCheck::PDC_NOT_A_DATABASE),
+                   reason.c_str(), aside.c_str());
+    return true;
 }
 
-bool PlayerDatabaseUpdater::_runStep(const std::string& userPath, const std::string& seedPath, int fromVersion)
+bool PlayerDatabaseUpdater::_restoreVersion(const std::string& userPath)
 {
     if (!DatabaseManager::openDatabase(userPath, kUserKey))
-        return _replace(userPath, seedPath);
+        return false;
+    const bool restored =
+        DatabaseManager::queryDatabase(kUserKey, "CREATE TABLE IF NOT EXISTS Settings (Name TEXT PRIMARY KEY, Value TEXT)") &&
+        DatabaseManager::queryDatabase(kUserKey, "INSERT OR REPLACE INTO Settings (Name, Value) VALUES ('DatabaseVersion', ?)",
+                                       {std::to_string(kFirstVersion)});
+    DatabaseManager::closeDatabase(kUserKey);
+    Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Player database %s had no version; %s as version %d\n",
+                   userPath.c_str(), restored ? "repaired" : "could not be repaired", kFirstVersion);
+    return restored;
+}
+
+bool PlayerDatabaseUpdater::_runStep(const std::string& userPath, int fromVersion)
+{
+    // The copy was just found to be a database; a failed open here is a
+    // passing fault (a lock), never a reason to replace it.
+    if (!DatabaseManager::openDatabase(userPath, kUserKey))
+        return false;
     const std::string step = std::to_string(fromVersion) + "_" + std::to_string(fromVersion + 1);
     const std::string script = "/Data/UpdateScripts/db_update_" + step + "_lite.sql";
     const std::string description = "/Data/UpdateScripts/zolt_update_" + step + "_lite.xml";

@@ -9,14 +9,17 @@ namespace Rururuvo {
 
 // Keeps the player's copy of the player database current: installs the
 // shipped seed on first start, upgrades one version per call with the update
-// scripts of the content tree, replaces a copy whose version cannot be read
-// and reinstalls on request. A seed that cannot be read never touches the
-// player's copy, and a step that fails leaves the previous version intact.
+// scripts of the content tree, and reinstalls on request. Only a copy that is
+// no player database is replaced, and it is kept under a dated name; a locked,
+// read-only or refused copy stays where it is. A seed that cannot be read
+// never touches the player's copy, and a step that fails leaves the previous
+// version intact.
 class PlayerDatabaseUpdater {
 public:
     PlayerDatabaseUpdater() = default;
 
-    // Steps due: seed version minus user version, or 1 when either is unreadable.
+    // Steps due: seed version minus user version (a copy without its version
+    // counts from the first one), or 1 when either cannot be read.
     int getDatabaseUpdateSteps(const std::string& userPath, const std::string& seedPath);
     // Installs, replaces or upgrades by one step; false when it failed. Leaves
     // the database closed.
@@ -43,8 +46,12 @@ public:
 
 private:
     bool _install(const std::string& userPath, const std::string& seedPath);
-    bool _replace(const std::string& userPath, const std::string& seedPath);
-    bool _runStep(const std::string& userPath, const std::string& seedPath, int fromVersion);
+    // Moves a copy that is no player database to a dated name beside it.
+    bool _setAside(const std::string& userPath, const std::string& reason);
+    // Gives a copy that kept its progress but lost its version row the first
+    // version again, so the steps bring it up.
+    bool _restoreVersion(const std::string& userPath);
+    bool _runStep(const std::string& userPath, int fromVersion);
 
     Torvane::SharedPtr<Torvane::Callback> mWasUpdated;
 };

@@ -43,7 +43,8 @@ public:
 
     // Opens an existing file read-write (a missing file is not created). A
     // connection already under the key is closed first. False (logged, no
-    // connection kept) when the file is not a readable database or the WAL
+    // connection kept) when the file is not a readable database, cannot be
+    // written, is no regular file or a link leaving its folder, or the WAL
     // journal cannot be set.
     static bool openDatabase(const std::string& path);
     static bool openDatabase(const std::string& path, int key);

@@ -33,6 +33,24 @@ public:
     static bool realPath(const std::string& path, std::string& resolved);
     // Whether the resolved path is the resolved folder or lies below it.
     static bool isInsideFolder(const std::string& resolvedPath, const std::string& resolvedFolder);
+
+    // A regular file (after links) is at the path; never opens it, so a FIFO
+    // cannot block the question.
+    static bool isRegularFile(const std::string& path);
+    // The path is a symbolic link whose target lies outside the link's own
+    // folder, or that leads nowhere. Reading or writing through such a link
+    // would touch a file the program never chose.
+    static bool isLinkLeavingItsFolder(const std::string& path);
+    // Replaces the file at path with bytes: written to a temporary file
+    // created exclusively beside it (a unique name, so two processes never
+    // share one, and never a link's target), flushed to disk and renamed over
+    // the path. A link leaving its folder is refused. On failure the previous
+    // file stays whole and reason says why.
+    static bool replaceFileContents(const std::string& path, const std::string& bytes, std::string& reason);
+    // Like replaceFileContents, but only where nothing is at the path yet:
+    // a file another process put there first stays, and existed says so.
+    static bool createFileContents(const std::string& path, const std::string& bytes, bool& existed,
+                                   std::string& reason);
 };
 
 } // namespace Torvane

@@ -1,6 +1,7 @@
 #include "Database/DatabaseManager.h"
 
 #include "Database/DatabaseIterator.h"
+#include "IO/FileHelper.h"
 #include "IO/FileManager.h"
 #include "Utilities/Logger.h"
 #include "Utilities/PropertyList.h"
@@ -87,6 +88,21 @@ bool configureConnection(sqlite3* db, const std::string& path)
                        error ? error : "synchronous not set");
     sqlite3_free(error);
     return true;
+}
+
+// SQLite opens a FIFO like a file and blocks in open() until a writer comes,
+// and a link may lead to a file the program never chose: both are refused
+// before SQLite sees the path.
+bool isOpenablePath(const std::string& path)
+{
+    const char* reason = nullptr;
+    if (FileHelper::isLinkLeavingItsFolder(path))
+        reason = "a link that leaves its folder";
+    else if (FileHelper::fileExists(path) && !FileHelper::isRegularFile(path))
+        reason = "not a regular file";
+    if (reason)
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Database %s refused: %s\n", path.c_str(), reason);
+    return reason == nullptr;
 }
 
 std::string placeholders(size_t count)
@@ -219,10 +235,20 @@ bool DatabaseManager::openDatabase(const std::string& path, int key)
     // files by name; close first.
     closeDatabase(key);
     Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "opening database: %s\n", path.c_str());
+    if (!isOpenablePath(path))
+        return false;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         Logger::printf("QLH", Logger::SEVERITY_FATAL, "Can't open database: %s %s\n",
                        db ? sqlite3_errmsg(db) : "out of memory", path.c_str());
+        sqlite3_close(db);
+        return false;
+    }
+    // SQLite falls back to reading only when the file cannot be written; every
+    // later write would then fail while the game believes it stored them.
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                       "Database %s is read-only: the game runs without storing progress\n", path.c_str());
         sqlite3_close(db);
         return false;
     }
@@ -239,6 +265,8 @@ bool DatabaseManager::openDatabase(const std::string& path, int key)
 bool DatabaseManager::openDatabaseReadOnly(const std::string& path, int key)
 {
     closeDatabase(key);
+    if (!isOpenablePath(path))
+        return false;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Can't open database read-only: %s %s\n",

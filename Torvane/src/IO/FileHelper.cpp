@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace Torvane {
@@ -98,6 +99,105 @@ bool FileHelper::isInsideFolder(const std::string& resolvedPath, const std::stri
         return !resolvedPath.empty() && resolvedPath[0] == '/';
     return resolvedPath.compare(0, resolvedFolder.size(), resolvedFolder) == 0 &&
            (resolvedPath.size() == resolvedFolder.size() || resolvedPath[resolvedFolder.size()] == '/');
+}
+
+bool FileHelper::isRegularFile(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool FileHelper::isLinkLeavingItsFolder(const std::string& path)
+{
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return false;
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string resolvedFolder, resolvedTarget;
+    if (!realPath(folder, resolvedFolder) || !realPath(path, resolvedTarget))
+        return true;
+    return !isInsideFolder(resolvedTarget, resolvedFolder);
+}
+
+namespace {
+
+// A new temporary file beside path holding bytes, flushed to disk; its name,
+// or empty with reason set.
+std::string writeTemporaryBeside(const std::string& path, const std::string& bytes, std::string& reason)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temporary = folder + "." + name + ".XXXXXX";
+    // mkstemp creates with O_EXCL: an existing file or link of that name is
+    // never opened, and two processes never share one.
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return "";
+    }
+    size_t done = 0;
+    int writeError = EIO;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            writeError = wrote < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<size_t>(wrote);
+    }
+    bool complete = done == bytes.size();
+    if (complete && ::fsync(fd) != 0) {
+        writeError = errno;
+        complete = false;
+    }
+    ::close(fd);
+    if (!complete) {
+        reason = std::strerror(writeError);
+        std::remove(temporary.c_str());
+        return "";
+    }
+    return temporary;
+}
+
+} // namespace
+
+bool FileHelper::replaceFileContents(const std::string& path, const std::string& bytes, std::string& reason)
+{
+    if (isLinkLeavingItsFolder(path)) {
+        reason = "a link that leaves its folder";
+        return false;
+    }
+    const std::string temporary = writeTemporaryBeside(path, bytes, reason);
+    if (temporary.empty())
+        return false;
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        reason = std::strerror(errno);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool FileHelper::createFileContents(const std::string& path, const std::string& bytes, bool& existed,
+                                    std::string& reason)
+{
+    existed = false;
+    const std::string temporary = writeTemporaryBeside(path, bytes, reason);
+    if (temporary.empty())
+        return false;
+    // A hard link, unlike rename, never replaces what is already there.
+    const bool linked = ::link(temporary.c_str(), path.c_str()) == 0;
+    const int linkError = errno;
+    std::remove(temporary.c_str());
+    if (!linked) {
+        existed = linkError == EEXIST;
+        reason = std::strerror(linkError);
+    }
+    return linked;
 }
 
 } // namespace Torvane

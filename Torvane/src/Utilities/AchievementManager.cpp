@@ -74,6 +74,9 @@ bool AchievementManager::reportAchievement(const std::string& identifier, float 
     if (found == mAchievementsByID.end())
         return false;
     Achievement* achievement = found->second;
+    // Progress is 0 to 100; a report beyond would be stored as given.
+    if (percent > 100.0f)
+        percent = 100.0f;
     // Reports arrive from several places in any order; a lower one must not
     // undo progress already made (and NaN is no progress).
     if (!(percent > achievement->percentComplete))

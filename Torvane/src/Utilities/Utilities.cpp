@@ -4,6 +4,7 @@
 #include "Utilities/NumberText.h"
 #include "Utilities/Random.h"
 
+#include <climits>
 #include <ctime>
 
 namespace Torvane {
@@ -25,6 +26,17 @@ std::string Utilities::generateGUID()
                                static_cast<unsigned int>(utc.tm_sec) << 6 | r1 % 64;
     return NumberText::format("%08X-%04X-%04X-%04X-%06X%06X", stamp, static_cast<unsigned int>(utc.tm_year),
                               r2 % 65536, r3 % 65536, r4 % 16777216, r5 % 16777216);
+}
+
+int Utilities::clampedCount(long long stored)
+{
+    return stored < 0 ? 0 : stored > INT_MAX ? INT_MAX : static_cast<int>(stored);
+}
+
+int Utilities::saturatingAdd(int a, int b)
+{
+    const long long sum = static_cast<long long>(a) + b;
+    return sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : static_cast<int>(sum);
 }
 
 } // namespace Torvane

@@ -85,6 +85,11 @@ ValueTweaker::ValueDataType ValueTweaker::dataTypeFromWord(const std::string& wo
 
 void ValueTweaker::loadFromFile(std::string path)
 {
+    if (FileHelper::isLinkLeavingItsFolder(path)) {
+        Logger::printf("Torvane", Logger::SEVERITY_ERROR,
+                       "ValueTweaker: tuning file %s not loaded: a link that leaves its folder\n", path.c_str());
+        return;
+    }
     char* buffer = nullptr;
     unsigned long length = 0;
     const FileHelper::ReadResult read = FileHelper::readRegularFile(path, MAX_FILE_SIZE, buffer, length);

@@ -19,7 +19,9 @@
 #include "Screens/Choosers/PackGreyscaleLook.h"
 #include "Screens/Base/ScreenTypes.h"
 #include "Utilities/BroadcastManager.h"
+#include "Utilities/Logger.h"
 #include "Utilities/Message.h"
+#include "Utilities/Utilities.h"
 #include "Utilities/ValueTweaker.h"
 #include "World/World.h"
 
@@ -154,8 +156,10 @@ void Screen_WaterTest::preloadLevel(bool flush)
         {
             Torvane::DatabaseIterator row("TimesPlayed,TimesCompleted", "TolvekChallengeInfo", "ID = ?", "", id);
             if (row.next()) {
-                plays += row.getIntAtIndex(0);
-                completions += row.getIntAtIndex(1);
+                plays =
+                    Torvane::Utilities::saturatingAdd(plays, Torvane::Utilities::clampedCount(row.getLongAtIndex(0)));
+                completions = Torvane::Utilities::saturatingAdd(
+                    completions, Torvane::Utilities::clampedCount(row.getLongAtIndex(1)));
             }
         }
         std::string assignments =
@@ -181,23 +185,30 @@ void Screen_WaterTest::preloadLevel(bool flush)
         Torvane::DatabaseIterator row("TimesPlayed, TimesFinished, Stars, BestScore, PlayTime", "LevelInfo", where,
                                       "", level);
         if (row.next()) {
-            storedPlays = row.getIntAtIndex(0);
-            storedFinishes = row.getIntAtIndex(1);
-            storedStars = row.getIntAtIndex(2);
-            storedScore = row.getIntAtIndex(3);
-            storedTime = row.getIntAtIndex(4);
+            // A damaged or hostile row must neither wrap the sums below nor
+            // store a negative count.
+            storedPlays = Torvane::Utilities::clampedCount(row.getLongAtIndex(0));
+            storedFinishes = Torvane::Utilities::clampedCount(row.getLongAtIndex(1));
+            storedStars = Torvane::Utilities::clampedCount(row.getLongAtIndex(2));
+            storedScore = Torvane::Utilities::clampedCount(row.getLongAtIndex(3));
+            storedTime = Torvane::Utilities::clampedCount(row.getLongAtIndex(4));
         }
     }
-    std::string assignments = "TimesPlayed=" + std::to_string(storedPlays + newPlays) +
-                              ", TimesFinished=" + std::to_string(storedFinishes + mPendingFinishes) +
+    using Torvane::Utilities;
+    std::string assignments = "TimesPlayed=" + std::to_string(Utilities::saturatingAdd(storedPlays, newPlays)) +
+                              ", TimesFinished=" +
+                              std::to_string(Utilities::saturatingAdd(storedFinishes, mPendingFinishes)) +
                               ", TimesRetried=" + std::to_string(mRetryCount);
     if (storedStars < mStars)
         assignments += ", Stars=" + std::to_string(mStars);
     if (storedScore < mBestScore)
         assignments += ", BestScore=" + std::to_string(mBestScore);
-    assignments += ", PlayTime=" + std::to_string(static_cast<int>(mSessionPlayTime) + storedTime);
+    const int playTime = Utilities::saturatingAdd(static_cast<int>(mSessionPlayTime), storedTime);
+    assignments += ", PlayTime=" + std::to_string(playTime);
     mSessionPlayTime = 0.0f;
-    Torvane::DatabaseManager::updateEntry("LevelInfo", assignments, where, level);
+    if (!Torvane::DatabaseManager::updateEntry("LevelInfo", assignments, where, level))
+        Torvane::Logger::printf("QLH", Torvane::Logger::SEVERITY_ERROR, "The result of level %s was not stored\n",
+                                GameSettings::currentLevelName.c_str());
 
     if (mPendingFinishes > 0) {
         if (GameSettings::currentStoryline == RururuvoConstants::ST_MYSTERY) {

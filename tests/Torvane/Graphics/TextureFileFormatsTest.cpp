@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -196,6 +197,61 @@ TEST(ImageDecoderTest, DecodesJPEGWithOpaqueAlpha)
     EXPECT_NEAR(pixels[2], 90, 4);
     EXPECT_EQ(pixels[3], 255);
     Torvane::ImageDecoder::freeImageData(pixels);
+}
+
+// The stream with every Huffman table segment (marker FF C4) taken out: the
+// scan then names tables the file never defined.
+std::vector<uint8_t> withoutHuffmanTables(const std::vector<uint8_t>& jpeg)
+{
+    std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+    size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+        const uint8_t marker = jpeg[at + 1];
+        if (marker == 0xDA) {
+            out.insert(out.end(), jpeg.begin() + static_cast<long>(at), jpeg.end());
+            break;
+        }
+        const size_t segment = 2 + ((static_cast<size_t>(jpeg[at + 2]) << 8) | jpeg[at + 3]);
+        if (marker != 0xC4)
+            out.insert(out.end(), jpeg.begin() + static_cast<long>(at),
+                       jpeg.begin() + static_cast<long>(std::min(at + segment, jpeg.size())));
+        at += segment;
+    }
+    return out;
+}
+
+TEST(ImageDecoderTest, AJPEGWithUndefinedHuffmanTablesNeverDecodesFromUnsetMemory)
+{
+    std::vector<uint8_t> rgb(16 * 16 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<uint8_t>(i * 7);
+    std::vector<uint8_t> jpeg;
+    stbi_write_jpg_to_func(
+        [](void* context, void* data, int size) {
+            auto* out = static_cast<std::vector<uint8_t>*>(context);
+            out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        },
+        &jpeg, 16, 16, 3, rgb.data(), 90);
+    const std::vector<uint8_t> stripped = withoutHuffmanTables(jpeg);
+    ASSERT_LT(stripped.size(), jpeg.size());
+
+    int w = 0, h = 0, channels = 0;
+    unsigned char* whole = Torvane::ImageDecoder::loadImageFromMemory(jpeg.data(), jpeg.size(), w, h, channels);
+    ASSERT_NE(whole, nullptr) << Torvane::ImageDecoder::lastResult();
+    // Missing tables are the standard ones (as motion JPEG frames leave them
+    // out), which the encoder used: the same pixels, every run.
+    unsigned char* again =
+        Torvane::ImageDecoder::loadImageFromMemory(stripped.data(), stripped.size(), w, h, channels);
+    ASSERT_NE(again, nullptr) << Torvane::ImageDecoder::lastResult();
+    EXPECT_EQ(std::vector<uint8_t>(again, again + 16 * 16 * 4), std::vector<uint8_t>(whole, whole + 16 * 16 * 4));
+    Torvane::ImageDecoder::freeImageData(whole);
+    Torvane::ImageDecoder::freeImageData(again);
+
+    // Cut anywhere, the stream is refused or decodes; it never crashes.
+    for (size_t length = 3; length < stripped.size(); length += 17) {
+        unsigned char* cut = Torvane::ImageDecoder::loadImageFromMemory(stripped.data(), length, w, h, channels);
+        Torvane::ImageDecoder::freeImageData(cut);
+    }
 }
 
 // A PNG signature and header claiming the given size, and no pixel data.

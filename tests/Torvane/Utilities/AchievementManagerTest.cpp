@@ -133,7 +133,8 @@ TEST_F(AchievementManagerTest, ProgressOnlyRises)
         {50.0f, true, 50.0f},
         {50.0f, false, 50.0f},
         {30.0f, false, 50.0f},
-        {100.0f, true, 100.0f},
+        // Beyond complete is complete: stored and announced as 100.
+        {150.0f, true, 100.0f},
         {100.0f, false, 100.0f},
         {0.0f, false, 100.0f},
     };

@@ -114,4 +114,26 @@ TEST_F(GameSettingsProgressTest, PacksOpenWhenTheirThresholdsAreMet)
     EXPECT_EQ(packId, -7);
 }
 
+// A damaged or hostile row never takes stars away, and a sum at the int range
+// does not wrap into a negative count that unlocks nothing.
+TEST_F(GameSettingsProgressTest, DamagedStarRowsCountWithinTheirRange)
+{
+    GameSettings::currentStoryline = ST_POBBLE;
+    struct Case {
+        const char* stars;
+        int counted;
+    };
+    // The fixture's counted levels give 7, of which level 1 gave 3.
+    const Case cases[] = {
+        {"2147483647", 2147483647}, {"-2147483648", 4}, {"9223372036854775807", 2147483647}, {"2", 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stars);
+        ASSERT_TRUE(
+            DatabaseManager::queryDatabase(0, std::string("UPDATE LevelInfo SET Stars=") + c.stars + " WHERE ID=1"));
+        EXPECT_EQ(GameSettings::getStarCount(ST_POBBLE), c.counted);
+        int packId = -7;
+        EXPECT_TRUE(GameSettings::canUnlockNextLevelPack(packId, 2147483647));
+    }
+}
+
 } // namespace

@@ -120,6 +120,20 @@ TEST_F(GameCenterManagerTest, AfterAnUpgradeTheResetComesBeforeTheProgressIsSent
     EXPECT_FLOAT_EQ(again.getAchievementForIdentifier("ach.duck")->percentComplete, 20.0f);
 }
 
+TEST_F(GameCenterManagerTest, ReportsBeyondTheRangeAreStoredAtItsEnds)
+{
+    GameCenterManager manager(mStore);
+    manager.authenticateLocalPlayer();
+    manager.reportAchievement(manager.getAchievementForIdentifier("ach.over"), 150.0f);
+    manager.reportAchievement(manager.getAchievementForIdentifier("ach.under"), -20.0f);
+    // Stored as given, the first line would be refused when read back and the
+    // achievement lost.
+    EXPECT_EQ(storeText(), "ach.over\t100\nach.under\t0\n");
+    EXPECT_EQ(GameCenterManager(mStore).serviceProgress(),
+              (std::map<std::string, float>{{"ach.over", 100.0f}, {"ach.under", 0.0f}}));
+    EXPECT_FLOAT_EQ(manager.getAchievementForIdentifier("ach.over")->percentComplete, 100.0f);
+}
+
 TEST_F(GameCenterManagerTest, ProgressSurvivesANewManagerAndBadLinesAreSkipped)
 {
     {

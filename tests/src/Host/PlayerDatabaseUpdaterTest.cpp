@@ -8,13 +8,20 @@
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
 #include "Sound/SoundManager.h"
+#include "Utilities/Clock.h"
 #include "Utilities/Logger.h"
 #include "Utilities/MessageReceiver.h"
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -165,21 +172,184 @@ TEST_F(PlayerDatabaseUpdaterTest, AMissingScriptLeavesTheVersion)
     EXPECT_EQ(PlayerDatabaseUpdater::readVersion(mUser), 7);
 }
 
-TEST_F(PlayerDatabaseUpdaterTest, ACopyWithoutVersionIsReplacedAndKeptAside)
+std::vector<std::string> setAsideCopies(const std::string& folder)
 {
-    std::filesystem::rename(createPlayerDatabase("user.db", "INSERT INTO Settings VALUES ('Marker', 'old');"), mUser);
-    {
-        std::ofstream earlier(mUser + ".unreadable");
-        earlier << "an older unreadable copy";
+    std::vector<std::string> copies;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".unreadable-") != std::string::npos && name.find("-wal") == std::string::npos &&
+            name.find("-shm") == std::string::npos)
+            copies.push_back(entry.path().string());
     }
-    EXPECT_EQ(mUpdater.getDatabaseUpdateSteps(mUser, mSeed), 1);
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(mUpdater.updateDatabase(mUser, mSeed));
-    testing::internal::GetCapturedStderr();
+    return copies;
+}
+
+// Another process's connection to the player's copy.
+class OtherConnection {
+public:
+    explicit OtherConnection(const std::string& path) { sqlite3_open(path.c_str(), &mDb); }
+    ~OtherConnection() { sqlite3_close(mDb); }
+    bool run(const char* sql) { return sqlite3_exec(mDb, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+private:
+    sqlite3* mDb = nullptr;
+};
+
+// Root writes through any permission bit; the check must see what a player
+// sees, so a root test takes an ordinary user's identity for the call.
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser() : mWasRoot(geteuid() == 0)
+    {
+        if (mWasRoot) {
+            EXPECT_EQ(seteuid(65534), 0);
+        }
+    }
+    ~AsOrdinaryUser()
+    {
+        if (mWasRoot) {
+            EXPECT_EQ(seteuid(0), 0);
+        }
+    }
+
+private:
+    bool mWasRoot;
+};
+
+// The faults that once moved the player's progress aside or replaced it. Only
+// a file that is no player database is set aside, and it is always kept.
+TEST_F(PlayerDatabaseUpdaterTest, OnlyAFileThatIsNoPlayerDatabaseIsSetAsideAndEveryCopyIsKept)
+{
+    const std::string marker = "INSERT INTO LevelInfo (ID, Name, PackName, Stars) VALUES (77, 'LN_KEPT', 'LP_A', 3);";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& user)> make;
+        bool setAside;
+        bool succeeds;
+        const char* logged;
+    };
+    const std::vector<Case> cases = {
+        {"locked by another connection (rollback journal)",
+         [&](const std::string& user) {
+             std::filesystem::rename(createPlayerDatabase("made.db", TestSupport::readFixtureText("db/user_v9.sql") +
+                                                                          marker),
+                                     user);
+         },
+         false, false, "locked"},
+        {"not a database",
+         [](const std::string& user) {
+             std::ofstream garbage(user, std::ios::binary);
+             garbage << std::string(4096, 'x');
+         },
+         true, true, "kept as"},
+        {"a database without the player's tables",
+         [&](const std::string& user) {
+             std::filesystem::rename(createDatabase("other.db", "CREATE TABLE Other (A INTEGER);"), user);
+         },
+         true, true, "kept as"},
+        {"progress kept but no version row",
+         [&](const std::string& user) {
+             std::filesystem::rename(createPlayerDatabase("made.db", marker), user);
+         },
+         false, false, "repaired"},
+        {"progress kept but no Settings table",
+         [&](const std::string& user) {
+             std::filesystem::rename(createPlayerDatabase("made.db", marker + "DROP TABLE Settings;"), user);
+         },
+         false, false, "repaired"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(mFolder);
+        std::filesystem::create_directories(mFolder);
+        mSeed = createPlayerDatabase("seed.db", TestSupport::readFixtureText("db/user_v9.sql"));
+        c.make(mUser);
+        const std::string before = fileBytes(mUser);
+        std::unique_ptr<OtherConnection> other;
+        if (std::string(c.logged) == "locked") {
+            other = std::make_unique<OtherConnection>(mUser);
+            ASSERT_TRUE(other->run("BEGIN EXCLUSIVE"));
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(mUpdater.updateDatabase(mUser, mSeed), c.succeeds);
+        const std::string log = testing::internal::GetCapturedStderr();
+        other.reset();
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        const std::vector<std::string> copies = setAsideCopies(mFolder);
+        if (c.setAside) {
+            ASSERT_EQ(copies.size(), 1u);
+            EXPECT_TRUE(fileBytes(copies[0]) == before);
+            EXPECT_NE(log.find(copies[0]), std::string::npos) << log;
+            EXPECT_EQ(PlayerDatabaseUpdater::readVersion(mUser), 9);
+        } else {
+            EXPECT_TRUE(copies.empty());
+            ASSERT_TRUE(DatabaseManager::openDatabase(mUser));
+            EXPECT_EQ(DatabaseManager::numResults("Stars", "LevelInfo", "Name='LN_KEPT' AND Stars=3"), 1);
+            DatabaseManager::closeDatabase();
+        }
+    }
+    // The repaired copies count every step again from the first version.
+    EXPECT_EQ(PlayerDatabaseUpdater::readVersion(mUser), 1);
+    EXPECT_EQ(mUpdater.getDatabaseUpdateSteps(mUser, mSeed), 8);
+}
+
+TEST_F(PlayerDatabaseUpdaterTest, ASecondSetAsideKeepsTheFirstCopy)
+{
+    Torvane::Clock::set(1700000000);
+    for (const char* bytes : {"first unreadable copy", "second unreadable copy"}) {
+        {
+            std::ofstream garbage(mUser, std::ios::binary);
+            garbage << bytes << std::string(4096, ' ');
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(mUpdater.updateDatabase(mUser, mSeed));
+        testing::internal::GetCapturedStderr();
+    }
+    std::vector<std::string> copies = setAsideCopies(mFolder);
+    std::sort(copies.begin(), copies.end());
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(fileBytes(copies[0]).rfind("first", 0), 0u) << copies[0];
+    EXPECT_EQ(fileBytes(copies[1]).rfind("second", 0), 0u) << copies[1];
     EXPECT_EQ(PlayerDatabaseUpdater::readVersion(mUser), 9);
-    EXPECT_EQ(PlayerDatabaseUpdater::readVersion(mUser + ".unreadable"), -1);
-    ASSERT_TRUE(DatabaseManager::openDatabase(mUser + ".unreadable"));
-    EXPECT_EQ(DatabaseManager::numResults("Value", "Settings", "Name='Marker'"), 1);
+}
+
+TEST_F(PlayerDatabaseUpdaterTest, AReadOnlyCopyIsNeverReplacedAndRefusedOnceAtOpen)
+{
+    makeUserCopy("db/user_v7.sql");
+    const std::string before = fileBytes(mUser);
+    std::filesystem::permissions(mFolder, std::filesystem::perms::all);
+    std::filesystem::permissions(mUser, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                            std::filesystem::perms::others_read);
+    std::string log;
+    {
+        AsOrdinaryUser player;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(mUpdater.getDatabaseUpdateSteps(mUser, mSeed), 1);
+        EXPECT_FALSE(mUpdater.updateDatabase(mUser, mSeed));
+        EXPECT_FALSE(DatabaseManager::openDatabase(mUser));
+        log = testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(countLines(log, "read-only"), 1) << log;
+    EXPECT_NE(log.find(mUser), std::string::npos) << log;
+    EXPECT_TRUE(fileBytes(mUser) == before);
+    EXPECT_TRUE(setAsideCopies(mFolder).empty());
+}
+
+TEST_F(PlayerDatabaseUpdaterTest, AFirstInstallWritesThroughATemporaryFileOfItsOwn)
+{
+    // A link planted where the old fixed temporary name was.
+    const std::string outside = mFolder + "/outside";
+    std::filesystem::create_directories(outside);
+    {
+        std::ofstream victim(outside + "/victim");
+        victim << "untouched";
+    }
+    std::filesystem::create_directories(mFolder + "/user");
+    const std::string user = mFolder + "/user/tillow-Lite.db";
+    std::filesystem::create_symlink(outside + "/victim", user + ".tmp");
+    EXPECT_TRUE(mUpdater.updateDatabase(user, mSeed));
+    EXPECT_EQ(fileBytes(outside + "/victim"), "untouched");
+    EXPECT_EQ(PlayerDatabaseUpdater::readVersion(user), 9);
 }
 
 TEST_F(PlayerDatabaseUpdaterTest, AMissingOrUnreadableSeedNeverTouchesTheUserCopy)

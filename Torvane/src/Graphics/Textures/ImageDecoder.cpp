@@ -1,10 +1,12 @@
 #include "Graphics/Textures/ImageDecoder.h"
 
+#include "Graphics/Textures/JPEGDecoder.h"
 #include "Graphics/Textures/TextureFileFormats.h"
 
 #include <stb_image.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace Torvane {
@@ -37,6 +39,15 @@ unsigned char* ImageDecoder::loadImageFromMemory(const unsigned char* buffer, un
         sLastResult = "not a PNG or JPEG image";
         return nullptr;
     }
+    if (isJPEG(buffer, length)) {
+        // Not through stb: its JPEG reader reads tables a hostile file never
+        // defined.
+        const char* reason = nullptr;
+        unsigned char* pixels =
+            JPEGDecoder::decode(buffer, length, kMaxTextureDimension, width, height, channels, reason);
+        sLastResult = reason;
+        return pixels;
+    }
     const int size = static_cast<int>(length);
     int w = 0, h = 0, n = 0;
     if (!stbi_info_from_memory(buffer, size, &w, &h, &n)) {
@@ -62,7 +73,9 @@ unsigned char* ImageDecoder::loadImageFromMemory(const unsigned char* buffer, un
 
 void ImageDecoder::freeImageData(unsigned char* pixels)
 {
-    stbi_image_free(pixels);
+    // stb allocates from the C heap too (its default allocator), so one
+    // free serves both decoders.
+    std::free(pixels);
 }
 
 const char* ImageDecoder::lastResult()

@@ -514,6 +514,37 @@ TEST_F(LevelScreenGLTest, BookingAddsCountsAndKeepsTheBestResults)
     EXPECT_EQ(level.mPendingPlays, 5);
 }
 
+// Counts stored at or beyond the int range, or below zero, neither wrap nor
+// stay negative when the next result is added.
+TEST_F(LevelScreenGLTest, BookingSaturatesDamagedCounts)
+{
+    serve("/Levels/test.png", 40);
+    Screen_WaterTest& level = start(Torvane::PropertyList());
+    GameSettings::currentLevelPackName = "LP_ONE";
+    GameSettings::currentLevelPackIndex = 0;
+    GameSettings::currentLevelName = "LN_ONE";
+    const Torvane::DatabaseValues one{Torvane::DatabaseValue("LN_ONE")};
+    struct Case {
+        const char* stored;
+        int booked;
+    };
+    const Case cases[] = {{"2147483647", 2147483647}, {"9223372036854775807", 2147483647}, {"-50", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const std::string stored = c.stored;
+        ASSERT_TRUE(Torvane::DatabaseManager::queryDatabase(
+            0, "UPDATE LevelInfo SET TimesPlayed=" + stored + ", TimesFinished=" + stored + ", PlayTime=" + stored +
+                   " WHERE Name='LN_ONE'"));
+        level.mPendingPlays = 1;
+        level.mPendingFinishes = 1;
+        level.mSessionPlayTime = 1.5f;
+        level.preloadLevel(true);
+        EXPECT_EQ(intAt("TimesPlayed", "LevelInfo", "Name = ?", one), c.booked);
+        EXPECT_EQ(intAt("TimesFinished", "LevelInfo", "Name = ?", one), c.booked);
+        EXPECT_EQ(intAt("PlayTime", "LevelInfo", "Name = ?", one), c.booked);
+    }
+}
+
 TEST_F(LevelScreenGLTest, ChallengeBookingAddsOnlyWhatCameSinceTheLastOne)
 {
     serve("/Levels/test.png", 40);

@@ -1,7 +1,7 @@
-#include "WaterTestEndFixture.h"
+#include "src/Screens/Level/WaterTestEndFixture.h"
 
 #include "Database/DatabaseIterator.h"
-#include "Screens/ScreenTypes.h"
+#include "Screens/Base/ScreenTypes.h"
 
 // A level whose file or picture cannot be read is no level to play, and
 // above all no level to win: the player is taken back to the chooser.
