@@ -23,7 +23,7 @@ TEST_F(LevelCameraTest, APullBackIntoTheWorldClearsTheFluidTrail)
     ASSERT_FALSE(screen->mCameraController->isAnimating());
     const float half = screen->mCamera->getSize().y * 0.5f;
     screen->mCamera->setPosition(Vector2(screen->mCamera->getPosition().x, world.mWorldBounds.Min.y - 10.0f + half));
-    screen->_updateCameraBoundsAndPlayTime(0.0f);
+    screen->_updateCameraBoundsAndPlayTime(0.0f, true);
     const float before = screen->mCamera->getPosition().y;
     world.mFluids->mAlphaPersistence = true;
     screen->_clipCameraToWorld();
