@@ -535,6 +535,7 @@ TEST_F(LevelScreenGLTest, BookingSaturatesDamagedCounts)
         ASSERT_TRUE(Torvane::DatabaseManager::queryDatabase(
             0, "UPDATE LevelInfo SET TimesPlayed=" + stored + ", TimesFinished=" + stored + ", PlayTime=" + stored +
                    " WHERE Name='LN_ONE'"));
+        level.mRunBooked = false;
         level.mPendingPlays = 1;
         level.mPendingFinishes = 1;
         level.mSessionPlayTime = 1.5f;
