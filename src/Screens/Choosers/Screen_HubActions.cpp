@@ -1,5 +1,6 @@
 #include "Screens/Choosers/Screen_Hub.h"
 
+#include "Screens/Base/HostMessage.h"
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
@@ -29,13 +30,6 @@ const char* const kFirstPack = "LP_ONE";
 const int kLevelsPerMysteryPack = 20;
 const int kWhatsNewDialogue = 18;
 const int kGiftDialogue = 5;
-
-void send(int id, const Torvane::PropertyList& properties = Torvane::PropertyList())
-{
-    Torvane::Message message(Torvane::MC_APPLICATION, id);
-    message.mProperties = properties;
-    Torvane::BroadcastManager::getInstancePtr()->messageTx(message);
-}
 
 int intValue(const Torvane::PropertyList& properties, const char* key, int fallback)
 {
@@ -81,7 +75,7 @@ void Screen_Hub::_openWhatsNew(int id, const ButtonInfo& info)
     event.setValueForKey("Event", Torvane::Property("MiscEvent"));
     event.setValueForKey("WhatsNewAlertID", Torvane::Property(id));
     event.setValueForKey("ScreenName", Torvane::Property("Screen_Hub"));
-    send(MID_LogAnalyticsEvent, event);
+    sendToHost(MID_LogAnalyticsEvent, event);
 
     GameSettings::currentStoryline = RururuvoConstants::ST_POBBLE;
     int levels = 0;
@@ -109,7 +103,7 @@ void Screen_Hub::_enterStoryline(int widgetId, int id, const ButtonInfo& info)
     Torvane::DatabaseManager::updateEntry("HubInfo", "AlertText=''", "ID=?", Torvane::DatabaseValues{id});
     if (info.mStoryline == -1) {
         if (widgetId - WN_TEXT_BUTTON == mDovelDemoPanelID || widgetId - WN_MAIN_PICTURE == mDovelDemoPanelID)
-            send(MID_CheckDovelDemoDownloaded);
+            sendToHost(MID_CheckDovelDemoDownloaded);
         return;
     }
     GameSettings::currentStoryline = info.mStoryline;
@@ -121,7 +115,7 @@ void Screen_Hub::_enterStoryline(int widgetId, int id, const ButtonInfo& info)
             GameSettings::currentLevelPackFacebookName = pack.getStringAtIndex(0);
             Torvane::PropertyList like;
             like.setValueForKey("LevelPackID", Torvane::Property(GameSettings::currentLevelPackFacebookName));
-            send(MID_LikeFacebookPack, like);
+            sendToHost(MID_LikeFacebookPack, like);
         }
         bool goToLevelSelect = false;
         GameSettings::goPlayPack(kFirstPack, 0, goToLevelSelect);
@@ -163,11 +157,11 @@ bool Screen_Hub::messageRx(const Torvane::Message& message)
         Torvane::PropertyList event;
         event.setValueForKey("Event", Torvane::Property("MiscEvent"));
         event.setValueForKey("GiftApp", Torvane::Property(yes ? 1 : 0));
-        send(MID_LogAnalyticsEvent, event);
+        sendToHost(MID_LogAnalyticsEvent, event);
         if (yes) {
             Torvane::PropertyList link;
             link.setValueForKey("URLName", Torvane::Property(2));
-            send(MID_OpenLink, link);
+            sendToHost(MID_OpenLink, link);
         }
         return true;
     }

@@ -1,5 +1,6 @@
 #include "Screens/Choosers/Screen_Upsell.h"
 
+#include "Screens/Base/HostMessage.h"
 #include "Game/GameSettings.h"
 #include "Game/RururuvoConstants.h"
 #include "Graphics/BitmapFont.h"
@@ -27,17 +28,6 @@
 
 namespace Rururuvo {
 
-namespace {
-
-void send(int id, const Torvane::PropertyList& properties = Torvane::PropertyList())
-{
-    Torvane::Message message(Torvane::MC_APPLICATION, id);
-    message.mProperties = properties;
-    Torvane::BroadcastManager::getInstancePtr()->messageTx(message);
-}
-
-} // namespace
-
 Screen_Upsell::Screen_Upsell() : VLScreen(ST_Upsell), mFromLevel(false) {}
 
 Screen_Upsell::~Screen_Upsell() = default;
@@ -54,14 +44,14 @@ void Screen_Upsell::enter()
     Torvane::PropertyList entered;
     entered.setValueForKey("Event", Torvane::Property("ScreenEvent"));
     entered.setValueForKey("ScreenEnter", Torvane::Property("Screen_Upsell"));
-    send(MID_LogAnalyticsEvent, entered);
+    sendToHost(MID_LogAnalyticsEvent, entered);
 
     _buildUI();
 
     Torvane::SoundManager* sound = Torvane::SoundManager::getInstancePtr();
     if (GameSettings::musicOn && (sound->getCurrentMusicGroup() != MUSIC_GROUP || !sound->isMusicPlaying()))
         sound->playMusicFromGroup(MUSIC_GROUP, false);
-    send(MID_HideAds);
+    sendToHost(MID_HideAds);
 }
 
 void Screen_Upsell::_buildUI()
@@ -151,7 +141,7 @@ void Screen_Upsell::exit()
 
 void Screen_Upsell::regainedTop()
 {
-    send(MID_HideAds);
+    sendToHost(MID_HideAds);
 }
 
 void Screen_Upsell::update(float elapsed, bool)
@@ -174,7 +164,7 @@ void Screen_Upsell::draw(int layer)
 void Screen_Upsell::handleEvent(int widgetId, const Torvane::Widget::WidgetActionRet&, Torvane::Widget*)
 {
     if (widgetId == ANNOUNCE_BUTTON)
-        send(MID_PressUpsellButton4);
+        sendToHost(MID_PressUpsellButton4);
     else if (widgetId == BACK_BUTTON)
         backKeyPressed();
 }

@@ -1,5 +1,6 @@
 #include "Screens/Galleries/Screen_Achievements.h"
 
+#include "Screens/Base/HostMessage.h"
 #include "Game/GameSettings.h"
 #include "Game/RururuvoConstants.h"
 #include "Graphics/BitmapFont.h"
@@ -40,13 +41,6 @@ using Torvane::Widget_PushButton;
 const char* const kLayoutFile = "/Data/SN_Achievements-Lite.xml";
 const float kRadiansToDegrees = 57.29578f;
 
-void send(int id, const Torvane::PropertyList& properties = Torvane::PropertyList())
-{
-    Torvane::Message message(Torvane::MC_APPLICATION, id);
-    message.mProperties = properties;
-    Torvane::BroadcastManager::getInstancePtr()->messageTx(message);
-}
-
 Torvane::SharedPtr<Torvane::Texture> texture(const std::string& path)
 {
     return Torvane::TextureManager::getManager()->getTexture(path, Torvane::SharedPtr<Torvane::Callback>(),
@@ -57,7 +51,7 @@ void showAds()
 {
     Torvane::PropertyList screen;
     screen.setValueForKey("ScreenName", Torvane::Property(static_cast<int>(ST_Achievements)));
-    send(MID_ShowAds, screen);
+    sendToHost(MID_ShowAds, screen);
 }
 
 } // namespace
@@ -75,7 +69,7 @@ void Screen_Achievements::enter()
     Torvane::PropertyList entered;
     entered.setValueForKey("Event", Torvane::Property("ScreenEvent"));
     entered.setValueForKey("ScreenEnter", Torvane::Property("Screen_Achievements"));
-    send(MID_LogAnalyticsEvent, entered);
+    sendToHost(MID_LogAnalyticsEvent, entered);
 
     _buildUI();
 
@@ -272,7 +266,7 @@ void Screen_Achievements::_layOutPage()
 
     if (Widget* platform = mWidgetMgr->getWidget(PLATFORM_BUTTON))
         platform->mVisible = false;
-    send(MID_RequestAchievementsUi);
+    sendToHost(MID_RequestAchievementsUi);
 }
 
 void Screen_Achievements::update(float elapsed, bool)
@@ -298,7 +292,7 @@ void Screen_Achievements::handleEvent(int widgetId, const Torvane::Widget::Widge
     if (widgetId == BACK_BUTTON) {
         backKeyPressed();
     } else if (widgetId == PLATFORM_BUTTON) {
-        send(MID_ShowAchievements);
+        sendToHost(MID_ShowAchievements);
     } else if (widgetId >= FIRST_PICTURE && widgetId <= TILTED_PICTURE) {
         const size_t i = static_cast<size_t>(widgetId - FIRST_PICTURE);
         if (mDialogueOpen || i >= mTitleKeys.size())

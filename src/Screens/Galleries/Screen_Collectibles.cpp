@@ -1,5 +1,6 @@
 #include "Screens/Galleries/Screen_Collectibles.h"
 
+#include "Screens/Base/HostMessage.h"
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
@@ -47,13 +48,6 @@ const int kSkippedBonusRow = 1;
 const Torvane::Color kFaintSilhouette(0, 0, 0, 100);
 const Torvane::Color kGreyed(100, 100, 100, 100);
 
-void send(int id, const Torvane::PropertyList& properties = Torvane::PropertyList())
-{
-    Torvane::Message message(Torvane::MC_APPLICATION, id);
-    message.mProperties = properties;
-    Torvane::BroadcastManager::getInstancePtr()->messageTx(message);
-}
-
 Torvane::SharedPtr<Torvane::Texture> texture(const std::string& path)
 {
     return Torvane::TextureManager::getManager()->getTexture(path, Torvane::SharedPtr<Torvane::Callback>(),
@@ -64,7 +58,7 @@ void showAds()
 {
     Torvane::PropertyList screen;
     screen.setValueForKey("ScreenName", Torvane::Property(static_cast<int>(ST_Collectibles)));
-    send(MID_ShowAds, screen);
+    sendToHost(MID_ShowAds, screen);
 }
 
 } // namespace
@@ -86,7 +80,7 @@ void Screen_Collectibles::enter()
     Torvane::PropertyList entered;
     entered.setValueForKey("Event", Torvane::Property("ScreenEvent"));
     entered.setValueForKey("ScreenEnter", Torvane::Property("Screen_Collectibles"));
-    send(MID_LogAnalyticsEvent, entered);
+    sendToHost(MID_LogAnalyticsEvent, entered);
 
     _buildUI();
 
@@ -101,12 +95,12 @@ void Screen_Collectibles::enter()
         showAds();
         return;
     }
-    send(MID_HideAds);
+    sendToHost(MID_HideAds);
     if (Torvane::AchievementManager::getInstancePtr()->reportAchievement(kBonusAchievement, 100.0f, true)) {
         Torvane::PropertyList achieved;
         achieved.setValueForKey("Event", Torvane::Property("AchievementEvent"));
         achieved.setValueForKey("Achievement", Torvane::Property(kBonusAchievement));
-        send(MID_LogAnalyticsEvent, achieved);
+        sendToHost(MID_LogAnalyticsEvent, achieved);
     }
 }
 

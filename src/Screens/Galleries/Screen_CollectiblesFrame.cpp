@@ -1,5 +1,6 @@
 #include "Screens/Galleries/Screen_Collectibles.h"
 
+#include "Screens/Base/HostMessage.h"
 #include "Game/GameSettings.h"
 #include "Graphics/GLHeaders.h"
 #include "Graphics/GUI/WidgetManager.h"
@@ -24,18 +25,11 @@ using Torvane::Vector2;
 
 const int kLastWidgetLayerBeforeOverlay = 5;
 
-void send(int id, const Torvane::PropertyList& properties = Torvane::PropertyList())
-{
-    Torvane::Message message(Torvane::MC_APPLICATION, id);
-    message.mProperties = properties;
-    Torvane::BroadcastManager::getInstancePtr()->messageTx(message);
-}
-
 void showAds()
 {
     Torvane::PropertyList screen;
     screen.setValueForKey("ScreenName", Torvane::Property(static_cast<int>(ST_Collectibles)));
-    send(MID_ShowAds, screen);
+    sendToHost(MID_ShowAds, screen);
 }
 
 } // namespace
@@ -161,7 +155,7 @@ void Screen_Collectibles::handleEvent(int widgetId, const Torvane::Widget::Widge
         Torvane::PropertyList pressed;
         pressed.setValueForKey("Event", Torvane::Property("MiscEvent"));
         pressed.setValueForKey("CollectiblePressed", Torvane::Property(id));
-        send(MID_LogAnalyticsEvent, pressed);
+        sendToHost(MID_LogAnalyticsEvent, pressed);
     } else if (widgetId == SPECIAL_PEMBRACK) {
         GameSettings::goPlayLevel("/Levels/PEMBRACK", -1, noStorylines);
     } else if (widgetId == SPECIAL_GOOD_MORNING) {

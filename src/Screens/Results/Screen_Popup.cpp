@@ -1,5 +1,6 @@
 #include "Screens/Results/Screen_Popup.h"
 
+#include "Screens/Base/HostMessage.h"
 #include "Game/GameSettings.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
@@ -32,13 +33,6 @@ namespace {
 const int kResultJingleGroup = 121;
 const int kMysteryJingleGroup = 295;
 const uint32_t kTabletFamily = 16384;
-
-void send(int id, const Torvane::PropertyList& properties)
-{
-    Torvane::Message message(Torvane::MC_APPLICATION, id);
-    message.mProperties = properties;
-    Torvane::BroadcastManager::getInstancePtr()->messageTx(message);
-}
 
 bool flag(const Torvane::PropertyList& properties, const char* key, bool fallback)
 {
@@ -248,7 +242,7 @@ void Screen_Popup::enter()
     Torvane::PropertyList analytics;
     analytics.setValueForKey("Event", Torvane::Property("ScreenEvent"));
     analytics.setValueForKey("ScreenEnter", Torvane::Property("Screen_Popup"));
-    send(MID_LogAnalyticsEvent, analytics);
+    sendToHost(MID_LogAnalyticsEvent, analytics);
     mTimeSinceEnter = 0.0f;
 
     _loadCharacter();
@@ -273,11 +267,11 @@ void Screen_Popup::enter()
         _levelPreload();
     }
     if (!mCurtainOnly) {
-        send(MID_AnnounceLevelResults, Torvane::PropertyList());
+        sendToHost(MID_AnnounceLevelResults, Torvane::PropertyList());
         if (!mShowAdsPending) {
             Torvane::PropertyList ads;
             ads.setValueForKey("ScreenName", Torvane::Property(static_cast<int>(ST_Popup)));
-            send(MID_ShowAds, ads);
+            sendToHost(MID_ShowAds, ads);
         }
     }
 }
@@ -385,7 +379,7 @@ void Screen_Popup::regainedTop()
     if (!mShowAdsPending) {
         Torvane::PropertyList ads;
         ads.setValueForKey("ScreenName", Torvane::Property(static_cast<int>(ST_Popup)));
-        send(MID_ShowAds, ads);
+        sendToHost(MID_ShowAds, ads);
     }
 }
 

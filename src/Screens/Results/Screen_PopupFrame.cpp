@@ -1,5 +1,6 @@
 #include "Screens/Results/Screen_Popup.h"
 
+#include "Screens/Base/HostMessage.h"
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Database/DatabaseIterator.h"
 #include "Game/GameSettings.h"
@@ -49,13 +50,6 @@ Torvane::Color scaled(const Torvane::Color& color, float f)
     return Torvane::ParticleSet::scaleColor(color, f);
 }
 
-void send(int id, const Torvane::PropertyList& properties)
-{
-    Torvane::Message message(Torvane::MC_APPLICATION, id);
-    message.mProperties = properties;
-    Torvane::BroadcastManager::getInstancePtr()->messageTx(message);
-}
-
 } // namespace
 
 void Screen_Popup::update(float elapsed, bool isTop)
@@ -70,7 +64,7 @@ void Screen_Popup::update(float elapsed, bool isTop)
     if (mShowAdsPending && NotificationSingleton::getInstancePtr()->isIdle()) {
         Torvane::PropertyList ads;
         ads.setValueForKey("ScreenName", Torvane::Property(static_cast<int>(ST_Popup)));
-        send(MID_ShowAds, ads);
+        sendToHost(MID_ShowAds, ads);
         mShowAdsPending = false;
     }
     mWidgetMgr->update(elapsed);

@@ -1,5 +1,6 @@
 #include "Screens/Results/Screen_Popup.h"
 
+#include "Screens/Base/HostMessage.h"
 #include "Database/DatabaseIterator.h"
 #include "Game/GameSettings.h"
 #include "Game/TextFormatter.h"
@@ -34,13 +35,6 @@ const int kLoginFailedDialogue = 17;
 const int kPublishPromptDialogue = 20;
 const int kNetworkDownSoundGroup = 15;
 const size_t kLikeTextLimit = 511;
-
-void send(int id, const Torvane::PropertyList& properties = Torvane::PropertyList())
-{
-    Torvane::Message message(Torvane::MC_APPLICATION, id);
-    message.mProperties = properties;
-    Torvane::BroadcastManager::getInstancePtr()->messageTx(message);
-}
 
 int intOf(const Torvane::Message& message, const char* key)
 {
@@ -107,9 +101,9 @@ void Screen_Popup::_pressLike()
     event.setValueForKey("LikeButton", Torvane::Property(1));
     event.setValueForKey("PackName", Torvane::Property(GameSettings::currentLevelPackName));
     event.setValueForKey("LevelName", Torvane::Property(GameSettings::currentLevelName));
-    send(MID_LogAnalyticsEvent, event);
+    sendToHost(MID_LogAnalyticsEvent, event);
     mLikePending = true;
-    send(MID_CheckNetwork);
+    sendToHost(MID_CheckNetwork);
     mUserLikes = true;
 }
 
@@ -158,7 +152,7 @@ void Screen_Popup::_onNetworkStatus(const Torvane::Message& message, bool& handl
         // Set before the log-in goes out: a host may answer inside the send.
         if (mLikeCount == 0)
             mRefreshLikesAfterLike = true;
-        send(MID_LogInFacebook);
+        sendToHost(MID_LogInFacebook);
     } else if (mLikePending) {
         mLikePending = false;
         Torvane::SoundManager::getInstancePtr()->playSoundFromGroup(kNetworkDownSoundGroup, 1.0f, 1.0f);
@@ -177,7 +171,7 @@ void Screen_Popup::_onLoginState(const Torvane::Message& message)
         // The pending like and the queue stay: this pop-up tries no more.
         _showDialogue(kLoginFailedDialogue, 0, "WHOOPS", "ERROR_OCCURED");
     } else if (mLikePending) {
-        send(MID_LikeLevel, levelKeys());
+        sendToHost(MID_LikeLevel, levelKeys());
     } else {
         mSocialActionIndex = -1;
         _publishNextFacebookAction();
@@ -204,7 +198,7 @@ void Screen_Popup::_onLikeResult(const Torvane::Message& message)
 {
     mLikePending = false;
     if (mRefreshLikesAfterLike)
-        send(MID_RequestLevelLikes, levelKeys());
+        sendToHost(MID_RequestLevelLikes, levelKeys());
     else
         _hideLikeAndEnlargenLikeLabel();
     mRefreshLikesAfterLike = false;
@@ -262,7 +256,7 @@ void Screen_Popup::_publishLevelResultsToFacebook()
                                 achievement->identifier.c_str());
     }
     achievements->clearCompletedAchievementsToPublishToFacebook();
-    send(MID_CheckNetwork);
+    sendToHost(MID_CheckNetwork);
 }
 
 void Screen_Popup::_publishNextFacebookAction()
@@ -274,7 +268,7 @@ void Screen_Popup::_publishNextFacebookAction()
     }
     // A copy: the host may answer inside the send and change the queue.
     const Torvane::PropertyList action = mSocialActions[static_cast<size_t>(mSocialActionIndex)];
-    send(MID_PublishFacebookAction, action);
+    sendToHost(MID_PublishFacebookAction, action);
 }
 
 void Screen_Popup::_updateFacebookLikeLabel(const std::string& format)

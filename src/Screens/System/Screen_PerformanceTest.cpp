@@ -1,5 +1,6 @@
 #include "Screens/System/Screen_PerformanceTest.h"
 
+#include "Screens/Base/HostMessage.h"
 #include "Game/GameSettings.h"
 #include "Graphics/GLHeaders.h"
 #include "Graphics/GraphicsGL.h"
@@ -25,17 +26,6 @@
 
 namespace Rururuvo {
 
-namespace {
-
-void send(int id, const Torvane::PropertyList& properties = Torvane::PropertyList())
-{
-    Torvane::Message message(Torvane::MC_APPLICATION, id);
-    message.mProperties = properties;
-    Torvane::BroadcastManager::getInstancePtr()->messageTx(message);
-}
-
-} // namespace
-
 Screen_PerformanceTest::Screen_PerformanceTest()
     : VLScreen(ST_PerformanceTest), mWindowTime(0.0f), mWindowFrames(0), mQualityLevel(4), mWarmedUp(false),
       mFinished(false), mReady(false), mLongestFrame(0.0f), mSecondLongestFrame(0.0f)
@@ -54,14 +44,14 @@ void Screen_PerformanceTest::enter()
     Torvane::PropertyList analytics;
     analytics.setValueForKey("Event", Torvane::Property("ScreenEvent"));
     analytics.setValueForKey("ScreenEnter", Torvane::Property("Screen_PerformanceTest"));
-    send(MID_LogAnalyticsEvent, analytics);
+    sendToHost(MID_LogAnalyticsEvent, analytics);
 
     // Without render targets the higher levels cannot draw at all.
     if (!Torvane::GraphicsGL::getExtensions().hasRenderToTexture)
         mQualityLevel = 1;
     _applyQuality();
     _buildUI();
-    send(MID_HideAds);
+    sendToHost(MID_HideAds);
 }
 
 void Screen_PerformanceTest::_applyQuality()
@@ -199,7 +189,7 @@ void Screen_PerformanceTest::_finish(bool tooSlow, int targetFramerate)
         GameSettings::updateSettingsDatabaseEntry("Graphics", "0");
         Torvane::PropertyList quality;
         quality.setValueForKey("percent", Torvane::Property(0.75f));
-        send(MID_SetQualityPercent, quality);
+        sendToHost(MID_SetQualityPercent, quality);
     } else {
         GameSettings::TargetFramerate = targetFramerate;
         GameSettings::updateSettingsDatabaseEntry("Graphics", std::to_string(mQualityLevel));
