@@ -105,7 +105,7 @@ TEST_F(Screen_EditorLinksGLTest, EachPairOfObjectsLinksItsOwnWay)
 
 TEST_F(Screen_EditorLinksGLTest, YSwitchConnectionsStepThroughTheirBands)
 {
-    Screen_Editor& e = openLinks();
+    openLinks();
 
     // A lone connection from a Y-switch to a pouring spout: top, left, right, none.
     entry("ysw2").connections.clear();
@@ -121,10 +121,10 @@ TEST_F(Screen_EditorLinksGLTest, YSwitchConnectionsStepThroughTheirBands)
     }
     EXPECT_EQ(seen, (Strings{"1,1 1", "0,1 1", "0,0 1", "0,0 0"}));
 
-    // Two Y-switches: the one selected first into an empty selection leads.
-    // ysw2 feeds ysw from its top band and spoutB from its left band; ysw
-    // feeds ysw2 from its right band.
-    openLinks();
+    // On a fresh editor, two Y-switches: the one selected first into an empty
+    // selection leads. ysw2 feeds ysw from its top band and spoutB from its
+    // left band; ysw feeds ysw2 from its right band.
+    Screen_Editor& e = openLinks();
     select({"ysw", "ysw2"});
     EXPECT_EQ(e.mFirstYSwitch, object("ysw"));
     press(11);
