@@ -124,13 +124,7 @@ void Screen_Upsell::_layOutDescription()
 
 void Screen_Upsell::_fileExistsCallback(void* result)
 {
-    const auto* answer = static_cast<const Torvane::FileManager::FileExistsCallbackParameters*>(result);
-    if (!answer->exists || !answer->userData || !answer->userData->keyExists(kLocalisedTextureKey))
-        return;
-    if (auto* picture = dynamic_cast<Torvane::Widget_Label*>(mWidgetMgr->getWidget(PICTURE)))
-        picture->setBGTexture(Torvane::TextureManager::getManager()->getTexture(
-            answer->path, Torvane::SharedPtr<Torvane::Callback>(), Torvane::FileManager::PP_PLATFORM_TAGS_FIRST,
-            false));
+    showFoundLocalisedImage(result, *mWidgetMgr, PICTURE);
 }
 
 void Screen_Upsell::exit()

@@ -90,13 +90,7 @@ void Screen_KorrinUpsell::_setGameLogoForLanguage()
 
 void Screen_KorrinUpsell::_localizedLogoExists(void* result)
 {
-    const auto* answer = static_cast<const Torvane::FileManager::FileExistsCallbackParameters*>(result);
-    if (!answer->exists || !answer->userData || !answer->userData->keyExists(kLocalisedTextureKey))
-        return;
-    if (auto* logo = dynamic_cast<Torvane::Widget_Label*>(mWidgetMgr->getWidget(LOGO)))
-        logo->setBGTexture(Torvane::TextureManager::getManager()->getTexture(
-            answer->path, Torvane::SharedPtr<Torvane::Callback>(), Torvane::FileManager::PP_PLATFORM_TAGS_FIRST,
-            false));
+    showFoundLocalisedImage(result, *mWidgetMgr, LOGO);
 }
 
 void Screen_KorrinUpsell::regainedTop()

@@ -1,5 +1,9 @@
 #include "Screens/Menus/LocalisedImage.h"
 
+#include "Graphics/GUI/WidgetManager.h"
+#include "Graphics/GUI/Widget_Label.h"
+#include "Graphics/Textures/TextureManager.h"
+#include "IO/FileManager.h"
 #include "Text/TextManager.h"
 
 namespace Rururuvo {
@@ -40,6 +44,17 @@ std::string advertImagePath(const std::string& path)
     if (code == "en" || code == "nl")
         return std::string();
     return withSuffix(path, "_" + code);
+}
+
+void showFoundLocalisedImage(void* fileExistsResult, Torvane::WidgetManager& widgets, int labelId)
+{
+    const auto* answer = static_cast<const Torvane::FileManager::FileExistsCallbackParameters*>(fileExistsResult);
+    if (!answer->exists || !answer->userData || !answer->userData->keyExists(kLocalisedTextureKey))
+        return;
+    if (auto* label = dynamic_cast<Torvane::Widget_Label*>(widgets.getWidget(labelId)))
+        label->setBGTexture(Torvane::TextureManager::getManager()->getTexture(
+            answer->path, Torvane::SharedPtr<Torvane::Callback>(), Torvane::FileManager::PP_PLATFORM_TAGS_FIRST,
+            false));
 }
 
 } // namespace Rururuvo

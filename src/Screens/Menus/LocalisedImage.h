@@ -2,6 +2,10 @@
 
 #include <string>
 
+namespace Torvane {
+class WidgetManager;
+}
+
 namespace Rururuvo {
 
 // The user-data key that marks an existence check as a localised picture's.
@@ -19,5 +23,9 @@ std::string advertLanguageCode();
 // A picture variant named with "_": "A.png" gives "A_fr.png". Empty in
 // English and Dutch, which show the laid-out picture.
 std::string advertImagePath(const std::string& path);
+
+// The answer to a localised picture's existence check: when the file exists,
+// it becomes the background of the label with that id.
+void showFoundLocalisedImage(void* fileExistsResult, Torvane::WidgetManager& widgets, int labelId);
 
 } // namespace Rururuvo

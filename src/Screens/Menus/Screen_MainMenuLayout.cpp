@@ -100,12 +100,7 @@ void Screen_MainMenu::_showWishLevel()
 
 void Screen_MainMenu::_fileExistsCallback(void* params)
 {
-    const auto* answer = static_cast<const Torvane::FileManager::FileExistsCallbackParameters*>(params);
-    if (!answer->exists || !answer->userData || !answer->userData->keyExists(kLocalisedTextureKey))
-        return;
-    if (auto* logo = dynamic_cast<Torvane::Widget_Label*>(mWidgetMgr->getWidget(201)))
-        logo->setBGTexture(Torvane::TextureManager::getManager()->getTexture(
-            answer->path, Torvane::SharedPtr<Torvane::Callback>(), Torvane::FileManager::PP_PLATFORM_TAGS_FIRST, false));
+    showFoundLocalisedImage(params, *mWidgetMgr, 201);
 }
 
 void Screen_MainMenu::_loadSprites()
