@@ -176,6 +176,9 @@ public:
     static int getStarCount(RururuvoConstants::StorylineType storyline);
     static int getTotalLevelCount(RururuvoConstants::StorylineType storyline, bool includeNegativeIds);
     static int getTotalStarCount(RururuvoConstants::StorylineType storyline);
+    // The most stars a storyline's levels can give: its total less two for
+    // each one-star mystery level counted there at three.
+    static int getMostStarCount(RururuvoConstants::StorylineType storyline);
     static bool canUnlockNextLevelPack(int& packId, int extraStars);
     static bool unlockNextLevelPack(int& packIndex);
     static bool packContainsLevels(const std::string& packName);

@@ -124,6 +124,21 @@ int GameSettings::getTotalStarCount(RururuvoConstants::StorylineType storyline)
     return storyline == RururuvoConstants::ST_MYSTERY ? levels : 3 * levels;
 }
 
+int GameSettings::getMostStarCount(RururuvoConstants::StorylineType storyline)
+{
+    const int total = getTotalStarCount(storyline);
+    if (storyline == RururuvoConstants::ST_MYSTERY)
+        return total;
+    // Only a mystery pack that belongs to this storyline's counted packs
+    // inflated the total; one that lives elsewhere takes nothing away.
+    const DatabaseValues pack{std::string("LP_MYSTERY"), static_cast<int>(storyline)};
+    if (DatabaseManager::numResults("ID", "LevelPackInfo", "PackName = ? AND Storyline = ? AND PackType <> 1", pack) == 0)
+        return total;
+    const int mysteryLevels = DatabaseManager::numResults("ID", "LevelInfo", "PackName = ? AND IgnoreInStarCount = 0",
+                                                          DatabaseValues{std::string("LP_MYSTERY")});
+    return total - 2 * mysteryLevels;
+}
+
 bool GameSettings::canUnlockNextLevelPack(int& packId, int extraStars)
 {
     const int stars = Torvane::Utilities::saturatingAdd(getStarCount(), extraStars);

@@ -22,9 +22,7 @@ void Screen_WorldSelect::_finishHeader()
     const auto storyline = static_cast<RururuvoConstants::StorylineType>(GameSettings::currentStoryline);
     mStoryStarCount = GameSettings::getStarCount(storyline);
     if (auto* counter = dynamic_cast<Torvane::Widget_Label*>(mWidgetMgr->getWidget(1003))) {
-        int total = GameSettings::getTotalStarCount(storyline);
-        if (DatabaseManager::numResults("ID", "LevelPackInfo", "PackName='LP_MYSTERY'") > 0)
-            total -= 2 * DatabaseManager::numResults("ID", "LevelInfo", "PackName='LP_MYSTERY'");
+        const int total = GameSettings::getMostStarCount(storyline);
         counter->setText(std::to_string(mStoryStarCount) + "/" + std::to_string(total));
         if (Torvane::TextManager::mCurrentLanguage == Torvane::LANGUAGE_JAPANESE) {
             const Torvane::Vector2 at = counter->getLocalPosition();

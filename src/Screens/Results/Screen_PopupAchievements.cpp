@@ -10,12 +10,6 @@
 
 namespace Rururuvo {
 
-namespace {
-
-const char* const kMysteryPack = "LP_MYSTERY";
-
-} // namespace
-
 // An achievement already earned does not change again, so it is not counted.
 void Screen_Popup::_reportAchievement(const std::string& id, bool logged, int& count)
 {
@@ -78,12 +72,7 @@ int Screen_Popup::_check3StarPackAchievement()
             return count;
         stars -= current.getIntAtIndex(0);
     }
-    int most = GameSettings::getTotalStarCount(RururuvoConstants::ST_POBBLE);
-    // A mystery level gives one star, not three.
-    if (Torvane::DatabaseManager::numResults("ID", "LevelPackInfo", "PackName = ?",
-                                             Torvane::DatabaseValues{kMysteryPack}) > 0)
-        most -= 2 * Torvane::DatabaseManager::numResults("ID", "LevelInfo", "PackName = ?",
-                                                         Torvane::DatabaseValues{kMysteryPack});
+    const int most = GameSettings::getMostStarCount(RururuvoConstants::ST_POBBLE);
     if (most <= mStars + stars)
         _reportAchievement("ACH_LITE_ALL_DUCKS", true, count);
     return count;

@@ -53,6 +53,14 @@ TEST_F(GameSettingsProgressTest, StarsCountOnlyCountedLevelsOfCountedPacks)
     EXPECT_EQ(GameSettings::getTotalStarCount(ST_TOLVEK), 6);
 }
 
+TEST_F(GameSettingsProgressTest, MostStarsTakeOffMysteryLevelsOnlyWhereTheyAreCounted)
+{
+    // LP_MYSTERY lives in the lost levels here: storyline 0 keeps its total.
+    EXPECT_EQ(GameSettings::getMostStarCount(ST_POBBLE), GameSettings::getTotalStarCount(ST_POBBLE));
+    EXPECT_EQ(GameSettings::getMostStarCount(ST_LOST_LEVELS), GameSettings::getTotalStarCount(ST_LOST_LEVELS) - 2);
+    EXPECT_EQ(GameSettings::getMostStarCount(ST_MYSTERY), GameSettings::getTotalStarCount(ST_MYSTERY));
+}
+
 TEST_F(GameSettingsProgressTest, NextLevelInThePack)
 {
     GameSettings::currentLevelPackName = "A";

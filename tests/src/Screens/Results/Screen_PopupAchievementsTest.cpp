@@ -158,6 +158,12 @@ TEST_F(PopupAchievementsTest, StarsCountTheNewResultAndSkipLevelsOutsideTheCount
          "INSERT INTO LevelPackInfo VALUES(9, 'LP_MYSTERY', 0, 0, 1, 0, 1, '', '', '');"
          "INSERT INTO LevelInfo VALUES(9, 'M1', 'LP_MYSTERY', 1, 1, 0)",
          {"ACH_THREESTAR_LP_A", "ACH_LITE_ALL_DUCKS"}},
+        // Its levels are not in storyline 0's total, so they take nothing off it.
+        {"a mystery pack of another storyline", "A2", 2,
+         "DELETE FROM LevelPackInfo WHERE ID = 9; DELETE FROM LevelInfo WHERE ID = 9;"
+         "INSERT INTO LevelPackInfo VALUES(9, 'LP_MYSTERY', 0, 3, 1, 0, 1, '', '', '');"
+         "INSERT INTO LevelInfo VALUES(9, 'M1', 'LP_MYSTERY', 1, 1, 0), (10, 'M2', 'LP_MYSTERY', 1, 1, 0)",
+         {}},
         {"a challenge", "A2", 3, "", {}},
     };
     for (const auto& c : cases) {
