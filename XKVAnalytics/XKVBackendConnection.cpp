@@ -24,6 +24,20 @@ std::weak_ptr<XKVBackendConnection>& sharedConnection()
     return connection;
 }
 
+struct KeptConnection {
+    bool taken = false;
+    std::shared_ptr<XKVBackendConnection> connection;
+};
+
+KeptConnection& keptConnection()
+{
+    // Made first, so it outlives a connection kept until exit, whose
+    // destructor clears it.
+    sharedConnection();
+    static KeptConnection kept;
+    return kept;
+}
+
 std::string newUUID()
 {
     unsigned char bytes[16] = {};
@@ -61,6 +75,21 @@ XKVBackendConnection::~XKVBackendConnection()
 std::shared_ptr<XKVBackendConnection> XKVBackendConnection::sharedBackendConnection()
 {
     return sharedConnection().lock();
+}
+
+std::shared_ptr<XKVBackendConnection> XKVBackendConnection::sharedAnalyticsConnection()
+{
+    KeptConnection& kept = keptConnection();
+    if (!kept.taken) {
+        kept.taken = true;
+        kept.connection = sharedBackendConnection();
+    }
+    return kept.connection;
+}
+
+void XKVBackendConnection::resetSharedAnalyticsConnection()
+{
+    keptConnection() = KeptConnection{};
 }
 
 void XKVBackendConnection::setApplicationInfo(const std::string& version, const std::string& bundleIdentifier)

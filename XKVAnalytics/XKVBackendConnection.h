@@ -24,6 +24,11 @@ public:
     ~XKVBackendConnection();
     // The most recently created connection while it lives.
     static std::shared_ptr<XKVBackendConnection> sharedBackendConnection();
+    // The shared connection as it was at the first call, kept alive and
+    // answered from then on (none when there was none).
+    static std::shared_ptr<XKVBackendConnection> sharedAnalyticsConnection();
+    // Forgets the kept connection (tests).
+    static void resetSharedAnalyticsConnection();
 
     // Generic signed remote call (unstarted).
     std::shared_ptr<XKVBackendResponse> callRemoteMethod(const std::string& method,

@@ -5,6 +5,7 @@
 #include "IO/XML/PropertyListValue.h"
 #include "Network/HttpTransfer.h"
 
+#include <any>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,6 +52,9 @@ public:
     const XKVPostMap& params() const { return mParams; }
     void setParams(XKVPostMap params);
     const std::shared_ptr<XKVBackendConnection>& connection() const { return mConnection; }
+    // Free attachment for the caller.
+    std::any& object() { return mObject; }
+    void setObject(std::any object) { mObject = std::move(object); }
     const std::string& authUsername() const { return mAuthUsername; }
     const std::string& authPassword() const { return mAuthPassword; }
     void setAuthUsername(const std::string& user) { mAuthUsername = user; }
@@ -71,6 +75,7 @@ private:
     std::optional<Torvane::PropertyListValue> mResponse;
     XKVPostMap mParams;
     std::shared_ptr<XKVBackendConnection> mConnection;
+    std::any mObject;
     bool mDontReturn = false;
     std::shared_ptr<XKVHTTPRequest> mHttpRequest;
     std::string mAuthUsername;

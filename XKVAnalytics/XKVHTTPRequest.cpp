@@ -9,19 +9,42 @@
 
 const char* const kBackendConnectionFailureNotification = "BackendConnectionFailureNotification";
 
-XKVHTTPRequest::XKVHTTPRequest(URLRequest request) : mRequest(std::move(request)) {}
+XKVHTTPRequest::XKVHTTPRequest(std::string url, std::optional<URLRequest> request)
+    : mRequest(std::move(request)), mURL(std::move(url))
+{
+}
 
 std::shared_ptr<XKVHTTPRequest> XKVHTTPRequest::dataWithURL(const std::string& url)
 {
-    URLRequest request;
-    request.url = url;
-    request.timeoutMilliseconds = kDefaultTimeoutMilliseconds;
-    return dataWithRequest(std::move(request));
+    return std::shared_ptr<XKVHTTPRequest>(new XKVHTTPRequest(url, std::nullopt));
 }
 
 std::shared_ptr<XKVHTTPRequest> XKVHTTPRequest::dataWithRequest(URLRequest request)
 {
-    return std::shared_ptr<XKVHTTPRequest>(new XKVHTTPRequest(std::move(request)));
+    std::string url = request.url;
+    return std::shared_ptr<XKVHTTPRequest>(new XKVHTTPRequest(std::move(url), std::move(request)));
+}
+
+XKVHTTPRequest::URLRequest XKVHTTPRequest::request()
+{
+    if (!mRequest)
+        mRequest = _requestFromURL();
+    return *mRequest;
+}
+
+XKVHTTPRequest::URLRequest XKVHTTPRequest::_requestFromURL() const
+{
+    URLRequest request;
+    request.url = mURL;
+    request.timeoutMilliseconds = mTimeoutMilliseconds;
+    return request;
+}
+
+void XKVHTTPRequest::setTimeoutMilliseconds(long milliseconds)
+{
+    mTimeoutMilliseconds = milliseconds;
+    if (mRequest)
+        mRequest->timeoutMilliseconds = milliseconds;
 }
 
 void XKVHTTPRequest::setTarget(Action doneAction, Action errorAction)
@@ -39,7 +62,7 @@ void XKVHTTPRequest::startRequestWithUsername(const std::optional<std::string>& 
         mAuthUsername = *user;
     if (password)
         mAuthPassword = *password;
-    URLRequest request = mRequest;
+    URLRequest request = this->request();
     request.authUser = mAuthUsername;
     request.authPassword = mAuthPassword;
     request.caFile = Torvane::ServiceSettings::get("tls_ca_file");

@@ -27,9 +27,12 @@ public:
 
     static std::shared_ptr<XKVHTTPRequest> dataWithURL(const std::string& url);
     static std::shared_ptr<XKVHTTPRequest> dataWithRequest(URLRequest request);
+    virtual ~XKVHTTPRequest() = default;
 
-    const URLRequest& request() const { return mRequest; }
-    const std::string& url() const { return mRequest.url; }
+    // What the next start sends: the request given at creation, or one made
+    // from the URL on first use and kept.
+    virtual URLRequest request();
+    const std::string& url() const { return mURL; }
     void setTarget(Action doneAction, Action errorAction);
 
     void startRequest() { startRequestWithUsername(std::nullopt, std::nullopt); }
@@ -50,7 +53,7 @@ public:
     void setAuthUsername(const std::string& user) { mAuthUsername = user; }
     void setAuthPassword(const std::string& password) { mAuthPassword = password; }
     // 60 s unless a caller (a test) shortens it.
-    void setTimeoutMilliseconds(long milliseconds) { mRequest.timeoutMilliseconds = milliseconds; }
+    void setTimeoutMilliseconds(long milliseconds);
 
     // Connection events, main thread.
     void connectionDidReceiveResponse(long status, int64_t expectedLength);
@@ -58,12 +61,18 @@ public:
     void connectionDidFailWithError(const std::string& reason);
     void connectionDidFinishLoading();
 
+protected:
+    XKVHTTPRequest(std::string url, std::optional<URLRequest> request);
+    // A plain GET of the URL with the protocol's cache rules.
+    URLRequest _requestFromURL() const;
+
 private:
-    explicit XKVHTTPRequest(URLRequest request);
     void _computeCompleteProgress();
     void _end();
 
-    URLRequest mRequest;
+    std::optional<URLRequest> mRequest;
+    std::string mURL;
+    long mTimeoutMilliseconds = kDefaultTimeoutMilliseconds;
     Action mDoneAction;
     Action mErrorAction;
     std::any mObject;

@@ -1,8 +1,11 @@
 #include "XKVReachabilityHandler.h"
 
 #include "Network/ReachabilityService.h"
+#include "Network/ServiceAddress.h"
 #include "Network/ServiceSettings.h"
 #include "Utilities/Logger.h"
+#include "Utilities/MainThreadQueue.h"
+#include "Utilities/NotificationCenter.h"
 
 std::unique_ptr<XKVReachabilityHandler> XKVReachabilityHandler::reachabilityWithHostName(const std::string& host)
 {
@@ -19,6 +22,50 @@ std::unique_ptr<XKVReachabilityHandler> XKVReachabilityHandler::reachabilityWith
 std::unique_ptr<XKVReachabilityHandler> XKVReachabilityHandler::reachabilityForInternetConnection()
 {
     return reachabilityWithAddress(Torvane::ServiceSettings::get("analytics_url"));
+}
+
+XKVReachabilityHandler::~XKVReachabilityHandler()
+{
+    stopNotifier();
+}
+
+bool XKVReachabilityHandler::startNotifier()
+{
+    if (mNotifierRunning)
+        return true;
+    if (!Torvane::ServiceAddress::isAllowed(mAddress))
+        return false;
+    mObserver = Torvane::NotificationCenter::addObserver(
+        Torvane::ReachabilityService::kChangedNotification, [this](const std::string&, const void* object) {
+            if (object && *static_cast<const std::string*>(object) == mAddress)
+                Torvane::NotificationCenter::post(kReachabilityChangedNotification, this);
+        });
+    mNotifierRunning = std::make_shared<bool>(true);
+    // The first result, when it comes in, is a change like any other.
+    flags();
+    _scheduleRefresh();
+    return true;
+}
+
+void XKVReachabilityHandler::stopNotifier()
+{
+    if (!mNotifierRunning)
+        return;
+    Torvane::NotificationCenter::removeObserver(mObserver);
+    mObserver = 0;
+    mNotifierRunning.reset();
+}
+
+void XKVReachabilityHandler::_scheduleRefresh()
+{
+    std::weak_ptr<bool> running = mNotifierRunning;
+    Torvane::MainThreadQueue::postDelayed(Torvane::ReachabilityService::maxAgeSeconds(), [this, running] {
+        if (running.expired())
+            return;
+        // A read of an old result starts its check; a change comes back as a notice.
+        flags();
+        _scheduleRefresh();
+    });
 }
 
 uint32_t XKVReachabilityHandler::flags() const

@@ -9,6 +9,9 @@
 // the configured analytics service.
 class XKVReachabilityHandler {
 public:
+    // Posted on the main thread with the handler as object.
+    static constexpr const char* kReachabilityChangedNotification = "kNetworkReachabilityChangedNotification";
+
     enum NetworkStatus : int { NotReachable = 0, ReachableViaWWAN = 1, ReachableViaWiFi = 2 };
 
     enum Flags : uint32_t {
@@ -35,9 +38,25 @@ public:
     // Writes the flag line to the log at DEBUG.
     static NetworkStatus networkStatusForFlags(uint32_t flags);
 
+    // Main thread. While started, the address is checked again whenever its
+    // result grows old, and every change of its flags posts
+    // kReachabilityChangedNotification. False for an address that is never
+    // checked (none configured, or one that may not be contacted).
+    bool startNotifier();
+    void stopNotifier();
+
+    ~XKVReachabilityHandler();
+    XKVReachabilityHandler(const XKVReachabilityHandler&) = delete;
+    XKVReachabilityHandler& operator=(const XKVReachabilityHandler&) = delete;
+
     const std::string& address() const { return mAddress; }
 
 private:
     explicit XKVReachabilityHandler(std::string address) : mAddress(std::move(address)) {}
+    void _scheduleRefresh();
+
     std::string mAddress;
+    int mObserver = 0;
+    // Pending refreshes hold it weakly: they lapse once the notifier stops.
+    std::shared_ptr<bool> mNotifierRunning;
 };

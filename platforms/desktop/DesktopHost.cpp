@@ -1,6 +1,8 @@
 #include "DesktopHost.h"
 #include "TopScreenScroll.h"
 
+#include "XKVConnectionQueueManager.h"
+
 #include "Game/GameSettings.h"
 #include "Screens/Base/ScreenLoader.h"
 #include "Transitions/CustomTransitionLoader.h"
@@ -156,6 +158,7 @@ int DesktopHost::run()
     mLifecycle.terminate();
     // What the workers handed over during the last frame still reaches its owners.
     Torvane::MainThreadQueue::drain();
+    XKVConnectionQueueManager::shutdown();
     Torvane::ReachabilityService::shutdown();
     Torvane::ScreenManager::reset();
     Torvane::SoundManager::teardown();

@@ -52,6 +52,7 @@ protected:
         else
             ::unsetenv("TZ");
         ::tzset();
+        XKVBackendConnection::resetSharedAnalyticsConnection();
         Torvane::Clock::reset();
         Torvane::ReachabilityService::shutdown();
         Torvane::MainThreadQueue::reset();
@@ -167,6 +168,28 @@ TEST_F(XKVAnalyticsPostTest, CredentialsGoOnlyToTheConfiguredService)
     EXPECT_EQ(foreign->request().headers.size(), 1u);
     EXPECT_EQ(foreign->authUsername(), "");
     EXPECT_EQ(XKVBackendConnection::sharedBackendConnection(), elsewhere);
+}
+
+TEST_F(XKVAnalyticsPostTest, TheAnalyticsConnectionIsTheSharedOneOfTheFirstCallKeptAlive)
+{
+    const XKVBackendConnection* first = mConnection.get();
+    EXPECT_EQ(XKVBackendConnection::sharedAnalyticsConnection(), mConnection);
+    auto later = XKVBackendConnection::create("https://other.test/api", "k", "s");
+    EXPECT_EQ(XKVBackendConnection::sharedBackendConnection(), later);
+    EXPECT_EQ(XKVBackendConnection::sharedAnalyticsConnection(), mConnection) << "not the newer shared one";
+    later.reset();
+    mConnection.reset();
+    EXPECT_EQ(XKVBackendConnection::sharedBackendConnection(), nullptr);
+    auto kept = XKVBackendConnection::sharedAnalyticsConnection();
+    ASSERT_EQ(kept.get(), first) << "outlives every other owner";
+    EXPECT_EQ(kept->appKey(), "the key");
+
+    // None at the first call stays none, whatever is shared later.
+    XKVBackendConnection::resetSharedAnalyticsConnection();
+    kept.reset();
+    EXPECT_EQ(XKVBackendConnection::sharedAnalyticsConnection(), nullptr);
+    auto another = XKVBackendConnection::create("https://analytics.test/api", "k2", "s2");
+    EXPECT_EQ(XKVBackendConnection::sharedAnalyticsConnection(), nullptr);
 }
 
 } // namespace

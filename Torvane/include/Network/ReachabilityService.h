@@ -14,7 +14,7 @@ namespace Torvane {
 class ReachabilityService {
 public:
     static constexpr uint32_t kReachable = 1u << 1;
-    static constexpr const char* kChangedNotification = "kNetworkReachabilityChangedNotification";
+    static constexpr const char* kChangedNotification = "TorvaneReachabilityChangedNotification";
     static constexpr long kProbeTimeoutMilliseconds = 2000;
 
     // Main thread. No address, or one that may not be contacted: 0, and
@@ -22,6 +22,7 @@ public:
     static uint32_t flagsFor(const std::string& address);
 
     static void setMaxAgeSeconds(std::time_t seconds) { sMaxAgeSeconds = seconds; }
+    static std::time_t maxAgeSeconds() { return sMaxAgeSeconds; }
 
     // Waits for checks under way and forgets every result (exit, tests).
     static void shutdown();
