@@ -52,6 +52,14 @@ std::string wrapNormal(const std::string& text, float scale, float width)
     return font ? font->wrapString(text, scale, width) : text;
 }
 
+float wrappedTextHeight(const std::string& text, float scale)
+{
+    Torvane::BitmapFont* font = Torvane::FontManager::getInstancePtr()->getFont("normal");
+    const float lineHeight = font && font->getLineHeight() > 0.0f ? font->getLineHeight() : 21.0f;
+    const auto lines = 1 + std::count(text.begin(), text.end(), '\n');
+    return static_cast<float>(lines) * lineHeight * scale;
+}
+
 void setLabelTextScale(Torvane::Widget_Label* label, float scale)
 {
     label->mBaseTextScale = scale;
@@ -464,7 +472,12 @@ void Screen_WaterTest::_setUpFirstCutHint()
     const Vector2& screen = Torvane::ScreenCoord::sScreenSize;
     const float s = kHandScreenFraction * screen.x;
     const float scale = normalTextScale(1.0f);
-    const std::string text = wrapNormal(Torvane::TextManager::getString("FIRST_CUT_INSTRUCTION"), scale, 1.75f * s);
+    // Wrapped to the box's inner width (its 5 % margins off each side); the
+    // box grows downwards when a language needs more lines than it holds.
+    const float boxWidth = 2.25f * s;
+    const std::string text =
+        wrapNormal(Torvane::TextManager::getString("FIRST_CUT_INSTRUCTION"), scale, boxWidth * 0.9f);
+    const float boxHeight = std::max(1.75f * s, wrappedTextHeight(text, scale) / 0.9f);
     auto texture = [](const char* path) {
         return Torvane::TextureManager::getManager()->getTexture(path, Torvane::SharedPtr<Torvane::Callback>(),
                                                                  Torvane::FileManager::PlatformPolicy(0), false);
@@ -477,7 +490,7 @@ void Screen_WaterTest::_setUpFirstCutHint()
     }
     if (!_widget(501)) {
         auto* box = new Torvane::Widget_Label(501, Vector2(0.225f * screen.x, 0.3f * screen.y),
-                                              Vector2(2.25f * s, 1.75f * s));
+                                              Vector2(boxWidth, boxHeight));
         box->setBGTexture(texture("/Textures/transparent_black.png"));
         if (Torvane::FontManager::getInstancePtr()->getFont("normal"))
             box->setFont("normal");
