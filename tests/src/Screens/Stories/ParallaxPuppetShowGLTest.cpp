@@ -3,6 +3,7 @@
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FileManager.h"
 #include "Math/ScreenCoord.h"
+#include "Utilities/Logger.h"
 #include "Torvane/Graphics/TextureTestSupport.h"
 #include "support/HeadlessGL.h"
 
@@ -24,6 +25,8 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
+        mSeverity = Torvane::Logger::mMinimalSeverityToLog;
+        Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_WARN;
         Torvane::ScreenCoord::sScreenSize = Torvane::Vector2(320.0f, 480.0f);
         Torvane::TextureManager::reset();
         files = std::make_unique<TestSupport::FreshMemoryFiles>();
@@ -34,6 +37,7 @@ protected:
         files.reset();
         Torvane::FileManager::reset();
         TestSupport::restoreDefaultGLState();
+        Torvane::Logger::mMinimalSeverityToLog = mSeverity;
     }
 
     // The mean column of the pixels of one pure colour; -1 when none show.
@@ -54,6 +58,7 @@ protected:
     }
 
     std::unique_ptr<TestSupport::FreshMemoryFiles> files;
+    int32_t mSeverity = 0;
 };
 
 // Depth -1 is as far as the sky: it keeps its place on the screen whatever

@@ -65,12 +65,12 @@ TEST_F(Screen_MysteryShowGLTest, EveryActDrawsTheDuckAndItsProps)
         ASSERT_TRUE(TestSupport::readPicture(file, picture)) << file;
         EXPECT_GT(TestSupport::countColours(picture, 4), 20u) << act.name;
         EXPECT_EQ(TestSupport::countPlaceholderPixels(picture, 2), 0u) << act.name;
-        // The duck's violet body.
-        int duck = 0;
+        // The duck's violet head, which even the box leaves in sight.
+        int head = 0;
         for (size_t i = 0; i < picture.rgba.size(); i += 4)
-            duck += picture.rgba[i] > 130 && picture.rgba[i] < 170 && picture.rgba[i + 1] > 80 &&
-                    picture.rgba[i + 1] < 120 && picture.rgba[i + 2] > 180 && picture.rgba[i + 2] < 220;
-        EXPECT_GT(duck, 300) << act.name;
+            head += picture.rgba[i] > 150 && picture.rgba[i] < 190 && picture.rgba[i + 1] > 105 &&
+                    picture.rgba[i + 1] < 145 && picture.rgba[i + 2] > 200 && picture.rgba[i + 2] < 240;
+        EXPECT_GT(head, 300) << act.name;
     }
 }
 

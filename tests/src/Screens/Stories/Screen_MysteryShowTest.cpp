@@ -57,6 +57,8 @@ protected:
     void SetUp() override
     {
         ScreenContentTest::SetUp();
+        // The props' pictures and the sounds are left out on purpose.
+        Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_FATAL;
         Torvane::SoundManager::teardown();
         Torvane::SoundManager::sOutput = Torvane::AUDIO_OUTPUT_NOSOUND;
         // The duck's rig and the props without their pictures: animations
