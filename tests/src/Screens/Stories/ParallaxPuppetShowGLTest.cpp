@@ -28,6 +28,9 @@ protected:
         mSeverity = Torvane::Logger::mMinimalSeverityToLog;
         Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_WARN;
         Torvane::ScreenCoord::sScreenSize = Torvane::Vector2(320.0f, 480.0f);
+        mSavedResConvert = Torvane::ScreenCoord::sResConvert;
+        Torvane::ScreenCoord::sResConvert = Torvane::Vector2(1.0f, 1.0f);
+        useScreenProjection();
         Torvane::TextureManager::reset();
         files = std::make_unique<TestSupport::FreshMemoryFiles>();
     }
@@ -38,6 +41,7 @@ protected:
         Torvane::FileManager::reset();
         TestSupport::restoreDefaultGLState();
         Torvane::Logger::mMinimalSeverityToLog = mSeverity;
+        Torvane::ScreenCoord::sResConvert = mSavedResConvert;
     }
 
     // The mean column of the pixels of one pure colour; -1 when none show.
@@ -59,6 +63,7 @@ protected:
 
     std::unique_ptr<TestSupport::FreshMemoryFiles> files;
     int32_t mSeverity = 0;
+    Torvane::Vector2 mSavedResConvert;
 };
 
 // Depth -1 is as far as the sky: it keeps its place on the screen whatever
