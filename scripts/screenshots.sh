@@ -113,11 +113,18 @@ shot korrin_upsell tool --screen 36
 shot collectibles tool --screen 13
 shot achievements tool --screen 17
 # The first levels of a storyline open with its cut-scene: skipped with a
-# double tap, so the shot still shows the level.
+# double tap, so the shot still shows the level. The mystery pack's first
+# level then meets the mystery show, skipped the same way.
 for level in "${LEVELS[@]}"; do
-    shot "level_$(basename "$level")" tool --level "$level" --skip-show --step-frames 400
+    skips=(--skip-show)
+    if [ "$level" = /Levels/hidden_cave ]; then
+        skips+=(--skip-show)
+    fi
+    shot "level_$(basename "$level")" tool --level "$level" "${skips[@]}" --step-frames 400
 done
 shot puppet_show tool --level /Levels/first_dig --step-frames 150
+# The duck well into its act, after the skipped cut-scene.
+shot mystery_show tool --level /Levels/hidden_cave --skip-show --step-frames 380
 # No screen of the game opens the intro comic; the tool shows its first panel.
 shot comic_strip tool --screen 11
 shot pause_overlay tool --level "$PLAYED_LEVEL" --step-frames 180 --screen 5

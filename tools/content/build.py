@@ -212,6 +212,8 @@ def step_atlases(out, state):
                 continue  # a character's real atlas
             if atlas in object_atlases:
                 continue  # packed from the object descriptions' frames
+            if atlas == 'mystery_atlas':
+                continue  # the mystery show's props, packed by their own step
             frames = os.path.join(tmp, atlas)
             os.makedirs(frames)
             if atlas == 'collectibles':
@@ -363,6 +365,11 @@ def step_galleries(out, state):
     galleries.build_galleries(out)
 
 
+def step_mystery(out, state):
+    import mystery
+    mystery.build_mystery(out, tool('atlaspacker'), write_text)
+
+
 def step_shows(out, state):
     import shows
     shows.build_shows(out, write_text)
@@ -373,7 +380,7 @@ STEPS = [('levels', step_levels), ('database', step_database), ('texts', step_te
          ('config', step_config), ('curves', step_curves), ('textures', step_textures),
          ('fonts', step_fonts), ('atlases', step_atlases), ('shine', step_shine), ('characters', step_characters),
          ('objects', step_objects), ('menu', step_menu), ('sounds', step_sounds), ('chooser', step_chooser),
-         ('hud', step_hud), ('galleries', step_galleries), ('shows', step_shows)]
+         ('hud', step_hud), ('galleries', step_galleries), ('shows', step_shows), ('mystery', step_mystery)]
 
 
 def main(argv):

@@ -68,6 +68,21 @@ SHOW_TUNES = {
 }
 for _name, _tune in SHOW_TUNES.items():
     EFFECTS[_name] = ' : '.join('synth 0.4 pluck %s' % n for n in _tune.split()) + ' fade q 0.002 0.4 0.3 gain -6'
+# The mystery box's shimmer: long enough that the show cuts it off.
+EFFECTS['box_magic'] = 'synth 2.5 sine 900 tremolo 9 70 fade q 0.05 2.5 0.3 gain -12'
+# The mystery duck's voice clips, which the show plays by file name: a nasal
+# quack gliding up or down.
+VOICES = {
+    'PLIX003': 'synth 0.35 sawtooth 420-680 lowpass 1600 tremolo 18 50 fade q 0.01 0.35 0.1 gain -10',
+    'PLIX006': 'synth 0.3 sawtooth 300-380 lowpass 1200 tremolo 12 60 fade q 0.01 0.3 0.1 gain -10',
+    'PLIX007': 'synth 0.4 sawtooth 360-560 lowpass 1500 tremolo 20 40 fade q 0.01 0.4 0.15 gain -10',
+    'PLIX008': 'synth 0.4 sawtooth 560-320 lowpass 1500 tremolo 20 40 fade q 0.01 0.4 0.15 gain -10',
+    'PLIX011': 'synth 0.25 sawtooth 460-720 lowpass 1800 tremolo 24 50 fade q 0.01 0.25 0.08 gain -10',
+    'PLIX012': 'synth 0.45 sawtooth 500-950 lowpass 2000 tremolo 16 40 fade q 0.01 0.45 0.15 gain -10',
+    'PLIX013': 'synth 0.2 sawtooth 720-480 lowpass 1600 tremolo 24 50 fade q 0.01 0.2 0.06 gain -10',
+    'PLIX019': 'synth 0.15 sawtooth 520 lowpass 1800 : synth 0.4 sawtooth 780 lowpass 1800 tremolo 14 30 '
+               'fade q 0.01 0.4 0.2 gain -10',
+}
 for _i, _note in enumerate(['C5', 'D5', 'E5', 'G5', 'A5']):
     EFFECTS['note_%d' % _i] = 'synth 0.3 pluck %s fade q 0.002 0.3 0.2 gain -4' % _note
 
@@ -119,7 +134,7 @@ GROUPS = [
     (286, ['sparkle'], False), (287, ['rise'], False), (288, ['gulp'], False),
     (290, ['rise', 'plop', 'sparkle'], False), (295, ['jingle_2'], False),
     (300, ['plop'], False), (301, ['bubble_loop'], True), (302, ['dig'], False),
-    (400, ['door'], False), (410, ['sparkle'], False),
+    (400, ['door'], False), (410, ['box_magic'], False),
     # Cut-scene soundtracks: intro = 1000 + index, pack ends = 2001 + pack.
     (1001, ['show_intro_0'], False), (1101, ['show_intro_1'], False), (1201, ['show_intro_2'], False),
     (2001, ['show_end'], False), (2002, ['show_end'], False), (2101, ['show_end'], False), (2201, ['show_end'], False),
@@ -243,6 +258,10 @@ def build_sounds(out, scratch):
     for name in used:
         subprocess.run(SOX + ['-n'] + EFFECT_FORMAT + [os.path.join(audio, 'Sfx', name + '.wav')] +
                        EFFECTS[name].split(), check=True)
+    os.makedirs(os.path.join(audio, 'Duckies'), exist_ok=True)
+    for name, recipe in sorted(VOICES.items()):
+        subprocess.run(SOX + ['-n'] + EFFECT_FORMAT + [os.path.join(audio, 'Duckies', name + '.wav')] +
+                       recipe.split(), check=True)
     for name in sorted({t for _, tracks in MUSIC_GROUPS for t in tracks}):
         raw = os.path.join(scratch, name + '.wav')
         write_wav(raw, render_track(name))

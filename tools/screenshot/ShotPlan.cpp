@@ -4,6 +4,7 @@
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Level/Screen_WaterTest.h"
 #include "Screens/Base/ScreenTypes.h"
+#include "Screens/Stories/Screen_MysteryShow.h"
 #include "Screens/Stories/Screen_PuppetShow.h"
 #include "World/GameState.h"
 #include "World/World.h"
@@ -44,15 +45,20 @@ Torvane::Property keyValue(const std::string& text)
     return Torvane::Property(text);
 }
 
+// A double tap on the cut-scene, or else on the mystery show that follows
+// the mystery storyline's cut-scene.
 void skipShow()
 {
-    auto* show = dynamic_cast<Screen_PuppetShow*>(Torvane::ScreenManager::getScreenWithName(ST_PuppetShow));
-    if (!show)
-        return;
     Torvane::Widget::WidgetActionRet tap;
     tap.valInt1 = 3;
-    show->handleEvent(Screen_PuppetShow::W_CANVAS, tap, nullptr);
-    show->handleEvent(Screen_PuppetShow::W_CANVAS, tap, nullptr);
+    if (auto* show = dynamic_cast<Screen_PuppetShow*>(Torvane::ScreenManager::getScreenWithName(ST_PuppetShow))) {
+        show->handleEvent(Screen_PuppetShow::W_CANVAS, tap, nullptr);
+        show->handleEvent(Screen_PuppetShow::W_CANVAS, tap, nullptr);
+    } else if (auto* mystery =
+                   dynamic_cast<Screen_MysteryShow*>(Torvane::ScreenManager::getScreenWithName(ST_MysteryShow))) {
+        mystery->handleEvent(0, tap, nullptr);
+        mystery->handleEvent(0, tap, nullptr);
+    }
 }
 
 void winTopLevel()
@@ -186,7 +192,7 @@ std::string ShotPlan::help()
            "  --key NAME=VALUE   a key of the --screen before it (repeatable)\n"
            "  --level FILE       play a level as the level chooser does (/Levels/first_dig)\n"
            "  --win              fill the goals of the level being played\n"
-           "  --skip-show        skip the cut-scene playing with a double tap\n"
+           "  --skip-show        skip the cut-scene (or else the mystery show) with a double tap\n"
            "  --lose-graphics    lose the GL context as a device can (the restore screen)\n"
            "  --age YEARS        player age stored before the start (default 30; 0: none)\n"
            "  --boot-frames N    frame of the first step (default 90)\n"

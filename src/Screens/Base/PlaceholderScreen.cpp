@@ -7,7 +7,6 @@
 #include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Base/ScreenTypes.h"
-#include "Screens/Results/Screen_Popup.h"
 #include "Utilities/Logger.h"
 
 namespace Rururuvo {
@@ -23,7 +22,6 @@ const PlaceholderScreen::Row kRows[] = {
     {ST_AchievementsTest, "Screen_AchievementsTest", kLater},
     {ST_Challenges, "Screen_Challenges", kLater},
     {ST_FoodPyramid, "Screen_FoodPyramid", kLater},
-    {ST_MysteryShow, "Screen_MysteryShow", kLater},
     {ST_DovelDemo, "Screen_DovelDemo", kLater},
     {ST_UpsellTillowmere2, "Screen_UpsellTillowmere2", kLater},
 };
@@ -31,7 +29,7 @@ const PlaceholderScreen::Row kRows[] = {
 } // namespace
 
 PlaceholderScreen::PlaceholderScreen(unsigned int screenId)
-    : VLScreen(screenId), mRow(rowFor(screenId)), mForwarded(false)
+    : VLScreen(screenId), mRow(rowFor(screenId))
 {
     Torvane::Logger::printf("Screens", Torvane::Logger::SEVERITY_WARN, "Screen %u (%s) is a placeholder until %s\n",
                             screenId, mRow ? mRow->className : "?", mRow ? mRow->replacedBy : "?");
@@ -60,22 +58,9 @@ void PlaceholderScreen::enter()
     mWidgetMgr->addWidget(label, 0);
 }
 
-void PlaceholderScreen::update(float elapsed, bool isTop)
+void PlaceholderScreen::update(float elapsed, bool)
 {
     mWidgetMgr->update(elapsed);
-    if (mName == ST_MysteryShow && isTop)
-        _endMysteryShow();
-}
-
-void PlaceholderScreen::_endMysteryShow()
-{
-    // No show to play: open the curtain below on the level at once.
-    if (mForwarded)
-        return;
-    mForwarded = true;
-    auto* curtain = dynamic_cast<Screen_Popup*>(Torvane::ScreenManager::getScreenWithName(ST_Popup));
-    if (curtain && curtain->mCurtainOnly)
-        curtain->startExiting();
 }
 
 void PlaceholderScreen::draw(int layer)

@@ -9,7 +9,7 @@ namespace Rururuvo {
 
 // Stands in for a screen whose class is not written yet: it shows the class
 // name, and the back key leaves it, so every path through the game can be
-// walked. The mystery show ends at once and opens the curtain below it.
+// walked.
 class PlaceholderScreen : public VLScreen {
 public:
     struct Row {
@@ -32,11 +32,8 @@ public:
     // real class exists.
     static const Row* rowFor(unsigned int screenId);
 
-    void _endMysteryShow();
-
     const Row* mRow;
     Torvane::PropertyList mProperties;
-    bool mForwarded;
 };
 
 } // namespace Rururuvo

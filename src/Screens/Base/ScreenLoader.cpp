@@ -29,6 +29,7 @@
 #include "Screens/Galleries/Screen_Achievements.h"
 #include "Screens/Galleries/Screen_Collectibles.h"
 #include "Screens/Stories/Screen_ComicStrip.h"
+#include "Screens/Stories/Screen_MysteryShow.h"
 #include "Screens/Stories/Screen_PuppetShow.h"
 #include "Utilities/Callback.h"
 
@@ -91,6 +92,8 @@ Torvane::GameScreen* ScreenLoader::createScreen(unsigned int screenId)
         return new Screen_PuppetShow();
     case ST_ComicStrip:
         return new Screen_ComicStrip();
+    case ST_MysteryShow:
+        return new Screen_MysteryShow();
     default:
         break;
     }
