@@ -233,33 +233,43 @@ def step_atlases(out, state):
 # The button sheen's glint: (animation, playback mode, fps, brightness of each frame).
 SHINE_ANIMATIONS = [('startShine', 'once', 20, [0.3, 0.6, 0.9]), ('shine', 'loop', 12, [1.0, 0.85]),
                     ('endShine', 'once', 20, [0.7, 0.4, 0.15])]
+# Sheens by sprite name: the glint's band and core colours. The sequel's
+# advert has a warmer one.
+SHINES = [('shineanimation', (255, 255, 240), (255, 255, 255)),
+          ('tillowmere2shineanimation', (255, 230, 160), (255, 250, 220))]
 
 
-def step_shine(out, state):
-    """The button sheen's sprite: a slanted band of light on a packed atlas."""
+def _shine_sprite(out, name, band, core):
+    """A sheen's sprite: a slanted band of light on a packed atlas."""
     from draw import Canvas, save_png
     textures_dir = os.path.join(out, 'Textures')
     os.makedirs(textures_dir, exist_ok=True)
     lines = ['<?xml version="1.0" encoding="UTF-8"?>', '<Sprite>']
     with tempfile.TemporaryDirectory() as tmp:
-        for name, mode, fps, levels in SHINE_ANIMATIONS:
+        for animation, mode, fps, levels in SHINE_ANIMATIONS:
             lines.append('  <Animation name="%s" playbackMode="%s" fps="%d" loopCount="%d" '
-                         'textureBasePath="/Textures/shineanimation/" atlas="/Textures/shineanimation.imagelist">'
-                         % (name, mode, fps, -1 if mode == 'loop' else 0))
+                         'textureBasePath="/Textures/%s/" atlas="/Textures/%s.imagelist">'
+                         % (animation, mode, fps, -1 if mode == 'loop' else 0, name, name))
             for k, level in enumerate(levels):
                 c = Canvas(32, 64)
                 alpha = int(200 * level)
-                c.polygon([(12, 0), (26, 0), (20, 64), (6, 64)], fill=(255, 255, 240, alpha))
-                c.polygon([(16, 0), (21, 0), (15, 64), (10, 64)], fill=(255, 255, 255, min(255, alpha + 55)))
-                frame = '%s_%d' % (name, k)
+                c.polygon([(12, 0), (26, 0), (20, 64), (6, 64)], fill=band + (alpha,))
+                c.polygon([(16, 0), (21, 0), (15, 64), (10, 64)], fill=core + (min(255, alpha + 55),))
+                frame = '%s_%d' % (animation, k)
                 save_png(c.result(), os.path.join(tmp, frame + '.png'))
                 lines.append('    <Frame name="%s.png"/>' % frame)
             lines.append('  </Animation>')
-        run([tool('atlaspacker'), tmp, os.path.join(textures_dir, 'shineanimation_page.png'),
-             os.path.join(textures_dir, 'shineanimation.imagelist'), '/Textures/shineanimation_page.png',
-             '/Textures/shineanimation/'])
+        run([tool('atlaspacker'), tmp, os.path.join(textures_dir, name + '_page.png'),
+             os.path.join(textures_dir, name + '.imagelist'), '/Textures/%s_page.png' % name,
+             '/Textures/%s/' % name])
     lines.append('</Sprite>')
-    write_text(os.path.join(out, 'Sprites', 'shineanimation.sprite'), '\n'.join(lines) + '\n')
+    write_text(os.path.join(out, 'Sprites', name + '.sprite'), '\n'.join(lines) + '\n')
+
+
+def step_shine(out, state):
+    """The button sheens' sprites."""
+    for name, band, core in SHINES:
+        _shine_sprite(out, name, band, core)
 
 
 def step_characters(out, state):

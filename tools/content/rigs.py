@@ -72,6 +72,12 @@ def draw_part(recipe, size):
             c.ellipse(w * 0.42, h * 0.66, w * 0.58, h * 0.82, fill=(120, 30, 30, 255), outline=ink, width=1)
         else:
             c.line([(w * 0.38, h * 0.76), (w * 0.5, h * 0.7), (w * 0.62, h * 0.76)], ink, 2)
+    elif kind == 'wheel':
+        # Spokes on the hub show the wheel turning.
+        c.ellipse(1, 1, w - 1, h - 1, fill=ink)
+        c.ellipse(w * 0.22, h * 0.22, w * 0.78, h * 0.78, fill=fill, outline=ink, width=2)
+        c.line([(w * 0.5, h * 0.24), (w * 0.5, h * 0.76)], ink, 3)
+        c.line([(w * 0.24, h * 0.5), (w * 0.76, h * 0.5)], ink, 3)
     else:
         raise RigError('unknown part shape %s' % kind)
     return c.result()

@@ -30,7 +30,7 @@ REPEATING = [
     '/Textures/shower_curtain_tolvek', '/Textures/shower_curtain_lost', '/Textures/shower_curtain_mystery',
     '/Textures/hexagon_tiles', '/Textures/tolvek_bricks_green',
     '/Textures/pattern_wind_zone', '/Textures/lock_gray_water', '/Textures/world_star_strip',
-] + results_textures.REPEATING + hub_textures.REPEATING
+] + results_textures.REPEATING + hub_textures.REPEATING + extras_textures.REPEATING
 # Scrolled sideways only: the duck's fill moves its water up and down
 # against the clamped edge rows, so the water line shows how full it is.
 SCROLLING_ACROSS = ['/Textures/ducky_water_tile']

@@ -24,8 +24,10 @@
 #include "Screens/Menus/Screen_SettingsReset.h"
 #include "Screens/Choosers/Screen_Upsell.h"
 #include "Screens/Extras/Screen_Credits.h"
+#include "Screens/Extras/Screen_DovelDemo.h"
 #include "Screens/Extras/Screen_KorrinUpsell.h"
 #include "Screens/Extras/Screen_Processing.h"
+#include "Screens/Extras/Screen_UpsellTillowmere2.h"
 #include "Screens/Galleries/Screen_Achievements.h"
 #include "Screens/Galleries/Screen_Collectibles.h"
 #include "Screens/Stories/Screen_ComicStrip.h"
@@ -82,6 +84,10 @@ Torvane::GameScreen* ScreenLoader::createScreen(unsigned int screenId)
         return new Screen_Processing();
     case ST_KorrinUpsell:
         return new Screen_KorrinUpsell();
+    case ST_UpsellTillowmere2:
+        return new Screen_UpsellTillowmere2();
+    case ST_DovelDemo:
+        return new Screen_DovelDemo();
     case ST_Editor:
         return new Screen_Editor();
     case ST_Collectibles:

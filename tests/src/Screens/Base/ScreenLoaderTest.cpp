@@ -76,7 +76,7 @@ TEST_F(ScreenLoaderTest, PlaceholdersNameTheirClassAndWhoReplacesThem)
     } cases[] = {
         {18, "Screen_AchievementsTest", "a later issue"},
         {9, "Screen_EditorObjectSelect", "a later issue"},
-        {37, "Screen_UpsellTillowmere2", "a later issue"},
+        {10, "Screen_EditorObjectEditor", "a later issue"},
     };
     for (const auto& c : cases) {
         const PlaceholderScreen::Row* row = PlaceholderScreen::rowFor(c.id);
@@ -86,7 +86,7 @@ TEST_F(ScreenLoaderTest, PlaceholdersNameTheirClassAndWhoReplacesThem)
     }
     // Screens whose class exists are not stood in for.
     for (unsigned int id : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 11u, 12u, 13u, 14u, 15u, 17u, 19u, 21u, 25u, 26u, 28u, 29u,
-                            32u, 34u, 36u, 38u, 24u, 0u})
+                            30u, 32u, 34u, 36u, 37u, 38u, 24u, 0u})
         EXPECT_EQ(PlaceholderScreen::rowFor(id), nullptr) << id;
 }
 
@@ -114,10 +114,10 @@ TEST_F(ScreenLoaderTest, InstalledLoaderServesThePushesAndPlaceholdersLeaveOnThe
     EXPECT_EQ(Torvane::ScreenManager::mLoaderFunctions.size(), 1u);
 
     Torvane::ScreenManager::pushScreen(3);
-    Torvane::ScreenManager::pushScreen(30);
+    Torvane::ScreenManager::pushScreen(9);
     Torvane::ScreenManager::commitScreenChanges();
     frames(1);
-    EXPECT_EQ(ScreensTest::stackIds(), (std::vector<unsigned int>{3, 30}));
+    EXPECT_EQ(ScreensTest::stackIds(), (std::vector<unsigned int>{3, 9}));
 
     Torvane::ScreenManager::mBackKeyPressed = true;
     frames(2);
@@ -125,7 +125,7 @@ TEST_F(ScreenLoaderTest, InstalledLoaderServesThePushesAndPlaceholdersLeaveOnThe
 
     // Alone, the back key goes to the main menu afresh.
     Torvane::ScreenManager::popAllScreens();
-    Torvane::ScreenManager::pushScreen(30);
+    Torvane::ScreenManager::pushScreen(9);
     Torvane::ScreenManager::commitScreenChanges();
     frames(1);
     Torvane::ScreenManager::mBackKeyPressed = true;
