@@ -112,6 +112,7 @@ shot processing tool --screen 34 --key "product=Korrin" --step-frames 40
 shot korrin_upsell tool --screen 36
 shot collectibles tool --screen 13
 shot achievements tool --screen 17
+shot challenges tool --screen 23
 # The first levels of a storyline open with its cut-scene: skipped with a
 # double tap, so the shot still shows the level.
 for level in "${LEVELS[@]}"; do
@@ -126,7 +127,7 @@ shot results tool --level "$PLAYED_LEVEL" --step-frames 420 --win
 shot editor tool --only-screen 8 --key "Level=/Levels/split_stream.png" --step-frames 10
 # Screens that are still placeholders show their names.
 for entry in 9:editor_object_select 10:editor_object_editor \
-             16:animation_test 18:achievements_test 23:challenges \
+             16:animation_test 18:achievements_test \
              27:food_pyramid 30:dovel_demo; do
     shot "${entry#*:}" tool --screen "${entry%%:*}"
 done
