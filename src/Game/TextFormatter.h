@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ public:
     TextFormatter() = delete;
 
     static std::string format(const std::string& text, const std::vector<Argument>& arguments);
+    // Texts whose values are named by a letter ("%L", "%N"): each "%" and a
+    // letter of the map take that value wherever they stand; "%%" gives "%";
+    // any other placeholder stays as written.
+    static std::string formatNamed(const std::string& text, const std::map<char, Argument>& named);
 };
 
 } // namespace Rururuvo

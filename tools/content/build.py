@@ -373,6 +373,8 @@ def step_chooser(out, state):
 def step_galleries(out, state):
     import galleries
     galleries.build_galleries(out)
+    import challenge_textures
+    challenge_textures.build_challenges(out)
 
 
 def step_mystery(out, state):

@@ -114,3 +114,20 @@ INSERT INTO HubInfo (ID, Storyline, TitleTexture, MainTexture, FrameTexture, Tex
    '☆', '', '', '', '', '', 'HUB_PLAY', '', 0, 3, ''),
   (4, 3, 'hub_title_mystery.png', 'hub_main_mystery.png', 'hub_frame_mystery.png', '235 210 255', '', 'HUB_MYSTERY_LINE_2',
    '≛', '', '', '', '', '', 'HUB_PLAY', 'HUB_NEW_MYSTERY', 0, 4, '');
+
+-- Tolvek's challenges: his first pack replayed under the goal tracker's extra
+-- requirements (Desc is a text key). Not yet offered inside the levels.
+INSERT INTO TolvekChallengeInfo (ID, Available, Completed, LevelName, LevelRequirements, Desc) VALUES
+  (1, 0, 0, '/Levels/green_start', 'ducks:3', 'TOLVEK_CHALLENGE_DESC_1'),
+  (2, 0, 0, '/Levels/spoil_the_water', 'losefluid:water', 'TOLVEK_CHALLENGE_DESC_2'),
+  (3, 0, 0, '/Levels/algae_bed', 'ducks:3', 'TOLVEK_CHALLENGE_DESC_3'),
+  (4, 0, 0, '/Levels/mud_guard', 'ducks:3', 'TOLVEK_CHALLENGE_DESC_4'),
+  (5, 0, 0, '/Levels/green_start', 'ducks:0', 'TOLVEK_CHALLENGE_DESC_5'),
+  (6, 0, 0, '/Levels/mud_guard', 'ducks:0', 'TOLVEK_CHALLENGE_DESC_6');
+
+-- The mystery challenges: levels of the first and the lost storylines played
+-- as mysteries, which both the challenge list and the level screen can start.
+INSERT INTO MysteryChallengeInfo (ID, LevelName, Desc) VALUES
+  (1, '/Levels/zigzag', 'MYSTERY_CHALLENGE_DESC_1'),
+  (2, '/Levels/under_rock', 'MYSTERY_CHALLENGE_DESC_2'),
+  (3, '/Levels/pump_room', 'MYSTERY_CHALLENGE_DESC_3');

@@ -29,6 +29,7 @@
 #include "Screens/Extras/Screen_Processing.h"
 #include "Screens/Extras/Screen_UpsellTillowmere2.h"
 #include "Screens/Galleries/Screen_Achievements.h"
+#include "Screens/Galleries/Screen_Challenges.h"
 #include "Screens/Galleries/Screen_Collectibles.h"
 #include "Screens/Stories/Screen_ComicStrip.h"
 #include "Screens/Stories/Screen_MysteryShow.h"
@@ -94,6 +95,8 @@ Torvane::GameScreen* ScreenLoader::createScreen(unsigned int screenId)
         return new Screen_Collectibles();
     case ST_Achievements:
         return new Screen_Achievements();
+    case ST_Challenges:
+        return new Screen_Challenges();
     case ST_PuppetShow:
         return new Screen_PuppetShow();
     case ST_ComicStrip:

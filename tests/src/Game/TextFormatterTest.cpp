@@ -28,4 +28,20 @@ TEST(TextFormatterTest, SubstitutesOnlyItsOwnPlaceholders)
         EXPECT_EQ(TextFormatter::format(c.text, c.arguments), c.expected) << c.text;
 }
 
+TEST(TextFormatterTest, NamedPlaceholdersTakeTheirValuesInAnyOrder)
+{
+    const std::map<char, TextFormatter::Argument> values = {{'L', "Level 2"}, {'N', "%s Downhill %d"}};
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"%L: %N", "Level 2: %s Downhill %d"},
+        {"%N (%L) %N", "%s Downhill %d (Level 2) %s Downhill %d"},
+        // Letters without a value and printf directives stay as text.
+        {"%n%s%X 100%% %", "%n%s%X 100% %"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TextFormatter::formatNamed(c.text, values), c.expected) << c.text;
+}
+
 } // namespace
