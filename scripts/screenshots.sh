@@ -112,6 +112,7 @@ shot processing tool --screen 34 --key "product=Korrin" --step-frames 40
 shot korrin_upsell tool --screen 36
 shot collectibles tool --screen 13
 shot achievements tool --screen 17
+shot food_pyramid tool --screen 27
 # The first levels of a storyline open with its cut-scene: skipped with a
 # double tap, so the shot still shows the level.
 for level in "${LEVELS[@]}"; do
@@ -127,7 +128,7 @@ shot editor tool --only-screen 8 --key "Level=/Levels/split_stream.png" --step-f
 # Screens that are still placeholders show their names.
 for entry in 9:editor_object_select 10:editor_object_editor \
              16:animation_test 18:achievements_test 23:challenges \
-             27:food_pyramid 30:dovel_demo; do
+             30:dovel_demo; do
     shot "${entry#*:}" tool --screen "${entry%%:*}"
 done
 

@@ -22,7 +22,6 @@ const PlaceholderScreen::Row kRows[] = {
     {ST_AnimationTest, "Screen_AnimationTest", kLater},
     {ST_AchievementsTest, "Screen_AchievementsTest", kLater},
     {ST_Challenges, "Screen_Challenges", kLater},
-    {ST_FoodPyramid, "Screen_FoodPyramid", kLater},
     {ST_MysteryShow, "Screen_MysteryShow", kLater},
     {ST_DovelDemo, "Screen_DovelDemo", kLater},
     {ST_UpsellTillowmere2, "Screen_UpsellTillowmere2", kLater},

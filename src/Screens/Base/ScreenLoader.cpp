@@ -28,6 +28,7 @@
 #include "Screens/Extras/Screen_Processing.h"
 #include "Screens/Galleries/Screen_Achievements.h"
 #include "Screens/Galleries/Screen_Collectibles.h"
+#include "Screens/Galleries/Screen_FoodPyramid.h"
 #include "Screens/Stories/Screen_ComicStrip.h"
 #include "Screens/Stories/Screen_PuppetShow.h"
 #include "Utilities/Callback.h"
@@ -87,6 +88,8 @@ Torvane::GameScreen* ScreenLoader::createScreen(unsigned int screenId)
         return new Screen_Collectibles();
     case ST_Achievements:
         return new Screen_Achievements();
+    case ST_FoodPyramid:
+        return new Screen_FoodPyramid();
     case ST_PuppetShow:
         return new Screen_PuppetShow();
     case ST_ComicStrip:
