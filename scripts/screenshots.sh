@@ -114,6 +114,7 @@ shot dovel_demo tool --screen 30
 shot collectibles tool --screen 13
 shot achievements tool --screen 17
 shot challenges tool --screen 23
+shot food_pyramid tool --screen 27
 # The first levels of a storyline open with its cut-scene: skipped with a
 # double tap, so the shot still shows the level. The mystery pack's first
 # level then meets the mystery show, skipped the same way.
@@ -135,8 +136,7 @@ shot results tool --level "$PLAYED_LEVEL" --step-frames 420 --win
 shot editor tool --only-screen 8 --key "Level=/Levels/split_stream.png" --step-frames 10
 # Screens that are still placeholders show their names.
 for entry in 9:editor_object_select 10:editor_object_editor \
-             16:animation_test 18:achievements_test \
-             27:food_pyramid; do
+             16:animation_test 18:achievements_test; do
     shot "${entry#*:}" tool --screen "${entry%%:*}"
 done
 

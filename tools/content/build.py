@@ -202,6 +202,7 @@ def draw_collectible_pictures(folder):
 
 def step_atlases(out, state):
     from draw import Canvas, save_png
+    import galleries
     import objects
     textures_dir = os.path.join(out, 'Textures')
     os.makedirs(textures_dir, exist_ok=True)
@@ -218,6 +219,8 @@ def step_atlases(out, state):
             os.makedirs(frames)
             if atlas == 'collectibles':
                 draw_collectible_pictures(frames)
+            elif atlas in galleries.ATLAS_FRAMES:
+                galleries.draw_atlas_frames(atlas, frames)
             else:
                 for k in range(2):
                     c = Canvas(64, 32)

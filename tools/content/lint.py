@@ -329,6 +329,9 @@ class Lint:
                 self.fail(name, 'ADSettings must hold exactly the rows %s' % self.contracts['seed_ad_screens'])
             achievements = [r for r in db.execute(
                 'SELECT ID, PreEarnedDescription, EarnedDescription FROM Achievements ORDER BY rowid')]
+            for aid, image in db.execute('SELECT ID, Image FROM Achievements'):
+                if not self.exists('/Textures/%s' % image):
+                    self.fail(name, 'achievement %s: picture /Textures/%s missing' % (aid, image))
             if len(achievements) >= 100:
                 self.fail(name, 'the gallery shows fewer than 100 achievements; there are %d' % len(achievements))
             for key in self.contracts['seed_achievements']:
@@ -340,8 +343,7 @@ class Lint:
                 if not 0 <= cid <= 59:
                     self.fail(name, 'collectible ID %d outside 0..59' % cid)
                 keys |= {'ITEM_NAME_%d' % cid, 'ITEM_DESCRIPTION_%d' % cid}
-            for (fid,) in db.execute('SELECT ID FROM FoodInfo'):
-                keys |= {'FOOD_NAME_%d' % fid, 'FOOD_DESCRIPTION_%d' % fid}
+            keys |= self._check_food(db, name)
             keys |= self._check_packs(db, name)
             for row in db.execute('SELECT ID, DuckSQL1, DuckSQL2, ItemSQL1, ItemSQL2, TextLine1, TextLine2, '
                                   'TextButton, AlertText FROM HubInfo'):
@@ -354,6 +356,27 @@ class Lint:
                 keys |= {v for v in row[5:] if v}
         finally:
             db.close()
+        return keys
+
+    def _check_food(self, db, name):
+        # The food pyramid reads the rows in table order, three to a tier, and
+        # names a food's description by its place; a level names its food by ID.
+        keys = set()
+        foods = db.execute('SELECT ID, Basename, ObjectName, GroupName FROM FoodInfo').fetchall()
+        if len(foods) % 3:
+            self.fail(name, 'FoodInfo holds %d rows; the pyramid takes tiers of three' % len(foods))
+        for place, (fid, basename, obj, group) in enumerate(foods):
+            keys |= {'FOOD_NAME_%d' % fid, 'FOOD_DESCRIPTION_%d' % fid, 'FOOD_DESCRIPTION_%d' % place}
+            if group:
+                keys.add(group)
+            if group != foods[place - place % 3][3]:
+                self.fail(name, 'food %d: GroupName %r differs from its tier\'s %r' %
+                          (fid, group, foods[place - place % 3][3]))
+            for picture in ('/Textures/%s.png' % basename, '/Textures/%s_outline.png' % basename):
+                if not self.exists(picture):
+                    self.fail(name, 'food %d: %s missing' % (fid, picture))
+            if not self.exists('/Objects/%s.hs' % obj):
+                self.fail(name, 'food %d: /Objects/%s.hs missing' % (fid, obj))
         return keys
 
     def _check_packs(self, db, name):

@@ -107,6 +107,17 @@ BROKEN = [
                                                                    'anim="moonwalk"'), 'moonwalk'),
     ('a terrain image in the level folder fallback', lambda root: shutil.copyfile(
         os.path.join(root, 'Textures', 'NO_TEX.png'), os.path.join(root, 'Levels', 'NO_TEX.png')), 'NO_TEX'),
+    ('a short food tier', sql("DELETE FROM FoodInfo WHERE ID=11"), 'tiers of three'),
+    ('a tier whose places have no description', sql(
+        "INSERT INTO FoodInfo VALUES (20, 'food_ham', 'food_drumstick', 'FOOD_GROUP_MEAT', 0, 0), "
+        "(21, 'food_ham', 'food_drumstick', 'FOOD_GROUP_MEAT', 0, 0), "
+        "(22, 'food_ham', 'food_drumstick', 'FOOD_GROUP_MEAT', 0, 0)"), 'FOOD_DESCRIPTION_12'),
+    ('a food of another group inside a tier', sql("UPDATE FoodInfo SET GroupName='FOOD_GROUP_FRUIT' WHERE ID=2"),
+     'GroupName'),
+    ('a food without its outline', lambda root: os.remove(os.path.join(root, 'Textures', 'food_corn_outline.png')),
+     'food_corn_outline'),
+    ('an achievement without its picture', sql("UPDATE Achievements SET Image='ach_none.png' WHERE ID='ACH_OCD'"),
+     'ach_none.png'),
 ]
 
 

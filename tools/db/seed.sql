@@ -57,37 +57,38 @@ INSERT INTO ADSettings (ScreenName, Show, PreferAD, Flavor, Interval) VALUES
   ('result_screen', 0, 'Tolvek', 0, 3);
 
 -- Every achievement the game may report. The ID is also the text key of its
--- name; the descriptions are text keys too.
+-- name; the descriptions are text keys too. Each has a picture of its own,
+-- ach_<ID without ACH_, in lower case>.png, drawn by the content tools.
 INSERT INTO Achievements (ID, Hidden, PreEarnedDescription, EarnedDescription,
     FacebookDescription, Image, Points, PercentComplete, SortingGroup) VALUES
-  ('ACH_CONFIDENCE', 0, 'ACH_CONFIDENCE_PRE', 'ACH_CONFIDENCE_DESC', 'ACH_CONFIDENCE_DESC', 'ach_icon.png', 10, 0, 1),
-  ('ACH_EFFICIENT_CUT', 0, 'ACH_EFFICIENT_CUT_PRE', 'ACH_EFFICIENT_CUT_DESC', 'ACH_EFFICIENT_CUT_DESC', 'ach_icon.png', 10, 0, 1),
-  ('ACH_UGLYDUCKLING', 1, 'ACH_UGLYDUCKLING_PRE', 'ACH_UGLYDUCKLING_DESC', 'ACH_UGLYDUCKLING_DESC', 'ach_icon.png', 10, 0, 1),
-  ('ACH_10_DAYS', 0, 'ACH_10_DAYS_PRE', 'ACH_10_DAYS_DESC', 'ACH_10_DAYS_DESC', 'ach_icon.png', 10, 0, 1),
-  ('ACH_SECRET_LEVEL', 1, 'ACH_SECRET_LEVEL_PRE', 'ACH_SECRET_LEVEL_DESC', 'ACH_SECRET_LEVEL_DESC', 'ach_icon.png', 10, 0, 1),
-  ('ACH_OCD', 0, 'ACH_OCD_PRE', 'ACH_OCD_DESC', 'ACH_OCD_DESC', 'ach_icon.png', 10, 0, 1),
-  ('ACH_QUICKFINISH', 0, 'ACH_QUICKFINISH_PRE', 'ACH_QUICKFINISH_DESC', 'ACH_QUICKFINISH_DESC', 'ach_icon.png', 10, 0, 1),
-  ('ACH_QUICKFINISH_2', 0, 'ACH_QUICKFINISH_2_PRE', 'ACH_QUICKFINISH_2_DESC', 'ACH_QUICKFINISH_2_DESC', 'ach_icon.png', 10, 0, 1),
-  ('ACH_LASTDROP', 0, 'ACH_LASTDROP_PRE', 'ACH_LASTDROP_DESC', 'ACH_LASTDROP_DESC', 'ach_icon.png', 10, 0, 1),
-  ('ACH_TRIDUCK_DASH', 0, 'ACH_TRIDUCK_DASH_PRE', 'ACH_TRIDUCK_DASH_DESC', 'ACH_TRIDUCK_DASH_DESC', 'ach_icon.png', 10, 0, 1),
-  ('ACH_NO_CONVERTER', 0, 'ACH_NO_CONVERTER_PRE', 'ACH_NO_CONVERTER_DESC', 'ACH_NO_CONVERTER_DESC', 'ach_icon.png', 10, 0, 1),
-  ('ACH_SHALLOWBATH', 0, 'ACH_SHALLOWBATH_PRE', 'ACH_SHALLOWBATH_DESC', 'ACH_SHALLOWBATH_DESC', 'ach_icon.png', 10, 0, 1),
-  ('ACH_POISONWATER', 1, 'ACH_POISONWATER_PRE', 'ACH_POISONWATER_DESC', 'ACH_POISONWATER_DESC', 'ach_icon.png', 10, 0, 1),
-  ('ACH_EMBARRASS', 1, 'ACH_EMBARRASS_PRE', 'ACH_EMBARRASS_DESC', 'ACH_EMBARRASS_DESC', 'ach_icon.png', 10, 0, 1),
-  ('ACH_LP_ONE', 0, 'ACH_LP_ONE_PRE', 'ACH_LP_ONE_DESC', 'ACH_LP_ONE_DESC', 'ach_icon.png', 10, 0, 0),
-  ('ACH_THREESTAR_LP_ONE', 0, 'ACH_THREESTAR_LP_ONE_PRE', 'ACH_THREESTAR_LP_ONE_DESC', 'ACH_THREESTAR_LP_ONE_DESC', 'ach_icon.png', 25, 0, 0),
-  ('ACH_LP_TWO', 0, 'ACH_LP_TWO_PRE', 'ACH_LP_TWO_DESC', 'ACH_LP_TWO_DESC', 'ach_icon.png', 10, 0, 0),
-  ('ACH_THREESTAR_LP_TWO', 0, 'ACH_THREESTAR_LP_TWO_PRE', 'ACH_THREESTAR_LP_TWO_DESC', 'ACH_THREESTAR_LP_TWO_DESC', 'ach_icon.png', 25, 0, 0),
-  ('ACH_LP_SECRET', 1, 'ACH_LP_SECRET_PRE', 'ACH_LP_SECRET_DESC', 'ACH_LP_SECRET_DESC', 'ach_icon.png', 10, 0, 0),
-  ('ACH_THREESTAR_LP_SECRET', 1, 'ACH_THREESTAR_LP_SECRET_PRE', 'ACH_THREESTAR_LP_SECRET_DESC', 'ACH_THREESTAR_LP_SECRET_DESC', 'ach_icon.png', 25, 0, 0),
-  ('ACH_LITE_ALL_DUCKS', 0, 'ACH_LITE_ALL_DUCKS_PRE', 'ACH_LITE_ALL_DUCKS_DESC', 'ACH_LITE_ALL_DUCKS_DESC', 'ach_icon.png', 10, 0, 1),
-  ('ACH_1_COLLECTIBLE', 0, 'ACH_1_COLLECTIBLE_PRE', 'ACH_1_COLLECTIBLE_DESC', 'ACH_1_COLLECTIBLE_DESC', 'ach_icon.png', 10, 0, 1),
-  ('ACH_10_COLLECTIBLES', 0, 'ACH_10_COLLECTIBLES_PRE', 'ACH_10_COLLECTIBLES_DESC', 'ACH_10_COLLECTIBLES_DESC', 'ach_icon.png', 10, 0, 1),
-  ('ACH_ALL_COLLECTIBLES', 0, 'ACH_ALL_COLLECTIBLES_PRE', 'ACH_ALL_COLLECTIBLES_DESC', 'ACH_ALL_COLLECTIBLES_DESC', 'ach_icon.png', 10, 0, 1),
-  ('ACH_UNLOCK_A_BONUS_LEVEL', 0, 'ACH_UNLOCK_A_BONUS_LEVEL_PRE', 'ACH_UNLOCK_A_BONUS_LEVEL_DESC', 'ACH_UNLOCK_A_BONUS_LEVEL_DESC', 'ach_icon.png', 10, 0, 1),
-  ('ACH_PLANETARIUM', 1, 'ACH_PLANETARIUM_PRE', 'ACH_PLANETARIUM_DESC', 'ACH_PLANETARIUM_DESC', 'ach_icon.png', 10, 0, 1),
-  ('ACH_WHO', 1, 'ACH_WHO_PRE', 'ACH_WHO_DESC', 'ACH_WHO_DESC', 'ach_icon.png', 10, 0, 1),
-  ('ACH_MINING_LASER', 1, 'ACH_MINING_LASER_PRE', 'ACH_MINING_LASER_DESC', 'ACH_MINING_LASER_DESC', 'ach_icon.png', 10, 0, 1);
+  ('ACH_CONFIDENCE', 0, 'ACH_CONFIDENCE_PRE', 'ACH_CONFIDENCE_DESC', 'ACH_CONFIDENCE_DESC', 'ach_confidence.png', 10, 0, 1),
+  ('ACH_EFFICIENT_CUT', 0, 'ACH_EFFICIENT_CUT_PRE', 'ACH_EFFICIENT_CUT_DESC', 'ACH_EFFICIENT_CUT_DESC', 'ach_efficient_cut.png', 10, 0, 1),
+  ('ACH_UGLYDUCKLING', 1, 'ACH_UGLYDUCKLING_PRE', 'ACH_UGLYDUCKLING_DESC', 'ACH_UGLYDUCKLING_DESC', 'ach_uglyduckling.png', 10, 0, 1),
+  ('ACH_10_DAYS', 0, 'ACH_10_DAYS_PRE', 'ACH_10_DAYS_DESC', 'ACH_10_DAYS_DESC', 'ach_10_days.png', 10, 0, 1),
+  ('ACH_SECRET_LEVEL', 1, 'ACH_SECRET_LEVEL_PRE', 'ACH_SECRET_LEVEL_DESC', 'ACH_SECRET_LEVEL_DESC', 'ach_secret_level.png', 10, 0, 1),
+  ('ACH_OCD', 0, 'ACH_OCD_PRE', 'ACH_OCD_DESC', 'ACH_OCD_DESC', 'ach_ocd.png', 10, 0, 1),
+  ('ACH_QUICKFINISH', 0, 'ACH_QUICKFINISH_PRE', 'ACH_QUICKFINISH_DESC', 'ACH_QUICKFINISH_DESC', 'ach_quickfinish.png', 10, 0, 1),
+  ('ACH_QUICKFINISH_2', 0, 'ACH_QUICKFINISH_2_PRE', 'ACH_QUICKFINISH_2_DESC', 'ACH_QUICKFINISH_2_DESC', 'ach_quickfinish_2.png', 10, 0, 1),
+  ('ACH_LASTDROP', 0, 'ACH_LASTDROP_PRE', 'ACH_LASTDROP_DESC', 'ACH_LASTDROP_DESC', 'ach_lastdrop.png', 10, 0, 1),
+  ('ACH_TRIDUCK_DASH', 0, 'ACH_TRIDUCK_DASH_PRE', 'ACH_TRIDUCK_DASH_DESC', 'ACH_TRIDUCK_DASH_DESC', 'ach_triduck_dash.png', 10, 0, 1),
+  ('ACH_NO_CONVERTER', 0, 'ACH_NO_CONVERTER_PRE', 'ACH_NO_CONVERTER_DESC', 'ACH_NO_CONVERTER_DESC', 'ach_no_converter.png', 10, 0, 1),
+  ('ACH_SHALLOWBATH', 0, 'ACH_SHALLOWBATH_PRE', 'ACH_SHALLOWBATH_DESC', 'ACH_SHALLOWBATH_DESC', 'ach_shallowbath.png', 10, 0, 1),
+  ('ACH_POISONWATER', 1, 'ACH_POISONWATER_PRE', 'ACH_POISONWATER_DESC', 'ACH_POISONWATER_DESC', 'ach_poisonwater.png', 10, 0, 1),
+  ('ACH_EMBARRASS', 1, 'ACH_EMBARRASS_PRE', 'ACH_EMBARRASS_DESC', 'ACH_EMBARRASS_DESC', 'ach_embarrass.png', 10, 0, 1),
+  ('ACH_LP_ONE', 0, 'ACH_LP_ONE_PRE', 'ACH_LP_ONE_DESC', 'ACH_LP_ONE_DESC', 'ach_lp_one.png', 10, 0, 0),
+  ('ACH_THREESTAR_LP_ONE', 0, 'ACH_THREESTAR_LP_ONE_PRE', 'ACH_THREESTAR_LP_ONE_DESC', 'ACH_THREESTAR_LP_ONE_DESC', 'ach_threestar_lp_one.png', 25, 0, 0),
+  ('ACH_LP_TWO', 0, 'ACH_LP_TWO_PRE', 'ACH_LP_TWO_DESC', 'ACH_LP_TWO_DESC', 'ach_lp_two.png', 10, 0, 0),
+  ('ACH_THREESTAR_LP_TWO', 0, 'ACH_THREESTAR_LP_TWO_PRE', 'ACH_THREESTAR_LP_TWO_DESC', 'ACH_THREESTAR_LP_TWO_DESC', 'ach_threestar_lp_two.png', 25, 0, 0),
+  ('ACH_LP_SECRET', 1, 'ACH_LP_SECRET_PRE', 'ACH_LP_SECRET_DESC', 'ACH_LP_SECRET_DESC', 'ach_lp_secret.png', 10, 0, 0),
+  ('ACH_THREESTAR_LP_SECRET', 1, 'ACH_THREESTAR_LP_SECRET_PRE', 'ACH_THREESTAR_LP_SECRET_DESC', 'ACH_THREESTAR_LP_SECRET_DESC', 'ach_threestar_lp_secret.png', 25, 0, 0),
+  ('ACH_LITE_ALL_DUCKS', 0, 'ACH_LITE_ALL_DUCKS_PRE', 'ACH_LITE_ALL_DUCKS_DESC', 'ACH_LITE_ALL_DUCKS_DESC', 'ach_lite_all_ducks.png', 10, 0, 1),
+  ('ACH_1_COLLECTIBLE', 0, 'ACH_1_COLLECTIBLE_PRE', 'ACH_1_COLLECTIBLE_DESC', 'ACH_1_COLLECTIBLE_DESC', 'ach_1_collectible.png', 10, 0, 1),
+  ('ACH_10_COLLECTIBLES', 0, 'ACH_10_COLLECTIBLES_PRE', 'ACH_10_COLLECTIBLES_DESC', 'ACH_10_COLLECTIBLES_DESC', 'ach_10_collectibles.png', 10, 0, 1),
+  ('ACH_ALL_COLLECTIBLES', 0, 'ACH_ALL_COLLECTIBLES_PRE', 'ACH_ALL_COLLECTIBLES_DESC', 'ACH_ALL_COLLECTIBLES_DESC', 'ach_all_collectibles.png', 10, 0, 1),
+  ('ACH_UNLOCK_A_BONUS_LEVEL', 0, 'ACH_UNLOCK_A_BONUS_LEVEL_PRE', 'ACH_UNLOCK_A_BONUS_LEVEL_DESC', 'ACH_UNLOCK_A_BONUS_LEVEL_DESC', 'ach_unlock_a_bonus_level.png', 10, 0, 1),
+  ('ACH_PLANETARIUM', 1, 'ACH_PLANETARIUM_PRE', 'ACH_PLANETARIUM_DESC', 'ACH_PLANETARIUM_DESC', 'ach_planetarium.png', 10, 0, 1),
+  ('ACH_WHO', 1, 'ACH_WHO_PRE', 'ACH_WHO_DESC', 'ACH_WHO_DESC', 'ach_who.png', 10, 0, 1),
+  ('ACH_MINING_LASER', 1, 'ACH_MINING_LASER_PRE', 'ACH_MINING_LASER_DESC', 'ACH_MINING_LASER_DESC', 'ach_mining_laser.png', 10, 0, 1);
 
 -- Gallery items: IDs 0..59; the pictures are "/Textures/<Basename>.png".
 WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 59)
@@ -98,7 +99,23 @@ INSERT INTO CollectibleInfo (ID, Unlocked, Basename, HasViewed)
 
 -- Tolvek's food: the drumstick is the food of the first level and unlocked from the start.
 INSERT INTO FoodInfo (ID, Basename, ObjectName, GroupName, Unlocked, HasViewed)
-  VALUES (1, 'food_drumstick', 'food_drumstick', 'food', 1, 0);
+  VALUES (1, 'food_drumstick', 'food_drumstick', 'FOOD_GROUP_MEAT', 1, 0);
+-- The rest of the food pyramid: tiers of three in ID order, one GroupName (a
+-- text key) per tier; a food's ID is its place on the pyramid, so its name and
+-- description keys share the number. The drumstick is the only food object
+-- yet, so Tolvek eats it whichever food is found.
+INSERT INTO FoodInfo (ID, Basename, ObjectName, GroupName, Unlocked, HasViewed) VALUES
+  (0, 'food_ham', 'food_drumstick', 'FOOD_GROUP_MEAT', 0, 0),
+  (2, 'food_fish', 'food_drumstick', 'FOOD_GROUP_MEAT', 0, 0),
+  (3, 'food_apple', 'food_drumstick', 'FOOD_GROUP_FRUIT', 0, 0),
+  (4, 'food_banana', 'food_drumstick', 'FOOD_GROUP_FRUIT', 0, 0),
+  (5, 'food_cherries', 'food_drumstick', 'FOOD_GROUP_FRUIT', 0, 0),
+  (6, 'food_carrot', 'food_drumstick', 'FOOD_GROUP_VEGETABLES', 0, 0),
+  (7, 'food_corn', 'food_drumstick', 'FOOD_GROUP_VEGETABLES', 0, 0),
+  (8, 'food_mushroom', 'food_drumstick', 'FOOD_GROUP_VEGETABLES', 0, 0),
+  (9, 'food_cupcake', 'food_drumstick', 'FOOD_GROUP_SWEETS', 0, 0),
+  (10, 'food_doughnut', 'food_drumstick', 'FOOD_GROUP_SWEETS', 0, 0),
+  (11, 'food_lollipop', 'food_drumstick', 'FOOD_GROUP_SWEETS', 0, 0);
 
 -- The storyline hub's panels, one per storyline (IDs below 100: the hub adds
 -- them to its template widget ids). The counter columns name counters of the

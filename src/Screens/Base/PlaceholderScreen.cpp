@@ -20,7 +20,6 @@ const PlaceholderScreen::Row kRows[] = {
     {ST_EditorObjectEditor, "Screen_EditorObjectEditor", kLater},
     {ST_AnimationTest, "Screen_AnimationTest", kLater},
     {ST_AchievementsTest, "Screen_AchievementsTest", kLater},
-    {ST_FoodPyramid, "Screen_FoodPyramid", kLater},
 };
 
 } // namespace

@@ -31,6 +31,7 @@
 #include "Screens/Galleries/Screen_Achievements.h"
 #include "Screens/Galleries/Screen_Challenges.h"
 #include "Screens/Galleries/Screen_Collectibles.h"
+#include "Screens/Galleries/Screen_FoodPyramid.h"
 #include "Screens/Stories/Screen_ComicStrip.h"
 #include "Screens/Stories/Screen_MysteryShow.h"
 #include "Screens/Stories/Screen_PuppetShow.h"
@@ -97,6 +98,8 @@ Torvane::GameScreen* ScreenLoader::createScreen(unsigned int screenId)
         return new Screen_Achievements();
     case ST_Challenges:
         return new Screen_Challenges();
+    case ST_FoodPyramid:
+        return new Screen_FoodPyramid();
     case ST_PuppetShow:
         return new Screen_PuppetShow();
     case ST_ComicStrip:

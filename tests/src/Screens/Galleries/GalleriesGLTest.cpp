@@ -5,6 +5,7 @@
 #include "Screens/Base/ScreenTypes.h"
 #include "Screens/Galleries/Screen_Achievements.h"
 #include "Screens/Galleries/Screen_Collectibles.h"
+#include "Screens/Galleries/Screen_FoodPyramid.h"
 #include "Utilities/AchievementManager.h"
 #include "Graphics/Textures/TextureManager.h"
 
@@ -103,6 +104,23 @@ TEST_F(GalleriesGLTest, TheAchievementsWallDrawsTheSeedFromShippedContent)
     expectNoMissingPicture(*wall->mWidgetMgr, 1100);
     expectDrawn(wall, "achievements.png");
     Torvane::AchievementManager::getInstancePtr()->reset();
+}
+
+TEST_F(GalleriesGLTest, TheFoodPyramidDrawsTheSeedFromShippedContentAtBothEnds)
+{
+    openSeedDatabase();
+    host();
+    auto* pyramid = open<Rururuvo::Screen_FoodPyramid>(Rururuvo::ST_FoodPyramid, Torvane::PropertyList());
+    ASSERT_NE(pyramid, nullptr);
+    ASSERT_NE(pyramid->mWidgetMgr->getWidget(411), nullptr) << "four tiers of the seed";
+    EXPECT_EQ(pyramid->mFoodImages.size(), 1u) << "the drumstick is found from the start";
+    expectNoMissingPicture(*pyramid->mWidgetMgr, 3000);
+    runFrames(120);
+    expectDrawn(pyramid, "food_pyramid.png");
+
+    pyramid->mScrollView->snapTo(Torvane::Vector2(0.0f, 1.0f));
+    runFrames(1);
+    expectDrawn(pyramid, "food_pyramid_end.png");
 }
 
 } // namespace
