@@ -137,11 +137,18 @@ GAME_FONTS = [('Bleeker', 'Bleeker-42', 'Bleeker-42-outline', 36,
               ('Dom Casual BT', 'DomCasual-42', 'DomCasual-42-outline', 36, ['Russian'], None)]
 
 
+# Characters the game writes itself in one language: the level labels'
+# separator in Japanese.
+CODE_CHARACTERS = {'Japanese': '\uff5e'}
+
+
 def font_characters(table, languages, cjk):
     """The globe of the language button, every character the languages' texts
-    use, Latin Extended-A for the fonts of European languages and Cyrillic
-    whole for Russian."""
+    and the game's own labels use, Latin Extended-A for the fonts of European
+    languages and Cyrillic whole for Russian."""
     chars = {'\u2708'}
+    for language in languages:
+        chars |= set(CODE_CHARACTERS.get(language, ''))
     if not cjk:
         chars |= set(chr(c) for c in range(0x100, 0x180))
     if 'Russian' in languages:

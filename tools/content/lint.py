@@ -171,6 +171,8 @@ class Lint:
                 self.fail(name, 'face must be "%s"' % face)
             codes = {int(c.get('id')) for c in root.iter('char')}
             needed = set(self.contracts['font_characters'])
+            for language in languages:
+                needed |= set(self.contracts['language_characters'].get(language, []))
             for key_texts in self.text_table.values():
                 for language in languages:
                     needed |= {ord(ch) for ch in key_texts.get(language, '') if ch not in '\n\r'}
