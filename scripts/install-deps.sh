@@ -10,7 +10,7 @@ PACKAGES=(
   xvfb xauth xdotool imagemagick
   libxml2-dev libsqlite3-dev sqlite3 zlib1g-dev libminizip-dev libstb-dev libjpeg62-turbo-dev
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libcpp-httplib-dev
-  libopenal-dev libsndfile1-dev libfreetype-dev fonts-dejavu-core sox
+  libopenal-dev libsndfile1-dev libfreetype-dev fonts-dejavu-core fonts-noto-cjk sox
   python3-pil
 )
 

@@ -64,6 +64,9 @@ def step_database(out, state):
 
 def step_texts(out, state):
     languages, table = texts.read_master(os.path.join(TOOLS, 'text', 'strings.csv'))
+    translated = texts.read_translations(os.path.join(TOOLS, 'text'), table)
+    languages += [lang for lang in translated if lang not in languages]
+    languages.sort(key=texts.LANGUAGES.index)
     os.makedirs(os.path.join(out, 'Script'), exist_ok=True)
     texts.write_vl(languages, table, os.path.join(out, 'Script', 'VL.txt'))
     state['texts'] = table
@@ -120,13 +123,48 @@ def step_textures(out, state):
         run([tool('texture_placeholder'), os.path.join(out, folder, 'NO_TEX.png')])
 
 
-# (face, normal file, outlined file, pixel size, with Cyrillic) of the fonts
-# the game switches to for Japanese, Korean, both Chinese and Russian.
-LANGUAGE_FONTS = [('DFHSGothic Std W7', 'DFHS-GothicW7-21', 'DFHS-GothicW7-26-outline', 22, False),
-                  ('FBGreen', 'FBGreen-34', 'FBGreen-34-outline', 30, False),
-                  ('DFPShaoNvW5-GB', 'DFPShaoNv-26', 'DFPShaoNv-26-outline', 24, False),
-                  ('DFPGirlW7-B5', 'DFPGirl-26', 'DFPGirl-26-outline', 24, False),
-                  ('Dom Casual BT', 'DomCasual-42', 'DomCasual-42-outline', 36, True)]
+NOTO_CJK = '/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc'
+# The game's font table: (face it expects, normal file, outlined file, pixel
+# size, the languages drawn with it, the CJK face for the characters DejaVu
+# lacks: index in the Noto collection). Latin and Cyrillic always come from
+# DejaVu, so every language's digits and Latin names look alike.
+GAME_FONTS = [('Bleeker', 'Bleeker-42', 'Bleeker-42-outline', 36,
+               ['English', 'French', 'Italian', 'German', 'Dutch', 'Spanish'], None),
+              ('DFHSGothic Std W7', 'DFHS-GothicW7-21', 'DFHS-GothicW7-26-outline', 22, ['Japanese'], 0),
+              ('FBGreen', 'FBGreen-34', 'FBGreen-34-outline', 30, ['Korean'], 1),
+              ('DFPShaoNvW5-GB', 'DFPShaoNv-26', 'DFPShaoNv-26-outline', 24, ['ChineseSimple'], 2),
+              ('DFPGirlW7-B5', 'DFPGirl-26', 'DFPGirl-26-outline', 24, ['ChineseTraditional'], 3),
+              ('Dom Casual BT', 'DomCasual-42', 'DomCasual-42-outline', 36, ['Russian'], None)]
+
+
+# Characters the game writes itself in one language: the level labels'
+# separator in Japanese.
+CODE_CHARACTERS = {'Japanese': '\uff5e'}
+
+
+def font_characters(table, languages, cjk):
+    """The globe of the language button, every character the languages' texts
+    and the game's own labels use, Latin Extended-A for the fonts of European
+    languages and Cyrillic whole for Russian."""
+    chars = {'\u2708'}
+    for language in languages:
+        chars |= set(CODE_CHARACTERS.get(language, ''))
+    if not cjk:
+        chars |= set(chr(c) for c in range(0x100, 0x180))
+    if 'Russian' in languages:
+        chars |= set(chr(c) for c in range(0x400, 0x460))
+    for texts_of_key in table.values():
+        for language in languages:
+            chars |= set(texts_of_key.get(language, ''))
+    return ''.join(sorted((c for c in chars if c not in '\n\r\t'), key=ord))
+
+
+def _remove_pages(folder, *names):
+    """A font that shrinks to fewer pages must not leave its old last pages."""
+    import re
+    for entry in os.listdir(folder):
+        if any(re.fullmatch(re.escape(name) + r'_[0-9]+\.png', entry) for name in names):
+            os.remove(os.path.join(folder, entry))
 
 
 def step_fonts(out, state):
@@ -134,44 +172,26 @@ def step_fonts(out, state):
         step_texts(out, state)
     fonts = os.path.join(out, 'Fonts')
     os.makedirs(fonts, exist_ok=True)
-    # Every character of the text table, Latin Extended-A for the European
-    # languages, and the globe of the language button.
-    chars = set(chr(c) for c in range(0x100, 0x180)) | {'\u2708'}
-    for texts_of_key in state['texts'].values():
-        for text in texts_of_key.values():
-            chars |= set(text)
+    bake = [tool('fontbaker/fontbaker'), '--out', fonts]
     with tempfile.TemporaryDirectory() as tmp:
-        char_file = os.path.join(tmp, 'chars.txt')
-        with open(char_file, 'w', encoding='utf-8') as f:
-            f.write(''.join(sorted(c for c in chars if c not in '\n\r\t')))
-        bake = [tool('fontbaker/fontbaker'), '--out', fonts]
-        # The game's font table expects the face "Bleeker" for these files.
-        run(bake + ['--font', os.path.join(DEJAVU, 'DejaVuSans-Bold.ttf'), '--size', '36', '--face', 'Bleeker',
-                    '--chars', char_file, '--page-width', '512', '--page-height', '512', '--name', 'Bleeker-42'])
-        run(bake + ['--font', os.path.join(DEJAVU, 'DejaVuSans-Bold.ttf'), '--size', '36', '--outline', '3',
-                    '--face', 'Bleeker', '--chars', char_file, '--page-width', '512', '--page-height', '512',
-                    '--name', 'Bleeker-42-outline'])
-        # The other languages' fonts, under the faces the game's font table
-        # expects. The text table holds English for them for now, so they
-        # carry the same characters (plus Cyrillic for Russian), baked at the
-        # sizes their file names give.
-        cyrillic = os.path.join(tmp, 'chars_cyrillic.txt')
-        with open(cyrillic, 'w', encoding='utf-8') as f:
-            f.write(''.join(sorted((c for c in chars if c not in '\n\r\t'),
-                                   key=ord)) + ''.join(chr(c) for c in range(0x400, 0x460)))
-        for face, normal, outline, size, extra in LANGUAGE_FONTS:
-            glyphs = cyrillic if extra else char_file
-            run(bake + ['--font', os.path.join(DEJAVU, 'DejaVuSans-Bold.ttf'), '--size', str(size), '--face', face,
-                        '--chars', glyphs, '--page-width', '512', '--page-height', '512', '--name', normal])
-            run(bake + ['--font', os.path.join(DEJAVU, 'DejaVuSans-Bold.ttf'), '--size', str(size), '--outline', '3',
-                        '--face', face, '--chars', glyphs, '--page-width', '512', '--page-height', '512',
-                        '--name', outline])
+        for face, normal, outline, size, languages, cjk in GAME_FONTS:
+            char_file = os.path.join(tmp, normal + '.txt')
+            with open(char_file, 'w', encoding='utf-8') as f:
+                f.write(font_characters(state['texts'], languages, cjk is not None))
+            common = ['--font', os.path.join(DEJAVU, 'DejaVuSans-Bold.ttf'), '--size', str(size), '--face', face,
+                      '--chars', char_file, '--page-width', '512', '--page-height', '512']
+            if cjk is not None:
+                common += ['--fallback', '%s#%d' % (NOTO_CJK, cjk)]
+            _remove_pages(fonts, normal, outline)
+            run(bake + common + ['--name', normal])
+            run(bake + common + ['--outline', '3', '--name', outline])
     # The engine's own font tests use these two.
     run(bake + ['--font', os.path.join(DEJAVU, 'DejaVuSans.ttf'), '--size', '42', '--page-width', '512',
                 '--page-height', '512', '--name', 'DejaVuSans-42'])
     run(bake + ['--font', os.path.join(DEJAVU, 'DejaVuSans-Bold.ttf'), '--size', '42', '--outline', '3',
                 '--page-width', '1024', '--page-height', '512', '--name', 'DejaVuSans-Bold-42-outline'])
     shutil.copyfile('/usr/share/doc/fonts-dejavu-core/copyright', os.path.join(fonts, 'DejaVu-LICENSE.txt'))
+    shutil.copyfile('/usr/share/doc/fonts-noto-cjk/copyright', os.path.join(fonts, 'NotoSansCJK-LICENSE.txt'))
 
 
 COLLECTIBLE_COUNT = 60

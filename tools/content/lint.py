@@ -155,8 +155,13 @@ class Lint:
                 self.fail('/Data/textureSettings.xml', '%s needs wrapU and wrapV "repeat"' % os.path.splitext(name)[0])
 
     def check_fonts(self):
-        for name, face in self.contracts['fonts'].items():
+        for name, contract in self.contracts['fonts'].items():
+            if name.startswith('_'):
+                continue
+            face, languages = contract
             if not self.exists(name):
+                if name not in self.contracts['required']:
+                    self.fail(name, 'font missing')
                 continue
             root = self.parse_xml(name)
             if root is None:
@@ -166,9 +171,11 @@ class Lint:
                 self.fail(name, 'face must be "%s"' % face)
             codes = {int(c.get('id')) for c in root.iter('char')}
             needed = set(self.contracts['font_characters'])
+            for language in languages:
+                needed |= set(self.contracts['language_characters'].get(language, []))
             for key_texts in self.text_table.values():
-                for text in key_texts.values():
-                    needed |= {ord(ch) for ch in text if ch not in '\n\r'}
+                for language in languages:
+                    needed |= {ord(ch) for ch in key_texts.get(language, '') if ch not in '\n\r'}
             missing = sorted(needed - codes)
             if missing:
                 self.fail(name, 'no glyph for %s' % ', '.join('U+%04X' % c for c in missing[:10]))
@@ -295,6 +302,16 @@ class Lint:
             for text in by_language.values():
                 for problem in texts.placeholder_problems(key, text):
                     self.fail(name, problem)
+            for problem in texts.translation_problems(key, by_language):
+                self.fail(name, problem)
+        offered = self.contracts['languages']
+        absent = [language for language in offered if not self.text_table or
+                  language not in next(iter(self.text_table.values()))]
+        if absent:
+            self.fail(name, 'no column for %s' % ', '.join(absent))
+        for language, keys in texts.missing_translations(offered, self.text_table).items():
+            self.fail(name, 'no %s text for %d key(s): %s (tools/text/missing.py lists them)' %
+                      (language, len(keys), ', '.join(keys[:5]) + (' ...' if len(keys) > 5 else '')))
 
     def check_database(self):
         name = '/Data/tillow-Lite.db'

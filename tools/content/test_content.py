@@ -19,6 +19,7 @@ sys.path.insert(0, HERE)
 import levels  # noqa: E402
 import lint  # noqa: E402
 import objects  # noqa: E402
+import texts  # noqa: E402
 
 CONTENT = None
 
@@ -85,6 +86,13 @@ BROKEN = [
     ('a text key a layout names', write('/Data/SN_Extra.xml', '<Widgets><Widget id="3" text="NO_SUCH_KEY"/></Widgets>'),
      'NO_SUCH_KEY'),
     ('a printf field in a text', replace_in('/Script/VL.txt', 'You found %s!', 'You found %x!'), '%x'),
+    ('a key without its French text', replace_in('/Script/VL.txt', '\tReprendre\t', '\t\t'), 'no French text'),
+    ('a translation that drops a placeholder', replace_in('/Script/VL.txt', '\tHai trovato %s!\t', '\tTrovato!\t'),
+     'Italian text has placeholders'),
+    ('placeholders swapped in a translation', replace_in(
+        '/Script/VL.txt', '%s\uff1a\u627e\u5230\u4e86 %d', '%d\uff1a\u627e\u5230\u4e86 %s'), 'ChineseSimple'),
+    ('a character the language font lacks', replace_in('/Script/VL.txt', '\t\u3064\u3065\u3051\u308b\t',
+                                                       '\t\u9b31\t'), 'DFHS-GothicW7-21.fnt: no glyph for U+9B31'),
     ('a sound group the code plays', replace_in('/Audio/sounds.xml', '<Group id="285" loop="true">',
                                                 '<Group id="2850" loop="true">'), 'group 285'),
     ('curve keys out of order', replace_in('/Curves/StarScaleCurve.xml', 'position="0.12"', 'position="0.5"'),
@@ -133,6 +141,38 @@ class ContentLintTest(unittest.TestCase):
                 breaks(root)
                 problems = run_lint(root)
                 self.assertTrue(any(word in p for p in problems), '%s not caught: %s' % (what, problems))
+
+
+class TranslationFilesTest(unittest.TestCase):
+    """Each language's file joins the English table by key."""
+
+    def _read(self, french):
+        with tempfile.TemporaryDirectory() as tmp:
+            with open(os.path.join(tmp, 'strings_French.csv'), 'w', encoding='utf-8') as f:
+                f.write(french)
+            table = {'HELLO': {'English': 'Hello %s'}, 'BYE': {'English': 'Bye'}, 'URL': {'English': ''}}
+            return texts.read_translations(tmp, table), table
+
+    def test_joins_by_key_and_reports_what_is_missing(self):
+        languages, table = self._read('TEXT_ID,Text\nHELLO,"Bonjour, %s"\nURL,\n')
+        self.assertEqual(languages, ['French'])
+        self.assertEqual(table['HELLO']['French'], 'Bonjour, %s')
+        self.assertEqual(texts.missing_translations(['English', 'French', 'German'], table),
+                         {'French': ['BYE'], 'German': ['HELLO', 'BYE']})
+
+    def test_refuses_files_it_cannot_join(self):
+        for what, french in [('a key the English table lacks', 'TEXT_ID,Text\nGONE,Parti\n'),
+                             ('a key twice', 'TEXT_ID,Text\nBYE,Salut\nBYE,Adieu\n'),
+                             ('a row with two texts', 'TEXT_ID,Text\nBYE,Salut,Adieu\n'),
+                             ('the master header', 'TEXT_ID,English,French\nBYE,Bye,Salut\n')]:
+            with self.subTest(what), self.assertRaises(texts.TextError):
+                self._read(french)
+
+    def test_placeholders_follow_the_english_order_except_in_dates(self):
+        self.assertEqual(texts.translation_problems('T', {'English': '%s has %d', 'French': '%s a %d'}), [])
+        self.assertEqual(len(texts.translation_problems('T', {'English': '%s has %d', 'French': '%d: %s'})), 1)
+        self.assertEqual(len(texts.translation_problems('T', {'English': '%s!', 'French': '%s %s'})), 1)
+        self.assertEqual(texts.translation_problems('DO_NOT_OPEN', {'English': '%B %d', 'French': 'le %d %B'}), [])
 
 
 class LintWarningTest(unittest.TestCase):

@@ -1,4 +1,11 @@
-"""Master text table (tools/text/strings.csv) -> /Script/VL.txt.
+"""Master text table (tools/text/strings.csv) and its translations
+(tools/text/strings_<Language>.csv beside it) -> /Script/VL.txt.
+
+The master holds the English texts; each translation file holds one
+language's texts as TEXT_ID,Text rows, so new English keys and their
+translations can be added in separate changes. A key a translation file
+lacks leaves that cell empty; the content lint names it, and
+tools/text/missing.py lists every such key per language.
 
 VL.txt is tab separated and every cell, the last of a row included, ends with
 a tab. Only language columns that hold at least one text are written: an
@@ -6,6 +13,7 @@ absent column lets the game fall back instead of showing empty labels.
 """
 
 import csv
+import os
 import re
 
 LANGUAGES = ['English', 'French', 'Italian', 'German', 'Dutch', 'Spanish', 'Japanese',
@@ -41,6 +49,67 @@ def read_master(path):
     return header[1:], table
 
 
+def translation_path(folder, language):
+    return os.path.join(folder, 'strings_%s.csv' % language)
+
+
+def read_translations(folder, table):
+    """Joins every strings_<Language>.csv of the folder into the table and
+    returns the languages that have a file."""
+    found = []
+    for language in LANGUAGES[1:]:
+        path = translation_path(folder, language)
+        if not os.path.isfile(path):
+            continue
+        found.append(language)
+        with open(path, encoding='utf-8', newline='') as f:
+            rows = list(csv.reader(f))
+        if not rows or rows[0] != ['TEXT_ID', 'Text']:
+            raise TextError('%s: header must be TEXT_ID,Text' % path)
+        seen = set()
+        for number, row in enumerate(rows[1:], 2):
+            if not row or not row[0]:
+                continue
+            key = row[0]
+            if len(row) != 2:
+                raise TextError('%s:%d: a row holds a key and one text' % (path, number))
+            if key in seen:
+                raise TextError('%s:%d: key %s appears twice' % (path, number, key))
+            if key not in table:
+                raise TextError('%s:%d: key %s is not in the English table' % (path, number, key))
+            seen.add(key)
+            table[key][language] = row[1]
+    return found
+
+
+def missing_translations(languages, table):
+    """{language: [keys]} of the keys with an English text and none in the language."""
+    missing = {}
+    for language in languages:
+        if language == 'English':
+            continue
+        keys = [key for key, texts in table.items() if texts.get('English') and not texts.get(language)]
+        if keys:
+            missing[language] = keys
+    return missing
+
+
+def placeholders(key, text):
+    """The placeholders of a text in the order the formatter fills them; the
+    date formatter fills by field, so a date text's order is free."""
+    found = re.findall(r'%.?', text)
+    return sorted(found) if key in DATE_KEYS else found
+
+
+def translation_problems(key, texts):
+    """Translations whose placeholders differ from the English text's."""
+    english = placeholders(key, texts.get('English', ''))
+    return ['%s: the %s text has placeholders %s, the English %s' %
+            (key, language, ' '.join(placeholders(key, text)) or 'none', ' '.join(english) or 'none')
+            for language, text in texts.items()
+            if language != 'English' and text and placeholders(key, text) != english]
+
+
 def placeholder_problems(key, text):
     allowed = DATE_FIELDS if key in DATE_KEYS else TEXT_PLACEHOLDERS
     problems = []
@@ -58,6 +127,7 @@ def write_vl(languages, table, out_path):
     for key, texts in table.items():
         for lang in used:
             problems += placeholder_problems(key, texts.get(lang, ''))
+        problems += translation_problems(key, texts)
     if problems:
         raise TextError('\n'.join(problems))
     lines = ['TEXT_ID\t' + ''.join(lang + '\t' for lang in used)]

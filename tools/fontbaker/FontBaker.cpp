@@ -95,6 +95,21 @@ FontBaker::FontBaker(const Options& options) : mOptions(options)
         mOptions.codes = defaultCharacterSet();
 }
 
+bool FontBaker::parseSource(const std::string& text, Source& source)
+{
+    const size_t hash = text.rfind('#');
+    source.path = text.substr(0, hash);
+    source.faceIndex = 0;
+    if (hash == std::string::npos)
+        return !source.path.empty();
+    const std::string index = text.substr(hash + 1);
+    if (source.path.empty() || index.empty() || index.size() > 3 ||
+        index.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    source.faceIndex = std::stoi(index);
+    return true;
+}
+
 bool FontBaker::bake()
 {
     FT_Library library = nullptr;
@@ -102,23 +117,36 @@ bool FontBaker::bake()
         std::fprintf(stderr, "fontbaker: cannot start FreeType\n");
         return false;
     }
-    FT_Face face = nullptr;
-    bool ok = FT_New_Face(library, mOptions.fontPath.c_str(), 0, &face) == 0;
-    if (!ok)
-        std::fprintf(stderr, "fontbaker: cannot open font %s\n", mOptions.fontPath.c_str());
-    ok = ok && FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(mOptions.pixelSize)) == 0;
-    ok = ok && _render(face);
+    std::vector<Source> sources{{mOptions.fontPath, mOptions.faceIndex}};
+    sources.insert(sources.end(), mOptions.fallbacks.begin(), mOptions.fallbacks.end());
+    std::vector<void*> faces;
+    bool ok = true;
+    for (const Source& source : sources) {
+        FT_Face face = nullptr;
+        if (FT_New_Face(library, source.path.c_str(), source.faceIndex, &face) != 0) {
+            std::fprintf(stderr, "fontbaker: cannot open font %s#%d\n", source.path.c_str(), source.faceIndex);
+            ok = false;
+            break;
+        }
+        faces.push_back(face);
+        if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(mOptions.pixelSize)) != 0) {
+            std::fprintf(stderr, "fontbaker: %s has no size %d\n", source.path.c_str(), mOptions.pixelSize);
+            ok = false;
+            break;
+        }
+    }
+    ok = ok && _render(faces);
     if (ok)
-        _collectKerning(face);
-    if (face)
-        FT_Done_Face(face);
+        _collectKerning(faces.front());
+    for (void* face : faces)
+        FT_Done_Face(static_cast<FT_Face>(face));
     FT_Done_FreeType(library);
     return ok && _pack() && _writePages() && _writeDescription();
 }
 
-bool FontBaker::_render(void* facePtr)
+bool FontBaker::_render(const std::vector<void*>& faces)
 {
-    FT_Face face = static_cast<FT_Face>(facePtr);
+    FT_Face face = static_cast<FT_Face>(faces.front());
     mFaceName = face->family_name ? face->family_name : "";
     if (face->style_name && std::string(face->style_name) != "Book" && std::string(face->style_name) != "Regular")
         mFaceName += std::string(" ") + face->style_name;
@@ -130,11 +158,18 @@ bool FontBaker::_render(void* facePtr)
     mLineHeight = roundedPixels(face->size->metrics.height) + 2 * outline;
 
     for (uint32_t code : mOptions.codes) {
-        const FT_UInt index = FT_Get_Char_Index(face, code);
+        size_t source = 0;
+        FT_UInt index = 0;
+        for (; source < faces.size(); ++source) {
+            index = FT_Get_Char_Index(static_cast<FT_Face>(faces[source]), code);
+            if (index != 0)
+                break;
+        }
         if (index == 0) {
-            std::fprintf(stderr, "fontbaker: %s has no glyph for U+%04X, skipped\n", mOptions.fontPath.c_str(), code);
+            std::fprintf(stderr, "fontbaker: no font has a glyph for U+%04X, skipped\n", code);
             continue;
         }
+        face = static_cast<FT_Face>(faces[source]);
         if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) {
             std::fprintf(stderr, "fontbaker: cannot render U+%04X\n", code);
             return false;
@@ -143,6 +178,7 @@ bool FontBaker::_render(void* facePtr)
         const FT_Bitmap& bitmap = slot->bitmap;
         Glyph glyph;
         glyph.code = code;
+        glyph.source = source;
         glyph.xadvance = roundedPixels(slot->advance.x) + outline;
         if (bitmap.width > 0 && bitmap.rows > 0) {
             glyph.width = static_cast<int>(bitmap.width) + 2 * outline;
@@ -200,8 +236,12 @@ void FontBaker::_collectKerning(void* facePtr)
     if (!FT_HAS_KERNING(face))
         return;
     for (const Glyph& first : mGlyphs) {
+        if (first.source != 0)
+            continue;
         const FT_UInt left = FT_Get_Char_Index(face, first.code);
         for (const Glyph& second : mGlyphs) {
+            if (second.source != 0)
+                continue;
             FT_Vector delta{0, 0};
             if (FT_Get_Kerning(face, left, FT_Get_Char_Index(face, second.code), FT_KERNING_DEFAULT, &delta) != 0)
                 continue;

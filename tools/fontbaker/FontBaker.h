@@ -8,8 +8,19 @@
 // engine's bitmap-font description (XML, root "font") next to them.
 class FontBaker {
 public:
+    // A font file and, for a collection (.ttc), the index of its face.
+    struct Source {
+        std::string path;
+        int faceIndex = 0;
+    };
+
     struct Options {
         std::string fontPath;
+        int faceIndex = 0;
+        // Asked in order for the characters the main font lacks. Line height
+        // and baseline stay the main font's, so the fallbacks' glyphs sit on
+        // its baseline.
+        std::vector<Source> fallbacks;
         std::string outputFolder;
         std::string name;           // description is <name>.fnt, pages <name>_<n>.png
         int pixelSize = 42;
@@ -30,6 +41,9 @@ public:
 
     explicit FontBaker(const Options& options);
 
+    // "FILE" or "FILE#N" (face N of a collection). False on a bad index.
+    static bool parseSource(const std::string& text, Source& source);
+
     // Returns false (after printing the reason) when nothing usable was written.
     bool bake();
 
@@ -44,6 +58,7 @@ private:
         int x = 0;
         int y = 0;
         int page = 0;
+        size_t source = 0;          // which face drew it: kerning pairs only within one face
         std::vector<uint8_t> rgba;
     };
     struct Kerning {
@@ -52,7 +67,7 @@ private:
         int amount;
     };
 
-    bool _render(void* face);
+    bool _render(const std::vector<void*>& faces);
     void _collectKerning(void* face);
     bool _pack();
     bool _writePages() const;

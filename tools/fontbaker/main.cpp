@@ -13,8 +13,11 @@ void printUsage()
 {
     std::printf("usage: fontbaker --font FILE.ttf --out FOLDER --name NAME [--size PX] [--outline PX]\n"
                 "                 [--page-width PX] [--page-height PX] [--face NAME] [--chars FILE]\n"
+                "                 [--fallback FILE...]\n"
                 "Writes FOLDER/NAME.fnt and its pages FOLDER/NAME_<n>.png (Latin-1 and common punctuation,\n"
-                "plus every character of the UTF-8 text FILE). --face sets the declared face name.\n");
+                "plus every character of the UTF-8 text FILE). --face sets the declared face name.\n"
+                "Characters the font lacks come from the --fallback fonts, in the order given.\n"
+                "A font file name may end in #N to take face N of a collection (.ttc).\n");
 }
 
 bool parseInt(const char* text, int& value)
@@ -39,6 +42,16 @@ bool readCharacters(const char* path, std::vector<uint32_t>& codes)
     return FontBaker::addCharactersOfText(text.str(), codes);
 }
 
+bool parseMainFont(const char* text, FontBaker::Options& options)
+{
+    FontBaker::Source source;
+    if (!FontBaker::parseSource(text, source))
+        return false;
+    options.fontPath = source.path;
+    options.faceIndex = source.faceIndex;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -57,7 +70,9 @@ int main(int argc, char** argv)
         const char* value = argv[++i];
         bool ok = true;
         if (arg == "--font")
-            options.fontPath = value;
+            ok = parseMainFont(value, options);
+        else if (arg == "--fallback")
+            ok = FontBaker::parseSource(value, options.fallbacks.emplace_back());
         else if (arg == "--out")
             options.outputFolder = value;
         else if (arg == "--name")

@@ -160,6 +160,45 @@ TEST_F(GameSettingsPresentationGLTest, ShippedFontsAndGlyphsLoadForEnglish)
     }
 }
 
+// Whatever a language's texts hold, its two shipped fonts draw: no character
+// falls back to "?" and every glyph's page is a loaded picture, also for the
+// fonts that span several pages.
+TEST_F(GameSettingsPresentationGLTest, ShippedFontsDrawEveryCharacterOfTheirLanguage)
+{
+    Torvane::FileManager::reset();
+    Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(CONTENT_DIR, 1);
+    for (Torvane::Language language : GameSettings::mLanguageList) {
+        const std::string name = Torvane::TextManager::languageToString(language);
+        Torvane::TextManager::reset();
+        Torvane::TextManager::loadScriptFromTSV("/Script/VL.txt", {language});
+        const auto& texts = Torvane::TextManager::mDictionary[language];
+        ASSERT_GT(texts.size(), 300u) << name;
+        useLanguage(language);
+        for (const char* fontName : {"normal", "outlined"}) {
+            BitmapFont* shipped = font(fontName);
+            ASSERT_NE(shipped, nullptr) << name << " " << fontName;
+            int missing = 0;
+            for (const auto& [key, text] : texts) {
+                for (unsigned i = 0; i < text.size(); ++i) {
+                    const unsigned start = i;
+                    if (text[start] == '\n')
+                        continue;
+                    const BitmapFont::GlyphInfo* glyph = shipped->getGlyph(i, text);
+                    ASSERT_NE(glyph, nullptr);
+                    const bool fellBack = glyph->code == '?' && text[start] != '?';
+                    const Torvane::Texture* page = shipped->getPageTexture(*glyph);
+                    if (fellBack || !page || page->name_ == Torvane::NO_TEXTURE) {
+                        if (++missing <= 3)
+                            ADD_FAILURE() << name << " " << fontName << " " << key << ": no glyph for \""
+                                          << text.substr(start, i + 1 - start) << "\"";
+                    }
+                }
+            }
+            EXPECT_EQ(missing, 0) << name << " " << fontName;
+        }
+    }
+}
+
 TEST_F(GameSettingsPresentationGLTest, FluidTexturesFollowTheMemoryClass)
 {
     using namespace RururuvoConstants;

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 using Rururuvo::GameInitialiser;
@@ -182,6 +183,45 @@ TEST_F(GameInitialiserTest, TheLanguageComesFromTheEnvironmentAndNeedsTextsInThe
         EXPECT_EQ(log.find("ERROR") != std::string::npos, c.error) << log;
         EXPECT_EQ(TextManager::getString("HELLO"),
                   c.language == Torvane::LANGUAGE_FRENCH_NTSC ? "Bonjour" : "Hello");
+    }
+}
+
+// Each offered language, picked at start from the locale, reads its own
+// column of the shipped table: no fallback to English and no error.
+TEST_F(GameInitialiserTest, EveryOfferedLanguageStartsWithItsOwnTexts)
+{
+    mTexts.remove("/Script/VL.txt");
+    Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(CONTENT_DIR, 1);
+    const struct {
+        const char* locale;
+        Torvane::Language language;
+        const char* resume;
+    } cases[] = {
+        {"en_GB.UTF-8", Torvane::LANGUAGE_ENGLISH_NTSC, "Resume"},
+        {"fr_FR.UTF-8", Torvane::LANGUAGE_FRENCH_NTSC, "Reprendre"},
+        {"it_IT.UTF-8", Torvane::LANGUAGE_ITALIAN, "Riprendi"},
+        {"de_DE.UTF-8", Torvane::LANGUAGE_GERMAN, "Weiter"},
+        {"nl_NL.UTF-8", Torvane::LANGUAGE_DUTCH, "Verder"},
+        {"es_ES.UTF-8", Torvane::LANGUAGE_SPANISH_NTSC, "Seguir"},
+        {"ja_JP.UTF-8", Torvane::LANGUAGE_JAPANESE, "\u3064\u3065\u3051\u308B"},
+        {"ko_KR.UTF-8", Torvane::LANGUAGE_KOREAN, "\uACC4\uC18D"},
+        {"zh_CN.UTF-8", Torvane::LANGUAGE_CHINESE_SIMPLIFIED, "\u7EE7\u7EED"},
+        {"zh_TW.UTF-8", Torvane::LANGUAGE_CHINESE_TRADITIONAL, "\u7E7C\u7E8C"},
+        {"ru_RU.UTF-8", Torvane::LANGUAGE_RUSSIAN, "\u0414\u0430\u043B\u044C\u0448\u0435"},
+    };
+    ASSERT_EQ(std::size(cases), static_cast<size_t>(GameSettings::mLanguageCount));
+    for (const auto& c : cases) {
+        Torvane::Language offered = c.language;
+        EXPECT_TRUE(GameSettings::languageIsSupported(offered)) << c.locale;
+        GameInitialiser init = initialiser({{"LANG", c.locale}});
+        Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
+        testing::internal::CaptureStderr();
+        init.initLocalization();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log, "") << c.locale;
+        EXPECT_EQ(TextManager::mCurrentLanguage, c.language) << c.locale;
+        EXPECT_EQ(TextManager::getString("RESUME"), c.resume) << c.locale;
+        EXPECT_EQ(TextManager::getString("FOUND").find('*'), std::string::npos) << c.locale;
     }
 }
 
