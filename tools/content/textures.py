@@ -29,6 +29,7 @@ REPEATING = [
     '/Textures/pack_tile_lost', '/Textures/pack_tile_mystery', '/Textures/shower_curtain_03',
     '/Textures/shower_curtain_tolvek', '/Textures/shower_curtain_lost', '/Textures/shower_curtain_mystery',
     '/Textures/hexagon_tiles', '/Textures/tolvek_bricks_green',
+    '/Textures/pack_tile_four', '/Textures/shower_curtain_04',
     '/Textures/pattern_wind_zone', '/Textures/lock_gray_water', '/Textures/world_star_strip',
 ] + results_textures.REPEATING + hub_textures.REPEATING + extras_textures.REPEATING
 # Scrolled sideways only: the duck's fill moves its water up and down
@@ -431,7 +432,7 @@ def ui(w):
     for name, colour in [('shower_curtain_01', (60, 150, 220)), ('shower_curtain_02', (220, 120, 60)),
                          ('shower_curtain_bonus', (150, 90, 200)), ('shower_curtain_03', (90, 190, 110)),
                          ('shower_curtain_tolvek', (120, 170, 60)), ('shower_curtain_lost', (170, 150, 120)),
-                         ('shower_curtain_mystery', (70, 60, 140))]:
+                         ('shower_curtain_mystery', (70, 60, 140)), ('shower_curtain_04', (200, 170, 60))]:
         image = Image.new('RGBA', (128, 128))
         pixels = []
         for y in range(128):
@@ -447,14 +448,16 @@ def ui(w):
                                   ('pack_tile_three', 53, (120, 190, 130), (190, 240, 190)),
                                   ('pack_tile_tolvek', 54, (90, 140, 60), (160, 210, 110)),
                                   ('pack_tile_lost', 55, (150, 130, 100), (215, 200, 170)),
-                                  ('pack_tile_mystery', 56, (50, 40, 110), (120, 100, 190))]:
+                                  ('pack_tile_mystery', 56, (50, 40, 110), (120, 100, 190)),
+                                  ('pack_tile_four', 57, (170, 150, 110), (235, 215, 160))]:
         w.jpg('/Textures/%s.jpg' % name, draw.colourise(draw.noise(256, seed, cells=4, octaves=3), low, high))
         w.png('/Textures/%s_lighting.png' % name, draw.radial(128, (255, 255, 255, 255), (120, 110, 100, 255), 1.5))
     for name, colour, digit in [('pack_icon_one', (250, 210, 40, 255), '1'), ('pack_icon_two', (90, 200, 250, 255), '2'),
                                 ('pack_icon_three', (110, 210, 120, 255), '3'),
                                 ('pack_icon_tolvek', (140, 200, 70, 255), 'T'),
                                 ('pack_icon_lost', (200, 170, 120, 255), 'L'),
-                                ('pack_icon_mystery', (120, 90, 220, 255), '?')]:
+                                ('pack_icon_mystery', (120, 90, 220, 255), '?'),
+                                ('pack_icon_four', (230, 170, 60, 255), '4')]:
         c = Canvas(128, 128)
         c.ellipse(4, 4, 124, 124, fill=colour, outline=(60, 40, 20, 255), width=5)
         c.text(64, 66, digit, 72, (255, 255, 255, 255), stroke=4, stroke_fill=(60, 40, 20, 255))

@@ -58,8 +58,15 @@ const char* const kLevels[] = {
     "long_way",  "zigzag",   "under_rock",  "split_stream", "mud_bath",     "hot_rocks",
     "open_pipe", "coal_seam", "steam_works", "treasure_hunt", "spin_cycle", "last_drop",
     "green_start", "spoil_the_water", "algae_bed", "mud_guard", "cold_snap", "pump_room", "hidden_cave", "balloon_bay",
+    "switch_door", "clean_sweep", "fork_in_the_pipe", "blast_through", "cold_catch", "pump_it_up", "duck_parade",
     "downhill__m", "hidden_cave__m",
 };
+
+// Levels built around an object, a link or a special duck: their scripts
+// mark the strokes that work it ("key"), and the level must stay unwon when
+// any one of them is left out.
+const char* const kKeyLevels[] = {"switch_door", "clean_sweep", "fork_in_the_pipe", "blast_through",
+                                  "cold_catch",  "pump_it_up",  "duck_parade"};
 
 // The mystery side of a level sits beside its image with this before the
 // extension; it has no row of its own.
@@ -344,6 +351,27 @@ TEST_P(LevelPlaythroughGLTest, ScriptWinsTheLevelAndTheLevelNeedsThePlayer)
 
 INSTANTIATE_TEST_SUITE_P(ShippedLevels, LevelPlaythroughGLTest, ::testing::ValuesIn(kLevels));
 
+class LevelKeyObjectGLTest : public LevelPlaythroughGLTest {};
+
+TEST_P(LevelKeyObjectGLTest, TheLevelIsNotWonWhenItsKeyObjectIsLeftAlone)
+{
+    const std::string level = GetParam();
+    const Playthrough::Script script =
+        Playthrough::loadScript(std::string(TEST_FIXTURES_DIR) + "/playthroughs/" + level + ".txt");
+    ASSERT_TRUE(script.ok()) << level << ": " << script.error;
+    const std::vector<size_t> keys = script.keyStrokes();
+    ASSERT_FALSE(keys.empty()) << level << ": the script marks no key stroke";
+    for (size_t key : keys) {
+        const Outcome without = play(level, script.without(key), true);
+        std::printf("[ playthrough ] %-16s without key stroke %zu: won %s, lost at %.2f s\n", level.c_str(), key,
+                    without.won ? "yes" : "no", without.lostAt);
+        EXPECT_FALSE(without.won) << level << " is won without its key stroke " << key << " (won at "
+                                  << without.wonAt << " s); it ended as\n" << without.map;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ObjectLevels, LevelKeyObjectGLTest, ::testing::ValuesIn(kKeyLevels));
+
 // A level added to a regular pack without a play-through (or a play-through
 // left behind by a level taken out) shows here, not in a player's hands.
 TEST(LevelPlaythroughTable, EveryLevelOfTheRegularPacksHasItsPlayThrough)
@@ -373,6 +401,16 @@ TEST(LevelPlaythroughTable, EveryLevelOfTheRegularPacksHasItsPlayThrough)
         (isMysterySide(level) ? sidesPlayed : played).push_back(std::string("/Levels/") + level);
     }
     EXPECT_EQ(played, shipped);
+
+    // A script that marks a key stroke is played without it too.
+    for (const char* level : kLevels) {
+        const Playthrough::Script script =
+            Playthrough::loadScript(std::string(TEST_FIXTURES_DIR) + "/playthroughs/" + level + ".txt");
+        const bool listed = std::find_if(std::begin(kKeyLevels), std::end(kKeyLevels), [&](const char* key) {
+                                return std::string(key) == level;
+                            }) != std::end(kKeyLevels);
+        EXPECT_EQ(!script.keyStrokes().empty(), listed) << level;
+    }
 
     // Every mystery side shipped is played too, and only those.
     std::vector<std::string> sides;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -16,6 +17,9 @@
 //   stroke 1.5 2 34,12 34,40 60,40
 //                      finger down at 1.5 s on the first point, drawn
 //                      through the others at an even speed over 2 s
+//   key 4 0.2 12,30    a stroke that works the level's key object (taps a
+//                      lever, leads the fluid to a switch or to a special
+//                      duck); the level must not be won without it
 namespace Playthrough {
 
 struct Point {
@@ -27,6 +31,7 @@ struct Stroke {
     float start = 0.0f;
     float duration = 0.0f;
     std::vector<Point> points;
+    bool key = false;
 };
 
 struct Script {
@@ -36,6 +41,22 @@ struct Script {
     std::string error;
 
     bool ok() const { return error.empty() && budget > 0.0f && stars >= 0; }
+
+    std::vector<size_t> keyStrokes() const
+    {
+        std::vector<size_t> keys;
+        for (size_t i = 0; i < strokes.size(); ++i)
+            if (strokes[i].key)
+                keys.push_back(i);
+        return keys;
+    }
+
+    Script without(size_t stroke) const
+    {
+        Script rest = *this;
+        rest.strokes.erase(rest.strokes.begin() + static_cast<std::ptrdiff_t>(stroke));
+        return rest;
+    }
 };
 
 inline Script parseScript(std::istream& in)
@@ -54,8 +75,9 @@ inline Script parseScript(std::istream& in)
             words >> script.budget;
         } else if (word == "stars") {
             words >> script.stars;
-        } else if (word == "stroke") {
+        } else if (word == "stroke" || word == "key") {
             Stroke stroke;
+            stroke.key = word == "key";
             words >> stroke.start >> stroke.duration;
             std::string cell;
             while (words >> cell) {
