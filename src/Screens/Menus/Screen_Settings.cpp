@@ -41,9 +41,6 @@ enum WidgetIds : int {
     W_LAST_SLIDING = 28,
 };
 
-// The aeroplane glyph in front of the language button's text.
-const char* const kLanguageGlyph = "\xE2\x9C\x88";
-
 void send(int32_t id, const Torvane::PropertyList& properties = Torvane::PropertyList())
 {
     Torvane::Message message(Torvane::MC_APPLICATION, id);
@@ -148,8 +145,7 @@ void Screen_Settings::_finishedLoadingWidgets(void* data)
             if (Torvane::Widget* hidden = mWidgetMgr->getWidget(id))
                 hidden->mVisible = false;
         if (auto* languages = dynamic_cast<Torvane::Widget_PushButton*>(mWidgetMgr->getWidget(W_LANGUAGES)))
-            setButtonText(languages,
-                          std::string(kLanguageGlyph) + " " + Torvane::TextManager::getString("LANGUAGE_BUTTON"));
+            setButtonText(languages, Torvane::TextManager::getString("LANGUAGE_BUTTON"));
     } else {
         Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR, "settings layout did not load\n");
     }
