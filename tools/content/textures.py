@@ -413,10 +413,15 @@ def ui(w):
         c.rect(2, 2, 62, 62, fill=(90, 150, 220, 255), outline=(30, 50, 90, 255), width=3, radius=12)
         for k in range(3):
             colour = (255, 215, 40, 255) if k < stars else (40, 60, 100, 255)
-            c.polygon(draw.star_points(16 + 16 * k, 50, 7, 3), fill=colour)
+            c.polygon(draw.star_points(17 + 15 * k, 53, 6, 2.6), fill=colour)
         w.png('/Textures/level_icon_%d.png' % stars, c.result())
     null_icon = Canvas(64, 64)
     null_icon.rect(2, 2, 62, 62, fill=(120, 120, 120, 255), outline=(60, 60, 60, 255), width=3, radius=12)
+    # A locked level shows a padlock.
+    null_icon.ellipse(22, 14, 42, 38, outline=(70, 70, 78, 255), width=5)
+    null_icon.rect(17, 28, 47, 52, fill=(230, 180, 40, 255), outline=(90, 60, 10, 255), width=2, radius=5)
+    null_icon.ellipse(29, 34, 35, 40, fill=(90, 60, 10, 255))
+    null_icon.rect(31, 38, 33, 46, fill=(90, 60, 10, 255))
     w.png('/Textures/level_icon_null.png', null_icon.result())
     # Locks.
     body = Canvas(64, 64)
