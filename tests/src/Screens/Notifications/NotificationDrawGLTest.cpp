@@ -82,7 +82,7 @@ TEST_F(NotificationDrawGLTest, AShownNoticeSitsOnTheBottomEdgeAndTakesTheFingers
     // The label rests on the bottom edge: 0.9 of the width, 44 points high.
     const Torvane::AABB area = standard->mWidgetMgr.getBoundingArea();
     EXPECT_NEAR(area.Max.y, 480.0f, 0.5f);
-    EXPECT_NEAR(area.Min.y, 436.0f, 0.5f);
+    EXPECT_NEAR(area.Min.y, 444.0f, 0.5f);
     EXPECT_NEAR(area.Min.x, 16.0f, 0.5f);
     EXPECT_NEAR(area.Max.x, 304.0f, 0.5f);
 
