@@ -1,5 +1,6 @@
 #include "Screens/Galleries/Screen_Achievements.h"
 
+#include "Screens/Galleries/GalleryPage.h"
 #include "Screens/Base/HostMessage.h"
 #include "Game/GameSettings.h"
 #include "Game/RururuvoConstants.h"
@@ -209,38 +210,12 @@ void Screen_Achievements::_fillFrames()
 
 void Screen_Achievements::_layOutPage()
 {
-    auto* group = dynamic_cast<Torvane::Widget_Group*>(mWidgetMgr->getWidget(CONTENT_GROUP));
-    Widget* anchor = mWidgetMgr->getWidget(CONTENT_TOP);
-    if (!group || !anchor) {
-        Torvane::Logger::printf("Screens", Torvane::Logger::SEVERITY_ERROR,
-                                "Screen_Achievements: %s lacks group %d or anchor %d; the page does not scroll\n",
-                                kLayoutFile, CONTENT_GROUP, CONTENT_TOP);
+    GalleryPage page(*mWidgetMgr, CONTENT_GROUP, CONTENT_TOP);
+    if (!page.found("Screen_Achievements", kLayoutFile))
         return;
-    }
-    const Vector2& screen = Torvane::ScreenCoord::sScreenSize;
-    const float top = anchor->getWorldPosition().y;
-    std::vector<Widget*> members;
-    float bottom = 0.0f;
-    for (int id = 1; id <= 828; ++id) {
-        Widget* widget = mWidgetMgr->getWidget(id);
-        if (!widget)
-            continue;
-        members.push_back(widget);
-        if (id < PAGE_BACKGROUND || id > 827)
-            bottom = std::max(bottom, widget->getWorldPosition().y + 0.5f * widget->getSize().y);
-    }
-    const float b = bottom + 0.05f * screen.y;
-    const Vector2 centre(0.5f * screen.x, 0.5f * (b + top));
-
-    // The group carries its members when it moves, so it takes its place and
-    // the members theirs before they join.
-    group->setLocalPosition(centre);
-    group->setBaseSize(Vector2(group->mBaseSize.x, b - top));
-    if (auto* background = dynamic_cast<Widget_Label*>(mWidgetMgr->getWidget(PAGE_BACKGROUND))) {
-        background->setLocalPosition(centre);
-        background->setBaseSize(Vector2(group->mBaseSize.x, 2.5f * (b - top)));
-        background->setTile(Vector2(1.25f, 0.0f), 1.0f);
-    }
+    for (int id = 1; id <= 828; ++id)
+        page.gather(mWidgetMgr->getWidget(id), id < PAGE_BACKGROUND || id > 827);
+    const float b = page.fit(PAGE_BACKGROUND, 2.5f);
     Widget* footer = mWidgetMgr->getWidget(FOOTER);
     const Vector2 footerSize = footer ? footer->getSize() : Vector2();
     if (footer) {
@@ -251,16 +226,12 @@ void Screen_Achievements::_layOutPage()
     }
     if (Widget* hidden = mWidgetMgr->getWidget(HIDDEN_PIECE))
         hidden->mVisible = false;
-    for (Widget* member : members)
-        group->addWidget(member);
-    group->addWidget(anchor);
+    page.join();
     if (Widget* piece = mWidgetMgr->getWidget(CONTENT_PIECE))
-        group->addWidget(piece);
+        page.group()->addWidget(piece);
 
-    auto* view = new Torvane::Widget_ScrollableGroup(SCROLL_VIEW, screen * 0.5f, Vector2(screen.x, 0.85f * screen.y));
-    view->setGroup(group);
-    view->setDirectionMask(Vector2(0.0f, 1.0f));
-    mWidgetMgr->addWidget(view, 0);
+    const Vector2& screen = Torvane::ScreenCoord::sScreenSize;
+    Torvane::Widget_ScrollableGroup* view = page.addScrollView(SCROLL_VIEW, Vector2(screen.x, 0.85f * screen.y));
     view->mOverscrollLimit = static_cast<int>(0.75f * footerSize.y);
     view->snapTo(Vector2(0.0f, -1.0f));
 

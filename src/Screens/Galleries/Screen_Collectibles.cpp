@@ -1,5 +1,6 @@
 #include "Screens/Galleries/Screen_Collectibles.h"
 
+#include "Screens/Galleries/GalleryPage.h"
 #include "Screens/Base/HostMessage.h"
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
@@ -291,39 +292,13 @@ void Screen_Collectibles::_layOutHeadings()
 
 void Screen_Collectibles::_layOutPage()
 {
-    auto* group = dynamic_cast<Torvane::Widget_Group*>(mWidgetMgr->getWidget(CONTENT_GROUP));
-    Widget* anchor = mWidgetMgr->getWidget(CONTENT_TOP);
-    if (!group || !anchor) {
-        Torvane::Logger::printf("Screens", Torvane::Logger::SEVERITY_ERROR,
-                                "Screen_Collectibles: %s lacks group %d or anchor %d; the page does not scroll\n",
-                                kLayoutFile, CONTENT_GROUP, CONTENT_TOP);
+    GalleryPage page(*mWidgetMgr, CONTENT_GROUP, CONTENT_TOP);
+    if (!page.found("Screen_Collectibles", kLayoutFile))
         return;
-    }
-    const Vector2& screen = Torvane::ScreenCoord::sScreenSize;
-    const float top = anchor->getWorldPosition().y;
-    std::vector<Widget*> members;
-    float bottom = 0.0f;
-    for (int id = FIRST_ITEM; id <= LAST_HEADING; ++id) {
-        Widget* widget = mWidgetMgr->getWidget(id);
-        if (!widget)
-            continue;
-        members.push_back(widget);
-        // Footer pieces are placed under the content and do not lengthen it.
-        if (id < 270 || id > 299)
-            bottom = std::max(bottom, widget->getWorldPosition().y + 0.5f * widget->getSize().y);
-    }
-    const float b = bottom + 0.05f * screen.y;
-    const Vector2 centre(0.5f * screen.x, 0.5f * (b + top));
-
-    // The group carries its members when it moves, so it takes its place and
-    // the members theirs before they join.
-    group->setLocalPosition(centre);
-    group->setBaseSize(Vector2(group->mBaseSize.x, b - top));
-    if (auto* background = dynamic_cast<Widget_Label*>(mWidgetMgr->getWidget(PAGE_BACKGROUND))) {
-        background->setLocalPosition(centre);
-        background->setBaseSize(Vector2(group->mBaseSize.x, 2.5f * (b - top)));
-        background->setTile(Vector2(1.25f, 0.0f), 1.0f);
-    }
+    // Footer pieces are placed under the content and do not lengthen it.
+    for (int id = FIRST_ITEM; id <= LAST_HEADING; ++id)
+        page.gather(mWidgetMgr->getWidget(id), id < 270 || id > 299);
+    const float b = page.fit(PAGE_BACKGROUND, 2.5f);
     Widget* footer = mWidgetMgr->getWidget(FOOTER);
     const float footerHeight = footer ? footer->getSize().y : 0.0f;
     if (footer)
@@ -332,22 +307,16 @@ void Screen_Collectibles::_layOutPage()
         edge->setLocalPosition(Vector2(edge->getLocalPosition().x, b + 0.6666667f * footerHeight));
     if (Widget* special = mWidgetMgr->getWidget(SPECIAL_GOOD_MORNING))
         special->setLocalPosition(Vector2(special->getLocalPosition().x, special->getWorldPosition().y + b));
-    for (Widget* member : members)
-        group->addWidget(member);
     for (Widget* mark : mUnfoundMarks)
-        group->addWidget(mark);
-    group->addWidget(anchor);
-
-    mScrollView = new Torvane::Widget_ScrollableGroup(SCROLL_VIEW, screen * 0.5f, screen);
-    mScrollView->setGroup(group);
-    mScrollView->setDirectionMask(Vector2(0.0f, 1.0f));
-    mWidgetMgr->addWidget(mScrollView, 0);
+        page.gather(mark, false);
+    page.join();
+    mScrollView = page.addScrollView(SCROLL_VIEW, Torvane::ScreenCoord::sScreenSize);
 
     const bool fromBonus =
         GameSettings::currentLevelPackName == "LP_BONUS" || GameSettings::currentLevelPackName == "LP_BONUS_DRASKEL";
     if (fromBonus && GameSettings::currentLevelIndex <= 18) {
         const int returned = FIRST_BONUS_LEVEL + GameSettings::currentLevelIndex;
-        if (GameSettings::currentLevelIndex >= 0 && group->getWidget(returned))
+        if (GameSettings::currentLevelIndex >= 0 && page.group()->getWidget(returned))
             mScrollView->snapTo(returned);
     } else {
         mScrollView->snapTo(Vector2(0.0f, -1.0f));

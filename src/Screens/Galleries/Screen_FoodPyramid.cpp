@@ -1,5 +1,6 @@
 #include "Screens/Galleries/Screen_FoodPyramid.h"
 
+#include "Screens/Galleries/GalleryPage.h"
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
@@ -336,47 +337,14 @@ void Screen_FoodPyramid::_decorate(Widget* background)
 
 void Screen_FoodPyramid::_layOutPage()
 {
-    auto* group = dynamic_cast<Torvane::Widget_Group*>(mWidgetMgr->getWidget(CONTENT_GROUP));
-    Widget* anchor = mWidgetMgr->getWidget(CONTENT_TOP);
-    if (!group || !anchor) {
-        Torvane::Logger::printf("Screens", Torvane::Logger::SEVERITY_ERROR,
-                                "Screen_FoodPyramid: %s lacks group %d or anchor %d; the page does not scroll\n",
-                                kLayoutFile, CONTENT_GROUP, CONTENT_TOP);
+    GalleryPage page(*mWidgetMgr, CONTENT_GROUP, CONTENT_TOP);
+    if (!page.found("Screen_FoodPyramid", kLayoutFile))
         return;
-    }
-    const Vector2& screen = Torvane::ScreenCoord::sScreenSize;
-    const float top = anchor->getWorldPosition().y;
-    std::vector<Widget*> members;
-    float bottom = 0.0f;
-    for (int id = PAGE_BACKGROUND; id <= LAST_PAGE_WIDGET; ++id) {
-        Widget* widget = mWidgetMgr->getWidget(id);
-        if (!widget)
-            continue;
-        members.push_back(widget);
-        if (id != PAGE_BACKGROUND)
-            bottom = std::max(bottom, widget->getWorldPosition().y + 0.5f * widget->getSize().y);
-    }
-    const float b = bottom + 0.05f * screen.y;
-    const Vector2 centre(0.5f * screen.x, 0.5f * (b + top));
-
-    // The group carries its members when it moves, so it takes its place and
-    // the members theirs before they join.
-    group->setLocalPosition(centre);
-    group->setBaseSize(Vector2(group->mBaseSize.x, b - top));
-    if (auto* background = dynamic_cast<Widget_Label*>(mWidgetMgr->getWidget(PAGE_BACKGROUND))) {
-        background->setLocalPosition(centre);
-        background->setBaseSize(Vector2(group->mBaseSize.x, 1.6f * (b - top)));
-        background->setTile(Vector2(1.25f, 0.0f), 1.0f);
-    }
-    for (Widget* member : members)
-        group->addWidget(member);
-    group->addWidget(anchor);
-
-    mScrollView = new Torvane::Widget_ScrollableGroup(SCROLL_VIEW, screen * 0.5f, screen);
-    mScrollView->setGroup(group);
-    mScrollView->setDirectionMask(Vector2(0.0f, 1.0f));
+    page.gatherRange(PAGE_BACKGROUND, LAST_PAGE_WIDGET, PAGE_BACKGROUND);
+    page.fit(PAGE_BACKGROUND, 1.6f);
+    page.join();
+    mScrollView = page.addScrollView(SCROLL_VIEW, Torvane::ScreenCoord::sScreenSize);
     mScrollView->snapTo(Vector2(0.0f, -1.0f));
-    mWidgetMgr->addWidget(mScrollView, 0);
 }
 
 } // namespace Rururuvo
