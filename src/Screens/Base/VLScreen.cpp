@@ -111,6 +111,18 @@ void VLScreen::setScreenProjection()
     glTranslatef(0.0f, 0.0f, -0.11f);
 }
 
+void VLScreen::drawWidgetsInTwoBatches(Torvane::WidgetManager& widgets, Torvane::SpriteBatch& batch,
+                                       int secondBatchLayer)
+{
+    Torvane::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    batch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
+    widgets.drawLayerRange(batch, -1, secondBatchLayer - 1);
+    batch.flush();
+    batch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
+    widgets.drawLayerRange(batch, secondBatchLayer, -1);
+    batch.flush();
+}
+
 void VLScreen::drawWidgetLayers(Torvane::WidgetManager& widgets, Torvane::SpriteBatch& batch)
 {
     using Torvane::GraphicsGL;

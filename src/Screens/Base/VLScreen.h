@@ -36,6 +36,10 @@ public:
     // is below, the others blended over it. Our textures keep straight alpha
     // (they are not premultiplied when loaded), so they blend by their alpha.
     static void drawWidgetLayers(Torvane::WidgetManager& widgets, Torvane::SpriteBatch& batch);
+    // Draws every widget layer blended by alpha, in two batches: the layers
+    // below `secondBatchLayer`, then that one and those above.
+    static void drawWidgetsInTwoBatches(Torvane::WidgetManager& widgets, Torvane::SpriteBatch& batch,
+                                        int secondBatchLayer);
     // Applies the queued screen operations behind the game's loading fade.
     static void commitWithStandardFade();
 

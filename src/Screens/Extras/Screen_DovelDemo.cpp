@@ -6,7 +6,6 @@
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_ProgressBar.h"
-#include "Graphics/GraphicsGL.h"
 #include "Host/HostMessageIds.h"
 #include "IO/FileManager.h"
 #include "ScreenManagement/ScreenManager.h"
@@ -102,17 +101,9 @@ void Screen_DovelDemo::draw(int layer)
 {
     if (layer == 0)
         return;
-    // Our textures keep straight alpha, so they blend by their alpha.
-    Torvane::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     setScreenProjection();
-    if (!mEntered)
-        return;
-    mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
-    mWidgetMgr->drawLayerRange(mSpriteBatch, -1, 4);
-    mSpriteBatch.flush();
-    mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
-    mWidgetMgr->drawLayerRange(mSpriteBatch, 5, -1);
-    mSpriteBatch.flush();
+    if (mEntered)
+        drawWidgetsInTwoBatches(*mWidgetMgr, mSpriteBatch, 5);
 }
 
 void Screen_DovelDemo::handleEvent(int widgetId, const Torvane::Widget::WidgetActionRet&, Torvane::Widget*)
