@@ -79,7 +79,7 @@ TEST_F(NotificationDrawGLTest, AShownNoticeSitsOnTheBottomEdgeAndTakesTheFingers
     ASSERT_EQ(centre->mCurrentNotification, standard);
     ASSERT_EQ(standard->mState, Notification::NS_SHOWING);
 
-    // The label rests on the bottom edge: 0.9 of the width, 44 points high.
+    // The label rests on the bottom edge: 0.9 of the width, 36 points high.
     const Torvane::AABB area = standard->mWidgetMgr.getBoundingArea();
     EXPECT_NEAR(area.Max.y, 480.0f, 0.5f);
     EXPECT_NEAR(area.Min.y, 444.0f, 0.5f);
@@ -92,7 +92,7 @@ TEST_F(NotificationDrawGLTest, AShownNoticeSitsOnTheBottomEdgeAndTakesTheFingers
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_TRUE(gl().savePNG("notification_standard.png"));
     const TestSupport::Pixel black{0, 0, 0, 255};
-    EXPECT_FALSE(gl().pixel(30, 446) == black) << "the notice is drawn at its showing pose";
+    EXPECT_FALSE(gl().pixel(30, 462) == black) << "the notice is drawn at its showing pose";
     EXPECT_EQ(gl().pixel(160, 420), black) << "nothing above it";
     EXPECT_EQ(gl().pixel(8, 458), black) << "nothing beside it";
 
