@@ -2,11 +2,15 @@
 
 namespace Rururuvo {
 
-std::string TextFormatter::format(const std::string& text, const std::vector<Argument>& arguments)
+namespace {
+
+// Copies text, turning "%%" into "%" and each "%<letter>" into what fill gives
+// for it; a letter fill has no value for stays as written.
+template <typename Fill>
+std::string substitute(const std::string& text, Fill fill)
 {
     std::string result;
     result.reserve(text.size());
-    size_t next = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c != '%' || i + 1 == text.size()) {
@@ -17,8 +21,7 @@ std::string TextFormatter::format(const std::string& text, const std::vector<Arg
         if (kind == '%') {
             result += '%';
             ++i;
-        } else if ((kind == 's' || kind == 'd') && next < arguments.size()) {
-            result += arguments[next++].text();
+        } else if (fill(kind, result)) {
             ++i;
         } else {
             result += c;
@@ -27,29 +30,28 @@ std::string TextFormatter::format(const std::string& text, const std::vector<Arg
     return result;
 }
 
+} // namespace
+
+std::string TextFormatter::format(const std::string& text, const std::vector<Argument>& arguments)
+{
+    size_t next = 0;
+    return substitute(text, [&](char kind, std::string& out) {
+        if ((kind != 's' && kind != 'd') || next >= arguments.size())
+            return false;
+        out += arguments[next++].text();
+        return true;
+    });
+}
+
 std::string TextFormatter::formatNamed(const std::string& text, const std::map<char, Argument>& named)
 {
-    std::string result;
-    result.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '%' || i + 1 == text.size()) {
-            result += c;
-            continue;
-        }
-        const char kind = text[i + 1];
+    return substitute(text, [&](char kind, std::string& out) {
         const auto value = named.find(kind);
-        if (kind == '%') {
-            result += '%';
-            ++i;
-        } else if (value != named.end()) {
-            result += value->second.text();
-            ++i;
-        } else {
-            result += c;
-        }
-    }
-    return result;
+        if (value == named.end())
+            return false;
+        out += value->second.text();
+        return true;
+    });
 }
 
 } // namespace Rururuvo
