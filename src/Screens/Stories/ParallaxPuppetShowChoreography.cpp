@@ -125,8 +125,14 @@ void ParallaxPuppetShow::_readElementAnimation(xmlNode* node)
                                         elementName.c_str());
                 continue;
             }
-            int playback = 0;
+            int playback = -1;
             std::sscanf(mode.c_str(), "%d", &playback);
+            if (playback < Torvane::APM_ONCE || playback > Torvane::APM_PINGPONG) {
+                Torvane::Logger::printf("PuppetShow", Torvane::Logger::SEVERITY_ERROR,
+                                        "%s: SkeletonAnimation of %s has unknown mode \"%s\"; skipped\n",
+                                        mPath.c_str(), elementName.c_str(), mode.c_str());
+                continue;
+            }
             int loops = -1;
             std::string loopText;
             if (attribute(child, "loops", loopText)) {

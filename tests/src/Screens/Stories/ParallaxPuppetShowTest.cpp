@@ -3,6 +3,7 @@
 #include "Animation/Animation.h"
 #include "Animation/AnimationManager.h"
 #include "Graphics/Sprite.h"
+#include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
 #include "Math/CurveManager.h"
 #include "Math/ScreenCoord.h"
@@ -215,6 +216,30 @@ TEST_F(ParallaxPuppetShowTest, CuesFireOnceInTheWindowThatCoversThem)
     EXPECT_TRUE(show->update(1.0f)) << "true in the update that crosses the end";
     EXPECT_FALSE(show->mPlaying);
     EXPECT_FALSE(show->update(1.0f));
+}
+
+TEST_F(ParallaxPuppetShowTest, SkeletonAnimationsWithAnUnknownModeAreSkipped)
+{
+    // A real rig from the content tree: the mode reaches the animation player.
+    Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(CONTENT_DIR, 1);
+    for (const char* mode : {"3", "-1", "7", "x"}) {
+        auto show = load("<Scene><Duration value=\"4\"/></Scene><Elements>"
+                         "<Element type=\"skeleton\" name=\"hero\" pos=\"0 0\" "
+                         "skeletonFile=\"/Skeletons/pobble.skeleton\"/></Elements><Choreography>"
+                         "<ElementAnimation name=\"enter\" element=\"hero\">"
+                         "<SkeletonAnimation time=\"0\" anim=\"walk\" mode=\"" +
+                         std::string(mode) +
+                         "\"/><Movement time=\"0\" startPos=\"0 0\" endPos=\"1 0\" duration=\"2\"/>"
+                         "</ElementAnimation></Choreography>"
+                         "<AnimationCues><Cue time=\"0.01\" element=\"hero\" name=\"enter\"/></AnimationCues>");
+        ASSERT_EQ(show->mElements.count("hero"), 1u) << mode;
+        show->start();
+        for (float dt : {0.02f, 0.5f, 1.0f})
+            show->update(dt);
+        const ParallaxPuppetShow::ShowElement& hero = show->mElements.find("hero")->second;
+        ASSERT_NE(hero.animations, nullptr) << mode;
+        EXPECT_GT(hero.node->getLocalPosition().x, 0.5f) << mode << ": the movement still plays";
+    }
 }
 
 TEST_F(ParallaxPuppetShowTest, CameraMovesJumpAndQueueUnlessCurvesDriveTheCamera)
