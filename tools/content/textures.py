@@ -272,6 +272,16 @@ def hud(w):
     hand.rect(22, 6, 34, 40, fill=(255, 220, 190, 255), outline=(90, 60, 40, 255), width=2, radius=6)
     hand.rect(14, 30, 50, 60, fill=(255, 220, 190, 255), outline=(90, 60, 40, 255), width=2, radius=10)
     w.png('/Textures/pobble_hand.png', hand.result())
+    # The character buttons beside the level's short label during the title.
+    for name, face, rim in (('pobble', (250, 205, 60, 255), (70, 50, 20, 255)),
+                            ('tolvek', (130, 200, 100, 255), (30, 70, 30, 255))):
+        c = Canvas(64, 64)
+        c.ellipse(6, 6, 58, 58, fill=face, outline=rim, width=3)
+        for x in (24, 40):
+            c.ellipse(x - 6, 20, x + 6, 32, fill=(255, 255, 255, 255), outline=rim, width=1)
+            c.ellipse(x - 3, 24, x + 3, 30, fill=(40, 30, 20, 255))
+        c.line([(22, 42), (32, 48), (42, 42)], fill=rim, width=3)
+        w.png('/Textures/hud_character_%s.png' % name, c.result())
     w.png('/Textures/transparent_black.png', Image.new('RGBA', (8, 8), (0, 0, 0, 160)))
     # The level screen's duck slots of the other kinds (the file names differ
     # in the order of their words), and the teleport glow.
