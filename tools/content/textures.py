@@ -127,9 +127,12 @@ def rooms(w):
         c.rect(0, 96, 128, 128, fill=floor + (255,))
         c.rect(0, 0, 128, 128, outline=(60, 50, 40, 255), width=4, radius=10)
         w.png('/Textures/%s.png' % name, c.result())
+        # The overlay spans the whole room quad, but the levels' pockets show
+        # only its middle third: anything near its edges would lie over the
+        # terrain. Faint steam over the middle is all it draws.
         o = Canvas(128, 128)
-        o.rect(0, 0, 128, 128, outline=(60, 50, 40, 255), width=6, radius=10)
-        o.rect(0, 112, 128, 128, fill=(80, 70, 60, 230))
+        for x, y, r in ((56, 52, 7), (66, 47, 6), (72, 56, 5)):
+            o.ellipse(x - r, y - r, x + r, y + r, fill=(255, 255, 255, 45))
         w.png('/Textures/%s.png' % ('room_overlay' if name == 'room' else 'Tolvek_Room_Overlay'), o.result())
 
 
