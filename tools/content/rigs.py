@@ -158,9 +158,20 @@ def _paired(channels):
     return {name: channels[name] for name in sorted(channels, key=list(CHANNELS).index)}
 
 
+def _rest_positions(bones, into=None):
+    into = {} if into is None else into
+    for bone in bones:
+        into[bone['name']] = bone.get('pos', [0, 0])
+        _rest_positions(bone.get('children', []), into)
+    return into
+
+
 def animations_xml(rig, curve_folder, nodes):
     lines = ['<?xml version="1.0" encoding="UTF-8"?>', '<Animations>']
     curves = {}
+    # A position track sets the node's place outright, so the sources' offsets
+    # are laid onto the bone's resting place.
+    rest = _rest_positions(rig['bones'])
     for armature, spec in rig['animations'].items():
         lines.append('  <Animation name=%s fps="%d">' % (q(armature), spec.get('fps', 30)))
         for node, channels in spec.get('tracks', {}).items():
@@ -173,6 +184,9 @@ def animations_xml(rig, curve_folder, nodes):
                 # Sources give angles in degrees; tracks turn in radians. Heights
                 # and turns change sense in the y-up rig.
                 scale = {'angle': -math.pi / 180.0, 'y': -1.0}.get(channel, 1.0)
+                if channel in ('x', 'y'):
+                    base = rest.get(node, [0, 0])[0 if channel == 'x' else 1]
+                    keys = [[t, v + base] for t, v in keys]
                 curves[path] = curve_xml(keys, scale)
                 attrs += ' %s=%s' % (CHANNELS[channel], q(path))
             lines.append('    <NodeAnimationTrack node=%s%s/>' % (q(node), attrs))

@@ -19,6 +19,7 @@ sys.path.insert(0, HERE)
 import levels  # noqa: E402
 import lint  # noqa: E402
 import objects  # noqa: E402
+import rigs  # noqa: E402
 import texts  # noqa: E402
 
 CONTENT = None
@@ -325,6 +326,20 @@ class ObjectFramesTest(unittest.TestCase):
             self.assertEqual(page.getpixel((4, 0)), (0, 0, 255))
             self.assertEqual(page.getpixel((4, 7)), (255, 0, 0))
 
+
+
+class RigCurvesTest(unittest.TestCase):
+    def test_position_curves_lay_offsets_onto_the_bones_resting_place(self):
+        # A track sets a node's place outright: a body resting 28 above the
+        # feet must stay there while it sways sideways.
+        rig = {'bones': [{'name': 'root', 'children': [{'name': 'body', 'pos': [4, -28]}]}],
+               'animations': {'sway': {'tracks': {'body': {'x': [[0, 0], [1, -2]]}}}}}
+        _, curves = rigs.animations_xml(rig, '/Curves/t', {'root', 'body'})
+        self.assertIn('value="4"', curves['/Curves/t/sway_body_x.xml'])
+        self.assertIn('value="2"', curves['/Curves/t/sway_body_x.xml'])
+        y = curves['/Curves/t/sway_body_y.xml']
+        self.assertIn('value="28"', y)
+        self.assertNotIn('value="0"', y)
 
 if __name__ == '__main__':
     CONTENT = os.path.abspath(sys.argv.pop(1))
