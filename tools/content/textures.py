@@ -375,6 +375,9 @@ def ui(w):
     grey = ((190, 190, 190, 255), (110, 110, 110, 255))
     w.png('/Textures/button.png', button(128, 64, *blue))
     w.png('/Textures/button_highlight.png', button(128, 64, *hit))
+    # Dialogue and alert panels: the button's look at a panel's size, so the
+    # rim keeps its width when stretched over most of the screen.
+    w.png('/Textures/dialogue_panel.png', button(256, 192, *blue))
     w.png('/Textures/button_disabled.png', button(128, 64, *grey))
     w.png('/Textures/button_disabled_highlight.png', button(128, 64, *grey))
     w.png('/Textures/owall_button_music.png', button(64, 64, *blue, icon=_note))
