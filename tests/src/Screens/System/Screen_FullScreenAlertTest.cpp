@@ -44,9 +44,9 @@ TEST_F(FullScreenAlertTest, ImageGoesOnThePanelAndOnlyWithoutItBGImageBehind)
         const char* background;
     } cases[] = {
         {"pic.png", "back.png", "/Textures/pic.png", "<none>"},
-        {nullptr, "back.png", "/Textures/button.png", "/Textures/back.png"},
-        {"../secret.png", nullptr, "/Textures/button.png", "<none>"},
-        {nullptr, "/etc/passwd", "/Textures/button.png", "<none>"},
+        {nullptr, "back.png", "/Textures/dialogue_panel.png", "/Textures/back.png"},
+        {"../secret.png", nullptr, "/Textures/dialogue_panel.png", "<none>"},
+        {nullptr, "/etc/passwd", "/Textures/dialogue_panel.png", "<none>"},
     };
     for (const auto& c : cases) {
         Torvane::ScreenManager::reset();
