@@ -1,5 +1,6 @@
 #include "support/ScreenGLFixture.h"
 #include "support/ShippedContentFixture.h"
+#include "support/DrawnInsideBox.h"
 
 #include "Torvane/Graphics/TextureTestSupport.h"
 #include "support/HeadlessGL.h"
@@ -69,6 +70,41 @@ TEST_F(LevelSelectGLTest, TheFirstPackDrawsFromShippedContentOnly)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_GT(ShippedContent::distinctColours(gl(), 8), 50u) << "backdrop, buttons, character and texts";
     gl().savePNG("level_select_lp_one.png");
+}
+
+TEST_F(LevelSelectGLTest, TilesKeepTheirNumbersStarsAndLocksInside)
+{
+    // Three stars, two, one and none on open tiles; the rest locked.
+    for (int id = 1; id <= 4; ++id)
+        Torvane::DatabaseManager::updateEntry("LevelInfo",
+                                              "Unlocked=1, Stars=" + std::to_string(4 - id),
+                                              "ID=" + std::to_string(id));
+    ScreensTest::screenMakers()[Rururuvo::ST_LevelSelect] = [] { return new Rururuvo::Screen_LevelSelect(); };
+    Torvane::PropertyList keys;
+    keys.setValueForKey("PackName", Torvane::Property("LP_ONE"));
+    Torvane::ScreenManager::pushScreen(Rururuvo::ST_LevelSelect, keys);
+    Torvane::ScreenManager::commitScreenChanges();
+    for (int i = 0; i < 120; ++i)
+        Torvane::ScreenManager::update(1.0f / 60.0f);
+    auto* screen = dynamic_cast<Rururuvo::Screen_LevelSelect*>(Torvane::ScreenManager::peekTop());
+    ASSERT_NE(screen, nullptr);
+    const auto draw = [screen] {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        screen->draw(0);
+        screen->draw(1);
+    };
+    int tiles = 0;
+    for (int id = 10; id <= 30; ++id) {
+        Torvane::Widget* tile = screen->mWidgetMgr->getWidget(id);
+        if (!tile || !tile->mVisible)
+            continue;
+        ++tiles;
+        const TestSupport::WidgetFootprint footprint = TestSupport::footprintOf(gl(), draw, *tile);
+        EXPECT_GT(footprint.changed, 100) << "tile " << id;
+        EXPECT_EQ(footprint.outside, 0) << "tile " << id;
+    }
+    EXPECT_EQ(tiles, 6);
 }
 
 } // namespace

@@ -1,3 +1,9 @@
+#include "support/DrawnInsideBox.h"
+#include "Graphics/GUI/WidgetManager.h"
+#include "Game/GameSettings.h"
+#include "Graphics/GUI/Widget_Label.h"
+#include "Graphics/FontManager.h"
+#include "Text/TextManager.h"
 #include "src/Screens/Level/WaterTestInputFixture.h"
 
 #include "Fluids/Fluids.h"
@@ -97,6 +103,27 @@ TEST_F(LevelDrawTest, APlayedFrameShowsTerrainAndWaterUnderTheHud)
     EXPECT_EQ(clear, 0u) << "the world and its caps cover the screen";
     EXPECT_TRUE(missingTextures().empty()) << missingTextures().front();
     EXPECT_EQ(Torvane::GraphicsGL::getState().framebuffer, boundFramebuffer()) << "the screen's target again";
+}
+
+TEST_F(LevelDrawTest, TheFirstCutHintKeepsItsWrappedTextInsideItsBox)
+{
+    // The shipped texts and fonts, so the hint wraps as a player sees it.
+    Torvane::TextManager::loadScriptFromTSV("/Script/VL.txt", {Torvane::LANGUAGE_ENGLISH_NTSC});
+    Rururuvo::GameSettings::reloadGameFonts();
+    playerDatabase();
+    ASSERT_NE(play("dig_to_win"), nullptr);
+    screen->_setUpFirstCutHint();
+    Torvane::Widget* box = screen->mWidgetMgr->getWidget(501);
+    ASSERT_NE(box, nullptr);
+    box->mVisible = true;
+    auto* label = dynamic_cast<Torvane::Widget_Label*>(box);
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(label->mFont, nullptr);
+    EXPECT_NE(label->mText.find('\n'), std::string::npos) << "wrapped over several lines";
+    const TestSupport::WidgetFootprint footprint = TestSupport::footprintOf(gl(), [this] { drawFrame(); }, *box);
+    EXPECT_GT(footprint.changed, 1000);
+    EXPECT_EQ(footprint.outside, 0);
+    Torvane::FontManager::getInstancePtr()->removeAllFonts();
 }
 
 TEST_F(LevelDrawTest, WhileDrawPausedOnlyTheFadeIsDrawn)

@@ -1,4 +1,5 @@
 #include "support/ScreenGLFixture.h"
+#include "support/DrawnInsideBox.h"
 
 #include "Torvane/Graphics/TextureTestSupport.h"
 #include "support/HeadlessGL.h"
@@ -173,3 +174,35 @@ TEST_F(NotificationDrawGLTest, EveryFontReloadRebuildsTheDownloadNoticeInTheCurr
 }
 
 } // namespace
+
+TEST_F(NotificationDrawGLTest, AnAchievementNoticeKeepsItsWrappedTextOnItsLabelInEveryLanguage)
+{
+    ScreensTest::screenMakers()[3] = [] { return new TouchedScreen(); };
+    Torvane::ScreenManager::pushScreen(3);
+    Torvane::ScreenManager::commitScreenChanges();
+    Rururuvo::NotificationPresenter::registerPresenters(Rururuvo::NotificationPresenter::allTypes());
+    NotificationSingleton* centre = NotificationSingleton::getInstancePtr();
+    Notification* standard = centre->mNotifications["standard"];
+    for (Torvane::Language language : {Torvane::LANGUAGE_ENGLISH_NTSC, Torvane::LANGUAGE_GERMAN}) {
+        Torvane::TextManager::mCurrentLanguage = language;
+        const std::string text = Torvane::TextManager::getString("ACHIEVEMENT_UNLOCKED_PREFIX") + " " +
+                                 Torvane::TextManager::getString("ACH_SHALLOWBATH");
+        centre->notify(text, "standard", 5.0f, 0);
+        for (int i = 0; i < 40; ++i)
+            Torvane::ScreenManager::update(1.0f / 60.0f);
+        ASSERT_EQ(standard->mState, Notification::NS_SHOWING) << text;
+        const TestSupport::WidgetFootprint footprint = TestSupport::footprintOf(
+            gl(),
+            [] {
+                glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+                glClear(GL_COLOR_BUFFER_BIT);
+                Torvane::ScreenManager::draw(Torvane::ScreenManager::DM_SCREENS |
+                                             Torvane::ScreenManager::DM_POST_DRAW);
+            },
+            *standard->mLabel);
+        EXPECT_GT(footprint.changed, 1000) << text;
+        EXPECT_EQ(footprint.outside, 0) << text;
+        for (int i = 0; i < 60 * 7; ++i)
+            Torvane::ScreenManager::update(1.0f / 60.0f);
+    }
+}

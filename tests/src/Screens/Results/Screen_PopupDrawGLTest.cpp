@@ -1,4 +1,5 @@
 #include "support/ScreenGLFixture.h"
+#include "support/DrawnInsideBox.h"
 
 #include "Torvane/Graphics/TextureTestSupport.h"
 #include "support/HeadlessGL.h"
@@ -117,6 +118,22 @@ TEST_F(PopupDrawGLTest, TheResultsOverTheClosedCurtain)
         for (int x = 0; x < 320; x += 8)
             level += isLevel(gl().pixel(x, y));
     EXPECT_EQ(level, 0) << "the curtain and the panel cover the level";
+}
+
+TEST_F(PopupDrawGLTest, TitleRowsAndButtonsKeepTheirTextsInsideTheirBoxes)
+{
+    Screen_Popup* popup = open(results(3), 240);
+    ASSERT_NE(popup, nullptr);
+    ASSERT_EQ(popup->mState, 7);
+    const auto draw = [this, popup] { drawFrame(popup, 1); };
+    for (int id : {0, 1, 2, 5, 8, 9, 10, 11, 12, 13, 14, 15}) {
+        Torvane::Widget* widget = popup->mWidgetMgr->getWidget(id);
+        ASSERT_NE(widget, nullptr) << id;
+        ASSERT_TRUE(widget->mVisible) << id;
+        const TestSupport::WidgetFootprint footprint = TestSupport::footprintOf(gl(), draw, *widget);
+        EXPECT_GT(footprint.changed, 20) << "widget " << id;
+        EXPECT_EQ(footprint.outside, 0) << "widget " << id;
+    }
 }
 
 TEST_F(PopupDrawGLTest, TheTolvekAndMysteryLooksCoverTheLevel)
