@@ -3,9 +3,11 @@
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "Graphics/GUI/WidgetManager.h"
+#include "Text/TextManager.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -66,6 +68,77 @@ TEST_F(MainMenuTest, AnUnknownBirthDateSendsThePlayerToTheAgeGate)
         EXPECT_EQ(gate->properties["BootSet"].asInt(), 1);
         EXPECT_TRUE(menu()->mWidgetMgr->getWidget(8)->mVisible) << "left as the layout made it";
     }
+}
+
+TEST_F(MainMenuTest, EnteringMigratesOldRowsAndTakesTheStoredLanguageVolumesAndPlayTime)
+{
+    // The old language row names German by its place in the menu's list; the
+    // food migration has not run; sound is off; 7300 s of play were never
+    // reported.
+    playerDatabase(std::string(kBirthDateKnown) +
+                   "INSERT INTO Settings(Name, Value) VALUES ('PreferredLanguage', 3), ('AudioOn', 0), "
+                   "('MusicOn', 1);"
+                   "INSERT INTO PlayerData(EventName, EventValue) VALUES ('CheckTolvekLevelsForFood', 1);"
+                   "INSERT INTO LevelInfo(Name, TimesFinished, PlayTime) VALUES ('LN_VOLCANO', 2, 7000), "
+                   "('LN_RECYCLE', 0, 300);"
+                   "INSERT INTO FoodInfo(ID) VALUES (1), (2), (3), (9), (12);");
+    Torvane::TextManager::mCurrentLanguage = Torvane::LANGUAGE_ENGLISH_NTSC;
+    openMenu(Torvane::PropertyList());
+    frame();
+    ASSERT_NE(menu(), nullptr);
+
+    EXPECT_EQ(Torvane::DatabaseManager::numResults("ID", "Settings", "Name='PreferredLanguage'"), 0)
+        << "the old row is gone";
+    Torvane::DatabaseIterator language("EventValue, EventStringValue", "PlayerData",
+                                       "EventName='PreferredLanguage'");
+    ASSERT_TRUE(language.next());
+    EXPECT_EQ(language.getIntAtIndex(0), 0);
+    EXPECT_EQ(language.getStringAtIndex(1), Torvane::TextManager::languageToString(Torvane::LANGUAGE_GERMAN));
+    EXPECT_EQ(Torvane::TextManager::mCurrentLanguage, Torvane::LANGUAGE_GERMAN);
+    EXPECT_NE(bus->last(MID_ReloadLocalization), nullptr);
+
+    Torvane::DatabaseIterator volcano("CollectibleFound", "LevelInfo", "Name='LN_VOLCANO'");
+    ASSERT_TRUE(volcano.next());
+    EXPECT_EQ(volcano.getIntAtIndex(0), 12) << "the tenth food level marks food 12";
+    Torvane::DatabaseIterator recycle("CollectibleFound", "LevelInfo", "Name='LN_RECYCLE'");
+    ASSERT_TRUE(recycle.next());
+    EXPECT_EQ(recycle.getIntAtIndex(0), -1) << "never finished";
+    EXPECT_EQ(Torvane::DatabaseManager::numResults("ID", "FoodInfo", "Unlocked=1"), 1);
+    EXPECT_EQ(Torvane::DatabaseManager::numResults("ID", "FoodInfo", "ID=12 AND Unlocked=1"), 1);
+    EXPECT_EQ(playerValue("CheckTolvekLevelsForFood"), 0);
+
+    EXPECT_FALSE(GameSettings::soundOn);
+    EXPECT_TRUE(GameSettings::musicOn);
+
+    const Torvane::Message* hours = bus->last(MID_LogAnalyticsEvent);
+    ASSERT_NE(hours, nullptr);
+    EXPECT_EQ(hours->mProperties.getValueForKey("Event")->asString(), "PackEvent");
+    EXPECT_EQ(hours->mProperties.getValueForKey("HourCount")->asInt(), 2);
+    EXPECT_EQ(playerValue("LastHourCount"), 2);
+    Torvane::TextManager::mCurrentLanguage = Torvane::LANGUAGE_ENGLISH_NTSC;
+}
+
+TEST_F(MainMenuTest, AnOpenMenuPollsTheAdZonesEveryFifteenSeconds)
+{
+    playerDatabase(kBirthDateKnown);
+    Screen_MainMenu* screen = enteredMenu();
+    ASSERT_NE(screen, nullptr);
+    for (int i = 0; i < 120 && screen->mCurtainDirection != 0; ++i)
+        frame();
+    ASSERT_EQ(screen->mCurtainDirection, 0);
+    std::vector<float> polls;
+    float clock = 0.0f;
+    for (int i = 0; i < 60 * 40; ++i) {
+        clock += 1.0f / 60.0f;
+        const std::vector<int> sent = frame();
+        if (std::find(sent.begin(), sent.end(), MID_PollAdZones) != sent.end()) {
+            polls.push_back(clock);
+            EXPECT_NE(std::find(sent.begin(), sent.end(), MID_CheckNetwork), sent.end()) << "with a network check";
+        }
+    }
+    ASSERT_GE(polls.size(), 2u);
+    EXPECT_NEAR(polls[1] - polls[0], 15.0f, 0.05f);
+    EXPECT_LE(polls.size(), 3u);
 }
 
 // Six packs whose every level has three stars show six icons, which the
