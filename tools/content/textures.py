@@ -257,6 +257,12 @@ def duck(size_w, size_h, body, outline=(40, 30, 10, 255), empty=False):
     return c.result()
 
 
+def _centred(picture, width, height):
+    out = Image.new('RGBA', (width, height), (0, 0, 0, 0))
+    out.paste(picture, ((width - picture.width) // 2, (height - picture.height) // 2))
+    return out
+
+
 def skull(size, colour=(240, 240, 240, 255)):
     c = Canvas(size, size)
     s = size / 32.0
@@ -285,6 +291,10 @@ def hud(w):
             c.ellipse(x - 3, 24, x + 3, 30, fill=(40, 30, 20, 255))
         c.line([(22, 42), (32, 48), (42, 42)], fill=rim, width=3)
         w.png('/Textures/hud_character_%s.png' % name, c.result())
+    # The level's challenge button when the offer is a mystery challenge.
+    mystery = button(64, 64, (200, 160, 255, 255), (100, 60, 170, 255))
+    w.png('/Textures/hud_challenge_mystery.png',
+          Image.alpha_composite(mystery, _centred(duck(44, 38, (190, 140, 255, 255)), 64, 64)))
     w.png('/Textures/transparent_black.png', Image.new('RGBA', (8, 8), (0, 0, 0, 160)))
     # The level screen's duck slots of the other kinds (the file names differ
     # in the order of their words), and the teleport glow.
