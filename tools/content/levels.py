@@ -13,6 +13,7 @@ A level source (tools/levels/src/<file>.lvl) is plain text:
     objects:
     # name  object file  col,row  [Key=Value ...]
     drain /Objects/basic_drain.hs 34,90 ConnectedSpout0=POBBLE_SPOUT
+    bag /Objects/balloon.hs 40,20 InitialParticles="water 60"
     properties:
     ShowTopEdge=1
 
@@ -23,6 +24,7 @@ holds the scaled picture 5 columns in from its left edge (see GRID_MARGIN).
 
 import os
 import re
+import shlex
 import xml.sax.saxutils as saxutils
 
 # Art character -> (palette index, colour). The game picks the nearest colour,
@@ -157,7 +159,11 @@ def parse_level(path):
 
 
 def _parse_object(where, line):
-    parts = line.split()
+    # A value with blanks is quoted: InitialParticles="water 60".
+    try:
+        parts = shlex.split(line)
+    except ValueError as error:
+        raise LevelError('%s: %s' % (where, error))
     if len(parts) < 3:
         raise LevelError('%s: an object needs a name, a file and col,row' % where)
     name, file_name, location = parts[0], parts[1], parts[2]
