@@ -61,7 +61,8 @@ const char* const kLevels[] = {
     "make_a_wish", "ranger_k",
     "switch_door", "clean_sweep", "fork_in_the_pipe", "blast_through", "cold_catch", "pump_it_up", "duck_parade",
     "super_c", "fist_full_of_nothing", "planets", "PEMBRACK", "LN_GOOD_MORNING", "waterslide", "UPS_AND_DOWNS", "vnt3",
-    "drop_zone", "ledge_walk", "hot_spring", "water_bag", "filter_plant", "grey_seam", "green_chute", "poison_steps",
+    "drop_zone", "ledge_walk", "hot_spring", "water_bag", "filter_plant", "grey_seam", "pump_house",
+    "green_chute", "poison_steps",
     "mining_lazer", "S3_TOBIS_LEVEL",
     "downhill__m", "hidden_cave__m",
 };
@@ -70,7 +71,8 @@ const char* const kLevels[] = {
 // mark the strokes that work it ("key"), and the level must stay unwon when
 // any one of them is left out.
 const char* const kKeyLevels[] = {"switch_door", "clean_sweep", "fork_in_the_pipe", "blast_through", "cold_catch",
-                                  "pump_it_up",  "duck_parade", "hot_spring",       "water_bag",     "filter_plant"};
+                                  "pump_it_up",  "duck_parade", "hot_spring",       "water_bag",     "filter_plant",
+                                  "pump_house"};
 
 // The mystery side of a level sits beside its image with this before the
 // extension; it has no row of its own.
