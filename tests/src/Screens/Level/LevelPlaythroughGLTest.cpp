@@ -63,7 +63,7 @@ const char* const kLevels[] = {
     "super_c", "fist_full_of_nothing", "planets", "PEMBRACK", "LN_GOOD_MORNING", "waterslide", "UPS_AND_DOWNS", "vnt3",
     "drop_zone", "ledge_walk", "hot_spring", "water_bag", "filter_plant", "grey_seam", "pump_house",
     "green_chute", "poison_steps",
-    "mining_lazer", "S3_TOBIS_LEVEL",
+    "mining_lazer", "S3_TOBIS_LEVEL", "deep_secret",
     "downhill__m", "hidden_cave__m",
 };
 
