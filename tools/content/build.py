@@ -2,6 +2,7 @@
 alone: build.py OUT [step ...]; without steps every step runs in order."""
 
 import csv
+import json
 import os
 import shutil
 import subprocess
@@ -369,11 +370,40 @@ def _chooser_frames(kind, colour):
     return frames
 
 
+def _lost_gifts():
+    """The three keepsakes a lost-levels chooser shows over its chest: a shell,
+    a pearl and a starfish from the sea floor."""
+    import math
+    from draw import Canvas, star_points
+    ink = (60, 40, 50, 255)
+    shell = Canvas(64, 64)
+    shell.polygon([(32, 56)] + [(32 + 26 * math.cos(math.radians(a)), 50 - 40 * math.sin(math.radians(a)))
+                                for a in range(10, 171, 10)], fill=(250, 190, 170, 255), outline=ink)
+    for a in range(30, 151, 30):
+        shell.line([(32, 56), (32 + 24 * math.cos(math.radians(a)), 50 - 36 * math.sin(math.radians(a)))],
+                   fill=(200, 120, 110, 255), width=2)
+    pearl = Canvas(64, 64)
+    pearl.ellipse(6, 30, 58, 60, fill=(120, 90, 140, 255), outline=ink, width=2)
+    pearl.ellipse(18, 18, 46, 46, fill=(245, 240, 250, 255), outline=(150, 140, 170, 255), width=2)
+    pearl.ellipse(24, 23, 32, 31, fill=(255, 255, 255, 255))
+    star = Canvas(64, 64)
+    star.polygon(star_points(32, 34, 29, 13), fill=(245, 150, 60, 255), outline=ink)
+    for dx, dy in ((0, -12), (10, -3), (6, 9), (-6, 9), (-10, -3)):
+        star.ellipse(30 + dx, 32 + dy, 34 + dx, 36 + dy, fill=(255, 220, 150, 255))
+    return [shell.result(), pearl.result(), star.result()]
+
+
 def step_chooser(out, state):
-    """Calendar gifts and the lost levels' chest on one packed atlas."""
+    """Calendar gifts and the lost levels' chest on one packed atlas; the lost
+    packs' keepsakes as pictures of their own."""
     from draw import save_png
     textures_dir = os.path.join(out, 'Textures')
     os.makedirs(textures_dir, exist_ok=True)
+    with open(os.path.join(TOOLS, 'levels', 'packs.json'), encoding='utf-8') as f:
+        lost = [p['name'] for p in json.load(f)['packs'] if p.get('storyline') == 2 and not p.get('more')]
+    for pack in lost:
+        for n, picture in enumerate(_lost_gifts(), 1):
+            save_png(picture, os.path.join(textures_dir, 'QLH_LL_GIFT_%d_%s.png' % (n, pack)))
     with tempfile.TemporaryDirectory() as tmp:
         for sprite, animations in CHOOSER_SPRITES:
             lines = ['<?xml version="1.0" encoding="UTF-8"?>', '<Sprite>']

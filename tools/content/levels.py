@@ -13,15 +13,18 @@ A level source (tools/levels/src/<file>.lvl) is plain text:
     objects:
     # name  object file  col,row  [Key=Value ...]
     drain /Objects/basic_drain.hs 34,90 ConnectedSpout0=POBBLE_SPOUT
+    bag /Objects/balloon.hs 40,20 InitialParticles="water 60"
     properties:
     ShowTopEdge=1
 
-Cell coordinates of objects are in terrain cells (after scaling), column
-first, with no leading zeros (the game reads them with "%i").
+Cell coordinates of objects (and the room) are cells of the game's grid,
+column first, with no leading zeros (the game reads them with "%i"): the grid
+holds the scaled picture 5 columns in from its left edge (see GRID_MARGIN).
 """
 
 import os
 import re
+import shlex
 import xml.sax.saxutils as saxutils
 
 # Art character -> (palette index, colour). The game picks the nearest colour,
@@ -42,7 +45,17 @@ PALETTE = {
     'm': (12, (63, 50, 27)),     # mud seed
 }
 SEED_INDICES = {8, 9, 10, 11, 12}
-MAX_WIDTH = 80
+# The level screen is CELLS_ACROSS cells wide on the narrowest (2:3) window.
+# The game lays a picture W cells wide into a grid of min(W, CELLS_ACROSS) +
+# 10 columns, centred, the picture's edge columns repeated 5 cells out on
+# each side, and H + 16 rows (the last row repeated). A 70-cell picture fills
+# one screen width (80 columns); wider than CELLS_ACROSS its sides are cut.
+# Object and room cells name cells of that grid, not of the picture: picture
+# column x is grid column x + GRID_MARGIN.
+CELLS_ACROSS = 80
+MAX_WIDTH = CELLS_ACROSS
+GRID_MARGIN = 5
+GRID_EXTRA_ROWS = 16
 SCREEN_HEIGHT = 110
 PARTICLE_LIMIT = 400
 MAX_NAME = 47
@@ -89,6 +102,14 @@ class Level:
     @property
     def height(self):
         return len(self.rows)
+
+    @property
+    def grid_columns(self):
+        return min(self.width, CELLS_ACROSS) + 2 * GRID_MARGIN
+
+    @property
+    def grid_rows(self):
+        return self.height + GRID_EXTRA_ROWS
 
 
 def parse_level(path):
@@ -138,7 +159,11 @@ def parse_level(path):
 
 
 def _parse_object(where, line):
-    parts = line.split()
+    # A value with blanks is quoted: InitialParticles="water 60".
+    try:
+        parts = shlex.split(line)
+    except ValueError as error:
+        raise LevelError('%s: %s' % (where, error))
     if len(parts) < 3:
         raise LevelError('%s: an object needs a name, a file and col,row' % where)
     name, file_name, location = parts[0], parts[1], parts[2]
@@ -174,7 +199,7 @@ def check_level(level):
     """Raises LevelError for anything the game would crop, drop or refuse."""
     problems = []
     if level.width > MAX_WIDTH:
-        problems.append('width %d is over %d (cropped on narrow screens)' % (level.width, MAX_WIDTH))
+        problems.append('width %d is over %d (its sides are cut off on a 2:3 screen)' % (level.width, MAX_WIDTH))
     if level.height > SCREEN_HEIGHT and not level.tall:
         problems.append('height %d is over %d; say "tall: yes" for a panning level' % (level.height, SCREEN_HEIGHT))
     # Seeds become a particle where x mod 3 == y mod 3.
@@ -203,12 +228,13 @@ def check_level(level):
             problems.append('object name "%s" is longer than %d' % (name, MAX_NAME))
         if names.count(name) > 1:
             problems.append('object name "%s" is used twice' % name)
-    if level.room and not (0 <= level.room[0] < level.width and 0 <= level.room[1] < level.height):
-        problems.append('the room %d,%d lies outside the terrain' % level.room)
+    if level.room and not (0 <= level.room[0] < level.grid_columns and 0 <= level.room[1] < level.grid_rows):
+        problems.append('the room %d,%d lies outside the %dx%d grid' % (level.room + (level.grid_columns, level.grid_rows)))
     targets = set(names) | ({SHOWER_HEAD} if room or level.room else set())
     for name, _, col, row, props in level.objects:
-        if not (0 <= col < level.width and 0 <= row < level.height):
-            problems.append('object "%s" at %d,%d lies outside the terrain' % (name, col, row))
+        if not (0 <= col < level.grid_columns and 0 <= row < level.grid_rows):
+            problems.append('object "%s" at %d,%d lies outside the %dx%d grid' %
+                            (name, col, row, level.grid_columns, level.grid_rows))
         for key, value in props:
             if LINK_KEY.match(key) and value not in targets:
                 problems.append('object "%s" links %s to "%s", which the level does not have' % (name, key, value))

@@ -265,12 +265,26 @@ class LevelSourceTest(unittest.TestCase):
             ('a leading zero', room, 'duck /Objects/star.hs 01,1', 'leading zeros'),
             ('a name used twice', room, 'a /Objects/star.hs 1,1\na /Objects/star.hs 2,1', 'twice'),
             ('an unknown colour', '##?#', '', 'palette'),
+            # Objects stand in the game's grid: the picture plus 5 columns on
+            # each side, plus 16 rows below.
+            ('an object right of the grid', '#' * 70, 'duck /Objects/star.hs 80,0', 'outside the 80x17 grid'),
+            ('an object below the grid', '#' * 70, 'duck /Objects/star.hs 1,17', 'outside the 80x17 grid'),
+            ('an object right of a wide grid', '#' * 80, 'duck /Objects/star.hs 90,0', 'outside the 90x17 grid'),
         ]
         for what, art, objects, word in cases:
             with self.subTest(what):
                 with self.assertRaises(levels.LevelError) as caught:
                     self.parse(art, objects)
                 self.assertIn(word, str(caught.exception))
+
+    def test_places_objects_in_the_grid_around_the_picture(self):
+        # A 70-cell picture fills one screen of the 80-column grid; an
+        # 80-cell picture is the widest the narrow screen shows uncut.
+        for width, objects in ((70, 'a /Objects/star.hs 0,0\nb /Objects/star.hs 79,16'),
+                               (80, 'a /Objects/star.hs 89,16')):
+            with self.subTest(width=width):
+                level = self.parse('#' * width, objects)
+                self.assertEqual((level.grid_columns, level.grid_rows), (width + 10, 17))
 
     def test_accepts_a_room_link_and_counts_seeds_on_the_diagonal_pattern(self):
         level = self.parse('www\nwww\nwww\n#MM', 'drain /Objects/basic_drain.hs 1,3 ConnectedSpout0=POBBLE_SPOUT')

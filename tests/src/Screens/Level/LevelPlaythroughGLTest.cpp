@@ -58,15 +58,21 @@ const char* const kLevels[] = {
     "long_way",  "zigzag",   "under_rock",  "split_stream", "mud_bath",     "hot_rocks",
     "open_pipe", "coal_seam", "steam_works", "treasure_hunt", "spin_cycle", "last_drop",
     "green_start", "spoil_the_water", "algae_bed", "mud_guard", "cold_snap", "pump_room", "hidden_cave", "balloon_bay",
+    "make_a_wish", "ranger_k",
     "switch_door", "clean_sweep", "fork_in_the_pipe", "blast_through", "cold_catch", "pump_it_up", "duck_parade",
+    "super_c", "fist_full_of_nothing", "planets", "PEMBRACK", "LN_GOOD_MORNING", "waterslide", "UPS_AND_DOWNS", "vnt3",
+    "drop_zone", "ledge_walk", "hot_spring", "water_bag", "filter_plant", "grey_seam", "pump_house",
+    "green_chute", "poison_steps",
+    "mining_lazer", "S3_TOBIS_LEVEL", "deep_secret",
     "downhill__m", "hidden_cave__m",
 };
 
 // Levels built around an object, a link or a special duck: their scripts
 // mark the strokes that work it ("key"), and the level must stay unwon when
 // any one of them is left out.
-const char* const kKeyLevels[] = {"switch_door", "clean_sweep", "fork_in_the_pipe", "blast_through",
-                                  "cold_catch",  "pump_it_up",  "duck_parade"};
+const char* const kKeyLevels[] = {"switch_door", "clean_sweep", "fork_in_the_pipe", "blast_through", "cold_catch",
+                                  "pump_it_up",  "duck_parade", "hot_spring",       "water_bag",     "filter_plant",
+                                  "pump_house"};
 
 // The mystery side of a level sits beside its image with this before the
 // extension; it has no row of its own.
@@ -372,9 +378,11 @@ TEST_P(LevelKeyObjectGLTest, TheLevelIsNotWonWhenItsKeyObjectIsLeftAlone)
 
 INSTANTIATE_TEST_SUITE_P(ObjectLevels, LevelKeyObjectGLTest, ::testing::ValuesIn(kKeyLevels));
 
-// A level added to a regular pack without a play-through (or a play-through
-// left behind by a level taken out) shows here, not in a player's hands.
-TEST(LevelPlaythroughTable, EveryLevelOfTheRegularPacksHasItsPlayThrough)
+// A level added to a pack without a play-through (or a play-through left
+// behind by a level taken out) shows here, not in a player's hands: the
+// regular packs and the bonus and secret ones the galleries, menus and
+// credits start alike.
+TEST(LevelPlaythroughTable, EveryLevelOfEveryPackHasItsPlayThrough)
 {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2((std::string(CONTENT_DIR) + "/Data/tillow-Lite.db").c_str(), &db, SQLITE_OPEN_READONLY,
@@ -383,8 +391,7 @@ TEST(LevelPlaythroughTable, EveryLevelOfTheRegularPacksHasItsPlayThrough)
     sqlite3_stmt* rows = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db,
                                  "SELECT LevelInfo.Filename FROM LevelInfo JOIN LevelPackInfo"
-                                 " ON LevelInfo.PackName = LevelPackInfo.PackName"
-                                 " WHERE LevelPackInfo.PackType = 0 ORDER BY LevelInfo.ID",
+                                 " ON LevelInfo.PackName = LevelPackInfo.PackName ORDER BY LevelInfo.ID",
                                  -1, &rows, nullptr),
               SQLITE_OK);
     std::vector<std::string> shipped;
@@ -422,6 +429,54 @@ TEST(LevelPlaythroughTable, EveryLevelOfTheRegularPacksHasItsPlayThrough)
     std::sort(sides.begin(), sides.end());
     std::sort(sidesPlayed.begin(), sidesPlayed.end());
     EXPECT_EQ(sidesPlayed, sides);
+}
+
+// The menus, choosers, galleries, hub and credits start these levels by file
+// name, in the storyline they ask for (-1: any); a missing row makes the
+// button do nothing.
+TEST(LevelPlaythroughTable, EveryLevelTheGameStartsByNameHasItsRow)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((std::string(CONTENT_DIR) + "/Data/tillow-Lite.db").c_str(), &db, SQLITE_OPEN_READONLY,
+                              nullptr),
+              SQLITE_OK);
+    auto number = [db](const std::string& sql, const std::string& text) {
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sql;
+        sqlite3_bind_text(statement, 1, text.c_str(), -1, SQLITE_TRANSIENT);
+        const int value = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+        sqlite3_finalize(statement);
+        return value;
+    };
+    const struct {
+        const char* file;
+        int storyline;
+    } named[] = {{"/Levels/make_a_wish", -1},     {"/Levels/super_c", 0},        {"/Levels/fist_full_of_nothing", 0},
+                 {"/Levels/planets", 0},          {"/Levels/ranger_k", -1},      {"/Levels/PEMBRACK", -1},
+                 {"/Levels/LN_GOOD_MORNING", -1}, {"/Levels/waterslide", -1},    {"/Levels/UPS_AND_DOWNS", -1},
+                 {"/Levels/mining_lazer", -1},    {"/Levels/S3_TOBIS_LEVEL", -1}, {"/Levels/vnt3", -1}};
+    for (const auto& level : named) {
+        const int storyline = number("SELECT p.Storyline FROM LevelInfo l JOIN LevelPackInfo p ON p.PackName = "
+                                     "l.PackName WHERE l.Filename = ?",
+                                     level.file);
+        EXPECT_NE(storyline, -1) << level.file << " has no row";
+        if (level.storyline != -1)
+            EXPECT_EQ(storyline, level.storyline) << level.file;
+    }
+    // The credits tell their level by its name; the wish button shows only
+    // inside the wish level's dates.
+    EXPECT_EQ(number("SELECT COUNT(*) FROM LevelInfo WHERE Filename = ? AND Name = 'LN_VNT3'", "/Levels/vnt3"), 1);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM LevelInfo WHERE Name = ? AND StartDate IS NOT NULL AND EndDate IS NOT "
+                     "NULL AND strftime('%s', StartDate) < strftime('%s', EndDate)",
+                     "LN_MAKE_A_WISH"),
+              1);
+    // The collectibles wall counts the stars of the two bonus packs, and each
+    // poster of three challenges opens a level of Tolvek's bonus pack.
+    EXPECT_GT(number("SELECT COUNT(*) FROM LevelInfo WHERE PackName = ?", "LP_BONUS"), 0);
+    EXPECT_GT(number("SELECT COUNT(*) FROM LevelInfo WHERE PackName = ?", "LP_BONUS_DRASKEL"), 0);
+    const int posters = (number("SELECT COUNT(*) FROM TolvekChallengeInfo WHERE ? <> ''", "x") + 2) / 3;
+    EXPECT_GE(number("SELECT COUNT(*) FROM LevelInfo WHERE PackName = ?", "LP_BONUS_TOLVEK"), posters);
+    sqlite3_close(db);
 }
 
 } // namespace
