@@ -1,5 +1,6 @@
 #include "Effects/DrawingEffects.h"
 
+#include "Effects/Blending.h"
 #include "Graphics/GLHeaders.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Sprite.h"
@@ -151,7 +152,7 @@ void drawMasked(Torvane::Sprite* sprite, Torvane::SharedPtr<Torvane::Texture> ma
     const bool blendWasOn = state.blendEnabled;
     const unsigned int savedSrc = state.blendSrcFactor;
     const unsigned int savedDst = state.blendDstFactor;
-    GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::sourceAlpha();
 
     GraphicsGL::setActiveTexture(0);
     GraphicsGL::setTextureEnabled(true);
