@@ -152,6 +152,8 @@ void drawMasked(Torvane::Sprite* sprite, Torvane::SharedPtr<Torvane::Texture> ma
     const bool blendWasOn = state.blendEnabled;
     const unsigned int savedSrc = state.blendSrcFactor;
     const unsigned int savedDst = state.blendDstFactor;
+    // The mask's colour is laid in whatever the sprite's alpha: weighting the
+    // result by that alpha keeps it inside the sprite.
     Blending::sourceAlpha();
 
     GraphicsGL::setActiveTexture(0);

@@ -140,6 +140,8 @@ TEST_F(BlendingGLTest, ObjectSpriteEdgesShowNoFringeBrighterThanTheirColour)
         {"/Objects/bomb.hs", 6.0f},
         {"/Objects/balloon.hs", 8.0f},
         {"/Objects/fan_blower.hs", 8.0f},
+        // The glow the icy-hot multiplies onto the world.
+        {"/Objects/icicle.hs", 8.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
