@@ -1,5 +1,6 @@
 #include "Editor/Screen_Editor.h"
 
+#include "Effects/Blending.h"
 #include "Fluids/Fluids.h"
 #include "Graphics/GLHeaders.h"
 #include "Graphics/GUI/WidgetManager.h"
@@ -129,8 +130,7 @@ void Screen_Editor::draw(int layer)
 void Screen_Editor::_drawWidgetLayer()
 {
     setScreenProjection();
-    // Our textures keep straight alpha, so widgets blend by their own alpha.
-    Torvane::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
     mWidgetMgr->drawAll(mSpriteBatch);
 }
 

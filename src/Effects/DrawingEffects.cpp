@@ -1,5 +1,6 @@
 #include "Effects/DrawingEffects.h"
 
+#include "Effects/Blending.h"
 #include "Graphics/GLHeaders.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Sprite.h"
@@ -151,7 +152,9 @@ void drawMasked(Torvane::Sprite* sprite, Torvane::SharedPtr<Torvane::Texture> ma
     const bool blendWasOn = state.blendEnabled;
     const unsigned int savedSrc = state.blendSrcFactor;
     const unsigned int savedDst = state.blendDstFactor;
-    GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // The mask's colour is laid in whatever the sprite's alpha: weighting the
+    // result by that alpha keeps it inside the sprite.
+    Blending::sourceAlpha();
 
     GraphicsGL::setActiveTexture(0);
     GraphicsGL::setTextureEnabled(true);

@@ -1,5 +1,6 @@
 #include "Fluids/Fluids.h"
 
+#include "Effects/Blending.h"
 #include "Game/GameSettings.h"
 #include "Graphics/GLExtensionFunctions.h"
 #include "Graphics/GLHeaders.h"
@@ -61,7 +62,7 @@ void setVertexPointers(const PositionTextureColorVert* base)
 
 void setNormalBlending()
 {
-    GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
     GraphicsGL::setTextureEnabled(true);
 }
 
@@ -421,7 +422,7 @@ void Fluids::renderOffscreenTargets(SpriteBatch& batch, const Vector2& cameraPos
             glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
             glClear(GL_COLOR_BUFFER_BIT);
         } else {
-            GraphicsGL::setAlphaBlending(true, GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
+            Blending::erased();
             glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
             const unsigned char fade = GameSettings::TargetFramerate == 0 ? 100 : 35;
             Torvane::QuadHelper::drawQuadColored(cameraPosition, 0.0f, cameraSize, Color(255, 255, 255, fade));
@@ -448,7 +449,7 @@ void Fluids::renderOffscreenTargets(SpriteBatch& batch, const Vector2& cameraPos
     setNormalBlending();
 
     if (offscreen) {
-        GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE);
+        Blending::additive();
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
         _buildRefractionGrid(cameraPosition, cameraSize, 150);
         GraphicsGL::bindTexture(mBackgroundTarget.texture);
@@ -477,7 +478,7 @@ void Fluids::renderOffscreenTargets(SpriteBatch& batch, const Vector2& cameraPos
     }
 
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
     _bindReadBuffer();
     for (int k = 0; k < kKinds; ++k) {
         const RururuvoConstants::FluidDescription& d = mFluids[static_cast<size_t>(k)].description;
@@ -498,12 +499,12 @@ void Fluids::_drawDrawBuffer(SpriteBatch& batch, const Vector2& cameraPosition, 
 {
     const int c = memoryClass();
     if (c <= 64 || mFluidTarget.texture == 0) {
-        GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        Blending::premultiplied();
         renderOffscreenTargets(batch, cameraPosition, cameraSize);
         return;
     }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::sourceAlpha();
     const Vector2 flipped(cameraSize.x, -cameraSize.y);
     const Torvane::Rect extents(0.0f, 0.0f, mFluidTarget.u, mFluidTarget.v);
     if (c <= 128) {

@@ -1,7 +1,7 @@
 #include "Interactive/IcyHot.h"
 
+#include "Effects/Blending.h"
 #include "Graphics/GLHeaders.h"
-#include "Graphics/GraphicsGL.h"
 #include "Graphics/Sprite.h"
 #include "Graphics/SpriteBatch.h"
 #include "Interactive/ObjectKinds.h"
@@ -219,11 +219,11 @@ void IcyHot::draw(Torvane::SpriteBatch* batch, bool, float)
     Torvane::Sprite* body = _body();
     batch->flush();
     batch->start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
-    Torvane::GraphicsGL::setAlphaBlending(true, GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::multiplied();
     if (glow)
         glow->draw(batch);
     batch->flush();
-    Torvane::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
     batch->start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
     if (body)
         body->draw(batch);

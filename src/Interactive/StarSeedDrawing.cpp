@@ -1,5 +1,6 @@
 #include "Interactive/StarSeed.h"
 
+#include "Effects/Blending.h"
 #include "Effects/DrawingEffects.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Sprite.h"
@@ -122,7 +123,7 @@ void StarSeed::_drawTeleportSpiralIntro(SpriteBatch* batch)
     const float s2 = std::sin((t - 0.2f) * kPi / 16.0f);
     batch->flush();
     batch->start();
-    GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE);
+    Blending::additive();
     for (int i = 0; i < 15; ++i) {
         const float radius = 100.0f + 5.0f * static_cast<float>(i);
         const float d1 = radius - 170.0f * s1;
@@ -154,7 +155,7 @@ void StarSeed::_drawTeleportSpiralIntro(SpriteBatch* batch)
         }
     }
     restart(batch);
-    GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
     glTranslatef(0.0f, 0.0f, 0.1f);
 
     const float q = std::max(2.4285715f * s1 - 1.4285715f, 0.0f);

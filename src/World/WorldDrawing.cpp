@@ -1,5 +1,6 @@
 #include "World/World.h"
 
+#include "Effects/Blending.h"
 #include "Fluids/FluidDrawRegion.h"
 
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
@@ -31,12 +32,12 @@ constexpr int kCoalGlowTexture = 49;
 
 void setNormalBlending()
 {
-    GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
 }
 
 void setAdditiveBlending()
 {
-    GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE);
+    Blending::additive();
 }
 
 void moveDepth(float d)

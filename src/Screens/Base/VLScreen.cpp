@@ -1,10 +1,10 @@
 #include "Screens/Base/VLScreen.h"
 
+#include "Effects/Blending.h"
 #include "Game/GameSettings.h"
 #include "Graphics/GLHeaders.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_PushButton.h"
-#include "Graphics/GraphicsGL.h"
 #include "Host/HostMessageIds.h"
 #include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
@@ -114,7 +114,7 @@ void VLScreen::setScreenProjection()
 void VLScreen::drawWidgetsInTwoBatches(Torvane::WidgetManager& widgets, Torvane::SpriteBatch& batch,
                                        int secondBatchLayer)
 {
-    Torvane::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
     batch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
     widgets.drawLayerRange(batch, -1, secondBatchLayer - 1);
     batch.flush();
@@ -125,18 +125,17 @@ void VLScreen::drawWidgetsInTwoBatches(Torvane::WidgetManager& widgets, Torvane:
 
 void VLScreen::drawWidgetLayers(Torvane::WidgetManager& widgets, Torvane::SpriteBatch& batch)
 {
-    using Torvane::GraphicsGL;
-    GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
     batch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
     widgets.drawLayerRange(batch, 0, 0);
     batch.flush();
 
-    GraphicsGL::setAlphaBlending(true, GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::multiplied();
     batch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
     widgets.drawLayerRange(batch, 1, 1);
     batch.flush();
 
-    GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
     batch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
     widgets.drawLayerRange(batch, 2, -1);
     batch.flush();

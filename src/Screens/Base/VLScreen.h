@@ -33,11 +33,10 @@ public:
     // little in front of the camera so that z = 0 stays inside near..far.
     static void setScreenProjection();
     // Draws the widget layers of a menu screen: layer 1 multiplied onto what
-    // is below, the others blended over it. Our textures keep straight alpha
-    // (they are not premultiplied when loaded), so they blend by their alpha.
+    // is below, the others laid over it (premultiplied).
     static void drawWidgetLayers(Torvane::WidgetManager& widgets, Torvane::SpriteBatch& batch);
-    // Draws every widget layer blended by alpha, in two batches: the layers
-    // below `secondBatchLayer`, then that one and those above.
+    // Draws every widget layer laid over (premultiplied), in two batches:
+    // the layers below `secondBatchLayer`, then that one and those above.
     static void drawWidgetsInTwoBatches(Torvane::WidgetManager& widgets, Torvane::SpriteBatch& batch,
                                         int secondBatchLayer);
     // Applies the queued screen operations behind the game's loading fade.

@@ -1,11 +1,11 @@
 #include "Screens/Choosers/Screen_Hub.h"
 
+#include "Effects/Blending.h"
 #include "Game/GameSettings.h"
 #include "Graphics/GLHeaders.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
-#include "Graphics/GraphicsGL.h"
 #include "Graphics/Particles/ParticleSet.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Host/HostMessageIds.h"
@@ -163,8 +163,7 @@ void Screen_Hub::draw(int layer)
         return;
     using Torvane::SpriteBatch;
     setScreenProjection();
-    // Our textures keep straight alpha.
-    Torvane::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
     mSpriteBatch.start(SpriteBatch::BM_OPTIMAL_LAYERED);
     mWidgetMgr->drawLayerRange(mSpriteBatch, -1, 2);
     mSpriteBatch.flush();

@@ -2,6 +2,7 @@
 
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Database/DatabaseIterator.h"
+#include "Effects/Blending.h"
 #include "Effects/SeaweedStrand.h"
 #include "Game/DateText.h"
 #include "Game/GameSettings.h"
@@ -9,7 +10,6 @@
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_PushButton.h"
-#include "Graphics/GraphicsGL.h"
 #include "Graphics/Particles/ParticleSet.h"
 #include "Graphics/Sprite.h"
 #include "Graphics/SpriteAnimation.h"
@@ -372,22 +372,20 @@ void Screen_LevelSelect::draw(int layer)
 {
     if (layer == 0)
         return;
-    using Torvane::GraphicsGL;
     using Torvane::SpriteBatch;
     setScreenProjection();
 
-    GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
     mSpriteBatch.start(SpriteBatch::BM_OPTIMAL_LAYERED);
     mWidgetMgr->drawLayerRange(mSpriteBatch, 0, 0);
     mSpriteBatch.flush();
 
-    GraphicsGL::setAlphaBlending(true, GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::multiplied();
     mSpriteBatch.start(SpriteBatch::BM_OPTIMAL_LAYERED);
     mWidgetMgr->drawLayerRange(mSpriteBatch, 1, 1);
     mSpriteBatch.flush();
 
-    // Our textures keep straight alpha, so the rest blends by its own alpha.
-    GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
     mSpriteBatch.start(SpriteBatch::BM_OPTIMAL_LAYERED);
     mWidgetMgr->drawLayerRange(mSpriteBatch, 2, 3);
     for (Torvane::Sprite* gift : mGiftSprites)

@@ -1,5 +1,6 @@
 #include "Screens/Choosers/Screen_Upsell.h"
 
+#include "Effects/Blending.h"
 #include "Screens/Base/HostMessage.h"
 #include "Game/GameSettings.h"
 #include "Game/RururuvoConstants.h"
@@ -9,7 +10,6 @@
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
-#include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Host/HostMessageIds.h"
 #include "IO/FileManager.h"
@@ -148,8 +148,7 @@ void Screen_Upsell::draw(int layer)
     if (layer == 0)
         return;
     setScreenProjection();
-    // Our textures keep straight alpha.
-    Torvane::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
     mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
     mWidgetMgr->drawAll(mSpriteBatch);
     mSpriteBatch.flush();

@@ -3,6 +3,7 @@
 #include "Animation/SkeletalAnimation/CharacterManager.h"
 #include "Animation/SkeletalAnimation/Skeleton.h"
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
+#include "Effects/Blending.h"
 #include "Game/GameSettings.h"
 #include "Game/RururuvoConstants.h"
 #include "Game/TextFormatter.h"
@@ -11,7 +12,6 @@
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_PushButton.h"
-#include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Host/HostMessageIds.h"
 #include "Math/Curve.h"
@@ -231,7 +231,7 @@ void Screen_Credits::draw(int layer)
         return;
     const Torvane::Vector2& screen = Torvane::ScreenCoord::sScreenSize;
     setScreenProjection();
-    Torvane::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
     mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
     mWidgetMgr->drawLayerRange(mSpriteBatch, 0, 0);
     if (mEndcapTexture && mEndcapTexture->width_ > 0) {
@@ -243,13 +243,13 @@ void Screen_Credits::draw(int layer)
     mSpriteBatch.flush();
 
     // The lighting darkens the page by multiplying onto it.
-    Torvane::GraphicsGL::setAlphaBlending(true, GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::multiplied();
     mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
     if (mLightingTexture)
         mSpriteBatch.drawQuad(mLightingTexture, screen * 0.5f, 0.0f, screen * 1.05f, Torvane::Color::White,
                               Torvane::VCBM_MODULATE);
     mSpriteBatch.flush();
-    Torvane::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
 
     mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
     mWidgetMgr->drawLayerRange(mSpriteBatch, 1, -1);

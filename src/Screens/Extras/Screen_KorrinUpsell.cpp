@@ -1,11 +1,11 @@
 #include "Screens/Extras/Screen_KorrinUpsell.h"
 
+#include "Effects/Blending.h"
 #include "Graphics/GLHeaders.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_PushButton.h"
-#include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Host/HostMessageIds.h"
 #include "IO/FileManager.h"
@@ -108,7 +108,7 @@ void Screen_KorrinUpsell::draw(int layer)
     if (layer == 0)
         return;
     setScreenProjection();
-    Torvane::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
     mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
     mWidgetMgr->drawAll(mSpriteBatch);
     mSpriteBatch.flush();

@@ -1,11 +1,11 @@
 #include "Screens/Extras/Screen_Processing.h"
 
+#include "Effects/Blending.h"
 #include "Graphics/GLHeaders.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_PushButton.h"
-#include "Graphics/GraphicsGL.h"
 #include "Host/HostMessageIds.h"
 #include "Math/Curve.h"
 #include "Math/CurveManager.h"
@@ -199,7 +199,7 @@ void Screen_Processing::draw(int layer)
         return;
     setScreenProjection();
     // The fade colour is (a, a, a, a): premultiplied.
-    Torvane::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
     mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
     mWidgetMgr->drawAll(mSpriteBatch);
     mSpriteBatch.flush();

@@ -1,5 +1,6 @@
 #include "Screens/Galleries/Screen_Achievements.h"
 
+#include "Effects/Blending.h"
 #include "Screens/Galleries/GalleryPage.h"
 #include "Screens/Base/HostMessage.h"
 #include "Game/GameSettings.h"
@@ -13,7 +14,6 @@
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_PushButton.h"
 #include "Graphics/GUI/Widget_ScrollableGroup.h"
-#include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Host/HostMessageIds.h"
 #include "IO/FileManager.h"
@@ -250,8 +250,7 @@ void Screen_Achievements::draw(int layer)
     mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
     if (layer == 1) {
         setScreenProjection();
-        // Our textures keep straight alpha.
-        Torvane::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        Blending::premultiplied();
         mWidgetMgr->drawAll(mSpriteBatch);
     }
     mSpriteBatch.flush();

@@ -1,10 +1,10 @@
 #include "Screens/Galleries/Screen_Challenges.h"
 
 #include "Database/DatabaseIterator.h"
+#include "Effects/Blending.h"
 #include "Game/GameSettings.h"
 #include "Graphics/GLHeaders.h"
 #include "Graphics/GUI/WidgetManager.h"
-#include "Graphics/GraphicsGL.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Base/ScreenTypes.h"
 #include "Utilities/AchievementManager.h"
@@ -24,8 +24,7 @@ void Screen_Challenges::draw(int layer)
     mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
     if (layer == 1) {
         setScreenProjection();
-        // Our textures keep straight alpha.
-        Torvane::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        Blending::premultiplied();
         mWidgetMgr->drawAll(mSpriteBatch);
     }
     mSpriteBatch.flush();

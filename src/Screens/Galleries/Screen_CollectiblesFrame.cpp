@@ -1,11 +1,11 @@
 #include "Screens/Galleries/Screen_Collectibles.h"
 
+#include "Effects/Blending.h"
 #include "Screens/Base/HostMessage.h"
 #include "Game/GameSettings.h"
 #include "Graphics/GLHeaders.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_ScrollableGroup.h"
-#include "Graphics/GraphicsGL.h"
 #include "Host/HostMessageIds.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Base/ScreenTypes.h"
@@ -93,8 +93,7 @@ void Screen_Collectibles::draw(int layer)
     mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
     if (layer == 1) {
         setScreenProjection();
-        // Our textures keep straight alpha.
-        Torvane::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        Blending::premultiplied();
         mWidgetMgr->drawLayerRange(mSpriteBatch, -1, kLastWidgetLayerBeforeOverlay);
         mSpriteBatch.flush();
         mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);

@@ -1,11 +1,11 @@
 #include "Screens/Galleries/Screen_FoodPyramid.h"
 
+#include "Effects/Blending.h"
 #include "Game/GameSettings.h"
 #include "Game/TextFormatter.h"
 #include "Graphics/GLHeaders.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_ScrollableGroup.h"
-#include "Graphics/GraphicsGL.h"
 #include "Host/HostMessageIds.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Base/HostMessage.h"
@@ -71,8 +71,7 @@ void Screen_FoodPyramid::draw(int layer)
     mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
     if (layer == 1) {
         setScreenProjection();
-        // Our textures keep straight alpha.
-        Torvane::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        Blending::premultiplied();
         mWidgetMgr->drawAll(mSpriteBatch);
     }
     mSpriteBatch.flush();

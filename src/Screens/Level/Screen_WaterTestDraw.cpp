@@ -1,6 +1,7 @@
 #include "Screens/Level/Screen_WaterTest.h"
 
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
+#include "Effects/Blending.h"
 #include "Effects/DrawingEffects.h"
 #include "Fluids/Fluids.h"
 #include "Game/RururuvoConstants.h"
@@ -99,11 +100,9 @@ void Screen_WaterTest::_drawHudLayer()
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glTranslatef(0.0f, 0.0f, -0.11f);
-        // The world's fluid passes leave additive-style blending behind; our
-        // textures keep straight alpha, so the HUD blends by its own alpha
-        // (font pages are white where they are clear).
+        // The world's fluid passes leave additive blending behind.
         mSpriteBatch.flush();
-        Torvane::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        Blending::premultiplied();
         mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
         if (!mPerformanceTest)
             mWidgetMgr->drawAll(mSpriteBatch);

@@ -1,5 +1,6 @@
 #include "Screens/Menus/Screen_Languages.h"
 
+#include "Effects/Blending.h"
 #include "Game/GameSettings.h"
 #include "Game/RururuvoConstants.h"
 #include "Graphics/GLHeaders.h"
@@ -7,7 +8,6 @@
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_PushButton.h"
-#include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Host/HostMessageIds.h"
 #include "IO/FileManager.h"
@@ -212,23 +212,22 @@ void Screen_Languages::draw(int layer)
 {
     if (layer == 0)
         return;
-    using Torvane::GraphicsGL;
     const Torvane::Vector2& screen = Torvane::ScreenCoord::sScreenSize;
     setScreenProjection();
-    GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
     mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
     mWidgetMgr->drawLayerRange(mSpriteBatch, 0, 0);
     mSpriteBatch.flush();
 
     // The lighting is multiplied onto the background.
     mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
-    GraphicsGL::setAlphaBlending(true, GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::multiplied();
     if (mLightingTexture)
         mSpriteBatch.drawQuad(mLightingTexture, screen * 0.5f, 0.0f, screen * 1.05f, Torvane::Color::White,
                               Torvane::VCBM_MODULATE);
     mSpriteBatch.flush();
 
-    GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
     mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
     mWidgetMgr->drawLayerRange(mSpriteBatch, 1, -1);
     mSpriteBatch.flush();

@@ -1,9 +1,9 @@
 #include "Screens/Menus/Screen_MainMenu.h"
 
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
+#include "Effects/Blending.h"
 #include "Graphics/GLHeaders.h"
 #include "Graphics/GUI/WidgetManager.h"
-#include "Graphics/GraphicsGL.h"
 #include "Graphics/Particles/ParticleSet.h"
 #include "Graphics/Sprite.h"
 #include "Host/HostMessageIds.h"
@@ -34,8 +34,7 @@ void Screen_MainMenu::draw(int layer)
 {
     if (layer != 1)
         return;
-    // Our textures keep straight alpha, so they blend by their own alpha.
-    Torvane::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
     setScreenProjection();
 
     if (mLoadingDone) {

@@ -4,9 +4,9 @@
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
+#include "Effects/Blending.h"
 #include "Game/RururuvoConstants.h"
 #include "Graphics/GLHeaders.h"
-#include "Graphics/GraphicsGL.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Host/HostMessageIds.h"
@@ -297,7 +297,7 @@ void NotificationSingleton::_draw()
         return;
 
     VLScreen::setScreenProjection();
-    Torvane::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
     mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
     if (mCurrentNotification)
         mCurrentNotification->draw(mSpriteBatch);

@@ -1,6 +1,7 @@
 #include "Screens/Results/Screen_Popup.h"
 
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
+#include "Effects/Blending.h"
 #include "Graphics/GLHeaders.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GraphicsGL.h"
@@ -52,11 +53,6 @@ void addParticle(Torvane::ParticleSet& set, const Torvane::Vector2& pos, const T
     particle.mFadeOutTime = fadeOut;
 }
 
-void setBlending(unsigned int src, unsigned int dst)
-{
-    Torvane::GraphicsGL::setAlphaBlending(true, src, dst);
-}
-
 } // namespace
 
 void Screen_Popup::draw(int layer)
@@ -66,8 +62,7 @@ void Screen_Popup::draw(int layer)
     const Torvane::Vector2& screen = Torvane::ScreenCoord::sScreenSize;
     const Torvane::Vector2 centre = screen * 0.5f;
     setScreenProjection();
-    // Our textures keep straight alpha, so "over" blends by the source alpha.
-    setBlending(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
 
     if (mCurtainOnly) {
         if (!mIsExiting) {
@@ -91,13 +86,13 @@ void Screen_Popup::draw(int layer)
     mSpriteBatch.flush();
 
     if (mLightingTexture) {
-        setBlending(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
+        Blending::multiplied();
         mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
         mSpriteBatch.drawQuad(mLightingTexture, centre, 0.0f, screen, mLightingDrawColor, Torvane::VCBM_MODULATE);
         mSpriteBatch.flush();
     }
 
-    setBlending(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
     mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
     mWidgetMgr->drawLayerRange(mSpriteBatch, 1, 1);
     mSpriteBatch.flush();
@@ -115,7 +110,7 @@ void Screen_Popup::draw(int layer)
         _renderShadowTexture();
     _drawRenderTexture();
 
-    setBlending(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
     mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
     mWidgetMgr->drawLayerRange(mSpriteBatch, 2, 2);
     mAmbientParticles->drawParticles(mSpriteBatch, mParticleTextures, Torvane::Color::White, 1);
@@ -142,7 +137,7 @@ void Screen_Popup::_renderShadowTexture()
     setScreenProjection();
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    setBlending(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
     if (mLayout != LAYOUT_STANDARD && mSpotlightTexture) {
         const uint8_t level = mLayout == LAYOUT_TOLVEK ? 200 : 75;
         mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
@@ -172,13 +167,15 @@ void Screen_Popup::_drawRenderTexture()
     Torvane::SharedPtr<Torvane::Texture> target = Torvane::static_pointer_cast<Torvane::Texture>(mRenderTexture);
     if (mLayout == LAYOUT_STANDARD) {
         const auto alpha = static_cast<uint8_t>(std::clamp(static_cast<int>(mShadeAlpha), 0, 255));
-        setBlending(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        // A black silhouette: weighting it by its alpha once more leaves it
+        // black, and the shade alpha makes it faint.
+        Blending::sourceAlpha();
         mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
         mSpriteBatch.drawQuad(target, screen * 0.5f, 0.0f, screen, flipped, Torvane::Color(255, 255, 255, alpha),
                               Torvane::VCBM_MODULATE);
         mSpriteBatch.flush();
     } else if (!mIsExiting) {
-        setBlending(GL_ONE, GL_ONE);
+        Blending::additive();
         mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
         mSpriteBatch.drawQuad(target, screen * 0.5f, 0.0f, screen, flipped, Torvane::Color::White,
                               Torvane::VCBM_MODULATE);

@@ -1,10 +1,10 @@
 #include "Screens/Stories/Screen_ComicStrip.h"
 
+#include "Effects/Blending.h"
 #include "Graphics/GLHeaders.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_FingerCatcher.h"
-#include "Graphics/GraphicsGL.h"
 #include "Graphics/SpriteBatch.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Math/Rect.h"
@@ -158,7 +158,7 @@ void Screen_ComicStrip::draw(int layer)
     // top layers are drawn after every bottom layer.
     if (layer != 1)
         return;
-    Torvane::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
     mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
     mComic->draw(mSpriteBatch);
     mSpriteBatch.flush();

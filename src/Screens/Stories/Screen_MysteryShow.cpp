@@ -2,11 +2,11 @@
 
 #include "Animation/AnimationTypes.h"
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
+#include "Effects/Blending.h"
 #include "Game/GameSettings.h"
 #include "Graphics/GLHeaders.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
-#include "Graphics/GraphicsGL.h"
 #include "Graphics/Sprite.h"
 #include "Host/HostMessageIds.h"
 #include "Math/ScreenCoord.h"
@@ -424,8 +424,7 @@ void Screen_MysteryShow::draw(int layer)
     if (layer == 0)
         return;
     setScreenProjection();
-    // Our textures keep straight alpha (not premultiplied), so they blend by their alpha.
-    Torvane::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
     mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
     if (mDuck) {
         mDuck->setPosition(_duckPosition());

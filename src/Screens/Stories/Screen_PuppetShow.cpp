@@ -1,11 +1,11 @@
 #include "Screens/Stories/Screen_PuppetShow.h"
 
+#include "Effects/Blending.h"
 #include "Game/GameSettings.h"
 #include "Graphics/GLHeaders.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
-#include "Graphics/GraphicsGL.h"
 #include "Host/HostMessageIds.h"
 #include "IO/FileManager.h"
 #include "ScreenManagement/ScreenManager.h"
@@ -259,8 +259,7 @@ void Screen_PuppetShow::handleEvent(int widgetId, const Torvane::Widget::WidgetA
 
 void Screen_PuppetShow::draw(int layer)
 {
-    // Our textures keep straight alpha (not premultiplied), so they blend by their alpha.
-    Torvane::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
     if (layer != 1)
         return;
     mShow.draw();

@@ -1,10 +1,10 @@
 #include "Screens/System/Screen_Dialogue.h"
 
+#include "Effects/Blending.h"
 #include "Game/GameSettings.h"
 #include "Graphics/BitmapFont.h"
 #include "Graphics/FontManager.h"
 #include "Graphics/GLHeaders.h"
-#include "Graphics/GraphicsGL.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
@@ -511,7 +511,7 @@ void Screen_Dialogue::draw(int layer)
     if (layer != 1)
         return;
     setScreenProjection();
-    Torvane::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
     mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
     mWidgetMgr->drawAll(mSpriteBatch);
     mSpriteBatch.flush();

@@ -1,5 +1,6 @@
 #include "Screens/System/Screen_GraphicsContextRestore.h"
 
+#include "Effects/Blending.h"
 #include "Game/GameSettings.h"
 #include "Graphics/BitmapFont.h"
 #include "Graphics/FontManager.h"
@@ -7,7 +8,6 @@
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_ProgressBar.h"
-#include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Host/HostMessageIds.h"
 #include "Math/ScreenCoord.h"
@@ -162,7 +162,7 @@ void Screen_GraphicsContextRestore::draw(int layer)
         glOrthof(0.0f, screen.x, screen.y, 0.0f, -1.0f, 1.0f);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
-        Torvane::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        Blending::premultiplied();
         mWidgetMgr->drawLayerRange(mSpriteBatch, 0, -1);
     }
     mSpriteBatch.flush();

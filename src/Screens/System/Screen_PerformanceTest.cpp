@@ -1,5 +1,6 @@
 #include "Screens/System/Screen_PerformanceTest.h"
 
+#include "Effects/Blending.h"
 #include "Screens/Base/HostMessage.h"
 #include "Game/GameSettings.h"
 #include "Graphics/GLHeaders.h"
@@ -209,7 +210,7 @@ void Screen_PerformanceTest::_finish(bool tooSlow, int targetFramerate)
 
 void Screen_PerformanceTest::draw(int)
 {
-    Torvane::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
     mSpriteBatch.start();
     setScreenProjection();
     mWidgetMgr->drawAll(mSpriteBatch);

@@ -286,6 +286,36 @@ TEST_F(TextureManagerTest, SettingsFileEntries)
     EXPECT_EQ(manager().mTextureSettings.count(""), 0u) << "an entry without a name is skipped";
 }
 
+TEST_F(TextureManagerTest, TheDefaultElementGivesEveryTextureItsSettingsUnlessItsEntrySaysOtherwise)
+{
+    // The defaults come after an entry in the file and still reach it.
+    files.add("/Data/textureSettings.xml", R"(<TextureSettings>
+        <Texture name="/Textures/tile" wrapU="repeat" wrapV="repeat"/>
+        <Texture name="/Textures/raw" premultiplyAlpha="no"/>
+        <Default premultiplyAlpha="true" magFilter="nearest"/>
+      </TextureSettings>)");
+    manager().loadTextureSettings("/Data/textureSettings.xml");
+
+    const TextureSettings tile = manager().getTextureSettings("/Textures/tile.png");
+    EXPECT_TRUE(tile.premultiplyAlpha);
+    EXPECT_EQ(tile.magFilter, static_cast<uint32_t>(GL_NEAREST));
+    EXPECT_EQ(tile.wrapU, static_cast<uint32_t>(GL_REPEAT));
+    EXPECT_FALSE(manager().getTextureSettings("/Textures/raw.png").premultiplyAlpha);
+
+    // A texture without an entry: asked for its settings, or loaded.
+    const TextureSettings other = manager().getTextureSettings("/Textures/other.png");
+    EXPECT_TRUE(other.premultiplyAlpha);
+    EXPECT_FALSE(other.reloadNeeded);
+    EXPECT_FALSE(other.parametersChanged);
+    LoadRecorder recorder;
+    SharedPtr<Texture> loaded = request("/Textures/new.png", recorder, true);
+    EXPECT_TRUE(loaded->settings_.premultiplyAlpha);
+    EXPECT_EQ(loaded->settings_.magFilter, static_cast<uint32_t>(GL_NEAREST));
+
+    TextureManager::reset();
+    EXPECT_FALSE(manager().getTextureSettings("/Textures/other.png").premultiplyAlpha) << "reset drops the defaults";
+}
+
 TEST_F(TextureManagerTest, MissingOrMalformedSettingsFileChangesNothing)
 {
     manager().loadTextureSettings("/Data/none.xml");

@@ -71,6 +71,10 @@ public:
     std::map<std::string, SharedPtr<Texture>> mTextures;
     uint64_t mReloadCursor;
     std::map<std::string, TextureSettings> mTextureSettings;
+    // What a texture without an entry of its own loads with, and what every
+    // entry of a settings file starts from; a settings file's Default element
+    // sets it. Textures already loaded keep their pixels.
+    TextureSettings mDefaultSettings;
     bool ignoreMemoryWarning;
     std::map<std::string, std::vector<SubTexInfo>> mSubTexInfos;
     std::map<std::string, std::string> mLoadedAtlases;
@@ -86,6 +90,7 @@ private:
     bool _loadImageList(_xmlDoc* doc, _xmlNode* root, const std::string& atlasName);
     void _loadAtlasGotTexture(void* name);
     void _loadedTextureSettings(void* result);
+    TextureSettings _defaultsForNewEntry() const;
     static bool _isTextureSupported(const std::string& ext);
     void _unloadTextureAndSubTextures(const std::string& name);
     void _clearSubtextureParents();

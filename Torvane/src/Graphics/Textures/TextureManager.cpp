@@ -97,6 +97,39 @@ bool readColorspace(const std::string& word, TextureInMemoryColorspace& colorspa
     return true;
 }
 
+// The attributes of one settings element over `settings`; flags mark what a
+// loaded texture needs again.
+void readSettings(xmlNode* element, TextureSettings& settings)
+{
+    std::string text;
+    if (readAttribute(element, "premultiplyAlpha", text)) {
+        settings.premultiplyAlpha = XML::parseBool(element, "premultiplyAlpha");
+        if (settings.premultiplyAlpha)
+            settings.reloadNeeded = true;
+    }
+    if (readAttribute(element, "alphaScale", text)) {
+        float scale = 0.0f;
+        NumberText::scanFloats(text.c_str(), &scale, 1);
+        settings.alphaScale = scale;
+        settings.reloadNeeded = true;
+    }
+    if (readAttribute(element, "minFilter", text) && readFilter(StringHelper::toLower(text), settings.minFilter, true))
+        settings.parametersChanged = true;
+    if (readAttribute(element, "magFilter", text) &&
+        readFilter(StringHelper::toLower(text), settings.magFilter, false))
+        settings.parametersChanged = true;
+    if (readAttribute(element, "wrapU", text) && readWrap(StringHelper::toLower(text), settings.wrapU))
+        settings.parametersChanged = true;
+    if (readAttribute(element, "wrapV", text) && readWrap(StringHelper::toLower(text), settings.wrapV))
+        settings.parametersChanged = true;
+    if (readAttribute(element, "colorspace", text) && readColorspace(StringHelper::toLower(text), settings.colorspace))
+        settings.reloadNeeded = true;
+    if (readAttribute(element, "alwaysInMemory", text))
+        settings.alwaysInMemory = XML::parseBool(element, "alwaysInMemory");
+    if (readAttribute(element, "uncompressedExt", text))
+        settings.uncompressedExt = text;
+}
+
 } // namespace
 
 TextureManager::TextureManager() : mReloadCursor(0), ignoreMemoryWarning(false) {}
@@ -114,6 +147,7 @@ void TextureManager::reset()
     manager->mTextures.clear();
     manager->mReloadCursor = 0;
     manager->mTextureSettings.clear();
+    manager->mDefaultSettings = TextureSettings();
     manager->ignoreMemoryWarning = false;
     manager->mSubTexInfos.clear();
     manager->mLoadedAtlases.clear();
@@ -154,8 +188,8 @@ SharedPtr<Texture> TextureManager::getTexture(const std::string& name, SharedPtr
     if (cached == mTextures.end()) {
         SharedPtr<Texture2D> texture;
         if (settings == mTextureSettings.end()) {
-            settings = mTextureSettings.emplace(base, TextureSettings()).first;
-            texture = createTexture2D(key);
+            settings = mTextureSettings.emplace(base, _defaultsForNewEntry()).first;
+            texture = createTexture2D(key, settings->second);
         } else {
             settings->second.reloadNeeded = false;
             settings->second.parametersChanged = false;
@@ -459,43 +493,31 @@ void TextureManager::_loadedTextureSettings(void* data)
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "texture settings %s refused\n", result->path.c_str());
         return;
     }
+    // The defaults come first wherever the file lists them, so that every
+    // entry starts from them.
+    for (xmlNode* child = root->children; child; child = child->next) {
+        if (isElement(child, "Default")) {
+            TextureSettings defaults;
+            readSettings(child, defaults);
+            defaults.reloadNeeded = false;
+            defaults.parametersChanged = false;
+            mDefaultSettings = defaults;
+        }
+    }
     for (xmlNode* child = root->children; child; child = child->next) {
         if (!isElement(child, "Texture"))
             continue;
-        std::string name, text;
+        std::string name;
         if (!readAttribute(child, "name", name)) {
             Logger::printf(kChannel, Logger::SEVERITY_ERROR, "texture settings %s: entry without name skipped\n",
                            result->path.c_str());
             continue;
         }
-        TextureSettings settings;
-        if (readAttribute(child, "premultiplyAlpha", text)) {
-            settings.premultiplyAlpha = XML::parseBool(child, "premultiplyAlpha");
-            if (settings.premultiplyAlpha)
-                settings.reloadNeeded = true;
-        }
-        if (readAttribute(child, "alphaScale", text)) {
-            float scale = 0.0f;
-            NumberText::scanFloats(text.c_str(), &scale, 1);
-            settings.alphaScale = scale;
-            settings.reloadNeeded = true;
-        }
-        if (readAttribute(child, "minFilter", text) && readFilter(StringHelper::toLower(text), settings.minFilter, true))
-            settings.parametersChanged = true;
-        if (readAttribute(child, "magFilter", text) &&
-            readFilter(StringHelper::toLower(text), settings.magFilter, false))
-            settings.parametersChanged = true;
-        if (readAttribute(child, "wrapU", text) && readWrap(StringHelper::toLower(text), settings.wrapU))
-            settings.parametersChanged = true;
-        if (readAttribute(child, "wrapV", text) && readWrap(StringHelper::toLower(text), settings.wrapV))
-            settings.parametersChanged = true;
-        if (readAttribute(child, "colorspace", text) &&
-            readColorspace(StringHelper::toLower(text), settings.colorspace))
-            settings.reloadNeeded = true;
-        if (readAttribute(child, "alwaysInMemory", text))
-            settings.alwaysInMemory = XML::parseBool(child, "alwaysInMemory");
-        if (readAttribute(child, "uncompressedExt", text))
-            settings.uncompressedExt = text;
+        TextureSettings settings = _defaultsForNewEntry();
+        // A loaded texture was read with the defaults of its time, which may
+        // have left out the default premultiplication.
+        settings.reloadNeeded = settings.premultiplyAlpha;
+        readSettings(child, settings);
         if (mTextures.find(name) == mTextures.end()) {
             settings.reloadNeeded = false;
             settings.parametersChanged = false;
@@ -532,7 +554,15 @@ void TextureManager::setTextureSettings(const std::string& name, TextureSettings
 
 TextureSettings TextureManager::getTextureSettings(const std::string& name)
 {
-    return mTextureSettings[StringHelper::removeExtension(name)];
+    return mTextureSettings.emplace(StringHelper::removeExtension(name), _defaultsForNewEntry()).first->second;
+}
+
+TextureSettings TextureManager::_defaultsForNewEntry() const
+{
+    TextureSettings settings = mDefaultSettings;
+    settings.reloadNeeded = false;
+    settings.parametersChanged = false;
+    return settings;
 }
 
 void TextureManager::reloadTextureFromDisk(const std::string& name, SharedPtr<Callback> callback)
