@@ -1,6 +1,7 @@
 #include "DesktopHost.h"
 #include "TopScreenScroll.h"
 
+#include "XKVAnalytics.h"
 #include "XKVConnectionQueueManager.h"
 
 #include "Game/GameSettings.h"
@@ -29,6 +30,7 @@ constexpr int kDefaultWindowWidth = 640;
 const HostMessageDispatcher::BuildInfo kBuildInfo{"org.rururuvo.desktop", RURURUVO_VERSION, RURURUVO_BUILD_COMMIT,
                                                   RURURUVO_BUILD_DATE, "Linux desktop"};
 constexpr int kDefaultWindowHeight = 960;
+constexpr int kStoppedWaitMilliseconds = 100;
 } // namespace
 
 DesktopHost::DesktopHost(const CommandLineOptions& options)
@@ -85,6 +87,8 @@ bool DesktopHost::_start()
     setup.createMessageBridge = [this] { _createMessageBridge(); };
     mInitialiser = std::make_unique<GameInitialiser>(setup, mLoop, mLifecycle);
 
+    mLifecycle.didFinishLaunching(kBuildInfo.bundleVersion, kBuildInfo.bundleIdentifier);
+
     // The launch payload: held by the command parser until the game has loaded.
     for (const std::string& address : mOptions.openAddresses) {
         Torvane::CommandData checked;
@@ -129,9 +133,12 @@ int DesktopHost::run()
     while (!mQuit) {
         SDL_Event event;
         if (!mLoop.isAnimating()) {
-            // Stopped: nothing to draw until the window comes back.
-            if (SDL_WaitEvent(&event))
+            // Stopped: nothing to draw until the window comes back, but what
+            // the workers hand over (analytics replies while minimised) still
+            // reaches the main thread.
+            if (SDL_WaitEventTimeout(&event, kStoppedWaitMilliseconds))
                 mInput.handle(event);
+            Torvane::MainThreadQueue::drain();
             continue;
         }
         while (SDL_PollEvent(&event))
@@ -159,6 +166,7 @@ int DesktopHost::run()
     // What the workers handed over during the last frame still reaches its owners.
     Torvane::MainThreadQueue::drain();
     XKVConnectionQueueManager::shutdown();
+    XKVAnalytics::destroySharedInstance();
     Torvane::ReachabilityService::shutdown();
     Torvane::ScreenManager::reset();
     Torvane::SoundManager::teardown();

@@ -7,11 +7,16 @@
 #include "Host/FrameLoop.h"
 #include "Host/FrameSurface.h"
 #include "Host/GameCenterManager.h"
+#include "Network/ServiceSettings.h"
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/PushCommand.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Sound/SoundManager.h"
+#include "Utilities/ApplicationNotifications.h"
 #include "Utilities/Logger.h"
+#include "Utilities/NotificationCenter.h"
+#include "XKVAnalytics.h"
+#include "XKVBackendConnection.h"
 
 namespace Rururuvo {
 
@@ -61,6 +66,25 @@ std::string addressHost(const std::string& address)
 } // namespace
 
 HostLifecycle::HostLifecycle(FrameLoop& loop) : mLoop(loop) {}
+
+void HostLifecycle::didFinishLaunching(const std::string& appVersion, const std::string& bundleIdentifier)
+{
+    XKVAnalytics::initWithAppKey(Torvane::ServiceSettings::get("analytics_app_key"),
+                                 Torvane::ServiceSettings::get("analytics_app_secret"));
+    if (XKVAnalytics* analytics = XKVAnalytics::sharedAnalyticsManager()) {
+        if (analytics->backend())
+            analytics->backend()->setApplicationInfo(appVersion, bundleIdentifier);
+        // No address, no sending: events wait in the queue and the backlog.
+        analytics->setCanUseNetwork(!XKVAnalytics::endpoint().empty());
+        analytics->setRestrictedTracking(false);
+        analytics->logAnalyticsEvent("player_info", nlohmann::ordered_json{{"device_id", "NULL"}, {"player_id", "NULL"}});
+        analytics->logAnalyticsEvent("user_info", nlohmann::ordered_json{{"device_id", "NULL"},
+                                                                         {"user_id", "NULL"},
+                                                                         {"user_id_domain", "NULL"},
+                                                                         {"user_profile", "NULL"}});
+    }
+    Torvane::NotificationCenter::post(Torvane::kApplicationDidFinishLaunchingNotification);
+}
 
 void HostLifecycle::resignActive()
 {
@@ -166,6 +190,7 @@ void HostLifecycle::enterBackground()
         mCloudSync->updateLocalPlayerDataAndSendToCloud();
         mCloudSync->unregisteriCloudNotifications();
     }
+    Torvane::NotificationCenter::post(Torvane::kApplicationDidEnterBackgroundNotification);
 }
 
 void HostLifecycle::enterForeground()
@@ -173,6 +198,7 @@ void HostLifecycle::enterForeground()
     backFromSuspension();
     if (mCloudSync)
         mCloudSync->getRemotePlayerData();
+    Torvane::NotificationCenter::post(Torvane::kApplicationWillEnterForegroundNotification);
 }
 
 void HostLifecycle::backFromSuspension()
@@ -191,6 +217,7 @@ void HostLifecycle::terminate()
     // from the cloud folder.
     if (mCloudSync)
         mCloudSync->updateLocalPlayerDataAndSendToCloud();
+    Torvane::NotificationCenter::post(Torvane::kApplicationWillTerminateNotification);
 }
 
 void HostLifecycle::memoryWarning()

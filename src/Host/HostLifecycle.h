@@ -27,6 +27,11 @@ public:
     // activation and goes out when the game leaves for the background.
     void setCloudSync(CloudSync* cloudSync) { mCloudSync = cloudSync; }
 
+    // The application has started: the analytics client is made from the
+    // service settings and logs the player's first events, then the launch
+    // notice goes out. Without an analytics address events are only kept.
+    void didFinishLaunching(const std::string& appVersion, const std::string& bundleIdentifier);
+
     // Focus lost and gained.
     void resignActive();
     void becomeActive();

@@ -49,6 +49,9 @@
 #include "Transitions/CustomTransitionLoader.h"
 #include "Utilities/Logger.h"
 #include "World/World.h"
+#include "Network/ServiceSettings.h"
+#include "XKVAnalytics.h"
+#include "XKVConnectionQueueManager.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +201,10 @@ protected:
     void TearDown() override
     {
         mLifecycle->terminate();
+        XKVConnectionQueueManager::shutdown();
+        XKVAnalytics::destroySharedInstance();
+        XKVAnalytics::resetProcessState();
+        Torvane::ServiceSettings::reset();
         Torvane::ScreenManager::reset();
         mForwarder.reset();
         mInitialiser.reset();
@@ -233,6 +240,10 @@ protected:
 
     void start()
     {
+        // The desktop's launch: the analytics client keeps the game's events
+        // (the shipped settings send nothing).
+        Torvane::ServiceSettings::load((mFolder / "user").string(), CONTENT_DIR);
+        mLifecycle->didFinishLaunching("0.1.0", "org.rururuvo.desktop");
         mLifecycle->viewWillAppear([this] { mInitialiser->initializeGame(); });
         mLifecycle->viewDidAppear();
         // Initialisation quiets the logger to errors as a player's game is;

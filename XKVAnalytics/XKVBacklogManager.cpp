@@ -1,0 +1,343 @@
+#include "XKVBacklogManager.h"
+
+#include "XKVBackendResponse.h"
+
+#include "IO/XML/PropertyListReader.h"
+#include "IO/XML/PropertyListWriter.h"
+#include "Network/ServiceSettings.h"
+#include "Utilities/Clock.h"
+#include "Utilities/Logger.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sys/stat.h>
+#include <system_error>
+#include <tuple>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kChannel = "XKVAnalytics";
+// Two saves in one second get "-2", "-3" ... before the extension; past this
+// many the save fails rather than loop.
+constexpr int kMaxClashes = 1000;
+
+XKVBacklogManager*& instance()
+{
+    static XKVBacklogManager* manager = nullptr;
+    return manager;
+}
+
+// What the file name says of when it was written: (seconds, clash number,
+// part number). Names of any other form sort last.
+struct NameOrder {
+    uint64_t seconds = std::numeric_limits<uint64_t>::max();
+    uint64_t clash = 1;
+    uint64_t part = 0;
+};
+
+bool readNumber(const std::string& text, size_t& at, uint64_t& value)
+{
+    const size_t start = at;
+    value = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 18)
+        value = value * 10 + static_cast<uint64_t>(text[at++] - '0');
+    return at > start;
+}
+
+NameOrder nameOrder(const std::string& stem)
+{
+    NameOrder order;
+    size_t at = 0;
+    uint64_t seconds = 0;
+    if (!readNumber(stem, at, seconds))
+        return order;
+    NameOrder parsed;
+    parsed.seconds = seconds;
+    if (at < stem.size() && stem[at] == '_') {
+        ++at;
+        if (!readNumber(stem, at, parsed.part))
+            return order;
+    }
+    if (at < stem.size() && stem[at] == '-') {
+        ++at;
+        if (!readNumber(stem, at, parsed.clash))
+            return order;
+    }
+    return at == stem.size() ? parsed : order;
+}
+
+bool writeAll(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(written);
+    }
+    return ::fsync(fd) == 0;
+}
+
+Torvane::PropertyListValue plistValue(const XKVPostValue& value)
+{
+    switch (value.kind()) {
+    case XKVPostValue::Kind::Integer: return Torvane::PropertyListValue(value.integer());
+    case XKVPostValue::Kind::Bytes: return Torvane::PropertyListValue(value.bytes());
+    case XKVPostValue::Kind::Text: break;
+    }
+    return Torvane::PropertyListValue(value.printed());
+}
+
+} // namespace
+
+XKVBacklogManager& XKVBacklogManager::sharedBacklogManager()
+{
+    if (!instance())
+        instance() = new XKVBacklogManager();
+    return *instance();
+}
+
+void XKVBacklogManager::reset()
+{
+    delete instance();
+    instance() = nullptr;
+}
+
+std::string XKVBacklogManager::backlogRoot()
+{
+    const std::string& folder = Torvane::ServiceSettings::userFolder();
+    return folder.empty() ? std::string() : folder + "/analytics";
+}
+
+Torvane::PropertyListValue XKVBacklogManager::backlogFromPosts(const std::vector<XKVPostMap>& posts)
+{
+    Torvane::PropertyListValue root = Torvane::PropertyListValue::makeArray();
+    for (const XKVPostMap& post : posts) {
+        Torvane::PropertyListValue entry = Torvane::PropertyListValue::makeDictionary();
+        for (const auto& field : post)
+            entry.set(field.first, plistValue(field.second));
+        root.array().push_back(std::move(entry));
+    }
+    return root;
+}
+
+std::optional<std::vector<XKVPostMap>> XKVBacklogManager::parseBacklog(const char* bytes, size_t length,
+                                                                        const std::string& sourceName)
+{
+    auto parsed = Torvane::PropertyListReader::parse(bytes, length, sourceName, kMaxFileBytes);
+    if (!parsed)
+        return std::nullopt;
+    if (parsed->type() != Torvane::PropertyListValue::Type::Array) {
+        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR, "%s: the backlog is not a list\n",
+                                sourceName.c_str());
+        return std::nullopt;
+    }
+    std::vector<XKVPostMap> posts;
+    for (const Torvane::PropertyListValue& element : parsed->array()) {
+        if (!element.isDictionary())
+            continue;
+        XKVPostMap post;
+        for (const auto& field : element.dictionary()) {
+            const Torvane::PropertyListValue& value = field.second;
+            switch (value.type()) {
+            case Torvane::PropertyListValue::Type::String: post[field.first] = value.text(); break;
+            case Torvane::PropertyListValue::Type::Integer: post[field.first] = value.integer(); break;
+            case Torvane::PropertyListValue::Type::Boolean: post[field.first] = value.boolean() ? 1 : 0; break;
+            case Torvane::PropertyListValue::Type::Data: post[field.first] = value.bytes(); break;
+            default: break;
+            }
+        }
+        posts.push_back(std::move(post));
+    }
+    return posts;
+}
+
+bool XKVBacklogManager::saveQueueToBacklog(const std::vector<std::shared_ptr<XKVBackendResponse>>& queue)
+{
+    if (queue.empty())
+        return true;
+    const std::string root = backlogRoot();
+    const std::time_t now = Torvane::Clock::now();
+    std::tm local {};
+    localtime_r(&now, &local);
+    char day[32];
+    std::snprintf(day, sizeof(day), "%04d/%02d/%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    const fs::path folder = fs::path(root) / day;
+    std::error_code error;
+    bool made = !root.empty();
+    if (made) {
+        fs::create_directories(folder, error);
+        made = !error && fs::is_directory(folder, error);
+    }
+    if (!made) {
+        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR, "Could not create backlog directories: %s\n",
+                                root.empty() ? "no user folder" : error.message().c_str());
+        return false;
+    }
+    const std::string base = (folder / std::to_string(static_cast<long long>(now))).string();
+
+    bool saved = true;
+    if (queue.size() <= kPostsPerFile) {
+        saved = saveQueue(queue, base + kExtension);
+    } else {
+        int number = 1;
+        for (size_t offset = 0; offset < queue.size(); offset += kPostsPerFile, ++number) {
+            const size_t end = std::min(queue.size(), offset + kPostsPerFile);
+            const std::vector<std::shared_ptr<XKVBackendResponse>> chunk(queue.begin() + static_cast<long>(offset),
+                                                                         queue.begin() + static_cast<long>(end));
+            saved = saveQueue(chunk, base + "_" + std::to_string(number) + kExtension) && saved;
+        }
+    }
+    _trimToCap(root);
+    return saved;
+}
+
+bool XKVBacklogManager::saveQueue(const std::vector<std::shared_ptr<XKVBackendResponse>>& queue,
+                                  const std::string& path)
+{
+    std::vector<XKVPostMap> posts;
+    posts.reserve(queue.size());
+    for (const auto& response : queue)
+        if (response)
+            posts.push_back(response->params());
+    const std::string bytes = Torvane::PropertyListWriter::write(backlogFromPosts(posts));
+
+    // Written in full under a name the walk ignores, then linked to the first
+    // free name: an earlier save of the same second is never overwritten and
+    // a reader never sees half a file.
+    const fs::path target(path);
+    std::string temporary = (target.parent_path() / ".incoming-XXXXXX").string();
+    const int fd = ::mkstemp(temporary.data());
+    bool written = fd >= 0 && writeAll(fd, bytes);
+    if (fd >= 0)
+        ::close(fd);
+    std::string linked;
+    if (written) {
+        const std::string stem = path.size() > std::strlen(kExtension) &&
+                                         path.compare(path.size() - std::strlen(kExtension), std::string::npos,
+                                                      kExtension) == 0
+                                     ? path.substr(0, path.size() - std::strlen(kExtension))
+                                     : path;
+        for (int clash = 1; clash <= kMaxClashes && linked.empty(); ++clash) {
+            const std::string name = clash == 1 ? path : stem + "-" + std::to_string(clash) + kExtension;
+            if (::link(temporary.c_str(), name.c_str()) == 0)
+                linked = name;
+            else if (errno != EEXIST)
+                break;
+        }
+    }
+    if (fd >= 0)
+        ::unlink(temporary.c_str());
+    if (linked.empty()) {
+        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR, "Could not create backlog file at path: %s\n",
+                                path.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> XKVBacklogManager::_walk(const std::string& root)
+{
+    using Key = std::tuple<std::string, uint64_t, uint64_t, uint64_t, std::string>;
+    std::vector<std::pair<Key, std::string>> found;
+    std::error_code error;
+    if (root.empty() || !fs::is_directory(root, error))
+        return {};
+    for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error), end;
+         !error && it != end; it.increment(error)) {
+        if (it->path().extension() != kExtension || !it->is_regular_file(error))
+            continue;
+        const NameOrder order = nameOrder(it->path().stem().string());
+        found.emplace_back(Key(it->path().parent_path().string(), order.seconds, order.clash, order.part,
+                               it->path().filename().string()),
+                           it->path().string());
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> paths;
+    paths.reserve(found.size());
+    for (auto& entry : found)
+        paths.push_back(std::move(entry.second));
+    return paths;
+}
+
+void XKVBacklogManager::_prune(const std::string& folder, const std::string& root)
+{
+    fs::path current(folder);
+    const fs::path top = fs::path(root).lexically_normal();
+    std::error_code error;
+    // Day, month and year folders at most; the root stays.
+    for (int level = 0; level < 3; ++level) {
+        if (current.lexically_normal() == top || !fs::is_directory(current, error) || !fs::is_empty(current, error))
+            return;
+        if (!fs::remove(current, error))
+            return;
+        current = current.parent_path();
+    }
+}
+
+void XKVBacklogManager::_trimToCap(const std::string& root)
+{
+    const std::vector<std::string> files = _walk(root);
+    std::vector<uint64_t> sizes;
+    uint64_t total = 0;
+    std::error_code error;
+    for (const std::string& file : files) {
+        const uint64_t size = fs::file_size(file, error);
+        sizes.push_back(error ? 0 : size);
+        total += sizes.back();
+    }
+    for (size_t i = 0; i < files.size() && total > mMaxBytes; ++i) {
+        if (!fs::remove(files[i], error))
+            continue;
+        total -= sizes[i];
+        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_INFO,
+                                "The analytics backlog is over its %llu bytes: %s deleted\n",
+                                static_cast<unsigned long long>(mMaxBytes), files[i].c_str());
+        _prune(fs::path(files[i]).parent_path().string(), root);
+    }
+}
+
+std::optional<std::vector<XKVPostMap>> XKVBacklogManager::restoreQueueFromBacklog()
+{
+    if (mBacklogFilePaths.empty() || mBacklogFilePathsIdx < 0 ||
+        static_cast<size_t>(mBacklogFilePathsIdx) >= mBacklogFilePaths.size()) {
+        mBacklogFilePathsIdx = 0;
+        mBacklogFilePaths = _walk(backlogRoot());
+        if (mBacklogFilePaths.empty())
+            return std::nullopt;
+    }
+    const std::string path = mBacklogFilePaths[static_cast<size_t>(mBacklogFilePathsIdx)];
+    ++mBacklogFilePathsIdx;
+
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) {
+        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_INFO, "The backlog file %s is gone\n", path.c_str());
+        return std::nullopt;
+    }
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        char chunk[64 * 1024];
+        while (in && bytes.size() <= kMaxFileBytes) {
+            in.read(chunk, sizeof(chunk));
+            bytes.append(chunk, static_cast<size_t>(in.gcount()));
+        }
+    }
+    auto posts = parseBacklog(bytes.data(), bytes.size(), path);
+    fs::remove(path, error);
+    _prune(fs::path(path).parent_path().string(), backlogRoot());
+    return posts;
+}

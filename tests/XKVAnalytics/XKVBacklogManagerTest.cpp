@@ -1,0 +1,213 @@
+#include "AnalyticsTestSupport.h"
+
+#include <fstream>
+
+using namespace AnalyticsTestSupport;
+
+namespace {
+
+class XKVBacklogManagerTest : public AnalyticsTest {
+protected:
+    void SetUp() override
+    {
+        AnalyticsTest::SetUp();
+        mConnection = XKVBackendConnection::create("https://analytics.test/api", "key", "secret");
+    }
+
+    // Posts numbered from first, each with a text and an integer field.
+    std::vector<std::shared_ptr<XKVBackendResponse>> queue(size_t count, int first = 0)
+    {
+        std::vector<std::shared_ptr<XKVBackendResponse>> list;
+        for (size_t i = 0; i < count; ++i)
+            list.push_back(XKVBackendResponse::create(
+                mConnection, XKVPostMap{{"method", "e" + std::to_string(first + static_cast<int>(i))},
+                                        {"is_lat", 1},
+                                        {"timestamp", std::to_string(kNow)}}));
+        return list;
+    }
+
+    void write(const std::filesystem::path& relative, const std::string& bytes)
+    {
+        std::filesystem::create_directories((root() / relative).parent_path());
+        std::ofstream(root() / relative, std::ios::binary) << bytes;
+    }
+
+    XKVBacklogManager& manager() { return XKVBacklogManager::sharedBacklogManager(); }
+
+    std::shared_ptr<XKVBackendConnection> mConnection;
+};
+
+TEST_F(XKVBacklogManagerTest, LargeSavesSplitIntoFilesOf625FromTheFirstPostOver)
+{
+    struct Case {
+        size_t posts;
+        std::vector<std::string> files;
+        std::vector<size_t> counts;
+    };
+    const Case cases[] = {
+        {1, {"1700000000.backlog"}, {1}},
+        {625, {"1700000000.backlog"}, {625}},
+        {626, {"1700000000_1.backlog", "1700000000_2.backlog"}, {625, 1}},
+        {1251, {"1700000000_1.backlog", "1700000000_2.backlog", "1700000000_3.backlog"}, {625, 625, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.posts);
+        std::filesystem::remove_all(root());
+        ASSERT_TRUE(manager().saveQueueToBacklog(queue(c.posts)));
+        std::vector<std::string> expected;
+        for (const std::string& name : c.files)
+            expected.push_back("2023/11/14/" + name);
+        ASSERT_EQ(backlogFiles(), expected);
+        size_t seen = 0;
+        for (size_t i = 0; i < c.files.size(); ++i) {
+            const auto posts = readBacklog(expected[i]);
+            ASSERT_EQ(posts.size(), c.counts[i]);
+            // In queue order, across the files.
+            EXPECT_EQ(posts.front().at("method").printed(), "e" + std::to_string(seen));
+            EXPECT_EQ(posts.front().at("is_lat").kind(), XKVPostValue::Kind::Integer);
+            seen += posts.size();
+        }
+    }
+
+    // A later split numbers from 1 again; the earlier files stay.
+    Torvane::Clock::set(kNow + 1);
+    ASSERT_TRUE(manager().saveQueueToBacklog(queue(626)));
+    const auto files = backlogFiles();
+    EXPECT_EQ(files.size(), 5u);
+    EXPECT_TRUE(std::count(files.begin(), files.end(), "2023/11/14/1700000001_1.backlog"));
+    EXPECT_TRUE(std::count(files.begin(), files.end(), "2023/11/14/1700000001_2.backlog"));
+
+    EXPECT_TRUE(manager().saveQueueToBacklog({})) << "nothing to save is a success";
+    EXPECT_EQ(backlogFiles().size(), 5u);
+}
+
+TEST_F(XKVBacklogManagerTest, SavesInOneSecondNeverOverwriteEachOther)
+{
+    ASSERT_TRUE(manager().saveQueueToBacklog(queue(2, 0)));
+    ASSERT_TRUE(manager().saveQueueToBacklog(queue(3, 10)));
+    ASSERT_TRUE(manager().saveQueueToBacklog(queue(626, 100)));
+    ASSERT_TRUE(manager().saveQueueToBacklog(queue(626, 1000)));
+    EXPECT_EQ(backlogFiles(), (std::vector<std::string>{
+                                  "2023/11/14/1700000000-2.backlog", "2023/11/14/1700000000.backlog",
+                                  "2023/11/14/1700000000_1-2.backlog", "2023/11/14/1700000000_1.backlog",
+                                  "2023/11/14/1700000000_2-2.backlog", "2023/11/14/1700000000_2.backlog"}));
+    EXPECT_EQ(readBacklog("2023/11/14/1700000000.backlog").size(), 2u);
+    EXPECT_EQ(readBacklog("2023/11/14/1700000000-2.backlog").size(), 3u);
+    EXPECT_EQ(readBacklog("2023/11/14/1700000000_1-2.backlog").front().at("method").printed(), "e1000");
+
+    // Every save comes back once.
+    std::vector<std::string> firstMethods;
+    while (auto posts = manager().restoreQueueFromBacklog())
+        firstMethods.push_back(posts->front().at("method").printed());
+    std::sort(firstMethods.begin(), firstMethods.end());
+    EXPECT_EQ(firstMethods, (std::vector<std::string>{"e0", "e10", "e100", "e1000", "e1625", "e725"}));
+    EXPECT_TRUE(backlogFiles().empty());
+}
+
+TEST_F(XKVBacklogManagerTest, RestoringTakesOneFileAndPrunesEmptyFoldersButNeverTheRoot)
+{
+    ASSERT_TRUE(manager().saveQueueToBacklog(queue(2, 0)));
+    Torvane::Clock::set(kNow + 1);
+    ASSERT_TRUE(manager().saveQueueToBacklog(queue(1, 5)));
+    // 2024-01-02: another year.
+    Torvane::Clock::set(1704153600);
+    ASSERT_TRUE(manager().saveQueueToBacklog(queue(1, 9)));
+
+    auto posts = manager().restoreQueueFromBacklog();
+    ASSERT_TRUE(posts);
+    ASSERT_EQ(posts->size(), 2u);
+    EXPECT_EQ(posts->at(0).at("method").printed(), "e0");
+    EXPECT_EQ(posts->at(0).at("is_lat").integer(), 1);
+    EXPECT_TRUE(std::filesystem::is_directory(root() / "2023/11/14")) << "the day still has a file";
+
+    posts = manager().restoreQueueFromBacklog();
+    ASSERT_TRUE(posts);
+    EXPECT_EQ(posts->at(0).at("method").printed(), "e5");
+    EXPECT_FALSE(std::filesystem::exists(root() / "2023")) << "day, month and year went with the day's last file";
+    EXPECT_TRUE(std::filesystem::is_directory(root() / "2024/01/02"));
+
+    posts = manager().restoreQueueFromBacklog();
+    ASSERT_TRUE(posts);
+    EXPECT_EQ(posts->at(0).at("method").printed(), "e9");
+    EXPECT_TRUE(std::filesystem::is_directory(root())) << "the root stays";
+    EXPECT_TRUE(std::filesystem::is_empty(root()));
+
+    EXPECT_FALSE(manager().restoreQueueFromBacklog());
+    EXPECT_EQ(manager().backlogFilePathsIdx(), 0);
+    EXPECT_TRUE(manager().backlogFilePaths().empty());
+}
+
+TEST_F(XKVBacklogManagerTest, AFileGoneAfterTheWalkYieldsNoneAndTheNextCallMovesOn)
+{
+    ASSERT_TRUE(manager().saveQueueToBacklog(queue(1, 0)));
+    Torvane::Clock::set(kNow + 1);
+    ASSERT_TRUE(manager().saveQueueToBacklog(queue(1, 1)));
+    Torvane::Clock::set(kNow + 2);
+    ASSERT_TRUE(manager().saveQueueToBacklog(queue(1, 2)));
+
+    ASSERT_TRUE(manager().restoreQueueFromBacklog());
+    std::filesystem::remove(root() / "2023/11/14/1700000001.backlog");
+    EXPECT_FALSE(manager().restoreQueueFromBacklog()) << "its turn came, it was gone";
+    auto posts = manager().restoreQueueFromBacklog();
+    ASSERT_TRUE(posts);
+    EXPECT_EQ(posts->at(0).at("method").printed(), "e2");
+
+    // Files written after the walk are found by the next walk.
+    Torvane::Clock::set(kNow + 3);
+    ASSERT_TRUE(manager().saveQueueToBacklog(queue(1, 3)));
+    posts = manager().restoreQueueFromBacklog();
+    ASSERT_TRUE(posts);
+    EXPECT_EQ(posts->at(0).at("method").printed(), "e3");
+}
+
+TEST_F(XKVBacklogManagerTest, FilesThatAreNoListOfPostsAreDeletedUnread)
+{
+    const std::string plistHead = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+    const std::string unreadable[] = {
+        "not a property list",
+        "bplist00\x01\x02\x03",
+        plistHead + "<dict><key>method</key><string>x</string></dict></plist>",
+        plistHead + "<array><dict><key>method</key><string>x</string></dict>",
+    };
+    for (const std::string& bytes : unreadable) {
+        SCOPED_TRACE(bytes);
+        write("2023/11/14/1.backlog", bytes);
+        EXPECT_FALSE(manager().restoreQueueFromBacklog());
+        EXPECT_FALSE(std::filesystem::exists(root() / "2023")) << "deleted, folders pruned";
+    }
+
+    // Any list of dictionaries is read; what is no post field is left out.
+    write("2023/11/14/2.backlog",
+          plistHead + "<array><string>stray</string><dict><key>method</key><string>m</string><key>is_new_user</key>"
+                      "<integer>0</integer><key>flag</key><true/><key>ratio</key><real>0.5</real>"
+                      "<key>nested</key><array/></dict></array></plist>");
+    const auto posts = manager().restoreQueueFromBacklog();
+    ASSERT_TRUE(posts);
+    ASSERT_EQ(posts->size(), 1u);
+    EXPECT_EQ(posts->at(0), (XKVPostMap{{"method", "m"}, {"is_new_user", 0}, {"flag", 1}}));
+}
+
+TEST_F(XKVBacklogManagerTest, OverTheCapTheOldestFilesGo)
+{
+    ASSERT_TRUE(manager().saveQueueToBacklog(queue(20, 0)));
+    const uint64_t oneFile = std::filesystem::file_size(root() / "2023/11/14/1700000000.backlog");
+    manager().setMaxBytes(oneFile * 2 + oneFile / 2);
+    for (int second = 1; second <= 3; ++second) {
+        Torvane::Clock::set(kNow + second);
+        ASSERT_TRUE(manager().saveQueueToBacklog(queue(20, second * 100)));
+    }
+    EXPECT_EQ(backlogFiles(),
+              (std::vector<std::string>{"2023/11/14/1700000002.backlog", "2023/11/14/1700000003.backlog"}));
+}
+
+TEST_F(XKVBacklogManagerTest, AFolderThatCannotBeMadeFailsTheSave)
+{
+    std::ofstream(root()) << "a file where the folder belongs";
+    EXPECT_FALSE(manager().saveQueueToBacklog(queue(3)));
+
+    Torvane::ServiceSettings::reset();
+    EXPECT_FALSE(manager().saveQueueToBacklog(queue(3))) << "no user folder, nowhere to keep them";
+    EXPECT_FALSE(manager().restoreQueueFromBacklog());
+}
+
+} // namespace
