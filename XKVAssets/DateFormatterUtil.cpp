@@ -62,14 +62,16 @@ int readName(const std::string& text, size_t& position, const char* const* names
 bool readZone(const std::string& text, size_t& position, long& offset)
 {
     offset = 0;
-    if (startsWithNoCase(text, position, "GMT") || startsWithNoCase(text, position, "UTC"))
+    bool named = false;
+    if (startsWithNoCase(text, position, "GMT") || startsWithNoCase(text, position, "UTC")) {
         position += 3;
-    else if (position < text.size() && text[position] == 'Z') {
+        named = true;
+    } else if (position < text.size() && text[position] == 'Z') {
         ++position;
         return true;
     }
     if (position >= text.size() || (text[position] != '+' && text[position] != '-'))
-        return true;
+        return named;
     const int sign = text[position] == '-' ? -1 : 1;
     ++position;
     int hours = 0, minutes = 0;
@@ -194,7 +196,12 @@ std::optional<std::time_t> DateFormatter::dateFromString(const std::string& text
     const std::time_t utc = timegm(&parts);
     if (parts.tm_mday != day) // 29 February of a common year
         return std::nullopt;
-    return utc - offset;
+    // A zone may push year 0 or 9999 out of what four digits can write.
+    const std::time_t result = utc - offset;
+    std::tm check{};
+    if (!gmtime_r(&result, &check) || check.tm_year + 1900 < 0 || check.tm_year + 1900 > 9999)
+        return std::nullopt;
+    return result;
 }
 
 std::string DateFormatter::stringFromDate(std::time_t date) const

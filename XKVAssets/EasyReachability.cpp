@@ -33,8 +33,10 @@ std::string probeForHostName(const std::string& hostName)
 
 EasyReachability& EasyReachability::sharedReachability()
 {
-    static EasyReachability shared;
-    return shared;
+    // Never destroyed: its queries hold observers of the notification
+    // centre, which may be gone first at exit.
+    static EasyReachability* shared = new EasyReachability;
+    return *shared;
 }
 
 bool EasyReachability::isReachableWithoutRequiringConnection(uint32_t flags)
@@ -233,5 +235,5 @@ void EasyReachability::reset()
     mReachabilityQueries.clear();
     mHostName.clear();
     mAddress.clear();
-    mNetworkStatusNotificationsEnabled = false;
+    mNetworkStatusNotificationsEnabled = true;
 }

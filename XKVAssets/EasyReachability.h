@@ -78,7 +78,8 @@ private:
     uint32_t _flags(const EasyReachabilityQuery& query) const;
 
     mutable std::recursive_mutex mMutex;
-    bool mNetworkStatusNotificationsEnabled = false;
+    // On from the start: the content flow follows the service's comings and goings.
+    bool mNetworkStatusNotificationsEnabled = true;
     std::string mHostName;
     std::string mAddress;
     std::map<std::string, std::shared_ptr<EasyReachabilityQuery>> mReachabilityQueries;

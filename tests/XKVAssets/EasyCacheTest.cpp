@@ -77,7 +77,8 @@ TEST(DateFormatterUtilTest, DigestsAndHeaderDates)
     for (const char* bad : {"", "Sun, 06 Nov 1994 08:49:37", "Son, 06 Nov 1994 08:49:37 GMT",
                             "Sun, 31 Feb 1994 08:49:37 GMT", "Sun, 29 Feb 1995 08:49:37 GMT",
                             "Sun, 06 Nov 1994 24:49:37 GMT", "Sun, 06 Nov 1994 08:49:37 GMT trailing",
-                            "Sun, 06 Nov 99999 08:49:37 GMT"})
+                            "Sun, 06 Nov 99999 08:49:37 GMT", "Sun, 06 Nov 1994 08:49:37 ",
+                            "Sat, 01 Jan 0000 00:00:00 GMT+01:00"})
         EXPECT_FALSE(shared.dateFromString(bad, format)) << bad;
 }
 

@@ -106,11 +106,10 @@ TEST_F(EasyReachabilityTest, NoServiceMeansOfflineWithoutAProbe)
     EXPECT_EQ(R::sharedReachability().reachabilityQueryCount(), 0u);
 }
 
-TEST_F(EasyReachabilityTest, ChangesOfTheServiceAreAnnouncedWhenAsked)
+TEST_F(EasyReachabilityTest, ChangesOfTheServiceAreAnnounced)
 {
     LocalHttpServer server;
     ServiceSettings::set("assets_url", server.url("/zolt/api/"));
-    R::sharedReachability().setNetworkStatusNotificationsEnabled(true);
     int notices = 0;
     Torvane::NotificationCenter::addObserver(R::kChangedNotification,
                                              [&](const std::string&, const void*) { ++notices; });

@@ -1,3 +1,4 @@
+#include "EasyReachability.h"
 #include "Host/HostMessageDispatcher.h"
 #include "Host/HostMessageIds.h"
 #include "Host/HostServices.h"
@@ -45,6 +46,7 @@ protected:
     void SetUp() override { MainThreadQueue::reset(); }
     void TearDown() override
     {
+        EasyReachability::sharedReachability().reset();
         ReachabilityService::shutdown();
         MainThreadQueue::reset();
         ServiceSettings::reset();
