@@ -15,6 +15,7 @@
 #include "Utilities/Logger.h"
 #include "Utilities/Message.h"
 #include "XKVAnalytics.h"
+#include "XKVNetworkReachability.h"
 
 #include <algorithm>
 #include <array>
@@ -270,7 +271,8 @@ bool HostMessageDispatcher::_act(int id, const PropertyList& properties)
         _openLink(properties);
         return true;
     case MID_CheckNetwork:
-        _reply(MID_ReportNetworkStatus, _oneInt("IsConnected", 0));
+        _reply(MID_ReportNetworkStatus,
+               _oneInt("IsConnected", XKVNetworkReachability::isNetworkReachable(0) ? 1 : 0));
         return true;
     case MID_AnnounceLevelResults:
         // The results are stored by now: a player who wins and quits at once

@@ -77,6 +77,7 @@ void LocalHttpServer::_handle(const httplib::Request& request, httplib::Response
     Recorded recorded;
     recorded.method = request.method;
     recorded.path = request.path;
+    recorded.target = request.target;
     recorded.body = request.body;
     recorded.headers = request.headers;
     for (const auto& file : request.files) {

@@ -34,6 +34,7 @@ public:
     struct Recorded {
         std::string method;
         std::string path;
+        std::string target; // as sent: the path with its query, still encoded
         std::string body;
         httplib::Headers headers;
         std::map<std::string, std::string> fields; // multipart form fields

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+// An error of the client library: where it comes from, its code and a text
+// for people.
+struct XKVError {
+    std::string domain;
+    long code = 0;
+    std::string description;
+};
