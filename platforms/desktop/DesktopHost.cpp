@@ -3,6 +3,7 @@
 
 #include "XKVConnectionQueueManager.h"
 
+#include "Editor/DevFolderResources.h"
 #include "Game/GameSettings.h"
 #include "Screens/Base/ScreenLoader.h"
 #include "Transitions/CustomTransitionLoader.h"
@@ -83,6 +84,7 @@ bool DesktopHost::_start()
         ScreenLoader::install();
     };
     setup.createMessageBridge = [this] { _createMessageBridge(); };
+    setup.devDir = mOptions.devDir;
     mInitialiser = std::make_unique<GameInitialiser>(setup, mLoop, mLifecycle);
 
     // The launch payload: held by the command parser until the game has loaded.
@@ -105,6 +107,17 @@ void DesktopHost::_createMessageBridge()
     mCloudSync.initiCloudAvailability();
     mLifecycle.setCloudSync(&mCloudSync);
     mMessageForwarder = std::make_unique<RururuvoMessageForwarder>(&mDispatcher);
+}
+
+void DesktopHost::_updateDevFolder()
+{
+    DevFolderResources* folder = mInitialiser ? mInitialiser->devFolder() : nullptr;
+    const uint32_t now = SDL_GetTicks();
+    const float elapsed = mOptions.fixedDt > 0.0 ? static_cast<float>(mOptions.fixedDt)
+                                                 : static_cast<float>(now - mDevFolderTicks) * 0.001f;
+    mDevFolderTicks = now;
+    if (folder)
+        folder->update(elapsed);
 }
 
 void DesktopHost::_viewWillAppear()
@@ -147,6 +160,7 @@ int DesktopHost::run()
                     exitCode = 1;
             });
         mCloudSync.update();
+        _updateDevFolder();
         if (mFrameHook)
             mFrameHook(framesRun);
         mLoop.drawFrame();
