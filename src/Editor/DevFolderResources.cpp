@@ -169,13 +169,16 @@ bool DevFolderResources::saveFile(const std::string& src, const std::string& des
 
 void DevFolderResources::update(float elapsed)
 {
+    // Frame times do not add up to the intervals exactly; a poll due within
+    // a millisecond is due now.
+    constexpr float SLACK = 0.001f;
     mPumpTime += elapsed;
-    if (mPumpTime >= PUMP_INTERVAL) {
+    if (mPumpTime + SLACK >= PUMP_INTERVAL) {
         mPumpTime = 0.0f;
         mHandler._pumpQueue();
     }
     mPollTime += elapsed;
-    if (mPollTime >= TWEAKER_POLL_INTERVAL) {
+    if (mPollTime + SLACK >= TWEAKER_POLL_INTERVAL) {
         mPollTime = 0.0f;
         pollTweakerFile();
     }

@@ -164,9 +164,9 @@ protected:
     HostMessageDispatcher mDispatcher{mServices, {"org.rururuvo.desktop", "0.1.0", "abc1234", "2026-12-14", "desktop"}};
     RururuvoMessageForwarder mForwarder{&mDispatcher};
     GameReceiver mGame;
+    fs::path mRoot;
 
 private:
-    fs::path mRoot;
     int32_t mSavedSeverity = 0;
 };
 
