@@ -115,6 +115,8 @@ shot collectibles tool --screen 13
 shot achievements tool --screen 17
 shot challenges tool --screen 23
 shot food_pyramid tool --screen 27
+shot animation_test tool --screen 16 --step-frames 30
+shot achievements_test tool --screen 18
 # The first levels of a storyline open with its cut-scene: skipped with a
 # double tap, so the shot still shows the level. The mystery pack's first
 # level then meets the mystery show, skipped the same way.
@@ -135,8 +137,7 @@ shot results tool --level "$PLAYED_LEVEL" --step-frames 420 --win
 # The level editor on a shipped level, alone on the stack as it is opened.
 shot editor tool --only-screen 8 --key "Level=/Levels/split_stream.png" --step-frames 10
 # Screens that are still placeholders show their names.
-for entry in 9:editor_object_select 10:editor_object_editor \
-             16:animation_test 18:achievements_test; do
+for entry in 9:editor_object_select 10:editor_object_editor; do
     shot "${entry#*:}" tool --screen "${entry%%:*}"
 done
 

@@ -82,6 +82,9 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& arguments)
         } else if (arg == "--cloud-dir") {
             if (!needValue(o.cloudDir) || o.cloudDir.empty())
                 return fail("--cloud-dir needs a folder");
+        } else if (arg == "--dev-dir") {
+            if (!needValue(o.devDir) || o.devDir.empty())
+                return fail("--dev-dir needs a folder");
         } else if (arg == "--open") {
             if (!needValue(value) || value.empty())
                 return fail("--open needs a command address");
@@ -106,6 +109,7 @@ std::string commandLineHelp(const std::string& programName)
            "  --content DIR      read the game's content from DIR\n"
            "  --user-dir DIR     keep the player's data in DIR\n"
            "  --cloud-dir DIR    share progress through DIR (default: <user data>/cloud)\n"
+           "  --dev-dir DIR      serve DIR/Content ahead of the game's content, take the editors' saves\n"
            "  --frames N         run N frames, then exit\n"
            "  --screenshot FILE  write the last frame to FILE as PNG\n"
            "  --fixed-dt S       advance every frame by S seconds (deterministic runs)\n"

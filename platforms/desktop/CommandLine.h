@@ -16,6 +16,7 @@ struct CommandLineOptions {
     std::string contentDir;
     std::string userDir;
     std::string cloudDir;  // the folder the cloud store shares; empty: <user data>/cloud
+    std::string devDir;    // a developer's copy of the content tree, read before the shipped one
     std::vector<std::string> openAddresses;  // command addresses, acted on once the game has loaded
 };
 

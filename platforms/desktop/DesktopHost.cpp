@@ -4,6 +4,7 @@
 #include "XKVAnalytics.h"
 #include "XKVConnectionQueueManager.h"
 
+#include "Editor/DevFolderResources.h"
 #include "Game/GameSettings.h"
 #include "Screens/Base/ScreenLoader.h"
 #include "Transitions/CustomTransitionLoader.h"
@@ -85,6 +86,7 @@ bool DesktopHost::_start()
         ScreenLoader::install();
     };
     setup.createMessageBridge = [this] { _createMessageBridge(); };
+    setup.devDir = mOptions.devDir;
     mInitialiser = std::make_unique<GameInitialiser>(setup, mLoop, mLifecycle);
 
     mLifecycle.didFinishLaunching(kBuildInfo.bundleVersion, kBuildInfo.bundleIdentifier);
@@ -109,6 +111,17 @@ void DesktopHost::_createMessageBridge()
     mCloudSync.initiCloudAvailability();
     mLifecycle.setCloudSync(&mCloudSync);
     mMessageForwarder = std::make_unique<RururuvoMessageForwarder>(&mDispatcher);
+}
+
+void DesktopHost::_updateDevFolder()
+{
+    DevFolderResources* folder = mInitialiser ? mInitialiser->devFolder() : nullptr;
+    const uint32_t now = SDL_GetTicks();
+    const float elapsed = mOptions.fixedDt > 0.0 ? static_cast<float>(mOptions.fixedDt)
+                                                 : static_cast<float>(now - mDevFolderTicks) * 0.001f;
+    mDevFolderTicks = now;
+    if (folder)
+        folder->update(elapsed);
 }
 
 void DesktopHost::_viewWillAppear()
@@ -154,6 +167,7 @@ int DesktopHost::run()
                     exitCode = 1;
             });
         mCloudSync.update();
+        _updateDevFolder();
         if (mFrameHook)
             mFrameHook(framesRun);
         mLoop.drawFrame();

@@ -42,6 +42,8 @@ public:
 private:
     bool _start();
     void _viewWillAppear();
+    // The developer folder's queue pump and tuning-file poll.
+    void _updateDevFolder();
     InputRouter::WindowActions _windowActions();
     // Initialisation's step for the bus: the cloud's availability is known
     // before the forwarder puts the dispatcher ahead of every game receiver.
@@ -58,6 +60,8 @@ private:
     std::unique_ptr<GameInitialiser> mInitialiser;
     bool mQuit = false;
     std::function<void(int)> mFrameHook;
+    // When the developer folder last ran its timers.
+    uint32_t mDevFolderTicks = 0;
     InputRouter mInput;
     DesktopHostServices mServices;
     CloudStore mCloudStore;

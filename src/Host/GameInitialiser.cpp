@@ -1,4 +1,6 @@
 #include "Host/GameInitialiser.h"
+#include "Editor/DevFolderResources.h"
+#include "Editor/DropboxFileHandler.h"
 
 #include "Game/GameSettings.h"
 #include "Graphics/Textures/TextureManager.h"
@@ -64,7 +66,11 @@ GameInitialiser::GameInitialiser(Setup setup, FrameLoop& loop, HostLifecycle& li
         mSetup.environment = [](const char* name) -> const char* { return std::getenv(name); };
 }
 
-GameInitialiser::~GameInitialiser() = default;
+GameInitialiser::~GameInitialiser()
+{
+    // The handler outlives us; it must not keep asking a folder that is gone.
+    closeDevFolder();
+}
 
 void GameInitialiser::initializeGame()
 {
@@ -95,8 +101,14 @@ void GameInitialiser::initializeGame()
     if (mSetup.createMessageBridge)
         mSetup.createMessageBridge();
 
+    if (!mSetup.devDir.empty())
+        openDevFolder(mSetup.devDir);
+
     Torvane::TextureManager::getManager()->loadTextureSettings("/Data/textureSettings.xml");
     Torvane::ValueTweaker::loadFromFile(GameSettings::ContentBasePath + "/Data/tweakables.csv");
+    // The developer's tuning values apply over the shipped ones.
+    if (mDevFolder)
+        mDevFolder->pollTweakerFile();
     Torvane::ScreenManager::mLayerCount = 2;
     registerObjectKinds();
 
@@ -106,6 +118,36 @@ void GameInitialiser::initializeGame()
     Torvane::ScreenManager::commitScreenChanges();
     Torvane::ScreenManager::update(0.0f);
     Torvane::ScreenManager::draw(15);
+}
+
+void GameInitialiser::openDevFolder(const std::string& folder)
+{
+    closeDevFolder();
+    DropboxFileHandler* handler = DropboxFileHandler::getInstancePtr();
+    auto resources = std::make_unique<DevFolderResources>(folder, GameSettings::UserStoreBasePath, *handler);
+    if (!resources->isUsable())
+        return;
+    handler->reset();
+    handler->init(resources.get());
+    handler->addBasePath("Content");
+    for (const char* extension : {".png", ".xml", ".editordata", ".wav", ".ps"})
+        handler->addAllowedExtension(extension);
+    for (const char* name : {"/Textures/NO_TEX.png", "/Textures/NO_TEX-HD.png", "/Textures/NO_TEX-Tab.png"})
+        handler->addNameNeverServed(name);
+    handler->addFolderNeverRead("/Curves/");
+    Torvane::FileManager::getInstancePtr()->addFileHandler(DEV_FOLDER_PRIORITY, handler);
+    mDevFolder = std::move(resources);
+    Torvane::Logger::printf("QLH", Torvane::Logger::SEVERITY_DEBUG, "DropboxResourcesInitSuccess\n");
+}
+
+void GameInitialiser::closeDevFolder()
+{
+    if (!mDevFolder)
+        return;
+    DropboxFileHandler* handler = DropboxFileHandler::getInstancePtr();
+    Torvane::FileManager::getInstancePtr()->removeFileHandler(handler);
+    handler->reset();
+    mDevFolder.reset();
 }
 
 void GameInitialiser::setScreenCoordinates(int width, int height)

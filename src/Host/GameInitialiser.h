@@ -10,6 +10,7 @@
 
 namespace Rururuvo {
 
+class DevFolderResources;
 class FrameLoop;
 class GameCenterManager;
 class HostLifecycle;
@@ -36,6 +37,9 @@ public:
         // Runs once both base paths are set and before anything can send a
         // message: where the host puts its message bridge first on the bus.
         std::function<void()> createMessageBridge;
+        // A developer's copy of the content tree served ahead of the shipped
+        // one; empty for none.
+        std::string devDir;
     };
 
     // What the device's model and screen scale make of the platform tags.
@@ -77,11 +81,22 @@ public:
 
     GameCenterManager* gameCenterManager() const { return mGameCenter.get(); }
 
+    // Serves the folder's content files ahead of the shipped ones (at
+    // priority 25, before the standard handler) and loads its tuning file;
+    // a folder that cannot be used is logged and left out.
+    void openDevFolder(const std::string& folder);
+    // Back to the shipped files only.
+    void closeDevFolder();
+    // Null while no developer folder is served.
+    DevFolderResources* devFolder() const { return mDevFolder.get(); }
+    static constexpr int DEV_FOLDER_PRIORITY = 25;
+
 private:
     Setup mSetup;
     FrameLoop& mLoop;
     HostLifecycle& mLifecycle;
     std::unique_ptr<GameCenterManager> mGameCenter;
+    std::unique_ptr<DevFolderResources> mDevFolder;
 };
 
 } // namespace Rururuvo

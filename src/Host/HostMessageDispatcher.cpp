@@ -7,6 +7,9 @@
 #include "Game/RururuvoConstants.h"
 #include "Host/GameCenterManager.h"
 #include "Host/GameInitialiser.h"
+#include "Editor/DevFolderResources.h"
+#include "Editor/DropboxFileHandler.h"
+#include "Graphics/Textures/TextureManager.h"
 #include "Host/HostLifecycle.h"
 #include "Host/HostMessageIds.h"
 #include "Host/HostServices.h"
@@ -47,11 +50,11 @@ constexpr std::array<Kind, HOST_MESSAGE_ID_COUNT> _buildKinds()
     std::array<Kind, HOST_MESSAGE_ID_COUNT> kinds{};
     for (int id : {10, 42, 64, 65, 69, 72, 73, 74, 97, 98, 99, 104, 107, 135, 136, 137, 138, 140, 142, 143})
         kinds[id] = KIND_ACCEPT;
-    for (int id : {5, 9, 35, 37, 38, 40, 41, 44, 47, 51, 53, 54, 55, 112, 141, 149})
+    for (int id : {35, 37, 38, 40, 41, 44, 47, 51, 53, 54, 55, 112, 141, 149})
         kinds[id] = KIND_ABSORB_HANDLED;
-    for (int id : {6, 33, 43, 57, 116, 155})
+    for (int id : {33, 43, 57, 116, 155})
         kinds[id] = KIND_ABSORB_PASSED;
-    for (int id : {0, 1, 3, 7, 11, 12, 13, 15, 17, 19, 21, 23, 25, 27, 28, 29, 30, 31, 36, 39, 45, 60, 62, 76, 77, 90,
+    for (int id : {0, 1, 3, 5, 6, 7, 9, 11, 12, 13, 15, 17, 19, 21, 23, 25, 27, 28, 29, 30, 31, 36, 39, 45, 60, 62, 76, 77, 90,
                    91, 95, 103, 106, 129, 131, 152, 153, 158, 160})
         kinds[id] = KIND_ACT;
     return kinds;
@@ -175,12 +178,22 @@ bool HostMessageDispatcher::messageRx(const Message& message)
         return true;
     case KIND_ABSORB_HANDLED:
     case KIND_ABSORB_PASSED:
-        Logger::printf("QLH", Logger::SEVERITY_DEBUG, "Host: message %u has no service on this platform yet\n", id);
-        return sKinds[id] == KIND_ABSORB_HANDLED;
+        return _absorbed(static_cast<int>(id), sKinds[id] == KIND_ABSORB_HANDLED);
     case KIND_ACT:
         return _act(static_cast<int>(id), message.mProperties);
     }
     return false;
+}
+
+bool HostMessageDispatcher::_absorbed(int id, bool handled)
+{
+    Logger::printf("QLH", Logger::SEVERITY_DEBUG, "Host: message %d has no service on this platform yet\n", id);
+    return handled;
+}
+
+DevFolderResources* HostMessageDispatcher::_devFolder() const
+{
+    return mInitialiser ? mInitialiser->devFolder() : nullptr;
 }
 
 bool HostMessageDispatcher::_hasRequiredKeys(int id, const PropertyList& properties,
@@ -226,7 +239,27 @@ bool HostMessageDispatcher::_act(int id, const PropertyList& properties)
         _listContentFiles(properties);
         return true;
     case MID_RequestDropboxLoginState:
-        _reply(MID_ReportDropboxLoginState, _oneInt("loggedIn", 0));
+        _reply(MID_ReportDropboxLoginState, _oneInt("loggedIn", _devFolder() != nullptr));
+        return true;
+    case MID_UploadDropboxFile:
+        if (!_devFolder())
+            return _absorbed(id, true);
+        if (!_hasRequiredKeys(id, properties, {"src", "dest"}))
+            return false;
+        Logger::printf("QLH", Logger::SEVERITY_DEBUG, "upload request, source:%s dest:%s\n",
+                       properties["src"].asString().c_str(), properties["dest"].asString().c_str());
+        _devFolder()->saveFile(properties["src"].asString(), properties["dest"].asString());
+        return true;
+    case MID_InvalidateDropboxCache:
+        if (!_devFolder())
+            return _absorbed(id, false);
+        // The folder is read in place: no cache of it to drop, only textures.
+        TextureManager::getManager()->memoryWarning(false);
+        return false;
+    case MID_LogOutDropbox:
+        if (!_devFolder())
+            return _absorbed(id, true);
+        mInitialiser->closeDevFolder();
         return true;
     case MID_LogAnalyticsEvent:
         _logAnalyticsEvent(properties);
@@ -371,7 +404,14 @@ void HostMessageDispatcher::_listContentFiles(const PropertyList& properties)
     const std::string extension = properties["extension"].asString();
     Logger::printf("QLH", Logger::SEVERITY_DEBUG, "Host: listing %s for \"%s\"\n", dir.c_str(), extension.c_str());
 
+    // The developer folder's entries come first; the shipped ones follow
+    // unless a listed entry has their name.
     std::vector<std::string> names;
+    if (_developerListingAllowed(extension))
+        _devFolder()->getFilesInDirectory(dir, extension, names);
+    const size_t developerCount = names.size();
+
+    std::vector<std::string> shipped;
     std::string folder;
     if (!_contentFolderFor(dir, folder)) {
         Logger::printf("QLH", Logger::SEVERITY_ERROR, "Host: listing of %s refused, outside the content folder\n",
@@ -383,19 +423,35 @@ void HostMessageDispatcher::_listContentFiles(const PropertyList& properties)
             const std::filesystem::path name = entry->path().filename();
             const std::string suffix = name.extension().string();
             if (!suffix.empty() && suffix.substr(1) == extension)
-                names.push_back(name.string());
+                shipped.push_back(name.string());
         }
         if (error)
             Logger::printf("QLH", Logger::SEVERITY_ERROR, "Host: listing of %s failed: %s\n", folder.c_str(),
                            error.message().c_str());
-        std::sort(names.begin(), names.end());
+        std::sort(shipped.begin(), shipped.end());
     }
+    for (const std::string& name : shipped)
+        if (std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(developerCount), name) ==
+            names.begin() + static_cast<std::ptrdiff_t>(developerCount))
+            names.push_back(name);
 
     PropertyList reply;
     for (size_t i = 0; i < names.size(); ++i)
         reply.setValueForKey(std::to_string(i), Property(names[i]));
     reply.setValueForKey("count", Property(static_cast<int>(names.size())));
     _reply(MID_ReportDropboxFiles, reply);
+}
+
+bool HostMessageDispatcher::_developerListingAllowed(const std::string& extension) const
+{
+    if (!_devFolder() || extension.empty())
+        return false;
+    // ".png" allows "png": the handler's entries carry the dot.
+    for (const std::string& allowed : DropboxFileHandler::getInstancePtr()->allowedExtensions())
+        if (allowed.find(extension) != std::string::npos)
+            return true;
+    Logger::printf("QLH", Logger::SEVERITY_DEBUG, "extension NOT ALLOWED by dropbox, skipping request...\n");
+    return false;
 }
 
 void HostMessageDispatcher::_logAnalyticsEvent(const PropertyList& properties)

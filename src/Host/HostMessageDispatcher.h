@@ -13,6 +13,7 @@ class PropertyList;
 namespace Rururuvo {
 
 class CloudSync;
+class DevFolderResources;
 class GameCenterManager;
 class GameInitialiser;
 class HostLifecycle;
@@ -63,6 +64,11 @@ private:
 
     void _achievementUnlocked(const Torvane::PropertyList& properties);
     void _listContentFiles(const Torvane::PropertyList& properties);
+    bool _developerListingAllowed(const std::string& extension) const;
+    // The developer folder being served; null without one.
+    DevFolderResources* _devFolder() const;
+    // A service this platform does not have yet: logged, then handled or passed on.
+    bool _absorbed(int id, bool handled);
     void _logAnalyticsEvent(const Torvane::PropertyList& properties);
     bool _chooseDialogue(int id, const Torvane::PropertyList& properties);
     void _versionString(const Torvane::PropertyList& properties);

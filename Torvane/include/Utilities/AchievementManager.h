@@ -44,6 +44,11 @@ public:
     // stored percent, or one the database refused, changes nothing.
     bool reportAchievement(const std::string& identifier, float percent, bool showNotification);
     void resetAchievementProgress();
+    // Puts the given percents back in memory and in the database without
+    // announcing anything: a tool that tries unlocks on the live store can
+    // leave the player's progress as it found it. Unknown identifiers are
+    // skipped; true when every known one was stored.
+    bool restoreAchievementProgress(const std::map<std::string, float>& percents);
     // Announces every achievement with progress again, in identifier order.
     void sendAchievementsToPlatform();
     void clearCompletedAchievementsToPublishToFacebook();

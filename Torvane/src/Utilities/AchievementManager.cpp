@@ -122,6 +122,24 @@ void AchievementManager::resetAchievementProgress()
     }
 }
 
+bool AchievementManager::restoreAchievementProgress(const std::map<std::string, float>& percents)
+{
+    bool stored = true;
+    for (const auto& entry : percents) {
+        auto found = mAchievementsByID.find(entry.first);
+        if (found == mAchievementsByID.end())
+            continue;
+        if (_setDBPercentComplete(entry.first, entry.second)) {
+            found->second->percentComplete = entry.second;
+        } else {
+            stored = false;
+            Logger::printf("Torvane", Logger::SEVERITY_ERROR, "Achievement %s: restore not stored\n",
+                           entry.first.c_str());
+        }
+    }
+    return stored;
+}
+
 void AchievementManager::sendAchievementsToPlatform()
 {
     for (const auto& entry : mAchievementsByID) {

@@ -18,8 +18,6 @@ const char* const kLater = "a later issue";
 const PlaceholderScreen::Row kRows[] = {
     {ST_EditorObjectSelect, "Screen_EditorObjectSelect", kLater},
     {ST_EditorObjectEditor, "Screen_EditorObjectEditor", kLater},
-    {ST_AnimationTest, "Screen_AnimationTest", kLater},
-    {ST_AchievementsTest, "Screen_AchievementsTest", kLater},
 };
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "Screens/Base/ScreenLoader.h"
 
 #include "Containers/SharedPtr.h"
+#include "Editor/Screen_AchievementsTest.h"
+#include "Editor/Screen_AnimationTest.h"
 #include "Editor/Screen_Editor.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Base/PlaceholderScreen.h"
@@ -106,6 +108,10 @@ Torvane::GameScreen* ScreenLoader::createScreen(unsigned int screenId)
         return new Screen_ComicStrip();
     case ST_MysteryShow:
         return new Screen_MysteryShow();
+    case ST_AnimationTest:
+        return new Screen_AnimationTest();
+    case ST_AchievementsTest:
+        return new Screen_AchievementsTest();
     default:
         break;
     }

@@ -7,7 +7,7 @@ using namespace Rururuvo::Desktop;
 TEST(CommandLine, AcceptsEveryOption)
 {
     const CommandLineResult r = parseCommandLine({"--frames", "30", "--screenshot", "/tmp/x.png", "--fixed-dt",
-                                                  "0.016", "--content", "/c", "--user-dir", "/u", "--cloud-dir", "/s", "--mute", "--open",
+                                                  "0.016", "--content", "/c", "--user-dir", "/u", "--cloud-dir", "/s", "--dev-dir", "/d", "--mute", "--open",
                                                   "a://b:c", "--open", "d://e:f"});
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.options.frames, 30);
@@ -16,6 +16,7 @@ TEST(CommandLine, AcceptsEveryOption)
     EXPECT_EQ(r.options.contentDir, "/c");
     EXPECT_EQ(r.options.userDir, "/u");
     EXPECT_EQ(r.options.cloudDir, "/s");
+    EXPECT_EQ(r.options.devDir, "/d");
     EXPECT_TRUE(r.options.mute);
     EXPECT_EQ(r.options.openAddresses, (std::vector<std::string>{"a://b:c", "d://e:f"}));
     EXPECT_FALSE(r.options.showHelp);
@@ -26,7 +27,7 @@ TEST(CommandLine, RefusesBadInputWithAHint)
     const std::vector<std::vector<std::string>> bad = {
         {"--bogus"}, {"--frames"}, {"--frames", "-3"}, {"--frames", "12x"}, {"--frames", "99999999999"},
         {"--fixed-dt", "0"}, {"--fixed-dt", "abc"}, {"--fixed-dt", "5"}, {"--screenshot"}, {"--content", ""},
-        {"--user-dir"}, {"--cloud-dir"}, {"--cloud-dir", ""}, {"-x"}, {"--open"}, {"--open", ""},
+        {"--user-dir"}, {"--cloud-dir"}, {"--cloud-dir", ""}, {"--dev-dir"}, {"--dev-dir", ""}, {"-x"}, {"--open"}, {"--open", ""},
     };
     for (const auto& arguments : bad) {
         const CommandLineResult r = parseCommandLine(arguments);
@@ -38,7 +39,7 @@ TEST(CommandLine, RefusesBadInputWithAHint)
 TEST(CommandLine, HelpListsTheOptions)
 {
     const std::string help = commandLineHelp("rururuvo");
-    for (const char* option : {"--help", "--version", "--content", "--user-dir", "--cloud-dir", "--frames", "--screenshot",
-                               "--fixed-dt", "--mute", "--open"})
+    for (const char* option : {"--help", "--version", "--content", "--user-dir", "--cloud-dir", "--dev-dir", "--frames",
+                               "--screenshot", "--fixed-dt", "--mute", "--open"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }

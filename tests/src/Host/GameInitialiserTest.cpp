@@ -15,6 +15,7 @@
 #include "Text/TextManager.h"
 #include "Utilities/Logger.h"
 #include "Utilities/PlatformManager.h"
+#include "Utilities/ValueTweaker.h"
 
 #include <gtest/gtest.h>
 
@@ -334,4 +335,37 @@ TEST_F(GameInitialiserTest, AnEmptyContentFolderIsLoggedByName)
     init.initializeGame();
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("content folder is empty [" + empty + "]"), std::string::npos) << log;
+}
+
+TEST_F(GameInitialiserTest, ADeveloperFolderIsServedFirstAndItsTuningAppliesOverTheShippedOne)
+{
+    const std::string dev = mLibrary + "/dev";
+    writeLibraryFile("dev/Content/Levels/test.xml", "developer");
+    writeLibraryFile("dev/Content/Data/tweakables.csv", "name;type;value\nOUTLINE_THICKNESS_DIRT;float;0.25\n");
+    GameInitialiser::Setup setup;
+    setup.contentDir = CONTENT_DIR;
+    setup.libraryDir = mLibrary;
+    setup.devDir = dev;
+    setup.environment = [](const char*) -> const char* { return nullptr; };
+    {
+        GameInitialiser init(setup, mLoop, mLifecycle);
+        init.initializeGame();
+        ASSERT_NE(init.devFolder(), nullptr);
+
+        float thickness = 0.0f;
+        Torvane::ValueTweaker::mapTweakableValue("OUTLINE_THICKNESS_DIRT", &thickness, this);
+        EXPECT_FLOAT_EQ(thickness, 0.25f);
+        Torvane::ValueTweaker::removeMappingsForOwner(this);
+
+        static std::string sRead;
+        Torvane::FileManager::getInstancePtr()->readFile(
+            "/Levels/test.xml", Torvane::SharedPtr<Torvane::Callback>(new Torvane::Callback([](void* data) {
+                auto* result = static_cast<Torvane::FileManager::ReadFileCallbackParameters*>(data);
+                sRead = result->buffer ? std::string(result->buffer, result->length) : "(none)";
+                delete[] result->buffer;
+            })),
+            Torvane::PropertyList(), Torvane::FileManager::PP_EXACT_NAME);
+        EXPECT_EQ(sRead, "developer");
+    }
+    Torvane::ValueTweaker::reset();
 }

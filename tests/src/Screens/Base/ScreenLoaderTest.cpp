@@ -74,7 +74,6 @@ TEST_F(ScreenLoaderTest, PlaceholdersNameTheirClassAndWhoReplacesThem)
         const char* className;
         const char* replacedBy;
     } cases[] = {
-        {18, "Screen_AchievementsTest", "a later issue"},
         {9, "Screen_EditorObjectSelect", "a later issue"},
         {10, "Screen_EditorObjectEditor", "a later issue"},
     };
@@ -85,8 +84,8 @@ TEST_F(ScreenLoaderTest, PlaceholdersNameTheirClassAndWhoReplacesThem)
         EXPECT_STREQ(row->replacedBy, c.replacedBy);
     }
     // Screens whose class exists are not stood in for.
-    for (unsigned int id : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 11u, 12u, 13u, 14u, 15u, 17u, 19u, 21u, 23u, 25u, 26u, 27u,
-                            28u, 29u, 30u, 32u, 34u, 36u, 37u, 38u, 24u, 0u})
+    for (unsigned int id : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u, 19u, 21u, 23u,
+                            25u, 26u, 27u, 28u, 29u, 30u, 32u, 34u, 36u, 37u, 38u, 24u, 0u})
         EXPECT_EQ(PlaceholderScreen::rowFor(id), nullptr) << id;
 }
 
