@@ -1,5 +1,6 @@
 #include "Editor/Screen_AchievementsTest.h"
 
+#include "Effects/Blending.h"
 #include "Graphics/BitmapFont.h"
 #include "Graphics/GLHeaders.h"
 #include "Graphics/GUI/WidgetHelper.h"
@@ -163,7 +164,7 @@ void Screen_AchievementsTest::draw(int layer)
     if (layer == 0)
         return;
     setScreenProjection();
-    Torvane::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
     mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
     mWidgetMgr->drawLayerRange(mSpriteBatch, -1, -1);
     mSpriteBatch.flush();

@@ -1,5 +1,6 @@
 #include "Editor/Screen_AnimationTest.h"
 
+#include "Effects/Blending.h"
 #include "Animation/AnimationTypes.h"
 #include "Animation/SkeletalAnimation/Skeleton.h"
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
@@ -219,7 +220,7 @@ void Screen_AnimationTest::draw(int layer)
     if (layer == 0)
         return;
     setScreenProjection();
-    Torvane::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Blending::premultiplied();
     mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
     mWidgetMgr->drawLayerRange(mSpriteBatch, -1, 9);
     if (mActor)

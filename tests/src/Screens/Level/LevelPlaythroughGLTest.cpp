@@ -460,8 +460,9 @@ TEST(LevelPlaythroughTable, EveryLevelTheGameStartsByNameHasItsRow)
                                      "l.PackName WHERE l.Filename = ?",
                                      level.file);
         EXPECT_NE(storyline, -1) << level.file << " has no row";
-        if (level.storyline != -1)
+        if (level.storyline != -1) {
             EXPECT_EQ(storyline, level.storyline) << level.file;
+        }
     }
     // The credits tell their level by its name; the wish button shows only
     // inside the wish level's dates.
