@@ -6,6 +6,7 @@
 #include "Graphics/GUI/Widget_Canvas.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Math/ScreenCoord.h"
+#include "ScreenManagement/ScreenManager.h"
 #include "Screens/Base/ScreenTypes.h"
 #include "Utilities/Callback.h"
 #include "Utilities/StringHelper.h"
@@ -16,7 +17,28 @@ namespace {
 
 const char* const kLayout = "/Data/SN_Editor.xml";
 
-enum EditorWidget { EW_CANVAS = 0, EW_LINK = 11, EW_PORT = 20 };
+enum EditorWidget {
+    EW_CANVAS = 0,
+    EW_BACK = 1,
+    EW_PLAY = 2,
+    EW_SELECT_ALL = 3,
+    EW_ADD = 5,
+    EW_REMOVE = 6,
+    EW_SAVE = 7,
+    EW_FRONT = 8,
+    EW_BACKWARD = 9,
+    EW_RELOAD = 10,
+    EW_LINK = 11,
+    EW_TRACK = 12,
+    EW_COPY = 13,
+    EW_SNAP = 14,
+    EW_GROUP = 15,
+    EW_HIDE = 16,
+    EW_PLATINUM_VIEW = 17,
+    EW_EDIT = 18,
+    EW_PLATINUM_TYPE = 19,
+    EW_PORT = 20,
+};
 
 Torvane::SharedPtr<Torvane::Texture> texture(const std::string& path)
 {
@@ -75,6 +97,7 @@ void Screen_Editor::enter()
     Torvane::WidgetHelper::loadWidgetsXML(kLayout, mWidgetMgr,
                                           Torvane::SharedPtr<Torvane::Callback>(new Torvane::Callback([](void*) {})));
     _showHideLinkButton();
+    _showCommandButtons();
     _updateObjectLabel();
 }
 
@@ -117,8 +140,58 @@ void Screen_Editor::handleEvent(int widgetId, const Torvane::Widget::WidgetActio
     case EW_CANVAS:
         _handleCanvasEvent(dynamic_cast<Torvane::Widget_Canvas*>(widget), ret);
         break;
+    case EW_BACK:
+        backKeyPressed();
+        break;
+    case EW_PLAY:
+        _testPlay();
+        break;
+    case EW_SELECT_ALL:
+        _selectAll();
+        break;
+    case EW_ADD:
+        Torvane::ScreenManager::pushScreen(ST_EditorObjectSelect);
+        Torvane::ScreenManager::commitScreenChanges();
+        break;
+    case EW_REMOVE:
+        _removeSelected();
+        break;
+    case EW_SAVE:
+        _save();
+        break;
+    case EW_FRONT:
+    case EW_BACKWARD:
+        _reorder(widgetId == EW_FRONT);
+        break;
+    case EW_RELOAD:
+        _reload();
+        break;
     case EW_LINK:
         _toggleLink();
+        break;
+    case EW_TRACK:
+        _layTrack();
+        break;
+    case EW_COPY:
+        _copy();
+        break;
+    case EW_SNAP:
+        _toggleSnap();
+        break;
+    case EW_GROUP:
+        _group();
+        break;
+    case EW_HIDE:
+        _hideOrShow();
+        break;
+    case EW_PLATINUM_VIEW:
+        _cyclePlatinumView();
+        break;
+    case EW_EDIT:
+        _editObject();
+        break;
+    case EW_PLATINUM_TYPE:
+        _cyclePlatinumType();
         break;
     case EW_PORT:
         _togglePort();

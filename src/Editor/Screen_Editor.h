@@ -27,9 +27,9 @@ class YSwitch;
 
 // The level editor: one level opened in an editing world, with an editing
 // record beside every placed object. The canvas moves the view, selects,
-// drags and turns objects; two buttons make and break the links between a
-// selected pair. Every member is reachable so the editor's tests and its
-// sibling screens can look at the model.
+// drags and turns objects; the buttons link, group, hide, add, copy, lay
+// track, remove, test-play and save. Every member is reachable so the
+// editor's tests and its sibling screens can look at the model.
 class Screen_Editor : public VLScreen {
 public:
     // The editing record of one placed object.
@@ -68,6 +68,7 @@ public:
     void draw(int layer) override;
     void loadPropertyList(const Torvane::PropertyList& properties) override;
     void accelerometerChanged(float x, float y, float z) override;
+    void backKeyPressed() override;
     void handleEvent(int widgetId, const Torvane::Widget::WidgetActionRet& ret, Torvane::Widget* widget) override;
 
     // Opening a level (Screen_EditorLoad.cpp).
@@ -110,6 +111,48 @@ public:
     void _shiftYSwitchConnection(YSwitch* from, InteractiveObject* to);
     void _shiftYSwitchPort(Spout* from, YSwitch* to);
     void _showHideLinkButton();
+
+    // Commands (Screen_EditorCommands.cpp).
+    void _testPlay();
+    void _selectAll();
+    void _removeSelected();
+    void _reorder(bool toFront);
+    void _reload();
+    void _toggleSnap();
+    void _group();
+    void _hideOrShow();
+    void _cyclePlatinumView();
+    void _cyclePlatinumType();
+    void _editObject();
+    // Which command buttons the selection calls for, and the platinum-type
+    // button's choice.
+    void _showCommandButtons();
+    void _setButtonImage(int id, const std::string& texture);
+    // "Folder" keys and "FolderSize" of mFolders.
+    Torvane::PropertyList _folderKeys() const;
+
+    // Adding, copying, laying track and removing (Screen_EditorObjects.cpp).
+    void addObject(std::string file);
+    void _gotDefaultPropertiesNewObject(void* parameters);
+    std::string _getOpenObjectName(const std::string& base);
+    void _copy();
+    void _paste();
+    void _layTrack();
+    void _pressTrack(ObjectData first);
+    void removeObject(InteractiveObject* object);
+    // Ends a paste or a track whose next piece did not come.
+    void _abandonPlacement(const std::string& file);
+    static void _placeObject(InteractiveObject* object, const Torvane::Vector2& position, float angle);
+
+    // Saving (Screen_EditorSave.cpp). Both answer false (logged) when a file
+    // could not be written; paths must lie in the user store.
+    bool saveLevel(std::string path, bool& editorDataWritten);
+    // Whether it wrote the file; failed is set when writing went wrong.
+    bool saveEditorMetafile(std::string path, bool* failed = nullptr);
+    void _save();
+    // The user-store file a level is saved to; false (logged) when the
+    // level's name cannot give one.
+    bool _localLevelPath(std::string& relative) const;
 
     // Drawing (Screen_EditorDraw.cpp).
     Torvane::Color _getObjectHilightColor(InteractiveObject* object) const;

@@ -218,6 +218,7 @@ void Screen_Editor::selectObject(InteractiveObject* object, bool withGroup)
     }
     mGestureRotation = 0.0f;
     _showHideLinkButton();
+    _showCommandButtons();
     _updateObjectLabel();
 }
 

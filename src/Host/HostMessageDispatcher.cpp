@@ -420,6 +420,10 @@ void HostMessageDispatcher::_listContentFiles(const PropertyList& properties)
         std::error_code error;
         for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
              entry.increment(error)) {
+            // Only files are listed, whatever a folder's name ends in.
+            std::error_code kind;
+            if (entry->is_directory(kind))
+                continue;
             const std::filesystem::path name = entry->path().filename();
             const std::string suffix = name.extension().string();
             if (!suffix.empty() && suffix.substr(1) == extension)

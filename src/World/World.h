@@ -350,6 +350,9 @@ public:
     void postUpdate(float dt);
     // The device tilt in screen axes, not normalised.
     void setAccelerometer(const Torvane::Vector2& tilt);
+    // Takes the object out of the world's lists and links and deletes it, as
+    // an object that removes itself goes; false when the world does not hold it.
+    bool removeObject(InteractiveObject* object);
     // OWNER_OBJECT with the owner in `object`, or OWNER_TERRAIN (`object` untouched).
     int _getTouchOwnerForPos(const Torvane::Vector2& position, InteractiveObject*& object);
     void _resolveParticleCollisions();

@@ -3,6 +3,7 @@
 #include "Game/GameSettings.h"
 #include "Graphics/GLHeaders.h"
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/WaterBalloon.h"
 #include "Sound/SoundManager.h"
 #include "Utilities/ValueTweaker.h"
 #include "World/GameState.h"
@@ -169,6 +170,11 @@ void World::_deleteMaterialBuffers()
 
 void World::_deleteObjects()
 {
+    // A balloon lets go of its spout when it is deleted; here the spout may
+    // already be gone, whichever way the list runs.
+    for (InteractiveObject* object : mObjects)
+        if (object->mObjectType == InteractiveObject::OT_WATERBALLOON)
+            static_cast<WaterBalloon*>(object)->mAttachedSpout = nullptr;
     while (!mObjects.empty()) {
         delete mObjects.back();
         mObjects.pop_back();

@@ -144,6 +144,15 @@ void World::_updateObjects(float dt)
         _removeObjectAt(*it);
 }
 
+bool World::removeObject(InteractiveObject* object)
+{
+    const auto found = std::find(mObjects.begin(), mObjects.end(), object);
+    if (found == mObjects.end())
+        return false;
+    _removeObjectAt(static_cast<size_t>(found - mObjects.begin()));
+    return true;
+}
+
 void World::_removeObjectAt(size_t index)
 {
     InteractiveObject* object = mObjects[index];

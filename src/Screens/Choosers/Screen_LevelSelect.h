@@ -93,6 +93,8 @@ public:
 
     // Editor folder listing and developer widgets.
     void _requestFolderListing();
+    // A level of the folder listing: into the editor in edit mode, else played.
+    void _startListedLevel(const std::string& file);
     void _showFolderListing(const Torvane::Message& message);
     void _chooseListingEntry(int entry);
     void _chooseListedLevel(int listIndex);

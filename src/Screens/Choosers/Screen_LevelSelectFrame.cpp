@@ -163,8 +163,43 @@ void Screen_LevelSelect::_startSelectedLevel()
         return;
     }
     const std::string file = files[static_cast<size_t>(index)];
+    if (GameSettings::currentLevelPackName.empty()) {
+        _startListedLevel(file);
+        return;
+    }
     GameSettings::goPlayLevel(file, -1, std::vector<int>{GameSettings::currentStoryline});
     mMusicFadeTime = 0.25f;
+}
+
+void Screen_LevelSelect::_startListedLevel(const std::string& file)
+{
+    if (mEditMode) {
+        Torvane::PropertyList keys;
+        keys.setValueForKey("Level", Torvane::Property(file));
+        for (size_t i = 0; i < mFolders.size(); ++i)
+            keys.setValueForKey("Folder" + std::to_string(i), Torvane::Property(mFolders[i]));
+        keys.setValueForKey("FolderSize", Torvane::Property(static_cast<int>(mFolders.size())));
+        Torvane::ScreenManager::popAllScreens();
+        Torvane::ScreenManager::pushScreen(ST_Editor, keys);
+        Torvane::ScreenManager::commitScreenChanges();
+        return;
+    }
+    // Levels of the game have a row under their name without extension;
+    // editor levels have none and are played by their file as they stand.
+    const std::string name = Torvane::StringHelper::removeExtension(file);
+    Torvane::DatabaseIterator row("ID", "LevelInfo", "Filename=?", "", Torvane::DatabaseValues{name});
+    if (row.next()) {
+        GameSettings::goPlayLevel(name, -1, std::vector<int>{GameSettings::currentStoryline});
+        mMusicFadeTime = 0.25f;
+        return;
+    }
+    Torvane::PropertyList keys;
+    keys.setValueForKey("Level", Torvane::Property(file));
+    keys.setValueForKey("CameraSize", Torvane::Property(Torvane::Vector2(64.0f, 96.0f)));
+    keys.setValueForKey("CameraPos", Torvane::Property(Torvane::Vector2(0.0f, 0.0f)));
+    Torvane::ScreenManager::popAllScreens();
+    Torvane::ScreenManager::pushScreen(ST_WaterTest, keys);
+    Torvane::ScreenManager::commitScreenChanges();
 }
 
 void Screen_LevelSelect::_updateGifts(float dt)

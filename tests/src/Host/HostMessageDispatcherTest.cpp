@@ -280,7 +280,7 @@ TEST_F(HostMessageDispatcherTest, ContentListingStaysInTheContentFolder)
     send(MID_ListDropboxFiles, props({{"dir", Property("/Content/Objects")}, {"extension", Property("hs")}}));
     ASSERT_EQ(mGame.ids(), std::vector<int>{MID_ReportDropboxFiles});
     const PropertyList& listing = mGame.seen[0].second;
-    EXPECT_EQ(listing["count"].asInt(), 2);
+    EXPECT_EQ(listing["count"].asInt(), 2) << "no folder, \"folder.hs\" neither";
     EXPECT_EQ(listing["0"].asString(), "algae.hs");
     EXPECT_EQ(listing["1"].asString(), "duck.hs");
 

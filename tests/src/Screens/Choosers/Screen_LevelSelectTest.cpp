@@ -584,6 +584,57 @@ TEST_F(LevelSelectTest, EmptyPackListsTheFolderAndOpensSubFoldersOneLevelDeeper)
     EXPECT_TRUE(screen->mPlaySelectedLevel);
 }
 
+TEST_F(LevelSelectTest, ListedLevelsOpenTheEditorInEditModeAndPlayOtherwise)
+{
+    database({{1, 3, 1}});
+    // The host's listing: one level in the developer folder "Workshop"; a
+    // level of the game and one of the editor's at the top.
+    bus->answers[Rururuvo::MID_ListDropboxFiles] = [](const Torvane::Message& request) {
+        const bool workshop = request.mProperties["dir"].asString() == "/Content/Levels/Workshop";
+        const std::vector<std::string> names =
+            workshop ? std::vector<std::string>{"bench.png"} : std::vector<std::string>{"l1.png", "mine.png"};
+        Torvane::Message answer(Torvane::MC_APPLICATION, Rururuvo::MID_ReportDropboxFiles);
+        for (size_t i = 0; i < names.size(); ++i)
+            answer.mProperties.setValueForKey(std::to_string(i), Property(names[i]));
+        answer.mProperties.setValueForKey("count", Property(static_cast<int>(names.size())));
+        Torvane::BroadcastManager::getInstancePtr()->messageTx(answer);
+    };
+
+    PropertyList keys;
+    keys.setValueForKey("Folder0", Property("Workshop"));
+    keys.setValueForKey("FolderSize", Property(1));
+    keys.setValueForKey("EditMode", Property(1));
+    Screen_LevelSelect* screen = chooser("", 0, keys);
+    ASSERT_EQ(GameSettings::mLevelList, (std::vector<std::string>{"/Levels/Workshop/bench.png"}));
+    press(screen, 703);
+    // Chosen in one frame, pushed in the next.
+    frames(2);
+    ScreensTest::PlainScreen* editor = screenOnTop(Rururuvo::ST_Editor);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(ScreensTest::stackIds(), std::vector<unsigned int>{Rururuvo::ST_Editor});
+    EXPECT_EQ(editor->properties["Level"].asString(), "/Levels/Workshop/bench.png");
+    EXPECT_EQ(editor->properties["Folder0"].asString(), "Workshop");
+    EXPECT_EQ(editor->properties["FolderSize"].asInt(), 1);
+    EXPECT_EQ(GameSettings::currentLevelIndex, 0);
+
+    // Without edit mode an editor level, which has no row, plays as it stands.
+    screen = revisit("");
+    ASSERT_EQ(GameSettings::mLevelList, (std::vector<std::string>{"/Levels/l1.png", "/Levels/mine.png"}));
+    press(screen, 704);
+    frames(2);
+    ScreensTest::PlainScreen* level = screenOnTop(Rururuvo::ST_WaterTest);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->properties["Level"].asString(), "/Levels/mine.png");
+    EXPECT_EQ(GameSettings::currentLevelPackName, "");
+
+    // A level of the game goes the game's way, with its pack.
+    screen = revisit("");
+    press(screen, 703);
+    frames(2);
+    EXPECT_EQ(GameSettings::currentLevelPackName, "LP_ONE");
+    EXPECT_EQ(screenOnTop(Rururuvo::ST_Editor), nullptr);
+}
+
 TEST_F(LevelSelectTest, DeveloperWidgetsOpenOneOrEveryLockedCalendarLevel)
 {
     database({{1, 0, 1},

@@ -1,0 +1,165 @@
+#include "Editor/Screen_Editor.h"
+
+#include "Editor/EditorFileWriter.h"
+#include "Game/GameSettings.h"
+#include "Host/HostMessageIds.h"
+#include "IO/FileHelper.h"
+#include "Interactive/Fan.h"
+#include "Interactive/FluidConverter.h"
+#include "Interactive/InteractiveObject.h"
+#include "Interactive/Spout.h"
+#include "Interactive/WaterBalloon.h"
+#include "Interactive/YSwitch.h"
+#include "Screens/Base/HostMessage.h"
+#include "Utilities/Logger.h"
+#include "Utilities/StringHelper.h"
+
+namespace Rururuvo {
+
+namespace {
+
+using Torvane::Logger;
+
+const char* const kChannel = "Editor";
+const float kRadiansToDegrees = 57.295776f;
+
+// The world makes these itself whenever it loads a level.
+bool madeByTheWorld(const Screen_Editor::ObjectData& entry)
+{
+    return entry.file.find("pobble_shower_head.hs") != std::string::npos ||
+           entry.file.find("shower_head_tolvek.hs") != std::string::npos ||
+           std::string(entry.object->getName()) == "TOLVEK_FOOD";
+}
+
+// The path below the user store, or false (logged) for any other path.
+bool storeRelative(const std::string& path, std::string& relative)
+{
+    const std::string& store = GameSettings::UserStoreBasePath;
+    if (store.empty() || path.size() <= store.size() + 1 || path.compare(0, store.size(), store) != 0 ||
+        path[store.size()] != '/') {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "%s: not written, the editor writes only below the user store\n",
+                       path.c_str());
+        return false;
+    }
+    relative = path.substr(store.size() + 1);
+    return true;
+}
+
+} // namespace
+
+bool Screen_Editor::saveLevel(std::string path, bool& editorDataWritten)
+{
+    editorDataWritten = false;
+    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "saveLevel saving to: %s\n", path.c_str());
+    std::string relative;
+    if (!mWorld || !storeRelative(path, relative))
+        return false;
+
+    std::vector<EditorFileWriter::LevelObject> objects;
+    for (ObjectData& entry : mObjects) {
+        InteractiveObject* object = entry.object;
+        if (!object || madeByTheWorld(entry))
+            continue;
+        entry.properties.setValueForKey("Angle", Torvane::Property(object->getWorldAngle() * kRadiansToDegrees));
+        EditorFileWriter::ObjectLinks links;
+        const int type = object->mObjectType;
+        if (type == InteractiveObject::OT_SPOUT || type == InteractiveObject::OT_YSWITCH) {
+            FluidConverter* converter = static_cast<Spout*>(object)->mConnectedConverter;
+            if (converter && _entryOf(converter))
+                links.converter = converter->getName();
+        }
+        if (type == InteractiveObject::OT_YSWITCH) {
+            const auto* ySwitch = static_cast<YSwitch*>(object);
+            links.ySwitch = true;
+            links.firstLeftSpout = ySwitch->mFirstLeftSpout;
+            links.firstRightSpout = ySwitch->mFirstRightSpout;
+        }
+        if (type == InteractiveObject::OT_WATERBALLOON) {
+            Spout* spout = static_cast<WaterBalloon*>(object)->mAttachedSpout;
+            if (spout && _entryOf(spout))
+                links.connectedSpout = spout->getName();
+        }
+        if (type == InteractiveObject::OT_FAN) {
+            const auto* fan = static_cast<Fan*>(object);
+            if (fan->mFanType == Fan::FAN_VACUUM && fan->mDrain && _entryOf(fan->mDrain))
+                links.connectedSpout = fan->mDrain->getName();
+        }
+        objects.push_back(EditorFileWriter::LevelObject{
+            object->getName(), object->getWorldPosition(),
+            EditorFileWriter::objectProperties(entry.properties, entry.defaultProperties, entry.connections,
+                                               entry.connectedObjects, links)});
+    }
+    xmlDoc* doc = EditorFileWriter::levelDocument(objects, mWorld->mRoomPosition, mWorld->mLevelProperties,
+                                                  mWorld->mRegions);
+    if (!EditorFileWriter::saveDocument(doc, GameSettings::UserStoreBasePath, relative))
+        return false;
+    bool failed = false;
+    editorDataWritten =
+        saveEditorMetafile(Torvane::StringHelper::changeExtension(path, ".editordata"), &failed);
+    return !failed;
+}
+
+bool Screen_Editor::saveEditorMetafile(std::string path, bool* failed)
+{
+    if (failed)
+        *failed = false;
+    // An older file would hand its groups to the level again on the next
+    // opening: it is emptied rather than left.
+    if (mGroups.empty() && !Torvane::FileHelper::isRegularFile(path))
+        return false;
+    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "saveEditorMetafile saving to: %s\n", path.c_str());
+    std::string relative;
+    bool written = storeRelative(path, relative);
+    if (written) {
+        // Members in the level's order, so that saving again gives the same bytes.
+        std::vector<std::vector<std::string>> groups;
+        for (const auto& group : mGroups) {
+            std::vector<std::string> names;
+            for (const ObjectData& entry : mObjects)
+                if (entry.object && group.count(entry.object))
+                    names.push_back(entry.object->getName());
+            groups.push_back(names);
+        }
+        written = EditorFileWriter::saveDocument(EditorFileWriter::editorDataDocument(groups),
+                                                 GameSettings::UserStoreBasePath, relative);
+    }
+    if (failed)
+        *failed = !written;
+    return written;
+}
+
+bool Screen_Editor::_localLevelPath(std::string& relative) const
+{
+    std::string name;
+    if (!EditorFileWriter::contentName(mLevel, {GameSettings::ContentBasePath, GameSettings::UserStoreBasePath},
+                                       name))
+        return false;
+    relative = Torvane::StringHelper::changeExtension(name, ".xml").substr(1);
+    return true;
+}
+
+void Screen_Editor::_save()
+{
+    std::string relative;
+    std::string dest;
+    const std::string name = Torvane::StringHelper::removePath(Torvane::StringHelper::changeExtension(mLevel, ".xml"));
+    if (!_localLevelPath(relative) || !EditorFileWriter::uploadDestination(mFolders, name, dest))
+        return;
+    const std::string local = GameSettings::UserStoreBasePath + "/" + relative;
+    bool written = false;
+    if (!saveLevel(local, written)) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "%s: level not saved, nothing uploaded\n", local.c_str());
+        return;
+    }
+    Torvane::PropertyList upload;
+    upload.setValueForKey("src", Torvane::Property(local));
+    upload.setValueForKey("dest", Torvane::Property(dest));
+    sendToHost(MID_UploadDropboxFile, upload);
+    if (!written)
+        return;
+    upload.setValueForKey("src", Torvane::Property(Torvane::StringHelper::changeExtension(local, ".editordata")));
+    upload.setValueForKey("dest", Torvane::Property(Torvane::StringHelper::changeExtension(dest, ".editordata")));
+    sendToHost(MID_UploadDropboxFile, upload);
+}
+
+} // namespace Rururuvo

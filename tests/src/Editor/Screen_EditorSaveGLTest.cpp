@@ -1,0 +1,265 @@
+#include "EditorStoreFixture.h"
+
+#include "Interactive/Spout.h"
+#include "Interactive/WaterBalloon.h"
+#include "Interactive/YSwitch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+namespace {
+
+using EditorTest::EditorStoreFixture;
+using EditorTest::readPath;
+using Rururuvo::InteractiveObject;
+using Rururuvo::Screen_Editor;
+using Torvane::Vector2;
+
+const float kQuarterTurn = 1.5707964f;
+
+class Screen_EditorSaveGLTest : public EditorStoreFixture {
+protected:
+    Screen_Editor& openLevel(const std::string& level, const std::vector<std::string>& folders = {})
+    {
+        Torvane::PropertyList keys;
+        keys.setValueForKey("Level", Torvane::Property(level));
+        for (size_t i = 0; i < folders.size(); ++i)
+            keys.setValueForKey("Folder" + std::to_string(i), Torvane::Property(folders[i]));
+        keys.setValueForKey("FolderSize", Torvane::Property(static_cast<int>(folders.size())));
+        return open(keys);
+    }
+
+    // Every object as the editor holds it: name, file, position, angle, the
+    // links of its entry; and the groups by member names.
+    std::vector<std::string> model()
+    {
+        std::vector<std::string> out;
+        char text[160];
+        for (const Screen_Editor::ObjectData& entry : editor->mObjects) {
+            const Vector2 p = entry.object->getWorldPosition();
+            std::snprintf(text, sizeof text, "%s %s %.4f %.4f %.3f", entry.object->getName(), entry.file.c_str(), p.x,
+                          p.y, entry.object->getWorldAngle());
+            std::string line = text;
+            for (const auto& c : entry.connections)
+                line += " >" + c.mSpoutName + ":" + std::to_string(c.mProbability) + ":" + std::to_string(c.mPort);
+            for (const std::string& name : entry.connectedObjects)
+                line += " *" + name;
+            out.push_back(line);
+        }
+        for (const auto& group : editor->mGroups) {
+            std::vector<std::string> names;
+            for (InteractiveObject* member : group)
+                names.push_back(member->getName());
+            std::sort(names.begin(), names.end());
+            std::string line = "group";
+            for (const std::string& name : names)
+                line += " " + name;
+            out.push_back(line);
+        }
+        return out;
+    }
+};
+
+TEST_F(Screen_EditorSaveGLTest, TheLevelFileIsWrittenAsTheGoldenFile)
+{
+    files->add("/Levels/saving.png", readPath(std::string(CONTENT_DIR) + "/Levels/test.png"));
+    files->add("/Levels/saving.xml", EditorTest::fixture("saving.xml"));
+    std::string angled = readPath(std::string(CONTENT_DIR) + "/Objects/rock_plate.hs");
+    angled.replace(angled.find("<Property "), 0, "<Property name=\"Angle\" value=\"0\"/>\n    ");
+    files->add("/Objects/angled_plate.hs", angled);
+    Screen_Editor& e = openLevel("/Levels/saving.png");
+    ASSERT_NE(e._getObject("TOLVEK_FOOD"), nullptr);
+    ASSERT_TRUE(std::any_of(e.mObjects.begin(), e.mObjects.end(), [](const Screen_Editor::ObjectData& entry) {
+        return entry.file.find("pobble_shower_head.hs") != std::string::npos;
+    })) << "the world adds the shower head over the room";
+
+    Screen_Editor::_turnObject(object("turned"), kQuarterTurn);
+    // Farther out than a level file may place an object, but written whole.
+    Screen_Editor::_moveObject(object("far"), Vector2(1e7f, -1e7f));
+    auto* balloon = static_cast<Rururuvo::WaterBalloon*>(object("balloon"));
+    InteractiveObject* hook = object("hook");
+    ASSERT_EQ(static_cast<InteractiveObject*>(balloon->mAttachedSpout), hook);
+    // A balloon whose spout has no entry any more writes no link to it.
+    e.mObjects.erase(std::find_if(e.mObjects.begin(), e.mObjects.end(),
+                                  [hook](const Screen_Editor::ObjectData& entry) { return entry.object == hook; }));
+
+    bool editorData = true;
+    ASSERT_TRUE(e.saveLevel(store + "/Levels/saving.xml", editorData));
+    EXPECT_FALSE(editorData) << "no groups, no editor data";
+    EXPECT_FALSE(std::filesystem::exists(store + "/Levels/saving.editordata"));
+    EXPECT_EQ(readPath(store + "/Levels/saving.xml"), EditorTest::fixture("saved_level.xml"));
+    EXPECT_EQ(e.mObjects.front().properties["Angle"].asString(), "90") << "the angle stays in the entry";
+}
+
+TEST_F(Screen_EditorSaveGLTest, SavingWritesIntoTheStoreAndAsksForUploads)
+{
+    struct Case {
+        const char* level;
+        std::vector<std::string> folders;
+        bool groups;
+        const char* local;
+        std::vector<std::string> uploads;
+    };
+    const Case cases[] = {
+        {"/Levels/L12.png", {"Tolvek", "Pack1"}, false, "Levels/L12.xml",
+         {"Levels/L12.xml -> Content/Levels/Tolvek/Pack1/L12.xml"}},
+        {"/Levels/Sub/x.png", {}, false, "Levels/Sub/x.xml", {"Levels/Sub/x.xml -> Content/Levels/x.xml"}},
+        {"/Levels/L12.png", {}, true, "Levels/L12.xml",
+         {"Levels/L12.xml -> Content/Levels/L12.xml", "Levels/L12.editordata -> Content/Levels/L12.editordata"}},
+    };
+    for (const Case& c : cases) {
+        Screen_Editor& e = openLinks();
+        e.mLevel = c.level;
+        e.mFolders = c.folders;
+        if (!c.groups)
+            e.mGroups.clear();
+        bus->messages.clear();
+        std::filesystem::remove_all(store + "/Levels");
+        press(7);
+        std::vector<std::string> expected;
+        for (const std::string& upload : c.uploads)
+            expected.push_back(store + "/" + upload);
+        EXPECT_EQ(uploads(), expected) << c.level;
+        EXPECT_TRUE(std::filesystem::is_regular_file(store + "/" + c.local)) << c.level;
+        EXPECT_EQ(std::filesystem::exists(store + "/Levels/L12.editordata"), c.groups) << c.level;
+    }
+
+    // Without groups an older editor data file is emptied rather than left
+    // to hand its groups to the saved level.
+    Screen_Editor& e = openLinks();
+    e.mLevel = "/Levels/L12.png";
+    e.mGroups.clear();
+    bus->messages.clear();
+    press(7);
+    EXPECT_EQ(uploads().size(), 2u);
+    EXPECT_EQ(readPath(store + "/Levels/L12.editordata").find("<Group>"), std::string::npos);
+    EXPECT_NE(readPath(store + "/Levels/L12.editordata").find("<Groups/>"), std::string::npos);
+}
+
+TEST_F(Screen_EditorSaveGLTest, NothingIsSavedOrUploadedWhereItCannotBe)
+{
+    struct Case {
+        const char* what;
+        const char* level;
+        std::vector<std::string> folders;
+        bool storeIsAFile;
+    };
+    const Case cases[] = {
+        {"a level name leaving the tree", "/Levels/../../x.png", {}, false},
+        {"a folder from the listing leaving it", "/Levels/x.png", {".."}, false},
+        {"a store that cannot be written", "/Levels/x.png", {}, true},
+    };
+    for (const Case& c : cases) {
+        Screen_Editor& e = openLinks();
+        e.mLevel = c.level;
+        e.mFolders = c.folders;
+        bus->messages.clear();
+        if (c.storeIsAFile) {
+            std::filesystem::remove_all(store);
+            std::ofstream(store) << "not a folder";
+        }
+        press(7);
+        EXPECT_TRUE(uploads().empty()) << c.what;
+        if (!c.storeIsAFile)
+            EXPECT_FALSE(std::filesystem::exists(store + "/Levels")) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(root + "/x.xml")) << c.what;
+        bool written = true;
+        EXPECT_FALSE(e.saveLevel(root + "/elsewhere.xml", written)) << "only below the store";
+        EXPECT_FALSE(std::filesystem::exists(root + "/elsewhere.xml"));
+    }
+}
+
+TEST_F(Screen_EditorSaveGLTest, AnEditedLevelReadsBackToTheSameEntriesAndBytes)
+{
+    // The fixture level from a content folder of its own, so the saved copy
+    // in the store is what the second opening reads.
+    files.reset();
+    const std::string content = root + "/content";
+    std::filesystem::create_directories(content + "/Levels");
+    std::filesystem::copy_file(std::string(CONTENT_DIR) + "/Levels/test.png", content + "/Levels/links.png");
+    for (const char* name : {"links.xml", "links.editordata"})
+        std::ofstream(content + "/Levels/" + name) << EditorTest::fixture(name);
+    Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(content, 2);
+
+    Screen_Editor& e = openLinks();
+    // Move, turn, link and group.
+    Screen_Editor::_moveObject(object("plate_c"), Vector2(3.25f, -7.5f));
+    Screen_Editor::_turnObject(object("conv"), 0.5f);
+    select({"drain1", "spoutB"});
+    press(11);
+    // The fixture's empty group would count as selected and be undone instead.
+    e.mGroups.erase(std::remove_if(e.mGroups.begin(), e.mGroups.end(),
+                                   [](const std::set<InteractiveObject*>& group) { return group.empty(); }),
+                    e.mGroups.end());
+    select({"conv", "balloon"});
+    press(15);
+    const std::vector<std::string> edited = model();
+    ASSERT_NE(std::find(edited.begin(), edited.end(), "group balloon conv"), edited.end());
+
+    press(7);
+    const std::string level = readPath(store + "/Levels/links.xml");
+    const std::string groups = readPath(store + "/Levels/links.editordata");
+    ASSERT_FALSE(level.empty());
+    ASSERT_FALSE(groups.empty());
+
+    openLinks();
+    EXPECT_EQ(model(), edited);
+    press(7);
+    EXPECT_EQ(readPath(store + "/Levels/links.xml"), level) << "saved again, the same bytes";
+    EXPECT_EQ(readPath(store + "/Levels/links.editordata"), groups);
+}
+
+TEST_F(Screen_EditorSaveGLTest, ShippedLevelsReadBackToTheSameEntriesAndBytes)
+{
+    for (const char* name : {"pump_room", "clean_sweep", "balloon_bay", "switch_door", "fork_in_the_pipe"}) {
+        const std::string level = std::string("/Levels/") + name + ".png";
+        openLevel(level);
+        const std::vector<std::string> opened = model();
+        ASSERT_FALSE(opened.empty()) << name;
+        press(7);
+        const std::string saved = readPath(store + "/Levels/" + name + ".xml");
+        openLevel(level);
+        EXPECT_EQ(model(), opened) << name;
+        press(7);
+        EXPECT_EQ(readPath(store + "/Levels/" + name + ".xml"), saved) << name;
+    }
+}
+
+TEST_F(Screen_EditorSaveGLTest, TestPlayWritesTheTemporaryLevelAndPushesTheLevelScreen)
+{
+    for (int view : {0, 1, 2}) {
+        Screen_Editor& e = openLinks();
+        e.mPlatinumView = view;
+        select({"plate_a", "plate_c"});
+        ScreensTest::pushedScreens().clear();
+        press(2);
+        EXPECT_TRUE(std::filesystem::is_regular_file(store + "/metaTemp.xml"));
+        EXPECT_TRUE(std::filesystem::is_regular_file(store + "/metaTemp.editordata")) << "the level has groups";
+        EXPECT_TRUE(e.mSelection.empty());
+        const Torvane::PropertyList keys = topKeys();
+        EXPECT_EQ(ScreensTest::pushedScreens(), std::vector<unsigned int>{1});
+        EXPECT_EQ(EditorTest::keyText(keys, "PlatinumRun"), view == 2 ? "1" : "0");
+        EXPECT_EQ(EditorTest::keyText(keys, "MetaFile"), store + "/metaTemp.xml");
+        EXPECT_EQ(EditorTest::keyText(keys, "Level"), "/Levels/links.png");
+        EXPECT_EQ(EditorTest::keyText(keys, "Name"), "WIP");
+        EXPECT_EQ(EditorTest::keyText(keys, "PackName"), "");
+        EXPECT_EQ(EditorTest::keyText(keys, "CameFromEditor"), "1");
+        EXPECT_EQ(EditorTest::keyText(keys, "CameraSize"), "64 96");
+        EXPECT_TRUE(uploads().empty()) << "nothing uploaded";
+        Torvane::ScreenManager::reset();
+        ScreensTest::installScreenLoader();
+    }
+
+    // A level that cannot be written is not played from a stale file.
+    Screen_Editor& e = openLinks();
+    std::filesystem::remove_all(store);
+    std::ofstream(store) << "not a folder";
+    ScreensTest::pushedScreens().clear();
+    press(2);
+    Torvane::ScreenManager::update(0.0f);
+    EXPECT_TRUE(ScreensTest::pushedScreens().empty());
+    (void)e;
+}
+
+} // namespace
