@@ -192,8 +192,9 @@ TEST(EditorFileWriterPaths, ContentNamesAndUploadDestinations)
         std::string name;
         const bool ok = W::contentName(c.level, bases, name);
         EXPECT_EQ(ok, c.name != nullptr) << c.level;
-        if (ok && c.name)
+        if (ok && c.name) {
             EXPECT_EQ(name, c.name) << c.level;
+        }
     }
 
     std::string dest;

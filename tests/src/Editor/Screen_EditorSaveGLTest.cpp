@@ -161,8 +161,9 @@ TEST_F(Screen_EditorSaveGLTest, NothingIsSavedOrUploadedWhereItCannotBe)
         }
         press(7);
         EXPECT_TRUE(uploads().empty()) << c.what;
-        if (!c.storeIsAFile)
+        if (!c.storeIsAFile) {
             EXPECT_FALSE(std::filesystem::exists(store + "/Levels")) << c.what;
+        }
         EXPECT_FALSE(std::filesystem::exists(root + "/x.xml")) << c.what;
         bool written = true;
         EXPECT_FALSE(e.saveLevel(root + "/elsewhere.xml", written)) << "only below the store";
