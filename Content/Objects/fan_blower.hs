@@ -17,7 +17,7 @@
     <Property name="FluidsCollide" value="1"/>
     <Property name="FanType" value="blower"/>
     <Property name="Fans" value="0"/>
-    <Property name="Gears" value="2"/>
+    <Property name="Gears" value="1"/>
     <Property name="VacuumForce" value="30"/>
     <Property name="VacuumBlows" value="1"/>
     <Property name="VacuumMaxD" value="10"/>

@@ -64,6 +64,7 @@ const char* const kLevels[] = {
     "drop_zone", "ledge_walk", "hot_spring", "water_bag", "filter_plant", "grey_seam", "pump_house",
     "green_chute", "poison_steps",
     "mining_lazer", "S3_TOBIS_LEVEL", "deep_secret",
+    "updraft", "log_lift",
     "downhill__m", "hidden_cave__m",
 };
 
@@ -72,7 +73,7 @@ const char* const kLevels[] = {
 // any one of them is left out.
 const char* const kKeyLevels[] = {"switch_door", "clean_sweep", "fork_in_the_pipe", "blast_through", "cold_catch",
                                   "pump_it_up",  "duck_parade", "hot_spring",       "water_bag",     "filter_plant",
-                                  "pump_house"};
+                                  "pump_house",  "updraft",          "log_lift"};
 
 // The mystery side of a level sits beside its image with this before the
 // extension; it has no row of its own.
