@@ -9,6 +9,7 @@
 // for one start (--runs 1).
 
 #include "src/Host/HeadlessHostDoubles.h"
+#include "support/GameProcessState.h"
 #include "support/HeadlessGL.h"
 #include "support/ResidentMemory.h"
 
@@ -104,22 +105,7 @@ double timeOneBoot(const std::string& library)
     // new process does (bar the GL driver).
     Torvane::ScreenManager::reset();
     forwarder.reset();
-    Rururuvo::ScreenLoader::reset();
-    Rururuvo::Screen_MainMenu::resetStatics();
-    Rururuvo::NotificationSingleton::reset();
-    Torvane::CharacterManager::reset();
-    Torvane::PushCommand::Reset();
-    Torvane::DeepLink::Reset();
-    Torvane::SoundManager::teardown();
-    Torvane::DatabaseManager::reset();
-    Torvane::FontManager::getInstancePtr()->removeAllFonts();
-    Torvane::FontManager::getInstancePtr()->mTextureFolder.clear();
-    Torvane::WidgetHelper::reset();
-    Torvane::CurveManager::reset();
-    Torvane::TextureManager::reset();
-    Torvane::TextManager::reset();
-    Torvane::FileManager::reset();
-    Rururuvo::GameSettings::resetState();
+    TestSupport::resetGameProcessState();
     return elapsed;
 }
 

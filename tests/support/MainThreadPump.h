@@ -8,8 +8,10 @@
 namespace TestSupport {
 
 // Plays the host's frame loop for a test: drains the main-thread queue until
-// the condition holds or the time is up. The result of the condition.
-inline bool pumpMainThreadUntil(const std::function<bool()>& condition, double seconds = 10.0)
+// the condition holds or the time is up. The result of the condition. The
+// default limit is generous: it only ends a test that is failing anyway, and
+// a machine running the whole suite in parallel can be slow to answer.
+inline bool pumpMainThreadUntil(const std::function<bool()>& condition, double seconds = 30.0)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!condition()) {

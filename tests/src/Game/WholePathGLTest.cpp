@@ -6,6 +6,7 @@
 #include "src/Screens/Level/PlaythroughScript.h"
 #include "Torvane/Graphics/TextureTestSupport.h"
 #include "src/Host/HeadlessHostDoubles.h"
+#include "support/GameProcessState.h"
 #include "support/HeadlessGL.h"
 
 #include "Animation/SkeletalAnimation/CharacterManager.h"
@@ -216,23 +217,7 @@ protected:
         if (HasFailure())
             std::fprintf(stderr, "--- the run's log ---\n%s--- end of the log ---\n", log.c_str());
 
-        Rururuvo::ScreenLoader::reset();
-        Rururuvo::Screen_MainMenu::resetStatics();
-        Rururuvo::NotificationSingleton::reset();
-        Torvane::CharacterManager::reset();
-        Torvane::PushCommand::Reset();
-        Torvane::DeepLink::Reset();
-        Torvane::SoundManager::teardown();
-        Torvane::SoundManager::sOutput = Torvane::AUDIO_OUTPUT_AUTO;
-        Torvane::DatabaseManager::reset();
-        Torvane::FontManager::getInstancePtr()->removeAllFonts();
-        Torvane::FontManager::getInstancePtr()->mTextureFolder.clear();
-        Torvane::WidgetHelper::reset();
-        Torvane::CurveManager::reset();
-        Torvane::TextureManager::reset();
-        Torvane::TextManager::reset();
-        Torvane::FileManager::reset();
-        GameSettings::resetState();
+        TestSupport::resetGameProcessState();
         std::filesystem::remove_all(mFolder);
         Torvane::Logger::mMinimalSeverityToLog = mSavedSeverity;
         TestSupport::restoreDefaultGLState();

@@ -4,6 +4,7 @@
 
 #include "Torvane/Graphics/TextureTestSupport.h"
 #include "src/Host/HeadlessHostDoubles.h"
+#include "support/GameProcessState.h"
 #include "support/HeadlessGL.h"
 #include "support/LocalHttpServer.h"
 #include "support/MainThreadPump.h"
@@ -109,23 +110,7 @@ protected:
     void TearDown() override
     {
         quit();
-        Rururuvo::ScreenLoader::reset();
-        Rururuvo::Screen_MainMenu::resetStatics();
-        Rururuvo::NotificationSingleton::reset();
-        Torvane::CharacterManager::reset();
-        Torvane::PushCommand::Reset();
-        Torvane::DeepLink::Reset();
-        Torvane::SoundManager::teardown();
-        Torvane::SoundManager::sOutput = Torvane::AUDIO_OUTPUT_AUTO;
-        Torvane::DatabaseManager::reset();
-        Torvane::FontManager::getInstancePtr()->removeAllFonts();
-        Torvane::FontManager::getInstancePtr()->mTextureFolder.clear();
-        Torvane::WidgetHelper::reset();
-        Torvane::CurveManager::reset();
-        Torvane::TextureManager::reset();
-        Torvane::TextManager::reset();
-        Torvane::FileManager::reset();
-        GameSettings::resetState();
+        TestSupport::resetGameProcessState();
         Torvane::ReachabilityService::shutdown();
         Torvane::ServiceSettings::reset();
         resetAnalytics();
@@ -210,8 +195,9 @@ protected:
     }
 
     // Frames, with the frame loop's drain of the main-thread queue, until the
-    // condition holds.
-    bool framesUntil(const std::function<bool()>& condition, double seconds = 10.0)
+    // condition holds; a loaded machine (the whole suite in parallel) can take
+    // seconds over a local round trip.
+    bool framesUntil(const std::function<bool()>& condition, double seconds = 30.0)
     {
         return TestSupport::pumpMainThreadUntil(
             [&] {

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Animation/SkeletalAnimation/CharacterManager.h"
+#include "Database/DatabaseManager.h"
+#include "Game/GameSettings.h"
+#include "Graphics/FontManager.h"
+#include "Graphics/GUI/WidgetHelper.h"
+#include "Graphics/Textures/TextureManager.h"
+#include "IO/FileManager.h"
+#include "Math/CurveManager.h"
+#include "ScreenManagement/DeepLink.h"
+#include "ScreenManagement/PushCommand.h"
+#include "Screens/Base/ScreenLoader.h"
+#include "Screens/Menus/Screen_MainMenu.h"
+#include "Screens/Notifications/NotificationSingleton.h"
+#include "Sound/AudioDevice.h"
+#include "Sound/SoundManager.h"
+#include "Text/TextManager.h"
+
+namespace TestSupport {
+
+// After a whole game has run in this process: every process-wide service it
+// filled goes back to how a new process finds it, so the next run starts cold.
+inline void resetGameProcessState()
+{
+    Rururuvo::ScreenLoader::reset();
+    Rururuvo::Screen_MainMenu::resetStatics();
+    Rururuvo::NotificationSingleton::reset();
+    Torvane::CharacterManager::reset();
+    Torvane::PushCommand::Reset();
+    Torvane::DeepLink::Reset();
+    Torvane::SoundManager::teardown();
+    Torvane::SoundManager::sOutput = Torvane::AUDIO_OUTPUT_AUTO;
+    Torvane::DatabaseManager::reset();
+    Torvane::FontManager::getInstancePtr()->removeAllFonts();
+    Torvane::FontManager::getInstancePtr()->mTextureFolder.clear();
+    Torvane::WidgetHelper::reset();
+    Torvane::CurveManager::reset();
+    Torvane::TextureManager::reset();
+    Torvane::TextManager::reset();
+    Torvane::FileManager::reset();
+    Rururuvo::GameSettings::resetState();
+}
+
+} // namespace TestSupport
