@@ -1,6 +1,7 @@
 #include "support/ScreenGLFixture.h"
 #include "support/ShippedContentFixture.h"
 #include "support/DrawnInsideBox.h"
+#include "support/MemoryFiles.h"
 
 #include "Torvane/Graphics/TextureTestSupport.h"
 #include "support/HeadlessGL.h"
@@ -105,6 +106,60 @@ TEST_F(LevelSelectGLTest, TilesKeepTheirNumbersStarsAndLocksInside)
         EXPECT_EQ(footprint.outside, 0) << "tile " << id;
     }
     EXPECT_EQ(tiles, 6);
+}
+
+TEST_F(LevelSelectGLTest, LayerOneMultipliesWhatLiesBelowAndLayersAboveArePremultiplied)
+{
+    // Flat pictures of known colours: an opaque grey on layer 0, an opaque
+    // orange on layer 1 over it, a half-transparent blue on layer 2 over half.
+    TestSupport::MemoryFiles files(10);
+    const auto flat = [](uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+        return TestSupport::encodePNG(4, 4, TestSupport::solidRGBA(4, 4, r, g, b, a));
+    };
+    files.add("/Textures/t_grey.png", flat(100, 100, 100, 255));
+    files.add("/Textures/t_orange.png", flat(255, 128, 0, 255));
+    files.add("/Textures/t_blue.png", flat(0, 0, 255, 128));
+    ScreensTest::screenMakers()[Rururuvo::ST_LevelSelect] = [] { return new Rururuvo::Screen_LevelSelect(); };
+    Torvane::PropertyList keys;
+    keys.setValueForKey("PackName", Torvane::Property("LP_ONE"));
+    Torvane::ScreenManager::pushScreen(Rururuvo::ST_LevelSelect, keys);
+    Torvane::ScreenManager::commitScreenChanges();
+    for (int i = 0; i < 30; ++i)
+        Torvane::ScreenManager::update(1.0f / 60.0f);
+    auto* screen = dynamic_cast<Rururuvo::Screen_LevelSelect*>(Torvane::ScreenManager::peekTop());
+    ASSERT_NE(screen, nullptr);
+    for (int id = 0; id < 10000; ++id)
+        if (Torvane::Widget* widget = screen->mWidgetMgr->getWidget(id))
+            widget->mVisible = false;
+    const auto texture = [](const char* path) {
+        return Torvane::TextureManager::getManager()->getTexture(path, Torvane::SharedPtr<Torvane::Callback>(),
+                                                                 Torvane::FileManager::PlatformPolicy(0), false);
+    };
+    const struct {
+        int id;
+        const char* picture;
+        int layer;
+        float x;
+    } layers[] = {{90001, "/Textures/t_grey.png", 0, 40.0f}, {90002, "/Textures/t_orange.png", 1, 40.0f},
+                  {90003, "/Textures/t_blue.png", 2, 50.0f}};
+    for (const auto& l : layers) {
+        auto* label = new Torvane::Widget_Label(l.id, Torvane::Vector2(l.x, 140.0f), Torvane::Vector2(20.0f, 20.0f),
+                                                texture(l.picture));
+        label->setLayer(l.layer);
+        screen->mWidgetMgr->addWidget(label, 0);
+    }
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    screen->draw(1);
+    const auto near = [](const TestSupport::Pixel& p, int r, int g, int b) {
+        return std::abs(p.r - r) <= 3 && std::abs(p.g - g) <= 3 && std::abs(p.b - b) <= 3;
+    };
+    const TestSupport::Pixel multiplied = gl().pixel(35, 140);
+    EXPECT_TRUE(near(multiplied, 100, 50, 0))
+        << "orange times grey: " << int(multiplied.r) << "," << int(multiplied.g) << "," << int(multiplied.b);
+    const TestSupport::Pixel over = gl().pixel(45, 140);
+    EXPECT_TRUE(near(over, 50, 25, 128)) << "half blue over it: " << int(over.r) << "," << int(over.g) << ","
+                                         << int(over.b);
 }
 
 } // namespace
