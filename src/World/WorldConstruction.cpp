@@ -172,9 +172,11 @@ void World::_deleteObjects()
 {
     // A balloon lets go of its spout when it is deleted; here the spout may
     // already be gone, whichever way the list runs.
+    // An object can carry the balloon's type without being one (a level file
+    // names its type), so the kind is asked of the object itself.
     for (InteractiveObject* object : mObjects)
-        if (object->mObjectType == InteractiveObject::OT_WATERBALLOON)
-            static_cast<WaterBalloon*>(object)->mAttachedSpout = nullptr;
+        if (auto* balloon = dynamic_cast<WaterBalloon*>(object))
+            balloon->mAttachedSpout = nullptr;
     while (!mObjects.empty()) {
         delete mObjects.back();
         mObjects.pop_back();
