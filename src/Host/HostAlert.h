@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Rururuvo {
+
+// One modal alert the host draws over the game: a title, a message, up to two
+// buttons and, for questions answered with a number, a digit field typed on
+// the keyboard. While it shows the game gets no update and no input.
+struct HostAlertRequest {
+    std::string title;
+    std::string message;
+    std::vector<std::string> buttons;  // at most two, left to right
+    bool digitField = false;
+    // Called once on the main thread when the alert closes: the index of the
+    // pressed button (-1 when dismissed without one) and the digits typed.
+    std::function<void(int button, const std::string& digits)> onClose;
+};
+
+// What the game's services need of the modal. The desktop host draws it;
+// tests record the requests and answer them.
+class HostAlertPresenter {
+public:
+    virtual ~HostAlertPresenter() = default;
+
+    // A request while one shows waits until the one showing closes.
+    virtual void showAlert(HostAlertRequest request) = 0;
+    virtual bool isAlertShowing() const = 0;
+};
+
+} // namespace Rururuvo
