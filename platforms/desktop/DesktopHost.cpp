@@ -32,6 +32,8 @@ const HostMessageDispatcher::BuildInfo kBuildInfo{"org.rururuvo.desktop", RURURU
                                                   RURURUVO_BUILD_DATE, "Linux desktop"};
 constexpr int kDefaultWindowHeight = 960;
 constexpr int kStoppedWaitMilliseconds = 100;
+// The modal redraws about as often as the display while it waits for input.
+constexpr int kCoveredWaitMilliseconds = 16;
 } // namespace
 
 DesktopHost::DesktopHost(const CommandLineOptions& options)
@@ -47,6 +49,13 @@ DesktopHost::DesktopHost(const CommandLineOptions& options)
       mDispatcher(mServices, kBuildInfo)
 {
     mLoop.setFixedStep(options.fixedDt);
+    mAlerts.setCoverHandlers([this] { mLifecycle.viewWillDisappear(); },
+                             [this] {
+                                 mLifecycle.viewWillAppear(nullptr);
+                                 mLifecycle.viewDidAppear();
+                             });
+    mLifecycle.setAlertPresenter(&mAlerts);
+    mInput.setModal(&mAlerts);
 }
 
 bool DesktopHost::_start()
@@ -145,7 +154,9 @@ int DesktopHost::run()
     int exitCode = 0;
     while (!mQuit) {
         SDL_Event event;
-        if (!mLoop.isAnimating()) {
+        // Minimised under the modal there is nothing to show either.
+        const bool covered = mAlerts.isAlertShowing() && !mLifecycle.headingToBG();
+        if (!mLoop.isAnimating() && !covered) {
             // Stopped: nothing to draw until the window comes back, but what
             // the workers hand over (analytics replies while minimised) still
             // reaches the main thread.
@@ -154,11 +165,23 @@ int DesktopHost::run()
             Torvane::MainThreadQueue::drain();
             continue;
         }
-        while (SDL_PollEvent(&event))
-            mInput.handle(event);
-        // Also sends the arrow keys' tilt.
-        mInput.update(SDL_GetTicks());
-        if (mQuit || !mLoop.isAnimating())
+        if (covered) {
+            // The game is frozen: no update, no tilt; the workers' results
+            // (downloads go on) still arrive.
+            if (SDL_WaitEventTimeout(&event, kCoveredWaitMilliseconds)) {
+                mInput.handle(event);
+                while (SDL_PollEvent(&event))
+                    mInput.handle(event);
+            }
+            Torvane::MainThreadQueue::drain();
+        } else {
+            while (SDL_PollEvent(&event))
+                mInput.handle(event);
+            // Also sends the arrow keys' tilt.
+            mInput.update(SDL_GetTicks());
+        }
+        const bool coveredNow = mAlerts.isAlertShowing() && !mLifecycle.headingToBG();
+        if (mQuit || (!mLoop.isAnimating() && !coveredNow))
             continue;
         const bool lastFrame = mOptions.frames >= 0 && framesRun + 1 >= mOptions.frames;
         if (lastFrame && !mOptions.screenshotPath.empty())
@@ -166,11 +189,17 @@ int DesktopHost::run()
                 if (!_writeScreenshot())
                     exitCode = 1;
             });
-        mCloudSync.update();
-        _updateDevFolder();
+        const bool frozen = coveredNow && !mLoop.isAnimating();
+        if (!frozen) {
+            mCloudSync.update();
+            _updateDevFolder();
+        }
         if (mFrameHook)
             mFrameHook(framesRun);
-        mLoop.drawFrame();
+        if (frozen)
+            _drawCoveredFrame();
+        else
+            mLoop.drawFrame();
         ++framesRun;
         if (lastFrame)
             break;
@@ -214,6 +243,16 @@ void DesktopHost::loseGraphics()
 {
     Torvane::TextureManager::getManager()->invalidateTextures(true);
     mLoop.setNeedsGraphicsRestore();
+}
+
+void DesktopHost::_drawCoveredFrame()
+{
+    mWindow.setFramebuffer();
+    mWindow.clearBuffers();
+    if (mLoop.initialized())
+        Torvane::ScreenManager::draw(15);
+    mAlerts.draw();
+    mWindow.presentFramebuffer();
 }
 
 bool DesktopHost::_writeScreenshot()

@@ -11,6 +11,7 @@
 #include "Host/CloudStore.h"
 #include "Host/FrameLoop.h"
 #include "Host/GameInitialiser.h"
+#include "Host/HostAlertView.h"
 #include "Host/HostLifecycle.h"
 #include "Host/HostMessageDispatcher.h"
 #include "Host/RururuvoMessageForwarder.h"
@@ -39,6 +40,9 @@ public:
     // restore screen on the next frame.
     void loseGraphics();
 
+    // The host-drawn modal every service that asks the player goes through.
+    HostAlertPresenter& alertPresenter() { return mAlerts; }
+
 private:
     bool _start();
     void _viewWillAppear();
@@ -49,6 +53,8 @@ private:
     // before the forwarder puts the dispatcher ahead of every game receiver.
     void _createMessageBridge();
     bool _writeScreenshot();
+    // The game's last picture, not updated, with the modal over it.
+    void _drawCoveredFrame();
 
     CommandLineOptions mOptions;
     UserFolders mFolders;
@@ -57,6 +63,7 @@ private:
     FrameClock mClock;
     FrameLoop mLoop;
     HostLifecycle mLifecycle;
+    HostAlertView mAlerts;
     std::unique_ptr<GameInitialiser> mInitialiser;
     bool mQuit = false;
     std::function<void(int)> mFrameHook;

@@ -1,5 +1,6 @@
 #include "InputRouter.h"
 
+#include "Host/HostAlertView.h"
 #include "ScreenManagement/ScreenManager.h"
 
 #include <SDL.h>
@@ -49,6 +50,8 @@ void InputRouter::setWindowSize(int width, int height)
 
 void InputRouter::handle(const SDL_Event& event)
 {
+    if (_modalInput(event))
+        return;
     switch (event.type) {
     case SDL_QUIT:
         if (mActions.quit)
@@ -129,6 +132,71 @@ void InputRouter::_windowEvent(const SDL_Event& event)
     default:
         break;
     }
+}
+
+bool InputRouter::_modalInput(const SDL_Event& event)
+{
+    if (!mModal || !mModal->isAlertShowing())
+        return false;
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEWHEEL:
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+        break;
+    default:
+        return false;
+    }
+    if (!mLastPositions.empty() || mLeftDown)
+        _cancelTouches();
+
+    if (event.type == SDL_KEYDOWN) {
+        const SDL_Keycode key = event.key.keysym.sym;
+        if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) {
+            if (!event.key.repeat)
+                mModal->dismiss();
+        } else if (key >= SDLK_0 && key <= SDLK_9) {
+            mModal->typeDigit(static_cast<char>('0' + (key - SDLK_0)));
+        } else if (key >= SDLK_KP_1 && key <= SDLK_KP_9) {
+            mModal->typeDigit(static_cast<char>('1' + (key - SDLK_KP_1)));
+        } else if (key == SDLK_KP_0) {
+            mModal->typeDigit('0');
+        } else if (key == SDLK_BACKSPACE) {
+            mModal->eraseDigit();
+        } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+            if (!event.key.repeat)
+                mModal->confirm();
+        } else if (key == SDLK_F11 && mActions.toggleFullscreen && !event.key.repeat) {
+            mActions.toggleFullscreen();
+        }
+        return true;
+    }
+
+    float wx = 0.0f, wy = 0.0f;
+    bool down = false;
+    if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
+        if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
+            return true;
+        wx = static_cast<float>(event.button.x);
+        wy = static_cast<float>(event.button.y);
+        down = event.type == SDL_MOUSEBUTTONDOWN;
+    } else if (event.type == SDL_FINGERDOWN || event.type == SDL_FINGERUP) {
+        wx = event.tfinger.x * static_cast<float>(mWindowWidth);
+        wy = event.tfinger.y * static_cast<float>(mWindowHeight);
+        down = event.type == SDL_FINGERDOWN;
+    } else {
+        return true;
+    }
+    const Torvane::Vector2 design = _designPoint(wx, wy);
+    if (down)
+        mModal->touchDown(design);
+    else
+        mModal->touchUp(design);
+    return true;
 }
 
 void InputRouter::_cancelTouches()

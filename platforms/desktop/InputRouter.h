@@ -12,6 +12,10 @@
 
 union SDL_Event;
 
+namespace Rururuvo {
+class HostAlertView;
+}
+
 namespace Rururuvo::Desktop {
 
 // Turns SDL events into what the screens expect of a touch device: fingers
@@ -63,6 +67,11 @@ public:
 
     void handle(const SDL_Event& event);
 
+    // While the host's modal shows it takes the pointer and the keys (digits,
+    // Backspace, Enter, Escape); the game gets none of them and its fingers
+    // down are lifted as cancelled first.
+    void setModal(HostAlertView* modal) { mModal = modal; }
+
     // Once per frame with SDL's millisecond clock: lifts the wheel fingers
     // once their gesture has been idle long enough, and sends the tilt of
     // the arrow keys.
@@ -78,6 +87,8 @@ private:
     void _key(const SDL_Event& event);
     void _keyUp(const SDL_Event& event);
     void _windowEvent(const SDL_Event& event);
+    // True when the modal shows and took (or swallowed) the event.
+    bool _modalInput(const SDL_Event& event);
     // Every finger down is lifted where it last was, as a cancelled touch.
     void _cancelTouches();
 
@@ -112,6 +123,7 @@ private:
     std::map<int, Torvane::Vector2> mLastPositions;
 
     TiltKeys mTilt;
+    HostAlertView* mModal = nullptr;
 };
 
 } // namespace Rururuvo::Desktop

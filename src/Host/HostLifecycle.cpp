@@ -7,6 +7,7 @@
 #include "Host/FrameLoop.h"
 #include "Host/FrameSurface.h"
 #include "Host/GameCenterManager.h"
+#include "Host/HostAlert.h"
 #include "Network/ServiceSettings.h"
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/PushCommand.h"
@@ -99,10 +100,13 @@ void HostLifecycle::suspended()
         _coverLevelWithPauseOverlay();
 
     Torvane::SoundManager* sound = Torvane::SoundManager::getInstancePtr();
-    mMusicWasPlaying = sound->isMusicPlaying();
-    if (mMusicWasPlaying)
-        GameSettings::musicOn = false;
-    sound->setAllPaused(true);
+    // Under a modal the music was already remembered when it covered the view.
+    if (!_covered()) {
+        mMusicWasPlaying = sound->isMusicPlaying();
+        if (mMusicWasPlaying)
+            GameSettings::musicOn = false;
+        sound->setAllPaused(true);
+    }
 
     Torvane::TextureManager::getManager()->memoryWarning(false);
     sound->optimize(true);
@@ -153,6 +157,23 @@ void HostLifecycle::viewDidAppear()
         mLoop.startAnimation();
 }
 
+void HostLifecycle::viewWillDisappear()
+{
+    mLoop.stopAnimation();
+    if (topScreenIs(kLevelScreen))
+        _coverLevelWithPauseOverlay();
+    Torvane::SoundManager* sound = Torvane::SoundManager::getInstancePtr();
+    mMusicWasPlaying = sound->isMusicPlaying();
+    if (mMusicWasPlaying)
+        GameSettings::musicOn = false;
+    sound->setAllPaused(true);
+}
+
+bool HostLifecycle::_covered() const
+{
+    return mAlerts && mAlerts->isAlertShowing();
+}
+
 void HostLifecycle::becomeActive()
 {
     startAnimationIfOnTop();
@@ -165,21 +186,25 @@ void HostLifecycle::becomeActive()
     }
 }
 
+// A modal over the view keeps the game frozen until it closes.
 void HostLifecycle::startAnimationIfOnTop()
 {
-    mLoop.startAnimation();
+    if (!_covered())
+        mLoop.startAnimation();
 }
 
 void HostLifecycle::regainedForeground()
 {
     Torvane::SoundManager* sound = Torvane::SoundManager::getInstancePtr();
-    if (mMusicWasPlaying) {
-        mMusicWasPlaying = false;
-        GameSettings::musicOn = true;
+    if (!_covered()) {
+        if (mMusicWasPlaying) {
+            mMusicWasPlaying = false;
+            GameSettings::musicOn = true;
+        }
+        // A level waits on its pause overlay, silent.
+        if (Torvane::ScreenManager::peekTop())
+            sound->setAllPaused(topScreenIs(kLevelScreen) || topScreenIs(kPauseOverlay));
     }
-    // A level waits on its pause overlay, silent.
-    if (Torvane::ScreenManager::peekTop())
-        sound->setAllPaused(topScreenIs(kLevelScreen) || topScreenIs(kPauseOverlay));
     sound->updateMusicMuteStatus();
     GameSettings::CurrentDeviceOrientation = 0;
 }

@@ -8,6 +8,7 @@ namespace Rururuvo {
 class CloudSync;
 class FrameLoop;
 class GameCenterManager;
+class HostAlertPresenter;
 
 // The application's answers to the platform's lifecycle: a level in play is
 // covered by the pause overlay before the game goes away, the music switch is
@@ -26,6 +27,9 @@ public:
     // Set once the game exists: progress follows the cloud copy on every
     // activation and goes out when the game leaves for the background.
     void setCloudSync(CloudSync* cloudSync) { mCloudSync = cloudSync; }
+    // The host's modal: while it shows, the view is covered and focus changes
+    // leave the music and the frame loop to the modal's own steps.
+    void setAlertPresenter(const HostAlertPresenter* alerts) { mAlerts = alerts; }
 
     // The application has started: the analytics client is made from the
     // service settings and logs the player's first events, then the launch
@@ -45,6 +49,10 @@ public:
     // initializeGame and its first picture presented.
     void viewWillAppear(const std::function<void()>& initializeGame);
     void viewDidAppear();
+    // A modal covers the view: the loop stops, a level in play goes under the
+    // pause overlay and sound pauses, remembering whether music played.
+    // viewWillAppear and viewDidAppear undo it when the modal closes.
+    void viewWillDisappear();
 
     void suspended();
     void regainedForeground();
@@ -64,10 +72,12 @@ public:
 
 private:
     void _coverLevelWithPauseOverlay();
+    bool _covered() const;
 
     FrameLoop& mLoop;
     GameCenterManager* mGameCenter = nullptr;
     CloudSync* mCloudSync = nullptr;
+    const HostAlertPresenter* mAlerts = nullptr;
     bool mHeadingToBG = false;
     // True at start, so the first return switches the music flag on.
     bool mMusicWasPlaying = true;

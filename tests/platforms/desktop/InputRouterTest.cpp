@@ -1,5 +1,7 @@
 #include "InputRouter.h"
 
+#include "Host/HostAlertView.h"
+
 #include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Torvane/ScreenManagement/RecordingScreen.h"
@@ -269,6 +271,50 @@ TEST_F(InputRouterTest, KeysAndWindowEvents)
     router.handle(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 160, 100 + 240));
     router.handle(mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 0, 100));
     EXPECT_EQ(received(), (std::vector<std::string>{"1:down#0(160,240)", "1:up#0(0,0)"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InputRouterTest, TheModalTakesThePointerAndTheKeysWhileItShows)
+{
+    Rururuvo::HostAlertView modal;
+    router.setModal(&modal);
+    std::vector<std::string> answers;
+    Rururuvo::HostAlertRequest request;
+    request.buttons = {"Cancel", "OK"};
+    request.digitField = true;
+    request.onClose = [&answers](int button, const std::string& digits) {
+        answers.push_back(std::to_string(button) + ":" + digits);
+    };
+
+    // A finger down when the modal opens is lifted, then the game hears nothing.
+    router.handle(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 320, 240));
+    modal.showAlert(request);
+    router.handle(mouseMotion(330, 250));
+    const Torvane::Rect ok = modal.layout().buttons[1];
+    const int x = 160 + static_cast<int>(ok.position.x + ok.size.x / 2.0f);
+    const int y = static_cast<int>(ok.position.y + ok.size.y / 2.0f);
+    for (SDL_Keycode k : {SDLK_4, SDLK_KP_2, SDLK_a, SDLK_7, SDLK_BACKSPACE, SDLK_UP})
+        router.handle(key(k));
+    router.handle(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, y));
+    router.handle(mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x, y));
+    EXPECT_EQ(answers, std::vector<std::string>{"1:42"});
+
+    // Escape dismisses the modal and is no back key; Enter takes the last button.
+    modal.showAlert(request);
+    router.handle(key(SDLK_ESCAPE));
+    EXPECT_FALSE(ScreenManager::mBackKeyPressed);
+    modal.showAlert(request);
+    router.handle(key(SDLK_RETURN));
+    EXPECT_EQ(answers, (std::vector<std::string>{"1:42", "-1:", "1:"}));
+    router.update(0);
+    EXPECT_EQ(received(), (std::vector<std::string>{"1:down#0(160,240)", "1:up#0(160,240)"}));
+
+    // Closed: the game has the input again.
+    router.handle(key(SDLK_ESCAPE));
+    EXPECT_TRUE(ScreenManager::mBackKeyPressed);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Host/HostLifecycle.h"
 
 #include "Host/FrameLoop.h"
+#include "Host/HostAlertView.h"
 #include "HostTestSupport.h"
 #include "Torvane/Sound/SoundManagerFixture.h"
 
@@ -197,4 +198,48 @@ TEST_F(HostLifecycleTest, TheFirstAppearanceInitialisesOnceAndAReappearanceWhile
     EXPECT_FALSE(loop.isAnimating());
     lifecycle.becomeActive();
     EXPECT_TRUE(loop.isAnimating());
+}
+
+TEST_F(HostLifecycleTest, AModalOverALevelFreezesItUnderThePauseOverlayUntilItCloses)
+{
+    Rururuvo::HostAlertView modal;
+    modal.setCoverHandlers([this] { mLifecycle.viewWillDisappear(); },
+                           [this] {
+                               mLifecycle.viewWillAppear(nullptr);
+                               mLifecycle.viewDidAppear();
+                           });
+    mLifecycle.setAlertPresenter(&modal);
+    showScreen(HostLifecycle::kLevelScreen);
+    mSound->setAllPaused(false);
+    ASSERT_TRUE(mSound->playMusicFromGroup(1, true));
+    GameSettings::musicOn = true;
+
+    Rururuvo::HostAlertRequest request;
+    request.buttons = {"OK"};
+    modal.showAlert(request);
+    EXPECT_EQ(stackNames(), (std::vector<unsigned int>{1, 5}));
+    EXPECT_FALSE(mLoop.isAnimating());
+    EXPECT_FALSE(musicHeard());
+    EXPECT_FALSE(GameSettings::musicOn);
+
+    // Focus going and coming back under the modal does not unfreeze the game
+    // nor forget that the music played.
+    mLifecycle.resignActive();
+    mLifecycle.becomeActive();
+    EXPECT_FALSE(mLoop.isAnimating());
+    EXPECT_FALSE(musicHeard());
+    EXPECT_TRUE(mLifecycle.musicWasPlaying());
+
+    modal.confirm();
+    EXPECT_TRUE(mLoop.isAnimating());
+    EXPECT_TRUE(GameSettings::musicOn);
+    EXPECT_TRUE(musicHeard());
+    EXPECT_EQ(stackNames(), (std::vector<unsigned int>{1, 5}));
+
+    // Over any other screen nothing is pushed.
+    showScreen(3);
+    modal.showAlert(request);
+    EXPECT_EQ(stackNames(), (std::vector<unsigned int>{3}));
+    modal.dismiss();
+    EXPECT_TRUE(mLoop.isAnimating());
 }
