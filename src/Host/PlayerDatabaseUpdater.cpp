@@ -6,6 +6,7 @@
 #include "Host/PlayerDatabaseCheck.h"
 #include "IO/FileHelper.h"
 #include "IO/FileManager.h"
+#include "IO/ZipUtilities.h"
 #include "Utilities/BroadcastManager.h"
 #include "Utilities/Clock.h"
 #include "Utilities/Logger.h"
@@ -254,8 +255,8 @@ bool PlayerDatabaseUpdater::_runStep(const std::string& userPath, int fromVersio
     runOnUserCopy("BEGIN");
     Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "attempting to run update script: %s\n", script.c_str());
     DatabaseManager::runSQL(kUserKey, script, completed, failed);
-    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "Content description %s not loaded: no content service yet\n",
-                   description.c_str());
+    Torvane::ZipUtilities::LoadArchiveDescription(description, GameSettings::UserStoreBasePath + "/Zolt/Content",
+                                                  false);
 
     sqlite3* db = DatabaseManager::getDatabase(kUserKey);
     const bool inTransaction = db && !sqlite3_get_autocommit(db);

@@ -20,8 +20,9 @@ STORYLINES = {
     'tolvek': ((60, 90, 70), (70, 80, 60), (150, 90, 190), (120, 200, 90)),
     'lost': ((20, 70, 130), (30, 50, 80), (240, 200, 80), (90, 200, 230)),
     'mystery': ((40, 20, 70), (30, 20, 50), (250, 240, 150), (190, 120, 240)),
+    'dovel': ((250, 170, 110), (90, 60, 40), (250, 110, 60), (250, 140, 70)),
 }
-TITLES = {'pobble': 'POBBLE', 'tolvek': 'TOLVEK', 'lost': 'LOST LEVELS', 'mystery': 'MYSTERY'}
+TITLES = {'pobble': 'POBBLE', 'tolvek': 'TOLVEK', 'lost': 'LOST LEVELS', 'mystery': 'MYSTERY', 'dovel': 'DOVEL'}
 
 
 def _backdrop_far():
@@ -93,6 +94,15 @@ def _main_picture(name):
         for _ in range(14):
             x, y, r = rng.uniform(0, 256), rng.uniform(0, 90), rng.uniform(2, 6)
             c.ellipse(x - r, y - r, x + r, y + r, outline=(200, 240, 255, 200), width=1)
+    elif name == 'dovel':
+        # Dunes under an evening sky and the demo's little flag.
+        c.polygon([(0, 84), (70, 70), (140, 88), (210, 72), (256, 80), (256, 128), (0, 128)], fill=ground + (255,))
+        c.polygon([(0, 104), (100, 94), (180, 108), (256, 98), (256, 128), (0, 128)],
+                  fill=tuple(v + 30 for v in ground) + (255,))
+        c.ellipse(40, 16, 84, 60, fill=(255, 235, 150, 255))
+        c.line([(196, 74), (196, 30)], INK, 3)
+        c.polygon([(196, 30), (232, 40), (196, 50)], fill=accent + (255,), outline=INK)
+        c.text(128, 40, 'DEMO', 26, WHITE, stroke=3, stroke_fill=INK)
     else:
         for _ in range(40):
             x, y = rng.uniform(0, 256), rng.uniform(0, 128)

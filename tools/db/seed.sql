@@ -130,7 +130,9 @@ INSERT INTO HubInfo (ID, Storyline, TitleTexture, MainTexture, FrameTexture, Tex
   (3, 2, 'hub_title_lost.png', 'hub_main_lost.png', 'hub_frame_lost.png', '200 235 255', 'HUB_LOST_LINE_1', '',
    '☆', '', '', '', '', '', 'HUB_PLAY', '', 0, 3, ''),
   (4, 3, 'hub_title_mystery.png', 'hub_main_mystery.png', 'hub_frame_mystery.png', '235 210 255', '', 'HUB_MYSTERY_LINE_2',
-   '≛', '', '', '', '', '', 'HUB_PLAY', 'HUB_NEW_MYSTERY', 0, 4, '');
+   '≛', '', '', '', '', '', 'HUB_PLAY', 'HUB_NEW_MYSTERY', 0, 4, ''),
+  (85, -1, 'hub_title_dovel.png', 'hub_main_dovel.png', 'hub_frame_dovel.png', '255 236 210', 'HUB_DOVEL_LINE_1',
+   'HUB_DOVEL_LINE_2', '', '', '', '', '', '', 'HUB_PLAY', '', 1, 5, '');
 
 -- Tolvek's challenges: his first pack replayed under the goal tracker's extra
 -- requirements (Desc is a text key). Not yet offered inside the levels.

@@ -3,6 +3,7 @@
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
+#include "Game/PushLevelHandler.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/Particles/ParticleSet.h"
 #include "Graphics/Sprite.h"
@@ -147,8 +148,7 @@ void Screen_MainMenu::_announceGameLoaded()
     Torvane::DeepLink::RegisterScreen(ST_Upsell, "ST_Upsell");
     Torvane::DeepLink::RegisterScreen(ST_UpsellTillowmere2, "ST_UpsellTillowmere2");
     Torvane::DeepLink::RegisterScreen(ST_Hub, "ST_Hub", {"FocusOnStoryLine"});
-    // Pushed levels arrive with a later service.
-    Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_DEBUG, "no pushed-level handler to start yet\n");
+    PushLevelHandler::Initialise();
     Torvane::PushCommand::OnGameLoaded();
     send(MID_AnnounceGameLoaded);
     mGameLoadedAnnounced = true;

@@ -42,7 +42,7 @@ TEST_F(HostAlertViewGLTest, DrawsOverTheFrameWithItsTextsAndButtons)
     EXPECT_LT(corner.r + corner.b, 20);
 
     const HostAlertView::Layout parts = view.layout();
-    const auto inside = [](const Torvane::Rect& r, float fx, float fy) {
+    const auto inside = [this](const Torvane::Rect& r, float fx, float fy) {
         return gl().pixel(static_cast<int>(r.position.x + r.size.x * fx), static_cast<int>(r.position.y + r.size.y * fy));
     };
     // The panel's edge is light, the buttons are blue, the field white.
@@ -53,7 +53,7 @@ TEST_F(HostAlertViewGLTest, DrawsOverTheFrameWithItsTextsAndButtons)
     EXPECT_GT(brightness(inside(parts.digitField, 0.05f, 0.5f)), 700);
 
     // Texts: dark pixels in the title's band, light ones on each button.
-    const auto countInBand = [](int top, int bottom, int left, int right, auto&& test) {
+    const auto countInBand = [this](int top, int bottom, int left, int right, auto&& test) {
         int count = 0;
         for (int y = top; y < bottom; ++y)
             for (int x = left; x < right; ++x)

@@ -120,12 +120,25 @@ TEST_F(PlayerDatabaseUpdaterTest, UpgradesOneStepPerCallToleratingARepeatedAlter
     useScripts("scripts");
     makeUserCopy("db/user_v7.sql");
     EXPECT_EQ(mUpdater.getDatabaseUpdateSteps(mUser, mSeed), 2);
+    // The 7-to-8 step's content description retires a downloaded file; it
+    // cannot reach beyond the downloaded content.
+    const std::string savedStore = Rururuvo::GameSettings::UserStoreBasePath;
+    Rururuvo::GameSettings::UserStoreBasePath = mFolder;
+    const std::filesystem::path retired = std::filesystem::path(mFolder) / "Zolt/Content/Textures/retired.png";
+    std::filesystem::create_directories(retired.parent_path());
+    std::ofstream(retired) << "old";
+    std::ofstream(mFolder + "/canary") << "alive";
 
     EXPECT_TRUE(mUpdater.updateDatabase(mUser, mSeed));
+    Rururuvo::GameSettings::UserStoreBasePath = savedStore;
     EXPECT_EQ(mUpdater.mErrorCount, 0);
     EXPECT_EQ(PlayerDatabaseUpdater::readVersion(mUser), 8);
     EXPECT_EQ(playerDataRows("Step7To8"), 1);
     EXPECT_EQ(playerDataRows("Step8To9"), 0);
+    EXPECT_FALSE(std::filesystem::exists(retired));
+    EXPECT_TRUE(std::filesystem::exists(mFolder + "/canary"));
+    EXPECT_TRUE(std::filesystem::exists(std::string(TEST_FIXTURES_DIR) +
+                                        "/db/scripts/Data/UpdateScripts/zolt_update_7_8_lite.xml"));
 
     EXPECT_TRUE(mUpdater.updateDatabase(mUser, mSeed));
     EXPECT_EQ(PlayerDatabaseUpdater::readVersion(mUser), 9);

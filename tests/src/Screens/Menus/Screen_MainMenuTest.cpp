@@ -479,3 +479,25 @@ TEST_F(MainMenuTest, AMenuWithoutABootAnnouncesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// An opened level address waits for the boot, then reaches the flow
+// controller (this menu's database lists no levels, so it is refused there).
+TEST_F(MainMenuTest, AHeldLevelAddressStartsItsLevelOnceTheGameHasLoaded)
+{
+    playerDatabase(kBirthDateKnown);
+    EXPECT_FALSE(Torvane::PushCommand::Parse("rururuvo://level:pushed_1"));
+    openMenu(withKey("FirstLoad", Torvane::Property(1)));
+    const int32_t savedSeverity = Torvane::Logger::mMinimalSeverityToLog;
+    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 200 && !(menu() && menu()->mGameLoadedAnnounced); ++i)
+        frame();
+    const std::string log = testing::internal::GetCapturedStderr();
+    Torvane::Logger::mMinimalSeverityToLog = savedSeverity;
+    ASSERT_TRUE(menu() && menu()->mGameLoadedAnnounced);
+    EXPECT_NE(log.find("trying to play: filename /Levels/pushed_1"), std::string::npos) << log;
+}
+
+} // namespace
