@@ -98,7 +98,7 @@ TEST_F(HubUpsellGLTest, TheHubDrawsItsSeedPanelsFromShippedContent)
 {
     auto* hub = dynamic_cast<Rururuvo::Screen_Hub*>(openAddress("rururuvo://screen:ST_Hub"));
     ASSERT_NE(hub, nullptr);
-    EXPECT_EQ(hub->mButtonInfos.size(), 4u);
+    EXPECT_EQ(hub->mButtonInfos.size(), 5u) << "four storylines and the demo's panel";
     EXPECT_EQ(hub->mLockedButtons.size(), 3u) << "a fresh player has no Pobble star yet";
     expectEveryWidgetShipped(hub);
     for (size_t i = 0; i < hub->mParticleTextures.size(); ++i)
