@@ -4,7 +4,9 @@ their frames, from the descriptions in tools/objects/*.json.
 Description format (one JSON object per file; sizes in object units, colours
 as [r, g, b] or [r, g, b, a]):
 
-  "file":       the object file, "/Objects/<name>.hs".
+  "file":       the object file, "/Objects/<name>.hs". A description
+                without one makes its sprite files only (pictures other
+                code draws, such as the editor palette's icons).
   "shapes":     collision polygons, in shape-index order. Each entry is one of
                 {"polygon": [[x, y], ...]}
                 {"rect": [w, h], "centre": [x, y]}            (centre optional)
@@ -79,7 +81,7 @@ def _slab_frame(spec):
 
 def normalise(spec):
     """The description in the general form (the slab form converted)."""
-    if 'frame' not in spec:
+    if 'frame' not in spec or 'file' not in spec:
         return spec
     hx, hy = spec['size'][0] / 2.0, spec['size'][1] / 2.0
     return {
@@ -243,4 +245,5 @@ def build_objects(source, out, packer):
     for spec in specs:
         for sprite in spec.get('sprites', []):
             write(out, sprite['file'], sprite_xml(sprite))
-        write(out, spec['file'], object_xml(spec))
+        if 'file' in spec:
+            write(out, spec['file'], object_xml(spec))
