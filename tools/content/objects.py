@@ -32,6 +32,8 @@ as [r, g, b] or [r, g, b, a]):
                 in frame pixels, y downwards (the picture as it should look;
                 the frames are stored upside down for the y-up world camera,
                 see upright_for_world).
+  "spritesOf":  instead of "sprites": the object file of another description
+                whose sprite list this object shows as well.
   "properties": [[key, value], ...] default properties, written in this order.
   "extraXml":   raw XML lines written inside the root after DefaultProperties,
                 for elements a kind reads itself (links, sprite roles ...).
@@ -203,6 +205,10 @@ def load_specs(source):
         if entry.endswith('.json'):
             with open(os.path.join(source, entry), encoding='utf-8') as f:
                 specs.append(normalise(json.load(f)))
+    by_file = {spec['file']: spec for spec in specs if 'file' in spec}
+    for spec in specs:
+        if 'spritesOf' in spec:
+            spec['sprites'] = by_file[spec['spritesOf']]['sprites']
     return specs
 
 
