@@ -134,12 +134,12 @@ shot mystery_show tool --level /Levels/hidden_cave --skip-show --step-frames 380
 shot comic_strip tool --screen 11
 shot pause_overlay tool --level "$PLAYED_LEVEL" --step-frames 180 --screen 5
 shot results tool --level "$PLAYED_LEVEL" --step-frames 420 --win
-# The level editor on a shipped level, alone on the stack as it is opened.
-shot editor tool --only-screen 8 --key "Level=/Levels/split_stream.png" --step-frames 10
-# Screens that are still placeholders show their names.
-for entry in 9:editor_object_select 10:editor_object_editor; do
-    shot "${entry#*:}" tool --screen "${entry%%:*}"
-done
+# The level editor on a shipped level, alone on the stack as it is opened,
+# and the palette and the object editor it opens over itself.
+EDITOR=(--only-screen 8 --key "Level=/Levels/split_stream.png")
+shot editor tool "${EDITOR[@]}" --step-frames 10
+shot editor_object_select tool "${EDITOR[@]}" --step-frames 10 --screen 9
+shot editor_object_editor tool "${EDITOR[@]}" --step-frames 10 --screen 10 --key "Object=/Objects/star.hs"
 
 if [ ${#FAILED[@]} -gt 0 ]; then
     echo "screenshots: ${#FAILED[@]} failed: ${FAILED[*]}" >&2

@@ -1,6 +1,7 @@
 """The level editor's own pictures: the room marker, the white link line the
-editor tints, and the faces of its snap, platinum view and platinum type
-buttons."""
+editor tints, the faces of its snap, platinum view, platinum type and
+rotation lock buttons, and the white cave tiles the object palette tints
+behind the mystery caves, which draw nothing of their own there."""
 
 from draw import Canvas
 
@@ -63,9 +64,53 @@ def platinum_type(w):
         w.png('/Textures/editor_ptype%s.png' % name, c.result())
 
 
+def rotation_lock(w):
+    for name, colour in [('on', (90, 220, 110, 255)), ('off', (120, 120, 130, 255))]:
+        c = _face()
+        # A turning arrow, and a padlock across it when turning is locked.
+        c.ellipse(14, 14, 50, 50, outline=colour, width=4)
+        c.polygon([(44, 8), (56, 20), (40, 22)], fill=colour)
+        if name == 'on':
+            c.rect(22, 30, 42, 48, fill=colour, outline=EDGE, width=2, radius=3)
+            c.ellipse(25, 19, 39, 37, outline=colour, width=4)
+        w.png('/Textures/editor_rotationlock_%s.png' % name, c.result())
+
+
+# The cave pockets in object units (a 3.2-unit square, centred), as the cave
+# objects' shapes give them; a 1:2 slope is a low and a high piece side by side.
+CAVE_TILES = {
+    'square': [(-1.6, -1.6), (1.6, -1.6), (1.6, 1.6), (-1.6, 1.6)],
+    'slant_mid': [(-1.6, -1.6), (1.6, -1.6), (1.6, 1.6)],
+    'slant_low': [(-1.6, -1.6), (1.6, -1.6), (1.6, 0.0)],
+    'slant_high': [(-1.6, -1.6), (1.6, -1.6), (1.6, 1.6), (-1.6, 0.0)],
+}
+
+
+def _tile_points(points):
+    """Object units onto a 64-pixel tile that spans 4 units, y downwards."""
+    return [(32 + 16 * u, 32 - 16 * v) for u, v in points]
+
+
+def cave_tiles(w):
+    for name, points in sorted(CAVE_TILES.items()):
+        c = Canvas(64, 64)
+        c.polygon(_tile_points(points), fill=(255, 255, 255, 150), outline=(255, 255, 255, 255))
+        c.line(_tile_points(points + points[:1]), fill=(255, 255, 255, 255), width=2)
+        w.png('/Textures/editor_cave_%s.png' % name, c.result())
+    c = Canvas(64, 64)
+    # Sparkles leaving along the spawner's angle (to the right).
+    c.ellipse(14, 22, 34, 42, fill=(255, 255, 255, 255))
+    for k, (x, y) in enumerate([(42, 26), (50, 36), (57, 28)]):
+        r = 4 - k
+        c.ellipse(x - r, y - r, x + r, y + r, fill=(255, 255, 255, 220))
+    w.png('/Textures/editor_cave_particle_spawner.png', c.result())
+
+
 def editor(w):
     target(w)
     line(w)
     snap(w)
     platinum_view(w)
     platinum_type(w)
+    rotation_lock(w)
+    cave_tiles(w)

@@ -4,7 +4,9 @@ their frames, from the descriptions in tools/objects/*.json.
 Description format (one JSON object per file; sizes in object units, colours
 as [r, g, b] or [r, g, b, a]):
 
-  "file":       the object file, "/Objects/<name>.hs".
+  "file":       the object file, "/Objects/<name>.hs". A description
+                without one makes its sprite files only (pictures other
+                code draws, such as the editor palette's icons).
   "shapes":     collision polygons, in shape-index order. Each entry is one of
                 {"polygon": [[x, y], ...]}
                 {"rect": [w, h], "centre": [x, y]}            (centre optional)
@@ -30,6 +32,8 @@ as [r, g, b] or [r, g, b, a]):
                 in frame pixels, y downwards (the picture as it should look;
                 the frames are stored upside down for the y-up world camera,
                 see upright_for_world).
+  "spritesOf":  instead of "sprites": the object file of another description
+                whose sprite list this object shows as well.
   "properties": [[key, value], ...] default properties, written in this order.
   "extraXml":   raw XML lines written inside the root after DefaultProperties,
                 for elements a kind reads itself (links, sprite roles ...).
@@ -79,7 +83,7 @@ def _slab_frame(spec):
 
 def normalise(spec):
     """The description in the general form (the slab form converted)."""
-    if 'frame' not in spec:
+    if 'frame' not in spec or 'file' not in spec:
         return spec
     hx, hy = spec['size'][0] / 2.0, spec['size'][1] / 2.0
     return {
@@ -201,6 +205,10 @@ def load_specs(source):
         if entry.endswith('.json'):
             with open(os.path.join(source, entry), encoding='utf-8') as f:
                 specs.append(normalise(json.load(f)))
+    by_file = {spec['file']: spec for spec in specs if 'file' in spec}
+    for spec in specs:
+        if 'spritesOf' in spec:
+            spec['sprites'] = by_file[spec['spritesOf']]['sprites']
     return specs
 
 
@@ -243,4 +251,5 @@ def build_objects(source, out, packer):
     for spec in specs:
         for sprite in spec.get('sprites', []):
             write(out, sprite['file'], sprite_xml(sprite))
-        write(out, spec['file'], object_xml(spec))
+        if 'file' in spec:
+            write(out, spec['file'], object_xml(spec))

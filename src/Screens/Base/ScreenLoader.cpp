@@ -4,8 +4,9 @@
 #include "Editor/Screen_AchievementsTest.h"
 #include "Editor/Screen_AnimationTest.h"
 #include "Editor/Screen_Editor.h"
+#include "Editor/Screen_EditorObjectEditor.h"
+#include "Editor/Screen_EditorObjectSelect.h"
 #include "ScreenManagement/ScreenManager.h"
-#include "Screens/Base/PlaceholderScreen.h"
 #include "Screens/Base/ScreenTypes.h"
 #include "Screens/System/Screen_Dialogue.h"
 #include "Screens/System/Screen_FullScreenAlert.h"
@@ -94,6 +95,10 @@ Torvane::GameScreen* ScreenLoader::createScreen(unsigned int screenId)
         return new Screen_DovelDemo();
     case ST_Editor:
         return new Screen_Editor();
+    case ST_EditorObjectSelect:
+        return new Screen_EditorObjectSelect();
+    case ST_EditorObjectEditor:
+        return new Screen_EditorObjectEditor();
     case ST_Collectibles:
         return new Screen_Collectibles();
     case ST_Achievements:
@@ -113,11 +118,8 @@ Torvane::GameScreen* ScreenLoader::createScreen(unsigned int screenId)
     case ST_AchievementsTest:
         return new Screen_AchievementsTest();
     default:
-        break;
+        return nullptr;
     }
-    if (PlaceholderScreen::rowFor(screenId))
-        return new PlaceholderScreen(screenId);
-    return nullptr;
 }
 
 void ScreenLoader::screenFromName(void* request)

@@ -6,9 +6,8 @@ class GameScreen;
 
 namespace Rururuvo {
 
-// Turns screen ids into screen objects for the screen manager. Ids whose
-// screen is not written yet get a PlaceholderScreen, so that every path of
-// the game can be walked; ids that name no screen give null.
+// Turns screen ids into screen objects for the screen manager; ids that name
+// no screen give null.
 class ScreenLoader {
 public:
     // request points to a ScreenManager::ScreenLoadParams.

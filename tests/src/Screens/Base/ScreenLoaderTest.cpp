@@ -5,7 +5,6 @@
 #include "Graphics/GUI/Widget_PushButton.h"
 #include "ScreenManagement/Transition_Fade.h"
 #include "ScreenManagement/TransitionLoader.h"
-#include "Screens/Base/PlaceholderScreen.h"
 #include "Screens/Base/ScreenLoader.h"
 #include "Sound/AudioDevice.h"
 #include "Sound/SoundManager.h"
@@ -17,7 +16,6 @@
 #include <memory>
 #include <set>
 
-using Rururuvo::PlaceholderScreen;
 using Rururuvo::ScreenLoader;
 
 namespace {
@@ -37,8 +35,8 @@ protected:
         ScreenLoader::reset();
     }
 
-    // The real main menu under the placeholders: with the birth date known
-    // it stays alone on the stack instead of sending the player to the age gate.
+    // The real main menu: with the birth date known it stays alone on the
+    // stack instead of sending the player to the age gate.
     void openPlayerWithBirthDate()
     {
         openPlayerDatabase("CREATE TABLE PlayerData(ID INTEGER PRIMARY KEY, EventName TEXT, EventValue INTEGER, "
@@ -67,28 +65,6 @@ TEST_F(ScreenLoaderTest, EveryAssignedIdMakesAFreshScreenOfItsIdAndTheOthersNone
     }
 }
 
-TEST_F(ScreenLoaderTest, PlaceholdersNameTheirClassAndWhoReplacesThem)
-{
-    const struct {
-        unsigned int id;
-        const char* className;
-        const char* replacedBy;
-    } cases[] = {
-        {9, "Screen_EditorObjectSelect", "a later issue"},
-        {10, "Screen_EditorObjectEditor", "a later issue"},
-    };
-    for (const auto& c : cases) {
-        const PlaceholderScreen::Row* row = PlaceholderScreen::rowFor(c.id);
-        ASSERT_NE(row, nullptr) << c.id;
-        EXPECT_STREQ(row->className, c.className);
-        EXPECT_STREQ(row->replacedBy, c.replacedBy);
-    }
-    // Screens whose class exists are not stood in for.
-    for (unsigned int id : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u, 19u, 21u, 23u,
-                            25u, 26u, 27u, 28u, 29u, 30u, 32u, 34u, 36u, 37u, 38u, 24u, 0u})
-        EXPECT_EQ(PlaceholderScreen::rowFor(id), nullptr) << id;
-}
-
 TEST_F(ScreenLoaderTest, TheGamesTransitionFactoryLeavesEveryTypeToTheEngine)
 {
     Rururuvo::CustomTransitionLoader::init();
@@ -104,7 +80,7 @@ TEST_F(ScreenLoaderTest, TheGamesTransitionFactoryLeavesEveryTypeToTheEngine)
     EXPECT_EQ(request.transition, nullptr);
 }
 
-TEST_F(ScreenLoaderTest, InstalledLoaderServesThePushesAndPlaceholdersLeaveOnTheBackKey)
+TEST_F(ScreenLoaderTest, InstalledLoaderServesThePushes)
 {
     openPlayerWithBirthDate();
     Torvane::ScreenManager::reset();
@@ -121,18 +97,6 @@ TEST_F(ScreenLoaderTest, InstalledLoaderServesThePushesAndPlaceholdersLeaveOnThe
     Torvane::ScreenManager::mBackKeyPressed = true;
     frames(2);
     EXPECT_EQ(ScreensTest::stackIds(), (std::vector<unsigned int>{3}));
-
-    // Alone, the back key goes to the main menu afresh.
-    Torvane::ScreenManager::popAllScreens();
-    Torvane::ScreenManager::pushScreen(9);
-    Torvane::ScreenManager::commitScreenChanges();
-    frames(1);
-    Torvane::ScreenManager::mBackKeyPressed = true;
-    frames(1);
-    EXPECT_TRUE(Torvane::ScreenManager::peekTop()->mLeaving);
-    frames(120, 0.05f);
-    EXPECT_EQ(ScreensTest::stackIds(), (std::vector<unsigned int>{3}));
-    EXPECT_FALSE(Torvane::ScreenManager::peekTop()->mLeaving) << "a fresh main menu";
 }
 
 // Focus sounds: the press tone is low, the release tone high, so the mix

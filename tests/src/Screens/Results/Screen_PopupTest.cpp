@@ -5,7 +5,6 @@
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_PushButton.h"
-#include "Screens/Base/PlaceholderScreen.h"
 #include "Screens/Base/ScreenLoader.h"
 #include "Utilities/Random.h"
 

@@ -1,0 +1,14 @@
+<?xml version="1.0" encoding="UTF-8"?>
+<InteractiveObject>
+  <Shapes>
+    <Shape>
+      <Point pos="-1.6 -1.6"/>
+      <Point pos="1.6 -1.6"/>
+      <Point pos="1.6 1.6"/>
+      <Point pos="-1.6 1.6"/>
+    </Shape>
+  </Shapes>
+  <DefaultProperties>
+    <Property name="MaterialType" value="-1"/>
+  </DefaultProperties>
+</InteractiveObject>

@@ -1,0 +1,291 @@
+// The developer folder end to end: the game started with a folder of its
+// own, driven by fingers from the folder's level list to the editor, the
+// palette and a save that lands in the folder and comes back on reload.
+
+#include "src/Host/HeadlessHostDoubles.h"
+#include "support/GameProcessState.h"
+#include "support/HeadlessGL.h"
+#include "Torvane/Graphics/TextureTestSupport.h"
+
+#include "Editor/Screen_Editor.h"
+#include "Editor/Screen_EditorObjectSelect.h"
+#include "Game/GameSettings.h"
+#include "Graphics/GUI/WidgetManager.h"
+#include "Graphics/GUI/Widget_PushButton.h"
+#include "Host/FrameLoop.h"
+#include "Host/GameInitialiser.h"
+#include "Host/HostLifecycle.h"
+#include "Host/HostMessageDispatcher.h"
+#include "Host/RururuvoMessageForwarder.h"
+#include "Interactive/InteractiveObject.h"
+#include "Math/ScreenCoord.h"
+#include "Network/ServiceSettings.h"
+#include "ScreenManagement/ScreenManager.h"
+#include "Screens/Base/ScreenLoader.h"
+#include "Screens/Base/ScreenTypes.h"
+#include "Screens/Base/VLScreen.h"
+#include "Screens/Choosers/Screen_LevelSelect.h"
+#include "Sound/SoundManager.h"
+#include "Transitions/CustomTransitionLoader.h"
+#include "Utilities/Logger.h"
+#include "XKVAnalytics.h"
+#include "XKVConnectionQueueManager.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Rururuvo::GameSettings;
+using Torvane::Vector2;
+
+constexpr double kStep = 1.0 / 60.0;
+constexpr int kPatience = 900;
+constexpr int kAgeDrum = 21;
+constexpr int kAgeConfirm = 23;
+constexpr int kEditorAdd = 5;
+constexpr int kEditorSave = 7;
+constexpr int kEditorReload = 10;
+constexpr int kEditorEdit = 18;
+constexpr int kObjectEditorBack = 1;
+constexpr int kObjectEditorSave = 10;
+
+std::string contents(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class DevFolderEndToEndGLTest : public TestSupport::GLTest {
+protected:
+    int targetWidth() const override { return 320; }
+    int targetHeight() const override { return 480; }
+
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        useScreenProjection();
+        mSavedSeverity = Torvane::Logger::mMinimalSeverityToLog;
+        mFolder = fs::temp_directory_path() / ("rururuvo-dev-folder-" + std::to_string(getpid()));
+        fs::remove_all(mFolder);
+        fs::create_directories(mFolder / "user");
+        dev = mFolder / "dev";
+        fs::create_directories(dev / "Content/Levels/Workshop");
+        fs::copy_file(fs::path(CONTENT_DIR) / "Levels/test.png", dev / "Content/Levels/Workshop/bench.png");
+        fs::copy_file(fs::path(CONTENT_DIR) / "Levels/test.xml", dev / "Content/Levels/Workshop/bench.xml");
+
+        mDispatcher = std::make_unique<Rururuvo::HostMessageDispatcher>(mServices,
+                                                                       Rururuvo::HostMessageDispatcher::BuildInfo());
+        mLoop = std::make_unique<Rururuvo::FrameLoop>(mSurface, [] { return 0.0; });
+        mLoop->setFixedStep(kStep);
+        mLifecycle = std::make_unique<Rururuvo::HostLifecycle>(*mLoop);
+
+        Rururuvo::GameInitialiser::Setup setup;
+        setup.contentDir = CONTENT_DIR;
+        setup.libraryDir = (mFolder / "user").string();
+        setup.devDir = dev.string();
+        setup.environment = [](const char*) -> const char* { return nullptr; };
+        setup.beforeMainMenu = [] {
+            Torvane::SoundManager::sOutput = Torvane::AUDIO_OUTPUT_NOSOUND;
+            Torvane::SoundManager::getInstancePtr()->init("/Audio/sounds.xml", 16000);
+            Rururuvo::CustomTransitionLoader::init();
+            Rururuvo::ScreenLoader::install();
+        };
+        setup.createMessageBridge = [this] {
+            mDispatcher->setGameCenterManager(mInitialiser->gameCenterManager());
+            mDispatcher->setHostLifecycle(mLifecycle.get());
+            mDispatcher->setGameInitialiser(mInitialiser.get());
+            mForwarder = std::make_unique<Rururuvo::RururuvoMessageForwarder>(mDispatcher.get());
+        };
+        mInitialiser = std::make_unique<Rururuvo::GameInitialiser>(setup, *mLoop, *mLifecycle);
+    }
+
+    void TearDown() override
+    {
+        mLifecycle->terminate();
+        XKVConnectionQueueManager::shutdown();
+        XKVAnalytics::destroySharedInstance();
+        XKVAnalytics::resetProcessState();
+        Torvane::ServiceSettings::reset();
+        Torvane::ScreenManager::reset();
+        mForwarder.reset();
+        mInitialiser.reset();
+        mLifecycle.reset();
+        mLoop.reset();
+        mDispatcher.reset();
+        TestSupport::resetGameProcessState();
+        fs::remove_all(mFolder);
+        Torvane::Logger::mMinimalSeverityToLog = mSavedSeverity;
+        TestSupport::restoreDefaultGLState();
+    }
+
+    void frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            mLoop->drawFrame();
+    }
+
+    static Torvane::GameScreen* top() { return Torvane::ScreenManager::peekTop(); }
+
+    ::testing::AssertionResult reach(unsigned int name)
+    {
+        for (int i = 0; i < kPatience; ++i) {
+            mLoop->drawFrame();
+            Torvane::GameScreen* screen = top();
+            if (screen && screen->mName == name && !Torvane::ScreenManager::isTransitioning() &&
+                Torvane::ScreenManager::mPrepList.empty()) {
+                frames(30);
+                if (top() && top()->mName == name)
+                    return ::testing::AssertionSuccess();
+            }
+        }
+        return ::testing::AssertionFailure() << "screen " << name << " is not on top; "
+                                             << (top() ? static_cast<int>(top()->mName) : -1) << " is";
+    }
+
+    // A finger down and up at a point in fractions of the screen.
+    void tapAt(const Vector2& at)
+    {
+        Torvane::ScreenManager::touchDown(0, at);
+        frames(2);
+        Torvane::ScreenManager::touchUp(0, at);
+        frames(2);
+    }
+
+    ::testing::AssertionResult tap(int id)
+    {
+        auto* screen = dynamic_cast<Rururuvo::VLScreen*>(top());
+        Torvane::Widget* widget = screen ? screen->mWidgetMgr->getWidget(id) : nullptr;
+        if (!widget)
+            return ::testing::AssertionFailure() << "screen " << top()->mName << " has no widget " << id;
+        const Vector2 point = widget->getWorldPosition();
+        tapAt(Vector2(point.x / Torvane::ScreenCoord::sScreenSize.x, point.y / Torvane::ScreenCoord::sScreenSize.y));
+        return ::testing::AssertionSuccess();
+    }
+
+    // The level chooser's listing row that shows a text.
+    ::testing::AssertionResult tapRow(const std::string& text)
+    {
+        auto* chooser = dynamic_cast<Rururuvo::Screen_LevelSelect*>(top());
+        if (!chooser)
+            return ::testing::AssertionFailure() << "no level chooser on top";
+        for (int id = Rururuvo::Screen_LevelSelect::FIRST_LISTING_ENTRY;
+             id <= Rururuvo::Screen_LevelSelect::LAST_LISTING_ENTRY; ++id) {
+            auto* row = dynamic_cast<Torvane::Widget_PushButton*>(chooser->mWidgetMgr->getWidget(id));
+            if (row && row->mText == text)
+                return tap(id);
+        }
+        return ::testing::AssertionFailure() << "no row shows " << text;
+    }
+
+    void passAgeGate()
+    {
+        ASSERT_TRUE(reach(Rururuvo::ST_AgeGate));
+        auto* gate = dynamic_cast<Rururuvo::VLScreen*>(top());
+        const Vector2 point = gate->mWidgetMgr->getWidget(kAgeDrum)->getWorldPosition();
+        const Vector2 drum(point.x / Torvane::ScreenCoord::sScreenSize.x, point.y / Torvane::ScreenCoord::sScreenSize.y);
+        Torvane::ScreenManager::touchDown(0, drum);
+        frames(1);
+        for (int step = 1; step <= 10; ++step) {
+            Torvane::ScreenManager::touchMoved(0, drum + Vector2(0.0f, 0.02f * step),
+                                               drum + Vector2(0.0f, 0.02f * (step - 1)));
+            frames(1);
+        }
+        Torvane::ScreenManager::touchUp(0, drum + Vector2(0.0f, 0.2f));
+        frames(120);
+        ASSERT_TRUE(tap(kAgeConfirm));
+        ASSERT_TRUE(reach(Rururuvo::ST_MainMenu));
+    }
+
+    static Rururuvo::Screen_Editor* editor() { return dynamic_cast<Rururuvo::Screen_Editor*>(top()); }
+
+    static size_t madeFrom(const std::string& file)
+    {
+        size_t count = 0;
+        for (const Rururuvo::Screen_Editor::ObjectData& entry : editor()->mObjects)
+            count += entry.file == file;
+        return count;
+    }
+
+    fs::path mFolder;
+    fs::path dev;
+    HostTestSupport::NoServices mServices;
+    HostTestSupport::OffscreenSurface mSurface;
+    std::unique_ptr<Rururuvo::HostMessageDispatcher> mDispatcher;
+    std::unique_ptr<Rururuvo::FrameLoop> mLoop;
+    std::unique_ptr<Rururuvo::HostLifecycle> mLifecycle;
+    std::unique_ptr<Rururuvo::GameInitialiser> mInitialiser;
+    std::unique_ptr<Rururuvo::RururuvoMessageForwarder> mForwarder;
+    int32_t mSavedSeverity = 0;
+};
+
+TEST_F(DevFolderEndToEndGLTest, ListEditAddFromThePaletteSaveIntoTheFolderAndReload)
+{
+    Torvane::ServiceSettings::load((mFolder / "user").string(), CONTENT_DIR);
+    mLifecycle->didFinishLaunching("0.1.0", "org.rururuvo.desktop");
+    mLifecycle->viewWillAppear([this] { mInitialiser->initializeGame(); });
+    mLifecycle->viewDidAppear();
+    ASSERT_NE(mInitialiser->devFolder(), nullptr) << "the folder is not served";
+    passAgeGate();
+
+    // The chooser without a pack lists the content's levels folder, the
+    // developer folder's "Workshop" among its folders.
+    mLifecycle->handleURL("rururuvo://screen:ST_LevelSelect");
+    ASSERT_TRUE(reach(Rururuvo::ST_LevelSelect));
+    ASSERT_TRUE(tapRow("Workshop"));
+    frames(5);
+    ASSERT_TRUE(reach(Rururuvo::ST_LevelSelect));
+    ASSERT_TRUE(tapRow("bench"));
+    ASSERT_TRUE(reach(Rururuvo::ST_Editor));
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->mLevel, "/Levels/Workshop/bench.png");
+    // Object files are the content's: the folder serves no ".hs".
+    const std::string balloon = "/Objects/balloon.hs";
+    EXPECT_EQ(madeFrom(balloon), 0u);
+
+    ASSERT_TRUE(tap(kEditorAdd));
+    ASSERT_TRUE(reach(Rururuvo::ST_EditorObjectSelect));
+    auto* palette = dynamic_cast<Rururuvo::Screen_EditorObjectSelect*>(top());
+    ASSERT_NE(palette, nullptr);
+    ASSERT_EQ(palette->mPreviews.count(balloon), 1u);
+    EXPECT_GT(palette->mPreviews.size(), 30u);
+    const Vector2 centre = palette->mPreviews[balloon]->mAABB.getCenter();
+    const Vector2 view = palette->mCameraSize;
+    const Vector2 at(centre.x / view.x + 0.5f, 0.5f - centre.y / view.y);
+    ASSERT_TRUE(at.x > 0.0f && at.x < 1.0f && at.y > 0.0f && at.y < 1.0f) << "off the view";
+    tapAt(at);
+    ASSERT_TRUE(reach(Rururuvo::ST_Editor));
+    EXPECT_EQ(madeFrom(balloon), 1u);
+
+    // The added object is selected: its definition opens in the object
+    // editor, whose save lands in the folder too.
+    ASSERT_TRUE(tap(kEditorEdit));
+    ASSERT_TRUE(reach(Rururuvo::ST_EditorObjectEditor));
+    ASSERT_TRUE(tap(kObjectEditorSave));
+    EXPECT_NE(contents(dev / "Content/Objects/balloon.hs").find("<UVs>"), std::string::npos);
+    ASSERT_TRUE(tap(kObjectEditorBack));
+    ASSERT_TRUE(reach(Rururuvo::ST_Editor));
+
+    ASSERT_TRUE(tap(kEditorSave));
+    const std::string saved = contents(dev / "Content/Levels/Workshop/bench.xml");
+    EXPECT_NE(saved.find(balloon), std::string::npos) << saved;
+
+    // What the reload opens comes from the folder: the store's copy is gone.
+    fs::remove(mFolder / "user/Levels/Workshop/bench.xml");
+    ASSERT_TRUE(tap(kEditorReload));
+    frames(5);
+    ASSERT_TRUE(reach(Rururuvo::ST_Editor));
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(madeFrom(balloon), 1u);
+}
+
+} // namespace
