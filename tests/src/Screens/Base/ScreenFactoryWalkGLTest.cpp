@@ -4,6 +4,7 @@
 // context and then backed out of; the run must log no error and no missing
 // file.
 
+#include "Torvane/Graphics/TextureTestSupport.h"
 #include "src/Host/HeadlessHostDoubles.h"
 #include "support/GameProcessState.h"
 #include "support/HeadlessGL.h"
@@ -42,6 +43,13 @@
 namespace {
 
 using HostTestSupport::NoServices;
+
+// The host's services, counting the requests to end the game.
+class Services : public NoServices {
+public:
+    void quitMainLoop() override { ++quits; }
+    int quits = 0;
+};
 using HostTestSupport::OffscreenSurface;
 using Rururuvo::GameSettings;
 using Torvane::Property;
@@ -56,22 +64,15 @@ constexpr int kRunFrames = 45;
 // they are real screens. Empty this list when they are.
 const unsigned int kStillToCome[] = {Rururuvo::ST_EditorObjectSelect, Rururuvo::ST_EditorObjectEditor};
 
-// The keys a won level hands the results and, for a mystery level, the show
-// after them.
-PropertyList wonLevel(bool mystery)
+// The keys a won level hands the results.
+PropertyList wonLevel()
 {
     PropertyList keys;
-    keys.setValueForKey("Stars", Property(mystery ? 1 : 2));
+    keys.setValueForKey("Stars", Property(2));
     keys.setValueForKey("PlayTime", Property(12.0f));
     keys.setValueForKey("ParTime", Property(30.0f));
     keys.setValueForKey("Drops", Property(25));
-    keys.setValueForKey("NewStars", Property(mystery ? 1 : 2));
-    if (mystery) {
-        keys.setValueForKey("IsMystery", Property(1));
-        keys.setValueForKey("StarType", Property(0));
-        keys.setValueForKey("MysteryStars", Property(1));
-        keys.setValueForKey("TotalMysteryStars", Property(1));
-    }
+    keys.setValueForKey("NewStars", Property(2));
     return keys;
 }
 
@@ -88,41 +89,76 @@ struct Push {
     std::function<PropertyList()> keys;
 };
 
-// How each screen is opened. A screen over a level starts the level through
-// the game's flow (the level file and storyline); the pushes follow it.
+// What the back key does to a screen on top.
+enum class Back {
+    Leaves,      // takes it off the stack
+    Pauses,      // the level: covered by the pause overlay, the player's way out
+    EndsTheGame, // the main menu: asks the host to end the game
+    ByItself,    // gone on its own before any key, its work done
+    Ignored,     // stays: the screen ignores the key by design
+};
+
+// How each screen is opened. With a level the game's flow starts it (the level
+// file and storyline) and shows what it shows first: the pack's cut-scene,
+// then the level; the pushes follow once the level is up.
 struct Visit {
     unsigned int id;
     const char* level;
     int storyline;
     std::vector<Push> pushes;
+    Back back = Back::Leaves;
+    // What the host does after the pushes, when the screen is its answer.
+    std::function<void()> then;
+    // The screens under it once it is on top, bottom first, where a caller
+    // leaves some.
+    std::vector<unsigned int> under;
 };
 
-std::vector<Visit> visits()
+std::vector<Visit> visits(Rururuvo::FrameLoop& loop)
 {
     const auto none = [] { return PropertyList(); };
     const std::string editedLevel = "/Levels/first_dig.png";
     std::vector<Visit> table = {
-        {Rururuvo::ST_MenuOverlay, "/Levels/first_dig", 0, {{Rururuvo::ST_MenuOverlay, none}}},
-        {Rururuvo::ST_Popup, "/Levels/first_dig", 0, {{Rururuvo::ST_Popup, [] { return wonLevel(false); }}}},
-        {Rururuvo::ST_MysteryShow, "/Levels/hidden_cave", 3,
-         {{Rururuvo::ST_Popup, [] { return wonLevel(true); }}, {Rururuvo::ST_MysteryShow, [] { return wonLevel(true); }}}},
+        {Rururuvo::ST_WaterTest, "/Levels/downhill", 0, {}, Back::Pauses},
+        {Rururuvo::ST_MainMenu, nullptr, 0, {{Rururuvo::ST_MainMenu, none}}, Back::EndsTheGame},
+        // The first level of the first pack opens on the pack's cut-scene.
+        {Rururuvo::ST_PuppetShow, "/Levels/first_dig", 0, {}},
+        // The host's answer to a lost graphics context, over the running game.
+        {Rururuvo::ST_GraphicsContextRestore, nullptr, 0, {{Rururuvo::ST_MainMenu, none}}, Back::ByItself,
+         [&loop] { loop.setNeedsGraphicsRestore(); }, {Rururuvo::ST_MainMenu}},
+        {Rururuvo::ST_MenuOverlay, "/Levels/first_dig", 0, {{Rururuvo::ST_MenuOverlay, none}}, Back::Leaves, nullptr,
+         {Rururuvo::ST_WaterTest}},
+        {Rururuvo::ST_Popup, "/Levels/first_dig", 0, {{Rururuvo::ST_Popup, wonLevel}}, Back::Leaves, nullptr,
+         {Rururuvo::ST_WaterTest}},
+        // Pushed by the choosers with the key they all give it; the back key
+        // is ignored while it hands the game over to the host.
+        {Rururuvo::ST_GameTransition, nullptr, 0,
+         {{Rururuvo::ST_GameTransition, [] { return keys({{"UnloadCharacters", Property(1)}}); }}}, Back::Ignored},
+        // The mystery pack's opening cut-scene hands over to its level, the
+        // results and the show over them.
+        {Rururuvo::ST_MysteryShow, "/Levels/hidden_cave", 3, {}, Back::Leaves, nullptr,
+         {Rururuvo::ST_WaterTest, Rururuvo::ST_Popup}},
         {Rururuvo::ST_Editor, nullptr, 0, {{Rururuvo::ST_Editor, [=] { return keys({{"Level", Property(editedLevel)}}); }}}},
         {Rururuvo::ST_EditorObjectSelect, nullptr, 0,
          {{Rururuvo::ST_Editor, [=] { return keys({{"Level", Property(editedLevel)}}); }},
-          {Rururuvo::ST_EditorObjectSelect, none}}},
+          {Rururuvo::ST_EditorObjectSelect, none}},
+         Back::Leaves, nullptr, {Rururuvo::ST_Editor}},
         {Rururuvo::ST_EditorObjectEditor, nullptr, 0,
          {{Rururuvo::ST_Editor, [=] { return keys({{"Level", Property(editedLevel)}}); }},
-          {Rururuvo::ST_EditorObjectEditor, [] { return keys({{"Object", Property("/Objects/basic_drain.hs")}}); }}}},
+          {Rururuvo::ST_EditorObjectEditor, [] { return keys({{"Object", Property("/Objects/basic_drain.hs")}}); }}},
+         Back::Leaves, nullptr, {Rururuvo::ST_Editor}},
     };
     // The others open on a fresh stack, the level screen through the flow.
     for (unsigned int id = 1; id <= 38; ++id) {
         if (id == 24 || id == 33 || id == 35)
             continue;
         if (std::none_of(table.begin(), table.end(), [&](const Visit& visit) { return visit.id == id; }))
-            table.push_back(id == Rururuvo::ST_WaterTest ? Visit{id, "/Levels/first_dig", 0, {}}
-                                                         : Visit{id, nullptr, 0, {{id, none}}});
+            table.push_back(Visit{id, nullptr, 0, {{id, none}}});
     }
-    std::sort(table.begin(), table.end(), [](const Visit& a, const Visit& b) { return a.id < b.id; });
+    // The hand-over screen frees the sound manager and the object pictures
+    // as the game is left: it comes last.
+    const auto order = [](const Visit& visit) { return visit.id == Rururuvo::ST_GameTransition ? 1000u : visit.id; };
+    std::sort(table.begin(), table.end(), [&](const Visit& a, const Visit& b) { return order(a) < order(b); });
     return table;
 }
 
@@ -233,6 +269,14 @@ protected:
 
     static Torvane::GameScreen* top() { return Torvane::ScreenManager::peekTop(); }
 
+    static std::vector<unsigned int> stackIds()
+    {
+        std::vector<unsigned int> ids;
+        for (Torvane::GameScreen* screen : Torvane::ScreenManager::mScreenStack)
+            ids.push_back(screen->mName);
+        return ids;
+    }
+
     static bool quiet() { return !Torvane::ScreenManager::isTransitioning() && Torvane::ScreenManager::mPrepList.empty(); }
 
     // Frames until the screen is on top with no change under way.
@@ -269,7 +313,7 @@ protected:
     }
 
     std::filesystem::path mFolder;
-    NoServices mServices;
+    Services mServices;
     OffscreenSurface mSurface;
     std::unique_ptr<TestSupport::StderrCapture> mCapture;
     std::unique_ptr<Rururuvo::HostMessageDispatcher> mDispatcher;
@@ -287,7 +331,7 @@ TEST_F(ScreenFactoryWalkGLTest, EveryScreenOpensRunsDrawsAndBacksOutCleanly)
     for (const std::string& line : newBadLines())
         ADD_FAILURE() << "booting logged: " << line;
 
-    for (const Visit& visit : visits()) {
+    for (const Visit& visit : visits(*mLoop)) {
         SCOPED_TRACE("screen " + std::to_string(visit.id));
         if (std::find(std::begin(kStillToCome), std::end(kStillToCome), visit.id) != std::end(kStillToCome))
             continue;
@@ -295,33 +339,63 @@ TEST_F(ScreenFactoryWalkGLTest, EveryScreenOpensRunsDrawsAndBacksOutCleanly)
         Torvane::ScreenManager::popAllScreens();
         if (visit.level) {
             GameSettings::goPlayLevel(visit.level, -1, std::vector<int>{visit.storyline});
-            ASSERT_TRUE(settle(Rururuvo::ST_WaterTest)) << "the level under it does not open";
+            if (!visit.pushes.empty())
+                ASSERT_TRUE(settle(Rururuvo::ST_WaterTest)) << "the level under it does not open";
         }
         for (const Push& push : visit.pushes) {
             PropertyList list = push.keys();
             Torvane::ScreenManager::pushScreen(push.id, list);
         }
         Torvane::ScreenManager::commitScreenChanges();
+        if (visit.then) {
+            frames(2);
+            visit.then();
+        }
 
         // Entered: on top once the change is done; then run and drawn.
-        bool entered = false;
+        bool entered = false, seen = false;
         for (int i = 0; i < kPatience && !entered; ++i) {
             mLoop->drawFrame();
+            seen = seen || (top() && top()->mName == visit.id);
             entered = top() && top()->mName == visit.id && quiet();
+            if (visit.back == Back::ByItself && seen && !Torvane::ScreenManager::getScreenWithName(visit.id))
+                break;
         }
-        ASSERT_TRUE(entered) << "never on top; the stack ends with "
-                             << (top() ? static_cast<int>(top()->mName) : -1);
+        ASSERT_TRUE(entered || (seen && visit.back == Back::ByItself))
+            << "never on top; the stack ends with " << (top() ? static_cast<int>(top()->mName) : -1);
+        if (entered && !visit.under.empty()) {
+            std::vector<unsigned int> stack = visit.under;
+            stack.push_back(visit.id);
+            EXPECT_EQ(stackIds(), stack);
+        }
         frames(kRunFrames);
 
-        // Backed out: the back key takes it off the stack.
+        // Backed out (a screen that left by itself is done).
         if (Torvane::ScreenManager::getScreenWithName(visit.id)) {
+            const int quits = mServices.quits;
             Torvane::ScreenManager::mBackKeyPressed = true;
-            bool gone = false;
-            for (int i = 0; i < kPatience && !gone; ++i) {
+            bool done = false;
+            for (int i = 0; i < kPatience && !done; ++i) {
                 mLoop->drawFrame();
-                gone = !Torvane::ScreenManager::getScreenWithName(visit.id) && quiet();
+                switch (visit.back) {
+                case Back::Leaves:
+                    done = !Torvane::ScreenManager::getScreenWithName(visit.id) && quiet();
+                    break;
+                case Back::Pauses:
+                    done = top() && top()->mName == Rururuvo::ST_MenuOverlay && quiet();
+                    break;
+                case Back::EndsTheGame:
+                    done = mServices.quits == quits + 1;
+                    break;
+                case Back::ByItself:
+                    done = !Torvane::ScreenManager::getScreenWithName(visit.id);
+                    break;
+                case Back::Ignored:
+                    done = i >= 60 && top() && top()->mName == visit.id;
+                    break;
+                }
             }
-            EXPECT_TRUE(gone) << "the back key does not leave it";
+            EXPECT_TRUE(done) << "the back key does not do its part";
         }
         frames(5);
         for (const std::string& line : newBadLines())
