@@ -9,6 +9,7 @@
 #include "support/GameProcessState.h"
 #include "support/HeadlessGL.h"
 #include "support/LogLines.h"
+#include "support/PictureCheck.h"
 
 #include "Game/GameSettings.h"
 #include "Graphics/GUI/WidgetManager.h"
@@ -148,7 +149,7 @@ std::vector<Visit> visits(Rururuvo::FrameLoop& loop)
           {Rururuvo::ST_EditorObjectEditor, [] { return keys({{"Object", Property("/Objects/basic_drain.hs")}}); }}},
          Back::Leaves, nullptr, {Rururuvo::ST_Editor}},
     };
-    // The others open on a fresh stack, the level screen through the flow.
+    // The others open alone on a fresh stack (24, 33 and 35 name no screen).
     for (unsigned int id = 1; id <= 38; ++id) {
         if (id == 24 || id == 33 || id == 35)
             continue;
@@ -369,6 +370,10 @@ TEST_F(ScreenFactoryWalkGLTest, EveryScreenOpensRunsDrawsAndBacksOutCleanly)
             EXPECT_EQ(stackIds(), stack);
         }
         frames(kRunFrames);
+        // A picture the game could not find is drawn as the magenta checker.
+        const TestSupport::HeadlessGL& gl = TestSupport::HeadlessGL::instance();
+        const TestSupport::Picture frame{gl.width(), gl.height(), gl.readAll()};
+        EXPECT_EQ(TestSupport::countPlaceholderPixels(frame, 2), 0u) << "a missing picture is drawn";
 
         // Backed out (a screen that left by itself is done).
         if (Torvane::ScreenManager::getScreenWithName(visit.id)) {
