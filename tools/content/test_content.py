@@ -71,7 +71,7 @@ BROKEN = [
     ('the version row', sql("DELETE FROM Settings WHERE Name='DatabaseVersion'"), 'DatabaseVersion'),
     ('a language row that must stay absent', sql("INSERT INTO Settings VALUES ('PreferredLanguage', '0')"),
      'PreferredLanguage'),
-    ('a gap in the regular pack IDs', sql("UPDATE LevelPackInfo SET ID=40 WHERE PackName='LP_TWO'"), 'LP_THREE'),
+    ('a gap in the regular pack IDs', sql("UPDATE LevelPackInfo SET ID=60 WHERE PackName='LP_TWO'"), 'LP_THREE'),
     ('a secret pack with a positive ID', sql(
         "UPDATE LevelPackInfo SET ID=50 WHERE PackName='LP_SECRET'"), 'LP_SECRET'),
     ('SQL in a hub counter', sql(

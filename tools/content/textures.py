@@ -30,6 +30,8 @@ REPEATING = [
     '/Textures/shower_curtain_tolvek', '/Textures/shower_curtain_lost', '/Textures/shower_curtain_mystery',
     '/Textures/hexagon_tiles', '/Textures/tolvek_bricks_green',
     '/Textures/pack_tile_four', '/Textures/shower_curtain_04',
+    '/Textures/pack_tile_draskel', '/Textures/shower_curtain_draskel',
+    '/Textures/pack_tile_summer', '/Textures/shower_curtain_summer',
     '/Textures/pattern_wind_zone', '/Textures/lock_gray_water', '/Textures/world_star_strip',
 ] + results_textures.REPEATING + hub_textures.REPEATING + extras_textures.REPEATING
 # Scrolled sideways only: the duck's fill moves its water up and down
@@ -463,7 +465,8 @@ def ui(w):
     for name, colour in [('shower_curtain_01', (60, 150, 220)), ('shower_curtain_02', (220, 120, 60)),
                          ('shower_curtain_bonus', (150, 90, 200)), ('shower_curtain_03', (90, 190, 110)),
                          ('shower_curtain_tolvek', (120, 170, 60)), ('shower_curtain_lost', (170, 150, 120)),
-                         ('shower_curtain_mystery', (70, 60, 140)), ('shower_curtain_04', (200, 170, 60))]:
+                         ('shower_curtain_mystery', (70, 60, 140)), ('shower_curtain_04', (200, 170, 60)),
+                         ('shower_curtain_draskel', (150, 150, 160)), ('shower_curtain_summer', (250, 190, 70))]:
         image = Image.new('RGBA', (128, 128))
         pixels = []
         for y in range(128):
@@ -480,7 +483,9 @@ def ui(w):
                                   ('pack_tile_tolvek', 54, (90, 140, 60), (160, 210, 110)),
                                   ('pack_tile_lost', 55, (150, 130, 100), (215, 200, 170)),
                                   ('pack_tile_mystery', 56, (50, 40, 110), (120, 100, 190)),
-                                  ('pack_tile_four', 57, (170, 150, 110), (235, 215, 160))]:
+                                  ('pack_tile_four', 57, (170, 150, 110), (235, 215, 160)),
+                                  ('pack_tile_draskel', 58, (110, 110, 120), (190, 190, 200)),
+                                  ('pack_tile_summer', 59, (220, 180, 90), (255, 235, 150))]:
         w.jpg('/Textures/%s.jpg' % name, draw.colourise(draw.noise(256, seed, cells=4, octaves=3), low, high))
         w.png('/Textures/%s_lighting.png' % name, draw.radial(128, (255, 255, 255, 255), (120, 110, 100, 255), 1.5))
     for name, colour, digit in [('pack_icon_one', (250, 210, 40, 255), '1'), ('pack_icon_two', (90, 200, 250, 255), '2'),
@@ -488,7 +493,9 @@ def ui(w):
                                 ('pack_icon_tolvek', (140, 200, 70, 255), 'T'),
                                 ('pack_icon_lost', (200, 170, 120, 255), 'L'),
                                 ('pack_icon_mystery', (120, 90, 220, 255), '?'),
-                                ('pack_icon_four', (230, 170, 60, 255), '4')]:
+                                ('pack_icon_four', (230, 170, 60, 255), '4'),
+                                ('pack_icon_draskel', (160, 160, 170, 255), '5'),
+                                ('pack_icon_summer', (250, 150, 40, 255), '6')]:
         c = Canvas(128, 128)
         c.ellipse(4, 4, 124, 124, fill=colour, outline=(60, 40, 20, 255), width=5)
         c.text(64, 66, digit, 72, (255, 255, 255, 255), stroke=4, stroke_fill=(60, 40, 20, 255))
@@ -644,6 +651,38 @@ def pack_chooser(w):
     teaser.ellipse(4, 4, 124, 124, fill=(70, 170, 90, 255), outline=(20, 60, 30, 255), width=5)
     teaser.text(64, 66, '?', 72, (255, 255, 255, 255), stroke=4, stroke_fill=(20, 60, 30, 255))
     w.png('/Textures/pack_icon_tolvek_teaser.png', teaser.result())
+    pobble = Canvas(128, 128)
+    pobble.ellipse(4, 4, 124, 124, fill=(250, 210, 40, 255), outline=(60, 40, 20, 255), width=5)
+    pobble.polygon([(84, 30), (84, 98), (34, 64)], fill=(255, 255, 255, 255))
+    w.png('/Textures/pack_icon_pobble_teaser.png', pobble.result())
+    calendar = Canvas(128, 128)
+    calendar.rect(12, 20, 116, 116, fill=(255, 250, 235, 255), outline=(120, 90, 30, 255), width=5, radius=10)
+    calendar.rect(12, 20, 116, 46, fill=(240, 120, 40, 255), radius=10)
+    for row in range(3):
+        for col in range(4):
+            calendar.rect(22 + col * 24, 54 + row * 20, 38 + col * 24, 68 + row * 20, fill=(250, 190, 70, 255))
+    w.png('/Textures/pack_icon_calendar.png', calendar.result())
+    gift = Canvas(128, 128)
+    gift.rect(18, 50, 110, 118, fill=(220, 60, 80, 255), outline=(110, 20, 40, 255), width=4)
+    gift.rect(10, 34, 118, 54, fill=(240, 80, 100, 255), outline=(110, 20, 40, 255), width=4)
+    gift.rect(56, 34, 72, 118, fill=(255, 220, 90, 255))
+    gift.ellipse(36, 12, 64, 38, outline=(255, 220, 90, 255), width=6)
+    gift.ellipse(64, 12, 92, 38, outline=(255, 220, 90, 255), width=6)
+    w.png('/Textures/pack_icon_gift.png', gift.result())
+    merch = Canvas(128, 128)
+    merch.ellipse(20, 44, 112, 116, fill=(250, 210, 40, 255), outline=(120, 80, 10, 255), width=4)
+    merch.ellipse(56, 12, 104, 60, fill=(250, 210, 40, 255), outline=(120, 80, 10, 255), width=4)
+    merch.polygon([(100, 34), (122, 40), (100, 46)], fill=(240, 130, 30, 255))
+    merch.ellipse(82, 26, 90, 34, fill=(30, 30, 30, 255))
+    w.png('/Textures/pack_icon_merch.png', merch.result())
+    soon = Canvas(128, 128)
+    soon.rect(6, 6, 122, 122, fill=(40, 90, 150, 255), outline=(250, 240, 210, 255), width=5, radius=16)
+    soon.text(64, 66, '...', 64, (255, 255, 255, 255))
+    w.png('/Textures/pack_icon_coming_soon.png', soon.result())
+    more = Canvas(128, 128)
+    more.rect(6, 6, 122, 122, fill=(90, 60, 150, 255), outline=(250, 240, 210, 255), width=5, radius=16)
+    more.text(64, 66, '+', 80, (255, 255, 255, 255), stroke=4, stroke_fill=(40, 20, 80, 255))
+    w.png('/Textures/pack_icon_more_games.png', more.result())
     badge = Canvas(64, 64)
     badge.polygon(draw.star_points(32, 32, 30, 20), fill=(230, 50, 50, 255))
     badge.text(32, 33, 'NEW', 16, (255, 255, 255, 255))

@@ -42,13 +42,28 @@ INSERT INTO PlayerData (ID, EventName, EventValue, EventStringValue) VALUES
   (21, 'ZoltDownloadWasInterrupted', 0, ''),
   (22, 'ShouldDeleteLocalZoltCat', 0, '');
 
--- The pack chooser's teaser page of the second storyline, after the packs
--- of the first (room is left for more packs before it).
+-- The pack chooser's pages that are not packs, after the packs of the first
+-- storyline (room is left for more packs before them): the teasers of both
+-- storylines, the calendar (a tile that tells when it opens), the gift and
+-- merchandise tiles, and the two tiles the host lays its adverts over, which
+-- open the paid edition's and the other games' pages.
 INSERT INTO LevelPackInfo (ID, PackName, Unlocked, HasPlayed, StarsRequired, TileTexture, LightingColor,
     CurtainTexture, LockColor, HasAlerted, PackType, Hidden, PackIcon, StartDate, EndDate, Storyline,
     DuckTextureSuffix, FB_AlbumName, DisplayPackName, GrayType) VALUES
   (20, 'TOLVEK_STORY_TITLE_COMING', 1, 0, 0, 'pack_tile_one', '255 255 255', 'shower_curtain_01', '40 90 60', 0,
-   1, 0, 'pack_icon_tolvek_teaser', NULL, NULL, 0, '', '', '', 0);
+   1, 0, 'pack_icon_tolvek_teaser', NULL, NULL, 0, '', '', '', 0),
+  (21, 'LP_POBBLE', 1, 0, 0, 'pack_tile_one', '255 255 255', 'shower_curtain_01', '96 72 40', 0,
+   1, 0, 'pack_icon_pobble_teaser', NULL, NULL, 0, '', '', '', 0),
+  (22, 'CALENDAR_PROMO', 0, 0, 0, 'pack_tile_summer', '255 255 255', 'shower_curtain_summer', '120 90 30', 0,
+   1, 0, 'pack_icon_calendar', '2027-06-21 00:00:00', NULL, 0, '', '', '', 0),
+  (23, 'GIFT_APP', 1, 0, 0, 'pack_tile_one', '255 255 255', 'shower_curtain_01', '96 72 40', 0,
+   1, 0, 'pack_icon_gift', NULL, NULL, 0, '', '', '', 0),
+  (24, 'MERCH_CALLOUT', 1, 0, 0, 'pack_tile_one', '255 255 255', 'shower_curtain_01', '96 72 40', 0,
+   1, 0, 'pack_icon_merch', NULL, NULL, 0, '', '', '', 0),
+  (25, 'COMING_SOON', 1, 0, 0, 'pack_tile_one', '255 255 255', 'shower_curtain_01', '96 72 40', 0,
+   1, 0, 'pack_icon_coming_soon', NULL, NULL, 0, '', '', '', 0),
+  (26, 'MORE_OMBREL', 1, 0, 0, 'pack_tile_one', '255 255 255', 'shower_curtain_01', '96 72 40', 0,
+   1, 0, 'pack_icon_more_games', NULL, NULL, 0, '', '', '', 0);
 
 -- Cross-sell stays off (Show 0); the host rewrites all three rows at once.
 INSERT INTO ADSettings (ScreenName, Show, PreferAD, Flavor, Interval) VALUES

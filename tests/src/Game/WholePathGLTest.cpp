@@ -8,6 +8,7 @@
 #include "src/Host/HeadlessHostDoubles.h"
 #include "support/GameProcessState.h"
 #include "support/HeadlessGL.h"
+#include "support/LogLines.h"
 
 #include "Animation/SkeletalAnimation/CharacterManager.h"
 #include "Database/DatabaseManager.h"
@@ -88,55 +89,8 @@ constexpr int kResultsNext = 1;
 // The results take presses once all of them are shown.
 constexpr int kResultsShown = 7;
 
-// Standard error into a file for the length of the run (the logger writes
-// there), so its lines can be read back.
-class StderrCapture {
-public:
-    explicit StderrCapture(std::filesystem::path file) : mFile(std::move(file))
-    {
-        std::fflush(stderr);
-        mSaved = dup(2);
-        std::FILE* target = std::fopen(mFile.c_str(), "w");
-        if (target) {
-            dup2(fileno(target), 2);
-            std::fclose(target);
-        }
-    }
-    ~StderrCapture() { release(); }
-
-    std::string release()
-    {
-        if (mSaved >= 0) {
-            std::fflush(stderr);
-            dup2(mSaved, 2);
-            close(mSaved);
-            mSaved = -1;
-        }
-        std::ifstream in(mFile);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-private:
-    std::filesystem::path mFile;
-    int mSaved = -1;
-};
-
-// Lines of a log that report an error or a file the game asked for and did
-// not find.
-std::vector<std::string> badLines(const std::string& log)
-{
-    static const std::regex bad(R"(\] (ERROR|FATAL):|FAILED TO FIND|not found|missing|cannot open|can't open|could not open|no such file)",
-                                std::regex::icase);
-    std::vector<std::string> found;
-    std::istringstream lines(log);
-    std::string line;
-    while (std::getline(lines, line))
-        if (std::regex_search(line, bad))
-            found.push_back(line);
-    return found;
-}
+using TestSupport::StderrCapture;
+using TestSupport::badLines;
 
 const char* screenName(unsigned int name)
 {

@@ -65,6 +65,7 @@ const char* const kLevels[] = {
     "green_chute", "poison_steps",
     "mining_lazer", "S3_TOBIS_LEVEL", "deep_secret",
     "updraft", "log_lift",
+    "new_plumber", "ash_heap", "paddling_pool", "sprinkler",
     "downhill__m", "hidden_cave__m",
 };
 

@@ -1,0 +1,73 @@
+#pragma once
+
+// Reading back what a run of the game logged: standard error (where the
+// logger writes) captured into a file, and the lines of it that report an
+// error or a file the game asked for and did not find.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace TestSupport {
+
+class StderrCapture {
+public:
+    explicit StderrCapture(std::filesystem::path file) : mFile(std::move(file))
+    {
+        std::fflush(stderr);
+        mSaved = dup(2);
+        std::FILE* target = std::fopen(mFile.c_str(), "w");
+        if (target) {
+            dup2(fileno(target), 2);
+            std::fclose(target);
+        }
+    }
+    ~StderrCapture() { release(); }
+
+    // What was written so far; the capture goes on.
+    std::string text() const
+    {
+        std::fflush(stderr);
+        std::ifstream in(mFile);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+
+    // Gives standard error back and returns everything written to it.
+    std::string release()
+    {
+        if (mSaved >= 0) {
+            std::fflush(stderr);
+            dup2(mSaved, 2);
+            close(mSaved);
+            mSaved = -1;
+        }
+        return text();
+    }
+
+private:
+    std::filesystem::path mFile;
+    int mSaved = -1;
+};
+
+inline std::vector<std::string> badLines(const std::string& log)
+{
+    static const std::regex bad(R"(\] (ERROR|FATAL):|FAILED TO FIND|not found|missing|cannot open|can't open|could not open|no such file)",
+                                std::regex::icase);
+    std::vector<std::string> found;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line))
+        if (std::regex_search(line, bad))
+            found.push_back(line);
+    return found;
+}
+
+} // namespace TestSupport
