@@ -8,6 +8,7 @@ namespace Rururuvo {
 class CloudSync;
 class FrameLoop;
 class GameCenterManager;
+class PhotoLibrarySave;
 
 // The application's answers to the platform's lifecycle: a level in play is
 // covered by the pause overlay before the game goes away, the music switch is
@@ -26,6 +27,8 @@ public:
     // Set once the game exists: progress follows the cloud copy on every
     // activation and goes out when the game leaves for the background.
     void setCloudSync(CloudSync* cloudSync) { mCloudSync = cloudSync; }
+    // Where "saveimage" addresses go; none: they are only parsed as commands.
+    void setPhotoLibrarySave(PhotoLibrarySave* save) { mPhotoSave = save; }
 
     // The application has started: the analytics client is made from the
     // service settings and logs the player's first events, then the launch
@@ -68,6 +71,7 @@ private:
     FrameLoop& mLoop;
     GameCenterManager* mGameCenter = nullptr;
     CloudSync* mCloudSync = nullptr;
+    PhotoLibrarySave* mPhotoSave = nullptr;
     bool mHeadingToBG = false;
     // True at start, so the first return switches the music flag on.
     bool mMusicWasPlaying = true;
