@@ -5,7 +5,6 @@
 #include "Text/TextManager.h"
 #include "Utilities/BroadcastManager.h"
 #include "Utilities/DateTime.h"
-#include "Utilities/Logger.h"
 #include "Utilities/Message.h"
 
 #include <cerrno>
@@ -135,13 +134,24 @@ bool GameSettings::showIAPADAndUpdateServer(ScreenTypes screen)
 
     if (entry) {
         currentADScreen = entry->analyticsName;
-        DatabaseIterator it("Show,PreferAD,Flavor,Interval", "ADSettings", "ScreenName=?", "",
-                            DatabaseValues{std::string(entry->row)});
-        if (it.next() && it.getBoolAtIndex(0)) {
+        bool show = false;
+        std::string prefer;
+        int flavour = 0;
+        int interval = 0;
+        {
+            DatabaseIterator it("Show,PreferAD,Flavor,Interval", "ADSettings", "ScreenName=?", "",
+                                DatabaseValues{std::string(entry->row)});
+            if (it.next()) {
+                show = it.getBoolAtIndex(0);
+                prefer = it.getStringAtIndex(1);
+                flavour = it.getIntAtIndex(2);
+                interval = it.getIntAtIndex(3);
+            }
+        }
+        if (show) {
             int& times = ADShownTimes[entry->counter];
             if (times == 1) {
-                const int storyline = it.getStringAtIndex(1) == "VerarovAroz" ? 3 : 1;
-                const int flavour = it.getIntAtIndex(2);
+                const int storyline = prefer == "VerarovAroz" ? 3 : 1;
                 const std::string type = storyline == 1 ? "iap_tolvek_advertisement" : "iap_mystery_advertisement";
                 currentADStoryLine = storyline;
                 currentADFlavor = flavour;
@@ -158,7 +168,7 @@ bool GameSettings::showIAPADAndUpdateServer(ScreenTypes screen)
                 shown = true;
             }
             const int old = times;
-            times = old >= it.getIntAtIndex(3) ? 1 : old + 1;
+            times = old >= interval ? 1 : old + 1;
         }
     }
 

@@ -17,7 +17,7 @@ void LocalStoreSheet::load(const std::string& title, std::function<void(bool loa
 {
     const std::string address = mLinks.addressFor(title);
     std::weak_ptr<LocalStoreSheet*> alive = mAlive;
-    Torvane::MainThreadQueue::post([alive, address, completion = std::move(completion)] {
+    auto finish = [alive, address, completion = std::move(completion)] {
         auto self = alive.lock();
         if (!self)
             return;
@@ -25,7 +25,12 @@ void LocalStoreSheet::load(const std::string& title, std::function<void(bool loa
         if (loaded)
             (*self)->mLoadedAddress = address;
         completion(loaded);
-    });
+    };
+    // The queue is drained before the screens update: ending one drain later
+    // lets the screen change that covers the wait land first, as a real
+    // sheet's load always would.
+    Torvane::MainThreadQueue::post(
+        [finish = std::move(finish)]() mutable { Torvane::MainThreadQueue::post(std::move(finish)); });
 }
 
 void LocalStoreSheet::present(std::function<void()> closed)

@@ -11,9 +11,9 @@ class HostLinks;
 class HostServices;
 
 // The desktop's store sheet: there is no in-app store, so a sheet "shows" a
-// title by opening its web address in the browser. A load ends at the next
-// frame, loaded when the title has a web address; a presented sheet closes
-// itself a frame later.
+// title by opening its web address in the browser. A load ends two frames
+// on, once the screens have updated, loaded when the title has a web
+// address; a presented sheet closes itself a frame later.
 class LocalStoreSheet : public StoreSheet {
 public:
     LocalStoreSheet(HostServices& services, const HostLinks& links);

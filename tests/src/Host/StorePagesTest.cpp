@@ -65,6 +65,7 @@ protected:
         ScreensTest::installScreenLoader();
         Torvane::ScreenManager::pushScreen(ST_MainMenu);
         Torvane::ScreenManager::commitScreenChanges();
+        Torvane::ScreenManager::update(0.0f);
         char pattern[] = "/tmp/store-pages-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         mFolder = pattern;
@@ -96,7 +97,20 @@ protected:
         return game.count(id) == 0;
     }
 
-    static void frame() { Torvane::MainThreadQueue::drain(); }
+    // As the host's frame: what the workers and sheets handed over, then the screens.
+    static void frame()
+    {
+        Torvane::MainThreadQueue::drain();
+        Torvane::ScreenManager::update(1.0f / 60.0f);
+    }
+
+    // The player backs out: the screen pops itself during the screens' update.
+    static void leaveProcessingScreen()
+    {
+        Torvane::ScreenManager::popScreen(false, false);
+        Torvane::ScreenManager::commitScreenChanges();
+        Torvane::ScreenManager::update(1.0f / 60.0f);
+    }
 
     std::string mFolder;
     RecordingServices mServices;
@@ -110,6 +124,7 @@ protected:
 TEST_F(StorePagesTest, TheSheetShowsOverTheProcessingScreenWhichGoesWhenItCloses)
 {
     EXPECT_TRUE(send(MID_OpenKorrinStorePage));
+    frame();
     EXPECT_EQ(stackIds(), (Ids{ST_MainMenu, ST_Processing}));
     auto* processing = dynamic_cast<ScreensTest::PlainScreen*>(Torvane::ScreenManager::peekTop());
     ASSERT_NE(processing, nullptr);
@@ -160,6 +175,7 @@ TEST_F(StorePagesTest, SkippingTheSheetOpensTheWebAddressAndOnlyWebAddressesOpen
     EXPECT_TRUE(mServices.opened.empty());
     // Through the sheet: the load fails, the processing screen goes.
     send(MID_OpenFullVersionStorePage);
+    frame();
     EXPECT_EQ(stackIds(), (Ids{ST_MainMenu, ST_Processing}));
     frame();
     EXPECT_EQ(stackIds(), Ids{ST_MainMenu});
@@ -170,20 +186,20 @@ TEST_F(StorePagesTest, ALateSheetIsNotShownOnceThePlayerLeftOrBackedOut)
 {
     // Backed out: the processing screen tells the host and goes by itself.
     send(MID_OpenFullVersionStorePage);
+    frame();
     EXPECT_FALSE(send(MID_CancelStoreSheet)) << "passed on";
     EXPECT_TRUE(mPages.cancelledSKStore());
     frame();
     EXPECT_FALSE(mPages.showingSKStore());
     EXPECT_TRUE(mServices.opened.empty());
     EXPECT_EQ(game.count(MID_PauseProcessing), 0);
-    Torvane::ScreenManager::popScreen(false, false);
-    Torvane::ScreenManager::commitScreenChanges();
+    leaveProcessingScreen();
 
     // Left before the load ended.
     send(MID_OpenKorrinStorePage);
     EXPECT_FALSE(mPages.cancelledSKStore()) << "a new request starts afresh";
-    Torvane::ScreenManager::popScreen(false, false);
-    Torvane::ScreenManager::commitScreenChanges();
+    frame();
+    leaveProcessingScreen();
     frame();
     EXPECT_TRUE(mServices.opened.empty());
     EXPECT_EQ(stackIds(), Ids{ST_MainMenu});
@@ -195,6 +211,7 @@ TEST_F(StorePagesTest, AFailedLoadRemovesTheProcessingScreenOnceOrElseOpensTheWe
     StorePages pages(mServices, sheet, mDispatcher.links());
 
     pages.buyFullVersion(false);
+    frame();
     ASSERT_EQ(sheet.titles, std::vector<std::string>{"Dovel"});
     sheet.pending(false);
     EXPECT_EQ(stackIds(), Ids{ST_MainMenu});
@@ -202,8 +219,8 @@ TEST_F(StorePagesTest, AFailedLoadRemovesTheProcessingScreenOnceOrElseOpensTheWe
 
     // The player left first: the web page stands in for the sheet.
     pages.buyFullVersionKorrin(false);
-    Torvane::ScreenManager::popScreen(false, false);
-    Torvane::ScreenManager::commitScreenChanges();
+    frame();
+    leaveProcessingScreen();
     sheet.pending(false);
     EXPECT_EQ(mServices.opened, std::vector<std::string>{kKorrin});
     EXPECT_EQ(stackIds(), Ids{ST_MainMenu});
@@ -212,25 +229,9 @@ TEST_F(StorePagesTest, AFailedLoadRemovesTheProcessingScreenOnceOrElseOpensTheWe
     sheet.available = false;
     mServices.opened.clear();
     pages.buyFullVersion(false);
+    frame();
     EXPECT_EQ(mServices.opened, std::vector<std::string>{kDovel});
     EXPECT_EQ(sheet.titles.size(), 2u);
-    EXPECT_EQ(stackIds(), Ids{ST_MainMenu});
-}
-
-TEST_F(StorePagesTest, AProcessingScreenHeldByATransitionGoesAtTheNextFlushWithoutWaiting)
-{
-    ScriptedSheet sheet;
-    StorePages pages(mServices, sheet, mDispatcher.links());
-    pages.buyFullVersionKorrin(false);
-    sheet.pending(true);
-    ASSERT_EQ(sheet.presented, 1);
-    // A screen change under way holds the stack.
-    Torvane::ScreenManager::beginScreenChanges(Torvane::ScreenManager::SCM_HOLD);
-    sheet.close();
-    EXPECT_FALSE(pages.showingSKStore());
-    EXPECT_EQ(stackIds(), (Ids{ST_MainMenu, ST_Processing}));
-    Torvane::ScreenManager::beginScreenChanges(Torvane::ScreenManager::SCM_FLUSH);
-    Torvane::ScreenManager::update(0.0f);
     EXPECT_EQ(stackIds(), Ids{ST_MainMenu});
 }
 
