@@ -13,6 +13,7 @@
 #include "Host/HostServices.h"
 #include "Host/RururuvoMessageForwarder.h"
 #include "Network/ReachabilityService.h"
+#include "ScreenManagement/ScreenManager.h"
 #include "Network/ServiceSettings.h"
 #include "Screens/Notifications/IAPNotification.h"
 #include "Screens/Notifications/NotificationSingleton.h"
@@ -225,6 +226,8 @@ protected:
 
     void TearDown() override
     {
+        Torvane::ScreenManager::reset();
+        Rururuvo::NotificationSingleton::reset();
         mServer->stop();
         Torvane::ReachabilityService::shutdown();
         Torvane::MainThreadQueue::reset();
@@ -340,8 +343,9 @@ TEST_F(CrossSellServiceTest, AResultsRefreshSwitchesTheNoticeOnForTheNextMainMen
     // Seen before the refresh, with the row still off: nothing queued.
     EXPECT_FALSE(GameSettings::showIAPADAndUpdateServer(Rururuvo::ST_MainMenu));
     GameSettings::showIAPADAndUpdateServer(Rururuvo::ST_Popup);
-    ASSERT_EQ(queries(), 1u);
+    ASSERT_TRUE(mQuery.running());
     ASSERT_TRUE(pumpMainThreadUntil([this] { return !mQuery.running(); }));
+    ASSERT_EQ(queries(), 1u);
 
     EXPECT_TRUE(GameSettings::showIAPADAndUpdateServer(Rururuvo::ST_MainMenu));
     auto& queue = Rururuvo::NotificationSingleton::getInstancePtr()->mNotificationQueue;
@@ -351,13 +355,12 @@ TEST_F(CrossSellServiceTest, AResultsRefreshSwitchesTheNoticeOnForTheNextMainMen
     // Its button takes the player to the hub, focused on that storyline.
     Rururuvo::IAPNotification notice;
     notice.handleEvent(Rururuvo::IAPNotification::W_TRY, Torvane::Widget::WidgetActionRet(), nullptr);
-    ASSERT_EQ(ScreensTest::pushedScreens(), std::vector<unsigned int>{Rururuvo::ST_Hub});
-    Torvane::ScreenManager::update(1.0f);
+    for (int i = 0; i < 300 && ScreensTest::stackIds() != std::vector<unsigned int>{Rururuvo::ST_Hub}; ++i)
+        Torvane::ScreenManager::update(1.0f / 60.0f);
+    ASSERT_EQ(ScreensTest::stackIds(), std::vector<unsigned int>{Rururuvo::ST_Hub});
     auto* hub = dynamic_cast<ScreensTest::PlainScreen*>(Torvane::ScreenManager::peekTop());
     ASSERT_NE(hub, nullptr);
     EXPECT_EQ(hub->properties["FocusOnStoryLine"].asInt(), 1);
-    Torvane::ScreenManager::reset();
-    Rururuvo::NotificationSingleton::reset();
 }
 
 } // namespace

@@ -62,6 +62,7 @@ protected:
     void SetUp() override
     {
         Torvane::MainThreadQueue::reset();
+        Torvane::ScreenManager::reset();
         ScreensTest::installScreenLoader();
         Torvane::ScreenManager::pushScreen(ST_MainMenu);
         Torvane::ScreenManager::commitScreenChanges();
