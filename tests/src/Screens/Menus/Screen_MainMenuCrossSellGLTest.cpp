@@ -48,6 +48,7 @@ TEST_F(MainMenuCrossSellGLTest, TheNoticeIsDrawnOverTheMenu)
     firstLoad.setValueForKey("FirstLoad", Torvane::Property(1));
     Torvane::ScreenManager::pushScreen(Rururuvo::ST_MainMenu, firstLoad);
     Torvane::ScreenManager::commitScreenChanges();
+    Torvane::ScreenManager::update(1.0f / 60.0f);
     auto* menu = dynamic_cast<Screen_MainMenu*>(Torvane::ScreenManager::peekTop());
     ASSERT_NE(menu, nullptr);
     NotificationSingleton* centre = NotificationSingleton::getInstancePtr();
