@@ -86,6 +86,8 @@ bool DesktopHost::_start()
     setup.contentDir = content.lexically_normal().string();
     setup.libraryDir = mFolders.dataDir;
     Torvane::ServiceSettings::load(setup.libraryDir, setup.contentDir);
+    CrossSellQuery::loadSettings();
+    mLifecycle.setPhotoLibrarySave(&mPhotoSave);
     setup.beforeMainMenu = [this] {
         // Without a sound card the device falls back to silent output by itself.
         if (mOptions.mute)
@@ -116,6 +118,8 @@ void DesktopHost::_createMessageBridge()
     mDispatcher.setHostLifecycle(&mLifecycle);
     mDispatcher.setGameInitialiser(mInitialiser.get());
     mDispatcher.setCloudSync(&mCloudSync);
+    mDispatcher.setCrossSellQuery(&mCrossSell);
+    mDispatcher.setStorePages(&mStorePages);
     mDispatcher.loadLinks(GameSettings::ContentBasePath + "/Data/links.csv");
     mCloudSync.initiCloudAvailability();
     mLifecycle.setCloudSync(&mCloudSync);

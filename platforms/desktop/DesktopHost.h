@@ -9,12 +9,16 @@
 
 #include "Game/CloudSync.h"
 #include "Host/CloudStore.h"
+#include "Host/CrossSellQuery.h"
 #include "Host/FrameLoop.h"
 #include "Host/GameInitialiser.h"
 #include "Host/HostAlertView.h"
 #include "Host/HostLifecycle.h"
 #include "Host/HostMessageDispatcher.h"
+#include "Host/LocalStoreSheet.h"
+#include "Host/PhotoLibrarySave.h"
 #include "Host/RururuvoMessageForwarder.h"
+#include "Host/StorePages.h"
 
 #include <functional>
 #include <memory>
@@ -74,6 +78,10 @@ private:
     CloudStore mCloudStore;
     CloudSync mCloudSync;
     HostMessageDispatcher mDispatcher;
+    CrossSellQuery mCrossSell;
+    LocalStoreSheet mStoreSheet{mServices, mDispatcher.links()};
+    StorePages mStorePages{mServices, mStoreSheet, mDispatcher.links()};
+    PhotoLibrarySave mPhotoSave{nullptr};
     // Last: leaves the bus before anything it reaches is destroyed.
     std::unique_ptr<RururuvoMessageForwarder> mMessageForwarder;
 };

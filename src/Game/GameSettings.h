@@ -78,6 +78,13 @@ public:
     static int currentADFlavor;
     static std::string currentADScreen;
 
+    // Decides and queues the cross-sell notice of the main menu (3), the
+    // results pop-up (7) or the pause menu (5) from its ADSettings row; true
+    // when it was shown. Every screen but the main menu also asks the host
+    // for fresh settings once the stored interval has passed.
+    static bool showIAPADAndUpdateServer(ScreenTypes screen);
+    static void hideIAPADBanners();
+
     // Developer switches.
     static int duckLockMode;
     static bool marketingMode;

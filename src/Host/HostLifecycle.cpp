@@ -8,6 +8,7 @@
 #include "Host/FrameSurface.h"
 #include "Host/GameCenterManager.h"
 #include "Host/HostAlert.h"
+#include "Host/PhotoLibrarySave.h"
 #include "Network/ServiceSettings.h"
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/PushCommand.h"
@@ -259,10 +260,10 @@ bool HostLifecycle::handleURL(const std::string& address)
         const std::string query = queryStart == std::string::npos ? std::string() : ascii.substr(queryStart + 1);
         const size_t equals = query.find('=');
         if (equals != std::string::npos && query.size() - equals - 1 >= 2) {
-            // Saving to the photo library comes with a later service; until then
-            // the request is taken and dropped.
-            Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_DEBUG, "image URL: %s\n",
-                                    query.substr(equals + 1).c_str());
+            const std::string image = query.substr(equals + 1);
+            Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_DEBUG, "image URL: %s\n", image.c_str());
+            if (mPhotoSave)
+                mPhotoSave->downloadImageToPhotoRoll(image);
         }
     }
     Torvane::PushCommand::Parse(ascii);

@@ -9,6 +9,7 @@ class CloudSync;
 class FrameLoop;
 class GameCenterManager;
 class HostAlertPresenter;
+class PhotoLibrarySave;
 
 // The application's answers to the platform's lifecycle: a level in play is
 // covered by the pause overlay before the game goes away, the music switch is
@@ -30,6 +31,8 @@ public:
     // The host's modal: while it shows, the view is covered and focus changes
     // leave the music and the frame loop to the modal's own steps.
     void setAlertPresenter(const HostAlertPresenter* alerts) { mAlerts = alerts; }
+    // Where "saveimage" addresses go; none: they are only parsed as commands.
+    void setPhotoLibrarySave(PhotoLibrarySave* save) { mPhotoSave = save; }
 
     // The application has started: the analytics client is made from the
     // service settings and logs the player's first events, then the launch
@@ -78,6 +81,7 @@ private:
     GameCenterManager* mGameCenter = nullptr;
     CloudSync* mCloudSync = nullptr;
     const HostAlertPresenter* mAlerts = nullptr;
+    PhotoLibrarySave* mPhotoSave = nullptr;
     bool mHeadingToBG = false;
     // True at start, so the first return switches the music flag on.
     bool mMusicWasPlaying = true;

@@ -11,8 +11,10 @@
 #include "Editor/DropboxFileHandler.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Host/HostLifecycle.h"
+#include "Host/CrossSellQuery.h"
 #include "Host/HostMessageIds.h"
 #include "Host/HostServices.h"
+#include "Host/StorePages.h"
 #include "Text/TextManager.h"
 #include "Utilities/BroadcastManager.h"
 #include "Utilities/Logger.h"
@@ -50,12 +52,12 @@ constexpr std::array<Kind, HOST_MESSAGE_ID_COUNT> _buildKinds()
     std::array<Kind, HOST_MESSAGE_ID_COUNT> kinds{};
     for (int id : {10, 42, 64, 65, 69, 72, 73, 74, 97, 98, 99, 104, 107, 135, 136, 137, 138, 140, 142, 143})
         kinds[id] = KIND_ACCEPT;
-    for (int id : {35, 37, 38, 40, 41, 44, 47, 51, 53, 54, 55, 112, 141, 149})
+    for (int id : {35, 37, 38, 44, 47, 51, 53, 54, 55, 112, 141, 149})
         kinds[id] = KIND_ABSORB_HANDLED;
-    for (int id : {33, 43, 57, 116, 155})
+    for (int id : {33, 43, 57})
         kinds[id] = KIND_ABSORB_PASSED;
-    for (int id : {0, 1, 3, 5, 6, 7, 9, 11, 12, 13, 15, 17, 19, 21, 23, 25, 27, 28, 29, 30, 31, 36, 39, 45, 60, 62, 76, 77, 90,
-                   91, 95, 103, 106, 129, 131, 152, 153, 158, 160})
+    for (int id : {0, 1, 3, 5, 6, 7, 9, 11, 12, 13, 15, 17, 19, 21, 23, 25, 27, 28, 29, 30, 31, 36, 39, 40, 41, 45, 60, 62, 76, 77,
+                   90, 91, 95, 103, 106, 114, 116, 129, 131, 152, 153, 155, 158, 160})
         kinds[id] = KIND_ACT;
     return kinds;
 }
@@ -375,6 +377,31 @@ bool HostMessageDispatcher::_act(int id, const PropertyList& properties)
             return true;
         Logger::printf("QLH", Logger::SEVERITY_DEBUG, "Host: message %d has no service on this platform yet\n", id);
         return false;
+    case MID_OpenFullVersionStorePage:
+    case MID_OpenKorrinStorePage: {
+        if (!mStorePages)
+            return _absorbed(id, true);
+        const bool skip = properties.keyExists("skipSKStore") && properties["skipSKStore"].asInt() == 1;
+        if (id == MID_OpenFullVersionStorePage)
+            mStorePages->buyFullVersion(skip);
+        else
+            mStorePages->buyFullVersionKorrin(skip);
+        return true;
+    }
+    case MID_OpenDovelStorePage:
+        // Nothing on this side opens the paid edition's page for this message.
+        Logger::printf("QLH", Logger::SEVERITY_DEBUG, "Host: message %d passed on\n", id);
+        return false;
+    case MID_CancelStoreSheet:
+        if (mStorePages)
+            mStorePages->cancelStoreSheet();
+        return false;
+    case MID_RequestCrossSellSettings:
+        if (!mCrossSell)
+            return _absorbed(id, false);
+        if (!_hasRequiredKeys(id, properties, {"IAPADUrl"}))
+            return false;
+        return mCrossSell->request(properties["IAPADUrl"].asString());
     case MID_ExitFromMainMenu:
         mServices.quitMainLoop();
         return false;

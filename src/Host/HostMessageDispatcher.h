@@ -13,6 +13,8 @@ class PropertyList;
 namespace Rururuvo {
 
 class CloudSync;
+class CrossSellQuery;
+class StorePages;
 class DevFolderResources;
 class GameCenterManager;
 class GameInitialiser;
@@ -43,6 +45,10 @@ public:
     void setGameCenterManager(GameCenterManager* manager) { mGameCenterManager = manager; }
     void setHostLifecycle(HostLifecycle* lifecycle) { mLifecycle = lifecycle; }
     void setGameInitialiser(GameInitialiser* initialiser) { mInitialiser = initialiser; }
+    void setCrossSellQuery(CrossSellQuery* query) { mCrossSell = query; }
+    void setStorePages(StorePages* pages) { mStorePages = pages; }
+    // The fixed links, for the services that open them too.
+    const HostLinks& links() const { return mLinks; }
     // The fixed links of messages 30 and 129.
     void loadLinks(const std::string& path) { mLinks.load(path); }
 
@@ -89,6 +95,8 @@ private:
     GameCenterManager* mGameCenterManager = nullptr;
     HostLifecycle* mLifecycle = nullptr;
     GameInitialiser* mInitialiser = nullptr;
+    CrossSellQuery* mCrossSell = nullptr;
+    StorePages* mStorePages = nullptr;
 };
 
 } // namespace Rururuvo

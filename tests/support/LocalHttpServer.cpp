@@ -112,6 +112,8 @@ void LocalHttpServer::_handle(const httplib::Request& request, httplib::Response
         }
     }
     response.status = reply.status;
+    for (const auto& header : reply.headers)
+        response.set_header(header.first, header.second);
     if (reply.cutAfter == std::string::npos) {
         response.set_content(reply.body, reply.contentType.c_str());
         return;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class TestCertificate;
@@ -29,6 +30,8 @@ public:
         bool challenge = false;
         std::string user;
         std::string password;
+        // Extra header fields of the answer.
+        std::vector<std::pair<std::string, std::string>> headers;
     };
 
     struct Recorded {

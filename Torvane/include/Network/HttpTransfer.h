@@ -30,8 +30,14 @@ public:
         size_t maxReplyBytes = 16 * 1024 * 1024;
     };
 
+    // Header fields of the answer, names in lower case, in the order sent.
+    using Headers = std::vector<std::pair<std::string, std::string>>;
+
     // Called on the main thread.
     struct Events {
+        // The header fields of the answer that carries the body, just before
+        // response.
+        std::function<void(const Headers& headers)> headers;
         std::function<void(long status, int64_t expectedLength)> response;
         std::function<void(const std::string& bytes)> data;
         std::function<void()> finished;
@@ -48,6 +54,7 @@ public:
 
 private:
     static size_t _onBody(char* bytes, size_t size, size_t count, void* self);
+    static size_t _onHeader(char* bytes, size_t size, size_t count, void* self);
     static int _onProgress(void* self, int64_t, int64_t, int64_t, int64_t);
     size_t _onBodyBytes(const char* bytes, size_t length);
     void _post(std::function<void()> task);
@@ -60,6 +67,7 @@ private:
     bool mOfferedCredentials = false;
     bool mResponsePosted = false;
     size_t mReceived = 0;
+    Headers mHeaders;
     bool mTooLarge = false;
 };
 

@@ -6,7 +6,6 @@
 #include "Graphics/Sprite.h"
 #include "Host/HostMessageIds.h"
 #include "ScreenManagement/Transition.h"
-#include "Screens/Notifications/NotificationSingleton.h"
 #include "Sound/SoundManager.h"
 #include "World/World.h"
 
@@ -160,7 +159,7 @@ void Screen_WaterTest::regainedTop()
     _sendMessage(MID_RequestBannerHeight, Torvane::PropertyList());
     if (mMysteryVoice)
         mMysteryVoice->resume();
-    NotificationSingleton::getInstancePtr()->hideIAPAdNotification();
+    GameSettings::hideIAPADBanners();
 }
 
 } // namespace Rururuvo

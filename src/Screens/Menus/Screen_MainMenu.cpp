@@ -11,7 +11,6 @@
 #include "IO/FileManager.h"
 #include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
-#include "Screens/Notifications/NotificationSingleton.h"
 #include "Screens/Base/ScreenTypes.h"
 #include "Screens/Menus/Screen_MainMenuSupport.h"
 #include "Text/TextManager.h"
@@ -189,7 +188,7 @@ void Screen_MainMenu::_hideAdZones(bool hidePromotion)
     send(MID_HideAdZone, list({{"zone", Torvane::Property(3)}}));
     mCovered = true;
     if (hidePromotion)
-        NotificationSingleton::getInstancePtr()->hideIAPAdNotification();
+        GameSettings::hideIAPADBanners();
 }
 
 void Screen_MainMenu::exit()

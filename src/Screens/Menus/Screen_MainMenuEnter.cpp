@@ -77,9 +77,7 @@ void Screen_MainMenu::_goEnter()
         mHolidayTheme = true;
     }
 
-    // The cross-sell notice of the menu comes with a later service; it
-    // answers that nothing was shown.
-    Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_DEBUG, "no cross-sell notice on the main menu yet\n");
+    GameSettings::showIAPADAndUpdateServer(ST_MainMenu);
 
     _placeCharacter();
 

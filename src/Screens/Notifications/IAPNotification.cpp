@@ -234,7 +234,7 @@ void IAPNotification::handleEvent(int widgetId, const Torvane::Widget::WidgetAct
     Torvane::ScreenManager::pushScreen(ST_Hub, hub);
     VLScreen::commitWithStandardFade();
 
-    NotificationSingleton::getInstancePtr()->hideIAPAdNotification();
+    GameSettings::hideIAPADBanners();
 }
 
 void IAPNotification::_spriteAnimationEventCallback(void* event)

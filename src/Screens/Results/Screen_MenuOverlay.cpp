@@ -78,7 +78,7 @@ void Screen_MenuOverlay::enter()
 
 void Screen_MenuOverlay::exit()
 {
-    NotificationSingleton::getInstancePtr()->hideIAPAdNotification();
+    GameSettings::hideIAPADBanners();
     send(MID_TearDownOfferWall);
 }
 

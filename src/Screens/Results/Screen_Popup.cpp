@@ -12,7 +12,6 @@
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
-#include "Screens/Notifications/NotificationSingleton.h"
 #include "Screens/Base/ScreenTypes.h"
 #include "Sound/SoundEffectInstance.h"
 #include "Sound/SoundManager.h"
@@ -351,7 +350,7 @@ void Screen_Popup::exit()
         mResultSound->stop();
     if (mCharacter)
         mCharacter->setColor(Torvane::Color::White);
-    NotificationSingleton::getInstancePtr()->hideIAPAdNotification();
+    GameSettings::hideIAPADBanners();
 }
 
 void Screen_Popup::beingStacked()

@@ -140,6 +140,8 @@ void Screen_Popup::_finishedLoadingWidgets(void* params)
     likes.mProperties.setValueForKey("LevelPackID", Torvane::Property(GameSettings::currentLevelPackFacebookName));
     likes.mProperties.setValueForKey("LevelID", Torvane::Property(GameSettings::currentLevelIndex + 1));
     Torvane::BroadcastManager::getInstancePtr()->messageTx(likes);
+
+    GameSettings::showIAPADAndUpdateServer(ST_Popup);
 }
 
 void Screen_Popup::_fillNextButton()
