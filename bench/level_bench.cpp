@@ -120,6 +120,15 @@ __attribute__((noinline)) void runOneFrame(bool updateOnly)
     frameBody(updateOnly);
 }
 
+// The warm-up's frame, out of line under another name: the compiler may fold
+// an inlined copy into a call of runOneFrame, and the profiler would then
+// count the warm-up too.
+__attribute__((noinline)) void runWarmUpFrame(bool updateOnly)
+{
+    frameBody(updateOnly);
+    asm volatile("" ::: "memory");
+}
+
 // Milliseconds of processor time the whole process (the rasterizer's threads
 // included) has used so far. On a shared machine this is steadier than the
 // wall clock, which also counts the time other processes hold the cores.
@@ -165,7 +174,7 @@ bool timeFrames(const std::string& level, int frames, bool updateOnly, bool whol
         screen->mWorld->mFluids->mLimitDrawRegion = !whole;
 
     for (int frame = 0; frame < gWarmUpFrames; ++frame)
-        frameBody(updateOnly);
+        runWarmUpFrame(updateOnly);
     std::vector<double> times;
     double sum = 0.0;
     const double cpuStart = processCpuMilliseconds();

@@ -5,7 +5,7 @@
 // every part (31) and glFinish. Prints mean, p50, p95 and max milliseconds
 // over the timed frames. With --png FILE the last frame is saved.
 //
-// Usage: world_draw_bench [--level /Levels/name.png] [--png FILE]
+// Usage: world_draw_bench [--level /Levels/name.png] [--png FILE] [--frames N]
 
 #include "Game/GameSettings.h"
 #include "Graphics/GLHeaders.h"
@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -75,6 +76,25 @@ void seedParticles(World& world)
     }
 }
 
+// One timed frame's drawing, out of line so a profiler can count it alone:
+// LP_NUM_THREADS=0 valgrind --tool=callgrind --collect-atstart=no
+// --toggle-collect='*drawOneFrame*' world_draw_bench (the rasteriser then
+// works in the counted thread).
+__attribute__((noinline)) void drawOneFrame(World& world, Torvane::SpriteBatch& batch, TestSupport::HeadlessGL& gl,
+                                            Vector2 cameraPosition, Vector2 cameraSize)
+{
+    Torvane::SpriteBatch::setCameraProjectionMatrix(cameraPosition, cameraSize);
+    world.mFluids->renderOffscreenTargets(batch, cameraPosition, cameraSize);
+    Torvane::GraphicsGL::bindFramebuffer(static_cast<int>(gl.framebuffer()));
+    Torvane::GraphicsGL::setViewport(0, 0, kWidth, kHeight);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    batch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
+    world.draw(&batch, cameraPosition, cameraSize, 31);
+    batch.flush();
+    glFinish();
+}
+
 double percentile(std::vector<double> values, double share)
 {
     std::sort(values.begin(), values.end());
@@ -88,11 +108,14 @@ int main(int argc, char** argv)
 {
     std::string level = "/Levels/downhill.png";
     std::string png;
+    int timedFrames = kTimedFrames;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--level") == 0)
             level = argv[i + 1];
         else if (std::strcmp(argv[i], "--png") == 0)
             png = argv[i + 1];
+        else if (std::strcmp(argv[i], "--frames") == 0)
+            timedFrames = std::max(1, std::atoi(argv[i + 1]));
     }
 
     Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
@@ -136,22 +159,13 @@ int main(int argc, char** argv)
 
     Torvane::SpriteBatch batch;
     std::vector<double> times;
-    for (int frame = 0; frame < kWarmUpFrames + kTimedFrames; ++frame) {
+    for (int frame = 0; frame < kWarmUpFrames + timedFrames; ++frame) {
         world->mFluids->updatePerFrame();
         world->_updateFrameEffects(kFrame);
         world->mLevelTime += kFrame;
 
         const auto start = std::chrono::steady_clock::now();
-        Torvane::SpriteBatch::setCameraProjectionMatrix(cameraPosition, cameraSize);
-        world->mFluids->renderOffscreenTargets(batch, cameraPosition, cameraSize);
-        Torvane::GraphicsGL::bindFramebuffer(static_cast<int>(gl.framebuffer()));
-        Torvane::GraphicsGL::setViewport(0, 0, kWidth, kHeight);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        batch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
-        world->draw(&batch, cameraPosition, cameraSize, 31);
-        batch.flush();
-        glFinish();
+        drawOneFrame(*world, batch, gl, cameraPosition, cameraSize);
         const auto end = std::chrono::steady_clock::now();
         if (frame >= kWarmUpFrames)
             times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
@@ -161,7 +175,7 @@ int main(int argc, char** argv)
     for (double t : times)
         sum += t;
     std::printf("world_draw_bench %s: %d x %d, memory class 1024, %d particles, %d frames\n", level.c_str(), kWidth,
-                kHeight, NUM_PARTICLES * NUM_FLUID_TYPES, kTimedFrames);
+                kHeight, NUM_PARTICLES * NUM_FLUID_TYPES, timedFrames);
     std::printf("ms per frame: mean %.3f  p50 %.3f  p95 %.3f  max %.3f\n", sum / static_cast<double>(times.size()),
                 percentile(times, 0.5), percentile(times, 0.95), *std::max_element(times.begin(), times.end()));
     if (!png.empty() && !gl.savePNG(png)) {

@@ -266,8 +266,10 @@ void World::draw(SpriteBatch* batch, Vector2 cameraPosition, Vector2 cameraSize,
     moveDepth(-0.2f);
 
     if (flags & 8) {
-        // Most of the quad lies behind the terrain: it is drawn only through
-        // the rectangles where it can show.
+        // Most of the quad and of the overlay lie behind the terrain: both
+        // are drawn only through the rectangles where they can show (the
+        // overlay, though nearer than the quad, is still farther than the
+        // terrain's cells).
         std::vector<PixelRect> rects;
         if (mBackgroundThroughOpenCells && openBackgroundRects(*this, cameraPosition, cameraSize, rects)) {
             if (!rects.empty())
@@ -278,18 +280,26 @@ void World::draw(SpriteBatch* batch, Vector2 cameraPosition, Vector2 cameraSize,
                 _drawBackgroundQuad(batch, mBackgroundTexture, cameraPosition, cameraSize);
                 batch->flush();
             }
+            moveDepth(0.01f);
+            setAdditiveBlending();
+            for (const PixelRect& rect : rects) {
+                glScissor(rect.x, rect.y, rect.width, rect.height);
+                startSection(batch);
+                _drawBackgroundOverlay(batch, Color(96, 96, 96, 255));
+                batch->flush();
+            }
             if (!rects.empty())
                 glDisable(GL_SCISSOR_TEST);
         } else {
             startSection(batch);
             _drawBackgroundQuad(batch, mBackgroundTexture, cameraPosition, cameraSize);
             batch->flush();
+            startSection(batch);
+            moveDepth(0.01f);
+            setAdditiveBlending();
+            _drawBackgroundOverlay(batch, Color(96, 96, 96, 255));
+            batch->flush();
         }
-        startSection(batch);
-        moveDepth(0.01f);
-        setAdditiveBlending();
-        _drawBackgroundOverlay(batch, Color(96, 96, 96, 255));
-        batch->flush();
     }
     moveDepth(0.05f);
 

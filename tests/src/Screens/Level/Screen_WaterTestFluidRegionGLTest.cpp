@@ -99,7 +99,7 @@ protected:
     // dig's short-lived effects gone) the picture, drawn with the background behind the terrain limited to open
     // cells or whole.
     std::vector<uint8_t> backgroundShot(bool limited, float zoom, const Torvane::Vector2& offset, int count,
-                                        bool translucent)
+                                        bool translucent, bool overlay)
     {
         freshStack();
         Torvane::Random::seed(11);
@@ -107,6 +107,14 @@ protected:
         if (!LevelInputTest::play("dig_to_win"))
             return {};
         screen->mWorld->mBackgroundThroughOpenCells = limited;
+        if (overlay) {
+            // A bright overlay, so that any pixel it added under the terrain would show.
+            files->add("/Textures/bright_overlay.png",
+                       TestSupport::encodePNG(8, 8, TestSupport::solidRGBA(8, 8, 200, 180, 250, 255)));
+            screen->mWorld->mBackgroundOverlayTexture = Torvane::TextureManager::getManager()->getTexture(
+                "/Textures/bright_overlay.png", Torvane::SharedPtr<Torvane::Callback>(),
+                Torvane::FileManager::PP_EXACT_NAME, false);
+        }
         if (translucent) {
             // Half see-through: a pixel the quad covered twice would blend twice.
             files->add("/Textures/half_clear_bg.png",
@@ -179,36 +187,47 @@ TEST_F(FluidRegionDrawTest, TheLimitedFluidDrawShowsTheWholeDrawsPicture)
 
 namespace {
 
-// The background behind the terrain, drawn only through the open cells and
-// beyond the grid, gives the picture of the whole quad: with the level in
-// view, zoomed out past the grid's sides, and moved over its corners.
+// The background behind the terrain and the overlay over it, drawn only
+// through the open cells and beyond the grid, give the picture of the whole
+// quads: with the level in view, zoomed out past the grid's sides, and moved
+// over its corners, at each memory class (the fluid's targets differ).
 TEST_F(FluidRegionDrawTest, TheBackgroundThroughOpenCellsShowsTheWholeQuadsPicture)
 {
     playerDatabase();
-    Torvane::PlatformManager::getInstancePtr()->mMemoryClass = 1024;
     struct View {
         const char* what;
         float zoom;
         Torvane::Vector2 offset;
         bool translucent;
+        bool overlay;
     };
     const View views[] = {
-        {"the level", 1.0f, Torvane::Vector2(0.0f, 0.0f), false},
-        {"zoomed out past the grid", 1.7f, Torvane::Vector2(0.0f, 0.0f), false},
-        {"over the lower left corner", 0.6f, Torvane::Vector2(-0.6f, -0.7f), false},
-        {"over the upper right corner", 0.8f, Torvane::Vector2(0.45f, 0.4f), false},
-        {"zoomed out, a see-through background", 1.7f, Torvane::Vector2(0.0f, 0.0f), true},
+        {"the level", 1.0f, Torvane::Vector2(0.0f, 0.0f), false, false},
+        {"zoomed out past the grid", 1.7f, Torvane::Vector2(0.0f, 0.0f), false, false},
+        {"over the lower left corner", 0.6f, Torvane::Vector2(-0.6f, -0.7f), false, false},
+        {"over the upper right corner", 0.8f, Torvane::Vector2(0.45f, 0.4f), false, false},
+        {"zoomed out, a see-through background", 1.7f, Torvane::Vector2(0.0f, 0.0f), true, false},
+        {"the level under an overlay", 1.0f, Torvane::Vector2(0.0f, 0.0f), false, true},
+        {"zoomed out, see-through, under an overlay", 1.7f, Torvane::Vector2(0.0f, 0.0f), true, true},
+        {"over the upper right corner under an overlay", 0.8f, Torvane::Vector2(0.45f, 0.4f), false, true},
     };
-    for (const View& view : views) {
-        SCOPED_TRACE(view.what);
-        const std::vector<uint8_t> whole = backgroundShot(false, view.zoom, view.offset, 90, view.translucent);
-        const std::vector<uint8_t> limited = backgroundShot(true, view.zoom, view.offset, 90, view.translucent);
-        ASSERT_FALSE(whole.empty());
-        ASSERT_EQ(whole.size(), limited.size());
-        size_t differing = 0;
-        for (size_t p = 0; p + 3 < whole.size(); p += 4)
-            differing += whole[p] != limited[p] || whole[p + 1] != limited[p + 1] || whole[p + 2] != limited[p + 2];
-        EXPECT_EQ(differing, 0u);
+    for (uint32_t memoryClass : {1024u, 256u, 128u}) {
+        SCOPED_TRACE(memoryClass);
+        Torvane::PlatformManager::getInstancePtr()->mMemoryClass = memoryClass;
+        for (const View& view : views) {
+            SCOPED_TRACE(view.what);
+            const std::vector<uint8_t> whole =
+                backgroundShot(false, view.zoom, view.offset, 90, view.translucent, view.overlay);
+            const std::vector<uint8_t> limited =
+                backgroundShot(true, view.zoom, view.offset, 90, view.translucent, view.overlay);
+            ASSERT_FALSE(whole.empty());
+            ASSERT_EQ(whole.size(), limited.size());
+            size_t differing = 0;
+            for (size_t p = 0; p + 3 < whole.size(); p += 4)
+                differing +=
+                    whole[p] != limited[p] || whole[p + 1] != limited[p + 1] || whole[p + 2] != limited[p + 2];
+            EXPECT_EQ(differing, 0u);
+        }
     }
 }
 
