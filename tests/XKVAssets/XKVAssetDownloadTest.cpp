@@ -171,3 +171,135 @@ TEST_F(XKVAssetDownloadTest, BrokenTransfersAndFailedChecksEndInOneFailure)
 }
 
 } // namespace
+
+namespace {
+
+class XKVAssetDownloadQueueTest : public XKVAssetDownloadTest {
+protected:
+    void serve(LocalHttpServer& server, const std::string& app, const std::string& name, const std::string& bytes,
+               int stallMilliseconds = 0)
+    {
+        LocalHttpServer::Reply reply = body(bytes);
+        if (stallMilliseconds > 0) {
+            reply.stallAfter = 100;
+            reply.stallMilliseconds = stallMilliseconds;
+        }
+        server.setReply("/zolt//downloadasset/" + app + "/" + name, reply);
+    }
+    bool ended(const std::string& id) const { return recorder.ended(id); }
+    bool started(const std::string& id) const
+    {
+        for (const auto& seen : recorder.of(id))
+            if (seen.name == DownloadStartedNotification)
+                return true;
+        return false;
+    }
+};
+
+TEST_F(XKVAssetDownloadQueueTest, StoppingOneManagerCancelsOnlyItsRunningDownloadOnce)
+{
+    LocalHttpServer server;
+    ServiceSettings::set("assets_url", server.url("/zolt"));
+    const std::string bytes(5000, 'd');
+    serve(server, "A", "a1", bytes, 3000);
+    serve(server, "A", "a2", bytes);
+    serve(server, "B", "b1", bytes, 600);
+    std::filesystem::create_directories(mFolder + "/homeB");
+    auto a = makeManager("A");
+    auto b = std::make_unique<XKVAssetManager>(mFolder + "/homeB", "B", "en", "hd", "1.0");
+    b->setNetworkReachabilityMode(0);
+    a->setMaxConcurrentDownloads(1);
+    for (const char* name : {"a1", "a2"})
+        a->currentLocalAssetCatalog()[name] = record(name, std::string(name) + ".bin", bytes.size());
+    b->currentLocalAssetCatalog()["b1"] = record("b1", "b1.bin", bytes.size());
+    a->downloadAssetNamed("a1", userInfoWithId("a1"));
+    a->downloadAssetNamed("a2", userInfoWithId("a2"));
+    b->downloadAssetNamed("b1", userInfoWithId("b1"));
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return started("a1") && started("b1"); }));
+    EXPECT_EQ(a->pendingDownloads(), 2);
+
+    a->stopAllDownloads();
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return ended("a1") && ended("b1"); }));
+    pumpMainThreadUntil([] { return false; }, 0.3);
+    EXPECT_EQ(recorder.namesOf("a1"), (std::vector<std::string>{DownloadStartedNotification,
+                                                                 DownloadProgressUpdateNotification,
+                                                                 DownloadCancelledNotification}));
+    EXPECT_TRUE(recorder.of("a2").empty()) << "a queued download ends silently";
+    EXPECT_EQ(recorder.of("b1").back().name, DownloadSucceededNotification);
+    EXPECT_FALSE(std::filesystem::exists(mHome + "/a1.bin")) << "the partial file is removed";
+    EXPECT_FALSE(std::filesystem::exists(mHome + "/a2.bin"));
+    EXPECT_EQ(read("homeB/b1.bin"), bytes);
+    EXPECT_EQ(a->pendingDownloads(), 0);
+    for (const auto& seen : recorder.all)
+        EXPECT_TRUE(seen.onMainThread) << seen.name;
+}
+
+TEST_F(XKVAssetDownloadQueueTest, SuspendedQueueFinishesWhatRunsAndStartsNothingNew)
+{
+    LocalHttpServer server;
+    ServiceSettings::set("assets_url", server.url("/zolt"));
+    const std::string bytes(3000, 's');
+    serve(server, "Main", "s1", bytes, 400);
+    serve(server, "Main", "s2", bytes);
+    auto manager = makeManager();
+    manager->setMaxConcurrentDownloads(1);
+    for (const char* name : {"s1", "s2"})
+        manager->currentLocalAssetCatalog()[name] = record(name, std::string(name) + ".bin", bytes.size());
+    manager->downloadAssetNamed("s1", userInfoWithId("s1"));
+    manager->downloadAssetNamed("s2", userInfoWithId("s2"));
+    // The rule is copied when queued: a later change is not used.
+    manager->setNetworkReachabilityMode(-1);
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return started("s1"); }));
+    manager->suspendDownloadQueue();
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return ended("s1"); }));
+    pumpMainThreadUntil([] { return false; }, 0.3);
+    EXPECT_EQ(recorder.of("s1").back().name, DownloadSucceededNotification);
+    EXPECT_TRUE(recorder.of("s2").empty());
+    EXPECT_EQ(manager->pendingDownloads(), 1);
+    manager->resumeDownloadQueue();
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return ended("s2"); }));
+    EXPECT_EQ(recorder.of("s2").back().name, DownloadSucceededNotification);
+    EXPECT_EQ(read("home/s2.bin"), bytes);
+
+    // Destroying a manager with a download under way cancels it and waits.
+    serve(server, "Main", "s3", bytes, 3000);
+    manager->currentLocalAssetCatalog()["s3"] = record("s3", "s3.bin", bytes.size());
+    manager->setNetworkReachabilityMode(0);
+    manager->downloadAssetNamed("s3", userInfoWithId("s3"));
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return started("s3"); }));
+    const auto before = std::chrono::steady_clock::now();
+    manager.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return ended("s3"); }));
+    EXPECT_EQ(recorder.of("s3").back().name, DownloadCancelledNotification);
+}
+
+TEST_F(XKVAssetDownloadQueueTest, CallerErrorsQueueNothingAndUnreachableTouchesNothing)
+{
+    LocalHttpServer server;
+    ServiceSettings::set("assets_url", server.url("/zolt"));
+    serve(server, "Main", "u", "new");
+    auto manager = makeManager();
+    manager->currentLocalAssetCatalog()["u"] = record("u", "u.bin", 3);
+    manager->currentLocalAssetCatalog()["nameless"] = record("nameless", "", 3);
+
+    manager->downloadAssetNamed("u", "9", userInfoWithId("wrong version"));
+    manager->downloadAssetNamed("unknown", userInfoWithId("unknown"));
+    manager->downloadAssetNamed("nameless", userInfoWithId("nameless"));
+    EXPECT_EQ(manager->pendingDownloads(), 0);
+
+    write("home/u.bin", "old");
+    reachable = false;
+    manager->downloadAssetNamed("u", userInfoWithId("u"));
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return ended("u"); }));
+    pumpMainThreadUntil([] { return false; }, 0.2);
+    EXPECT_EQ(recorder.namesOf("u"), std::vector<std::string>{DownloadFailedNotification});
+    ASSERT_TRUE(recorder.of("u").back().error);
+    EXPECT_EQ(recorder.of("u").back().error->code, 400);
+    EXPECT_EQ(recorder.of("u").back().error->domain, "NSCocoaErrorDomain");
+    EXPECT_EQ(read("home/u.bin"), "old");
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(recorder.all.size(), 1u);
+}
+
+} // namespace

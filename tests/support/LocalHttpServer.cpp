@@ -121,19 +121,17 @@ void LocalHttpServer::_handle(const httplib::Request& request, httplib::Response
         const int stall = reply.stallMilliseconds;
         std::atomic<bool>* stopping = &mStopping;
         auto provide = [body, stallAt, stall, stopping](size_t offset, httplib::DataSink& sink) {
-            if (offset < stallAt) {
-                sink.write(body.data() + offset, stallAt - offset);
-                return true;
-            }
+            if (!sink.write || !sink.is_writable())
+                return false;
+            if (offset < stallAt)
+                return sink.write(body.data() + offset, stallAt - offset);
             if (offset == stallAt)
                 for (int waited = 0; waited < stall && !*stopping; waited += 10)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (offset < body.size() && !*stopping) {
-                sink.write(body.data() + offset, body.size() - offset);
-                return true;
-            }
-            if (!sink.is_writable())
+            if (*stopping || !sink.is_writable())
                 return false;
+            if (offset < body.size())
+                return sink.write(body.data() + offset, body.size() - offset);
             sink.done();
             return true;
         };
