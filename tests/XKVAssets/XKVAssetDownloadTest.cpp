@@ -92,7 +92,7 @@ TEST_F(XKVAssetDownloadTest, ListedAssetArrivesWithItsNotificationsOnTheMainThre
         EXPECT_EQ(request.header("X-Application"), EasyURLCopy::kDefaultApplicationName);
     }
     EXPECT_TRUE(sawPack);
-    EXPECT_EQ(manager->pendingDownloads(), 0);
+    EXPECT_TRUE(pumpMainThreadUntil([&] { return manager->pendingDownloads() == 0; }));
 }
 
 TEST_F(XKVAssetDownloadTest, BrokenTransfersAndFailedChecksEndInOneFailure)
@@ -229,7 +229,7 @@ TEST_F(XKVAssetDownloadQueueTest, StoppingOneManagerCancelsOnlyItsRunningDownloa
     EXPECT_FALSE(std::filesystem::exists(mHome + "/a1.bin")) << "the partial file is removed";
     EXPECT_FALSE(std::filesystem::exists(mHome + "/a2.bin"));
     EXPECT_EQ(read("homeB/b1.bin"), bytes);
-    EXPECT_EQ(a->pendingDownloads(), 0);
+    EXPECT_TRUE(pumpMainThreadUntil([&] { return a->pendingDownloads() == 0; }));
     for (const auto& seen : recorder.all)
         EXPECT_TRUE(seen.onMainThread) << seen.name;
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,14 +55,17 @@ public:
 
     // Worker thread.
     void run();
-    // Any thread: stops the transfer soon and posts no further event.
-    void cancel() { mCancelled = true; }
+    // Any thread: stops the transfer at once (its connection is shut down)
+    // and posts no further event.
+    void cancel();
     bool isCancelled() const { return mCancelled; }
 
 private:
     static size_t _onBody(char* bytes, size_t size, size_t count, void* self);
     static int _onProgress(void* self, int64_t, int64_t, int64_t, int64_t);
     static size_t _onHeader(char* bytes, size_t size, size_t count, void* self);
+    static int _openSocket(void* self, int purpose, void* address);
+    static int _closeSocket(void* self, int socket);
     size_t _onBodyBytes(const char* bytes, size_t length);
     void _post(std::function<void()> task);
     void _postResponse(void* curl);
@@ -78,6 +82,8 @@ private:
     int64_t mLastActivityBytes = -1;
     int64_t mLastActivityMilliseconds = 0;
     Headers mHeaders;
+    std::mutex mSocketMutex;
+    int mSocket = -1;
 };
 
 } // namespace Torvane

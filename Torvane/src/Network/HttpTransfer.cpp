@@ -5,6 +5,9 @@
 
 #include <curl/curl.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -48,6 +51,39 @@ std::string trimmed(const std::string& text)
 
 HttpTransfer::HttpTransfer(Request request, Events events) : mRequest(std::move(request)), mEvents(std::move(events))
 {
+}
+
+void HttpTransfer::cancel()
+{
+    mCancelled = true;
+    // A transfer waiting on a silent peer would notice only at libcurl's
+    // next progress call, up to a second later.
+    std::lock_guard<std::mutex> lock(mSocketMutex);
+    if (mSocket >= 0)
+        ::shutdown(mSocket, SHUT_RDWR);
+}
+
+int HttpTransfer::_openSocket(void* self, int, void* address)
+{
+    auto* transfer = static_cast<HttpTransfer*>(self);
+    const auto* where = static_cast<curl_sockaddr*>(address);
+    const int socket = ::socket(where->family, where->socktype | SOCK_CLOEXEC, where->protocol);
+    if (socket < 0)
+        return CURL_SOCKET_BAD;
+    std::lock_guard<std::mutex> lock(transfer->mSocketMutex);
+    transfer->mSocket = socket;
+    if (transfer->mCancelled)
+        ::shutdown(socket, SHUT_RDWR);
+    return socket;
+}
+
+int HttpTransfer::_closeSocket(void* self, int socket)
+{
+    auto* transfer = static_cast<HttpTransfer*>(self);
+    std::lock_guard<std::mutex> lock(transfer->mSocketMutex);
+    if (transfer->mSocket == socket)
+        transfer->mSocket = -1;
+    return ::close(socket);
 }
 
 void HttpTransfer::_post(std::function<void()> task)
@@ -170,6 +206,13 @@ void HttpTransfer::run()
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &HttpTransfer::_onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, +[](void* self, curlsocktype purpose, curl_sockaddr* address) {
+        return static_cast<curl_socket_t>(HttpTransfer::_openSocket(self, static_cast<int>(purpose), address));
+    });
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, this);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION,
+                     +[](void* self, curl_socket_t socket) { return HttpTransfer::_closeSocket(self, socket); });
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &HttpTransfer::_onHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
     if (!mRequest.acceptEncoding.empty())
