@@ -61,10 +61,6 @@ constexpr int kPatience = 900;
 // Frames a screen runs (and is drawn) once it is on top.
 constexpr int kRunFrames = 45;
 
-// Screens still being written elsewhere: the walk passes over them until
-// they are real screens. Empty this list when they are.
-const unsigned int kStillToCome[] = {Rururuvo::ST_EditorObjectSelect, Rururuvo::ST_EditorObjectEditor};
-
 // The keys a won level hands the results.
 PropertyList wonLevel()
 {
@@ -109,10 +105,10 @@ struct Visit {
     std::vector<Push> pushes;
     Back back = Back::Leaves;
     // What the host does after the pushes, when the screen is its answer.
-    std::function<void()> then;
+    std::function<void()> then = {};
     // The screens under it once it is on top, bottom first, where a caller
     // leaves some.
-    std::vector<unsigned int> under;
+    std::vector<unsigned int> under = {};
 };
 
 std::vector<Visit> visits(Rururuvo::FrameLoop& loop)
@@ -334,14 +330,12 @@ TEST_F(ScreenFactoryWalkGLTest, EveryScreenOpensRunsDrawsAndBacksOutCleanly)
 
     for (const Visit& visit : visits(*mLoop)) {
         SCOPED_TRACE("screen " + std::to_string(visit.id));
-        if (std::find(std::begin(kStillToCome), std::end(kStillToCome), visit.id) != std::end(kStillToCome))
-            continue;
-
         Torvane::ScreenManager::popAllScreens();
         if (visit.level) {
             GameSettings::goPlayLevel(visit.level, -1, std::vector<int>{visit.storyline});
-            if (!visit.pushes.empty())
+            if (!visit.pushes.empty()) {
                 ASSERT_TRUE(settle(Rururuvo::ST_WaterTest)) << "the level under it does not open";
+            }
         }
         for (const Push& push : visit.pushes) {
             PropertyList list = push.keys();
