@@ -81,7 +81,7 @@ private:
     CrossSellQuery mCrossSell;
     LocalStoreSheet mStoreSheet{mServices, mDispatcher.links()};
     StorePages mStorePages{mServices, mStoreSheet, mDispatcher.links()};
-    PhotoLibrarySave mPhotoSave{nullptr};
+    PhotoLibrarySave mPhotoSave{&mAlerts};
     // Last: leaves the bus before anything it reaches is destroyed.
     std::unique_ptr<RururuvoMessageForwarder> mMessageForwarder;
 };
