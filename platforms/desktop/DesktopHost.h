@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AdInputFilter.h"
 #include "CommandLine.h"
 #include "DesktopHostServices.h"
 #include "DesktopWindow.h"
@@ -49,6 +50,9 @@ private:
     // before the forwarder puts the dispatcher ahead of every game receiver.
     void _createMessageBridge();
     bool _writeScreenshot();
+    void _handleEvent(const SDL_Event& event);
+    // The frame loop, the lifecycle and initialisation reach the ads.
+    void _wireAds();
 
     CommandLineOptions mOptions;
     UserFolders mFolders;
@@ -67,6 +71,7 @@ private:
     CloudStore mCloudStore;
     CloudSync mCloudSync;
     HostMessageDispatcher mDispatcher;
+    AdInputFilter mAdInput;
     // Last: leaves the bus before anything it reaches is destroyed.
     std::unique_ptr<RururuvoMessageForwarder> mMessageForwarder;
 };

@@ -1,6 +1,7 @@
 #include "Host/HostLifecycle.h"
 
 #include "Game/CloudSync.h"
+#include "Host/Ads/AdPlacement.h"
 #include "Game/GameSettings.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"
@@ -138,6 +139,8 @@ void HostLifecycle::viewWillAppear(const std::function<void()>& initializeGame)
         GameSettings::musicOn = true;
     }
     Torvane::SoundManager::getInstancePtr()->setAllPaused(false);
+    if (mAds && !mLoop.initialized())
+        mAds->hideAdContainer();
     if (mLoop.bootingUp()) {
         mLoop.setBootingUp(false);
         if (initializeGame)
@@ -151,6 +154,24 @@ void HostLifecycle::viewDidAppear()
 {
     if (!mHeadingToBG)
         mLoop.startAnimation();
+    if (mAds) {
+        if (const Torvane::GameScreen* top = Torvane::ScreenManager::peekTop())
+            mAds->showAds(static_cast<int>(top->mName));
+    }
+}
+
+void HostLifecycle::viewWillDisappear()
+{
+    mLoop.stopAnimation();
+    if (topScreenIs(kLevelScreen))
+        _coverLevelWithPauseOverlay();
+    if (mAds)
+        mAds->hideAds();
+    Torvane::SoundManager* sound = Torvane::SoundManager::getInstancePtr();
+    mMusicWasPlaying = sound->isMusicPlaying();
+    if (mMusicWasPlaying)
+        GameSettings::musicOn = false;
+    sound->setAllPaused(true);
 }
 
 void HostLifecycle::becomeActive()

@@ -5,6 +5,7 @@
 
 namespace Rururuvo {
 
+class AdPlacement;
 class CloudSync;
 class FrameLoop;
 class GameCenterManager;
@@ -26,6 +27,8 @@ public:
     // Set once the game exists: progress follows the cloud copy on every
     // activation and goes out when the game leaves for the background.
     void setCloudSync(CloudSync* cloudSync) { mCloudSync = cloudSync; }
+    // Set once the game exists: the view's coming and going places and hides ads.
+    void setAdPlacement(AdPlacement* ads) { mAds = ads; }
 
     // The application has started: the analytics client is made from the
     // service settings and logs the player's first events, then the launch
@@ -45,6 +48,9 @@ public:
     // initializeGame and its first picture presented.
     void viewWillAppear(const std::function<void()>& initializeGame);
     void viewDidAppear();
+    // Something of the platform covers the game: a level is paused under
+    // its overlay, the ads and the sound go.
+    void viewWillDisappear();
 
     void suspended();
     void regainedForeground();
@@ -68,6 +74,7 @@ private:
     FrameLoop& mLoop;
     GameCenterManager* mGameCenter = nullptr;
     CloudSync* mCloudSync = nullptr;
+    AdPlacement* mAds = nullptr;
     bool mHeadingToBG = false;
     // True at start, so the first return switches the music flag on.
     bool mMusicWasPlaying = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Host/Ads/AdPlacement.h"
 #include "Host/HostLinks.h"
 #include "Host/PlayerDatabaseUpdater.h"
 
@@ -43,6 +44,8 @@ public:
     void setGameCenterManager(GameCenterManager* manager) { mGameCenterManager = manager; }
     void setHostLifecycle(HostLifecycle* lifecycle) { mLifecycle = lifecycle; }
     void setGameInitialiser(GameInitialiser* initialiser) { mInitialiser = initialiser; }
+    // Advertising: its frame-loop and lifecycle calls and the level list.
+    AdPlacement& adPlacement() { return mAds; }
     // The fixed links of messages 30 and 129.
     void loadLinks(const std::string& path) { mLinks.load(path); }
 
@@ -76,7 +79,6 @@ private:
     void _openLink(const Torvane::PropertyList& properties);
     void _openLocalizedLink(const Torvane::PropertyList& properties);
     void _openAddress(const std::string& address);
-    void _loadAds();
     void _reopenDatabase();
     // The player database reached the version that resets the platform's achievements.
     void _databaseWasUpdated(void* data);
@@ -89,6 +91,7 @@ private:
     GameCenterManager* mGameCenterManager = nullptr;
     HostLifecycle* mLifecycle = nullptr;
     GameInitialiser* mInitialiser = nullptr;
+    AdPlacement mAds;
 };
 
 } // namespace Rururuvo
