@@ -141,6 +141,9 @@ AdInterstitial::AdInterstitial(PlaceholderAdClient& client, std::string identifi
 
 void AdInterstitial::loadAd()
 {
+    // A new load replaces the creative: not ready until it arrives.
+    if (!mShowing)
+        mReady = false;
     if (!PlaceholderAdClient::placeholderOn())
         return;
     std::weak_ptr<AdInterstitial> weak = weak_from_this();

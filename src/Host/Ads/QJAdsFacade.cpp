@@ -165,14 +165,15 @@ void QJAdsFacade::_updateLocalizedNumberWords()
 {
     const std::string path = GameSettings::ContentBasePath + "/" + kNumberWordsFile;
     std::ifstream file(path, std::ios::binary);
+    const bool opened = file.is_open();
     std::string bytes;
-    if (file) {
+    if (opened) {
         bytes.resize(static_cast<size_t>(kMaxNumberWordsBytes) + 1);
         file.read(&bytes[0], kMaxNumberWordsBytes + 1);
         bytes.resize(static_cast<size_t>(file.gcount()));
     }
     nlohmann::json words(nlohmann::json::value_t::discarded);
-    if (file && static_cast<std::streamsize>(bytes.size()) <= kMaxNumberWordsBytes)
+    if (opened && static_cast<std::streamsize>(bytes.size()) <= kMaxNumberWordsBytes)
         words = nlohmann::json::parse(bytes, nullptr, false);
     if (!words.is_object()) {
         Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR, "Number words not read from %s\n",

@@ -146,8 +146,8 @@ TEST_F(HostMessageDispatcherTest, TableDecidesWhatTheGameSees)
         {MID_CheckDovelDemoDownloaded, {}, {}},
         {MID_PrepareContentFolder, {}, {MID_PrepareContentFolder}},
         {MID_RequestCrossSellSettings, props({{"IAPADUrl", Property("x")}}), {MID_RequestCrossSellSettings}},
-        // Advertising is off until the ads are loaded: the wall ends here.
-        {MID_SetUpOfferWall, {}, {}},
+        // Advertising is on since the ads were loaded above: the wall passes on.
+        {MID_SetUpOfferWall, {}, {MID_SetUpOfferWall}},
         {MID_LogAnalyticsEvent, props({{"Event", Property("e")}}), {}},
         {MID_LogAnalyticsEvent, {}, {}},
         // Dialogues other than the cloud question are the opener's.

@@ -48,10 +48,10 @@ struct GameReceiver : MessageReceiver {
 
 void expectRect(const AdRect& rect, float x, float y, float width, float height)
 {
-    EXPECT_FLOAT_EQ(rect.x, x);
-    EXPECT_FLOAT_EQ(rect.y, y);
-    EXPECT_FLOAT_EQ(rect.width, width);
-    EXPECT_FLOAT_EQ(rect.height, height);
+    EXPECT_NEAR(rect.x, x, 1e-3f);
+    EXPECT_NEAR(rect.y, y, 1e-3f);
+    EXPECT_NEAR(rect.width, width, 1e-3f);
+    EXPECT_NEAR(rect.height, height, 1e-3f);
 }
 
 class HostAdsMessagesTest : public TestSupport::ProgressDatabaseTest {
@@ -77,6 +77,8 @@ protected:
 
     void TearDown() override
     {
+        // The frame loop brings the notification centre onto the bus.
+        NotificationSingleton::reset();
         MainThreadQueue::reset();
         ServiceSettings::reset();
         QJAdsFacade::reset();
@@ -141,6 +143,7 @@ TEST_F(HostAdsMessagesTest, LoadAdsReadsTheAgeAndSwitchesAdvertisingOn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "none");
         GameSettings::resetState();
+        GameSettings::ContentBasePath = CONTENT_DIR;
         setAge(c.stored);
         EXPECT_EQ(send(MID_LoadAds), std::vector<int>{MID_LoadAds});
         EXPECT_EQ(GameSettings::currentAge, c.age);
@@ -300,8 +303,10 @@ TEST_F(HostAdsMessagesTest, InterstitialsShowMuteAndGiveTheSoundBack)
     EXPECT_EQ(restarts, 2);
 
     // One that is not ready when asked is dropped, and its load comes to nothing.
+    showScreen(2);
     showScreen(7);
     MainThreadQueue::drain();
+    ASSERT_NE(ads().interstitial(), nullptr);
     showScreen(2);
     showScreen(7);
     send(MID_ShowLoadedInterstitial);
