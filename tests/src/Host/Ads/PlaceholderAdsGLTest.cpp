@@ -44,6 +44,7 @@ protected:
         Torvane::MainThreadQueue::reset();
         Torvane::ServiceSettings::reset();
         Rururuvo::QJAdsFacade::reset();
+        Rururuvo::GameSettings::resetState();
         ScreenGLTest::TearDown();
         Rururuvo::Screen_MainMenu::resetStatics();
     }
@@ -65,6 +66,9 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         Torvane::ScreenManager::draw(Torvane::ScreenManager::DM_SCREENS);
         mBefore = {gl().pixel(320, 910), gl().pixel(0, 0)};
+        // Only what the placeholders' drawing raises counts below.
+        while (glGetError() != GL_NO_ERROR) {
+        }
         PlaceholderAdDrawing::draw(ads().client().placeholders(320.0f, 480.0f), 320.0f, 480.0f);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
