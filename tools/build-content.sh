@@ -2,7 +2,7 @@
 # Rebuilds the generated content tree from the sources under tools/.
 #   bash tools/build-content.sh [content-dir] [step ...]
 # The default content dir is Content/ of this checkout; steps (levels,
-# database, texts, config, curves, textures, fonts, atlases, shine,
+# database, texts, config, ads, curves, textures, fonts, atlases, shine,
 # characters, objects, menu, sounds, chooser, hud, galleries, shows, mystery) run in that order, all of them when none is
 # named. Every generator is deterministic (fixed seeds, no time stamps), so
 # rebuilding unchanged sources changes no byte; the CTest test

@@ -6,10 +6,13 @@
 
 #include "Editor/DevFolderResources.h"
 #include "Game/GameSettings.h"
+#include "Host/Ads/PlaceholderAdDrawing.h"
+#include "Host/Ads/QJParentalGate.h"
 #include "Screens/Base/ScreenLoader.h"
 #include "Transitions/CustomTransitionLoader.h"
 #include "Graphics/ScreenCapture.h"
 #include "Graphics/Textures/TextureManager.h"
+#include "Math/ScreenCoord.h"
 #include "Network/ReachabilityService.h"
 #include "Network/ServiceSettings.h"
 #include "ScreenManagement/PushCommand.h"
@@ -46,7 +49,8 @@ DesktopHost::DesktopHost(const CommandLineOptions& options)
       mServices([this] { mQuit = true; }),
       mCloudStore(options.cloudDir.empty() ? mFolders.dataDir + "/cloud" : options.cloudDir),
       mCloudSync(&mCloudStore),
-      mDispatcher(mServices, kBuildInfo)
+      mDispatcher(mServices, kBuildInfo),
+      mAdInput(mDispatcher.adPlacement())
 {
     mLoop.setFixedStep(options.fixedDt);
     mAlerts.setCoverHandlers([this] { mLifecycle.viewWillDisappear(); },
@@ -56,6 +60,30 @@ DesktopHost::DesktopHost(const CommandLineOptions& options)
                              });
     mLifecycle.setAlertPresenter(&mAlerts);
     mInput.setModal(&mAlerts);
+    _wireAds();
+}
+
+void DesktopHost::_wireAds()
+{
+    AdPlacement& ads = mDispatcher.adPlacement();
+    ads.hooks().restartFrameLoop = [this] {
+        mLoop.stopAnimation();
+        mLoop.startAnimation();
+    };
+    mLoop.setAdPlacement(&ads);
+    mLoop.setOverlay([&ads] {
+        const float width = Torvane::ScreenCoord::sScreenSize.x;
+        const float height = Torvane::ScreenCoord::sScreenSize.y;
+        PlaceholderAdDrawing::draw(ads.client().placeholders(width, height), width, height);
+    });
+    mLifecycle.setAdPlacement(&ads);
+    // The gate asks its question through the host's modal.
+    QJParentalGate::setAlertPresenter(&mAlerts);
+}
+
+DesktopHost::~DesktopHost()
+{
+    QJParentalGate::setAlertPresenter(nullptr);
 }
 
 bool DesktopHost::_start()
@@ -79,6 +107,7 @@ bool DesktopHost::_start()
     int width = 0, height = 0;
     mWindow.windowSize(width, height);
     mInput.setWindowSize(width, height);
+    mAdInput.setWindowSize(width, height);
     mWindow.setFramebuffer();
 
     GameInitialiser::Setup setup;
@@ -99,6 +128,7 @@ bool DesktopHost::_start()
     setup.createMessageBridge = [this] { _createMessageBridge(); };
     setup.devDir = mOptions.devDir;
     mInitialiser = std::make_unique<GameInitialiser>(setup, mLoop, mLifecycle);
+    mInitialiser->setAdPlacement(&mDispatcher.adPlacement());
 
     mLifecycle.didFinishLaunching(kBuildInfo.bundleVersion, kBuildInfo.bundleIdentifier);
 
@@ -121,6 +151,7 @@ void DesktopHost::_createMessageBridge()
     mDispatcher.setCrossSellQuery(&mCrossSell);
     mDispatcher.setStorePages(&mStorePages);
     mDispatcher.loadLinks(GameSettings::ContentBasePath + "/Data/links.csv");
+    mDispatcher.adPlacement().setupLevelDictionary(GameSettings::ContentBasePath + "/levellist.plist");
     mCloudSync.initiCloudAvailability();
     mLifecycle.setCloudSync(&mCloudSync);
     mMessageForwarder = std::make_unique<RururuvoMessageForwarder>(&mDispatcher);
@@ -165,7 +196,7 @@ int DesktopHost::run()
             // the workers hand over (analytics replies while minimised) still
             // reaches the main thread.
             if (SDL_WaitEventTimeout(&event, kStoppedWaitMilliseconds))
-                mInput.handle(event);
+                _handleEvent(event);
             Torvane::MainThreadQueue::drain();
             continue;
         }
@@ -180,7 +211,7 @@ int DesktopHost::run()
             Torvane::MainThreadQueue::drain();
         } else {
             while (SDL_PollEvent(&event))
-                mInput.handle(event);
+                _handleEvent(event);
             // Also sends the arrow keys' tilt.
             mInput.update(SDL_GetTicks());
         }
@@ -220,6 +251,12 @@ int DesktopHost::run()
     mWindow.close();
     SDL_Quit();
     return exitCode;
+}
+
+void DesktopHost::_handleEvent(const SDL_Event& event)
+{
+    if (!mAdInput.handle(event))
+        mInput.handle(event);
 }
 
 // Window focus is the application being active, minimising is the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AdInputFilter.h"
 #include "CommandLine.h"
 #include "DesktopHostServices.h"
 #include "DesktopWindow.h"
@@ -33,6 +34,7 @@ namespace Rururuvo::Desktop {
 class DesktopHost {
 public:
     explicit DesktopHost(const CommandLineOptions& options);
+    ~DesktopHost();
 
     // Returns the process exit code.
     int run();
@@ -59,6 +61,9 @@ private:
     bool _writeScreenshot();
     // The game's last picture, not updated, with the modal over it.
     void _drawCoveredFrame();
+    void _handleEvent(const SDL_Event& event);
+    // The frame loop, the lifecycle and initialisation reach the ads.
+    void _wireAds();
 
     CommandLineOptions mOptions;
     UserFolders mFolders;
@@ -82,6 +87,7 @@ private:
     LocalStoreSheet mStoreSheet{mServices, mDispatcher.links()};
     StorePages mStorePages{mServices, mStoreSheet, mDispatcher.links()};
     PhotoLibrarySave mPhotoSave{&mAlerts};
+    AdInputFilter mAdInput;
     // Last: leaves the bus before anything it reaches is destroyed.
     std::unique_ptr<RururuvoMessageForwarder> mMessageForwarder;
 };

@@ -1,5 +1,7 @@
 #include "Game/GameSettings.h"
 
+#include "Game/AgeGroups.h"
+
 #include "Database/DatabaseManager.h"
 #include "Text/TextManager.h"
 #include "Utilities/BroadcastManager.h"
@@ -60,18 +62,19 @@ int GameSettings::getAgeGroup()
 {
     if (mAgeGroup > 0)
         return mAgeGroup;
-    mAgeGroup = 0;
-    if (currentAge < 0)
+    mAgeGroup = ageGroupForAge(currentAge);
+    return mAgeGroup;
+}
+
+int ageGroupForAge(int age)
+{
+    if (age < 0)
         return 0;
-    int group = kOldestGroup;
     for (const AgeBand& band : kAgeBands) {
-        if (currentAge <= band.upToAge) {
-            group = band.group;
-            break;
-        }
+        if (age <= band.upToAge)
+            return band.group;
     }
-    mAgeGroup = group;
-    return group;
+    return kOldestGroup;
 }
 
 } // namespace Rururuvo

@@ -1,8 +1,10 @@
 #include "Host/FrameLoop.h"
 
 #include "Game/GameSettings.h"
+#include "Host/Ads/AdPlacement.h"
 #include "Host/FrameSurface.h"
 #include "Host/GraphicsRestoreProgress.h"
+#include "Screens/Notifications/NotificationSingleton.h"
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Sound/SoundManager.h"
@@ -62,10 +64,18 @@ void FrameLoop::drawFrame()
     const float elapsed = _elapsed();
     mLastElapsed = elapsed;
     GameSettings::CurrentDeviceOrientation = 0;
-    Torvane::ScreenManager::update(elapsed);
+    // Under a full-screen advertisement the game stands still.
+    if (!mAds || !mAds->interstitialShowing())
+        Torvane::ScreenManager::update(elapsed);
+    if (mAds) {
+        mAds->update(elapsed);
+        mAds->placeDeferredAds(NotificationSingleton::getInstancePtr()->isIdle());
+    }
 
     mSurface.clearBuffers();
     Torvane::ScreenManager::draw(15);
+    if (mOverlay)
+        mOverlay();
     Torvane::SoundManager* sound = Torvane::SoundManager::getInstancePtr();
     sound->updateMusicMuteStatus();
     sound->update(elapsed);

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace Rururuvo {
 
+class AdPlacement;
 class FrameSurface;
 
 // The display-driven frame: measures the time since the previous frame,
@@ -33,6 +35,12 @@ public:
     // Values below 1 are ignored.
     void setAnimationFrameInterval(int64_t interval);
 
+    // Ads placed once no in-game notice is up; while an interstitial shows
+    // the game is not updated. Not owned; may be null.
+    void setAdPlacement(AdPlacement* ads) { mAds = ads; }
+    // Drawn over the screens before the frame is presented.
+    void setOverlay(std::function<void()> overlay) { mOverlay = std::move(overlay); }
+
     void drawFrame();
     void firstFrame();
 
@@ -52,6 +60,8 @@ private:
 
     FrameSurface& mSurface;
     Clock mClock;
+    AdPlacement* mAds = nullptr;
+    std::function<void()> mOverlay;
     double mFixedStep = 0.0;
     bool mAnimating = false;
     int64_t mAnimationFrameInterval = 1;

@@ -4,6 +4,7 @@
 
 #include "Game/GameSettings.h"
 #include "Graphics/Textures/TextureManager.h"
+#include "Host/Ads/AdPlacement.h"
 #include "Host/DeviceHelpers.h"
 #include "Host/FrameLoop.h"
 #include "Host/GameCenterManager.h"
@@ -118,6 +119,8 @@ void GameInitialiser::initializeGame()
     Torvane::ScreenManager::commitScreenChanges();
     Torvane::ScreenManager::update(0.0f);
     Torvane::ScreenManager::draw(15);
+    if (mAds)
+        mAds->showBootUpInterstitial();
 }
 
 void GameInitialiser::openDevFolder(const std::string& folder)

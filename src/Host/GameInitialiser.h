@@ -10,6 +10,7 @@
 
 namespace Rururuvo {
 
+class AdPlacement;
 class DevFolderResources;
 class FrameLoop;
 class GameCenterManager;
@@ -63,6 +64,9 @@ public:
     GameInitialiser(Setup setup, FrameLoop& loop, HostLifecycle& lifecycle);
     ~GameInitialiser();
 
+    // Asked for the start-up interstitial at the end of initialisation. Not owned.
+    void setAdPlacement(AdPlacement* ads) { mAds = ads; }
+
     void initializeGame();
 
     void setPlatformConstants();
@@ -95,6 +99,7 @@ private:
     Setup mSetup;
     FrameLoop& mLoop;
     HostLifecycle& mLifecycle;
+    AdPlacement* mAds = nullptr;
     std::unique_ptr<GameCenterManager> mGameCenter;
     std::unique_ptr<DevFolderResources> mDevFolder;
 };

@@ -1,6 +1,7 @@
 #include "Host/HostLifecycle.h"
 
 #include "Game/CloudSync.h"
+#include "Host/Ads/AdPlacement.h"
 #include "Game/GameSettings.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"
@@ -143,6 +144,8 @@ void HostLifecycle::viewWillAppear(const std::function<void()>& initializeGame)
         GameSettings::musicOn = true;
     }
     Torvane::SoundManager::getInstancePtr()->setAllPaused(false);
+    if (mAds && !mLoop.initialized())
+        mAds->hideAdContainer();
     if (mLoop.bootingUp()) {
         mLoop.setBootingUp(false);
         if (initializeGame)
@@ -156,6 +159,10 @@ void HostLifecycle::viewDidAppear()
 {
     if (!mHeadingToBG)
         mLoop.startAnimation();
+    if (mAds) {
+        if (const Torvane::GameScreen* top = Torvane::ScreenManager::peekTop())
+            mAds->showAds(static_cast<int>(top->mName));
+    }
 }
 
 void HostLifecycle::viewWillDisappear()
@@ -163,6 +170,8 @@ void HostLifecycle::viewWillDisappear()
     mLoop.stopAnimation();
     if (topScreenIs(kLevelScreen))
         _coverLevelWithPauseOverlay();
+    if (mAds)
+        mAds->hideAds();
     Torvane::SoundManager* sound = Torvane::SoundManager::getInstancePtr();
     mMusicWasPlaying = sound->isMusicPlaying();
     if (mMusicWasPlaying)

@@ -5,6 +5,7 @@
 
 namespace Rururuvo {
 
+class AdPlacement;
 class CloudSync;
 class FrameLoop;
 class GameCenterManager;
@@ -33,6 +34,8 @@ public:
     void setAlertPresenter(const HostAlertPresenter* alerts) { mAlerts = alerts; }
     // Where "saveimage" addresses go; none: they are only parsed as commands.
     void setPhotoLibrarySave(PhotoLibrarySave* save) { mPhotoSave = save; }
+    // Set once the game exists: the view's coming and going places and hides ads.
+    void setAdPlacement(AdPlacement* ads) { mAds = ads; }
 
     // The application has started: the analytics client is made from the
     // service settings and logs the player's first events, then the launch
@@ -52,9 +55,10 @@ public:
     // initializeGame and its first picture presented.
     void viewWillAppear(const std::function<void()>& initializeGame);
     void viewDidAppear();
-    // A modal covers the view: the loop stops, a level in play goes under the
-    // pause overlay and sound pauses, remembering whether music played.
-    // viewWillAppear and viewDidAppear undo it when the modal closes.
+    // Something of the platform (the host's modal) covers the game: the loop
+    // stops, a level in play goes under the pause overlay, the ads go and
+    // sound pauses, remembering whether music played. viewWillAppear and
+    // viewDidAppear undo it when the cover goes.
     void viewWillDisappear();
 
     void suspended();
@@ -82,6 +86,7 @@ private:
     CloudSync* mCloudSync = nullptr;
     const HostAlertPresenter* mAlerts = nullptr;
     PhotoLibrarySave* mPhotoSave = nullptr;
+    AdPlacement* mAds = nullptr;
     bool mHeadingToBG = false;
     // True at start, so the first return switches the music flag on.
     bool mMusicWasPlaying = true;

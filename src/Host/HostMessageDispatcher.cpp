@@ -1,10 +1,8 @@
 #include "Host/HostMessageDispatcher.h"
 
-#include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "Game/CloudSync.h"
 #include "Game/GameSettings.h"
-#include "Game/RururuvoConstants.h"
 #include "Host/GameCenterManager.h"
 #include "Host/GameInitialiser.h"
 #include "Editor/DevFolderResources.h"
@@ -52,12 +50,12 @@ constexpr std::array<Kind, HOST_MESSAGE_ID_COUNT> _buildKinds()
     std::array<Kind, HOST_MESSAGE_ID_COUNT> kinds{};
     for (int id : {10, 42, 64, 65, 69, 72, 73, 74, 97, 98, 99, 104, 107, 135, 136, 137, 138, 140, 142, 143})
         kinds[id] = KIND_ACCEPT;
-    for (int id : {35, 37, 38, 44, 47, 51, 53, 54, 55, 112, 141, 149})
+    for (int id : {44, 47, 51, 53, 54, 55, 112, 149})
         kinds[id] = KIND_ABSORB_HANDLED;
-    for (int id : {33, 43, 57})
+    for (int id : {43, 57})
         kinds[id] = KIND_ABSORB_PASSED;
-    for (int id : {0, 1, 3, 5, 6, 7, 9, 11, 12, 13, 15, 17, 19, 21, 23, 25, 27, 28, 29, 30, 31, 36, 39, 40, 41, 45, 60, 62, 76, 77,
-                   90, 91, 95, 103, 106, 114, 116, 129, 131, 152, 153, 155, 158, 160})
+    for (int id : {0, 1, 3, 5, 6, 7, 9, 11, 12, 13, 15, 17, 19, 21, 23, 25, 27, 28, 29, 30, 31, 33, 35, 36, 37, 38, 39, 40, 41,
+                   45, 60, 62, 76, 77, 90, 91, 95, 103, 106, 114, 116, 129, 131, 141, 152, 153, 155, 158, 160})
         kinds[id] = KIND_ACT;
     return kinds;
 }
@@ -66,8 +64,7 @@ constexpr std::array<Kind, HOST_MESSAGE_ID_COUNT> sKinds = _buildKinds();
 
 const char* const DATABASE_FILE_NAME = "tillow-Lite.db";
 const char* const CONTENT_PREFIX = "/Content";
-// The player's age in the player data event names.
-constexpr int AGE_EVENT = 13;
+const char* const ADS_FILE_NAME = "ads.plist";
 
 std::string _joined(const std::string& folder, const std::string& name)
 {
@@ -146,6 +143,15 @@ bool _isUTF8(const std::string& text)
 HostMessageDispatcher::HostMessageDispatcher(HostServices& services, const BuildInfo& build)
     : mServices(services), mBuild(build)
 {
+    mAds.setAppVersion(mBuild.bundleVersion);
+    mAds.client().setOpener([this](const std::string& address) { _openAddress(address); });
+    mAds.hooks().logAnalyticsEvent = [](const std::string& event, const std::map<std::string, std::string>& context) {
+        nlohmann::ordered_json values = nlohmann::ordered_json::object();
+        for (const auto& [key, value] : context)
+            values[key] = value;
+        if (XKVAnalytics* analytics = XKVAnalytics::sharedAnalyticsManager())
+            analytics->logAnalyticsEvent(event, values);
+    };
     mDatabaseUpdater.setWasUpdatedCallback(SharedPtr<Callback>(
         new MemberCallback<HostMessageDispatcher>(this, &HostMessageDispatcher::_databaseWasUpdated)));
 }
@@ -367,7 +373,31 @@ bool HostMessageDispatcher::_act(int id, const PropertyList& properties)
         _openAddress(mLinks.addressFor(HostLinks::TIE_IN_VIDEO));
         return true;
     case MID_RequestBannerHeight:
-        _reply(MID_ReportBannerHeight, _oneInt("height", 0));
+        _reply(MID_ReportBannerHeight, _oneInt("height", mAds.bannerHeight()));
+        return true;
+    case MID_ShowPreGameInterstitial:
+        mAds.showPreGameInterstitial();
+        return false;
+    case MID_ShowLoadedInterstitial:
+        mAds.showLoadedInterstitial();
+        return true;
+    case MID_ShowAds:
+        if (!_hasRequiredKeys(id, properties, {"ScreenName"}))
+            return false;
+        mAds.requestAds(properties["ScreenName"].asInt());
+        _reply(MID_ReportAdsShown);
+        return true;
+    case MID_HideAds:
+        mAds.requestHideAds();
+        _reply(MID_ReportAdsHidden);
+        return true;
+    case MID_SetAdZoneRect:
+        if (!_hasRequiredKeys(id, properties, {"pos"}))
+            return false;
+        if (GameSettings::enabledFeatures[0]) {
+            const Vector2 position = properties["pos"].asVector2();
+            mAds.setMainScreenTileAdPosition(position.x, position.y);
+        }
         return true;
     case MID_SetUpOfferWall:
     case MID_TearDownOfferWall:
@@ -375,7 +405,10 @@ bool HostMessageDispatcher::_act(int id, const PropertyList& properties)
         // message ends here.
         if (!GameSettings::enabledFeatures[0])
             return true;
-        Logger::printf("QLH", Logger::SEVERITY_DEBUG, "Host: message %d has no service on this platform yet\n", id);
+        if (id == MID_SetUpOfferWall)
+            mAds.setUpOfferWall();
+        else
+            mAds.tearDownOfferWall();
         return false;
     case MID_OpenFullVersionStorePage:
     case MID_OpenKorrinStorePage: {
@@ -406,7 +439,7 @@ bool HostMessageDispatcher::_act(int id, const PropertyList& properties)
         mServices.quitMainLoop();
         return false;
     case MID_LoadAds:
-        _loadAds();
+        mAds.loadAds(_joined(GameSettings::ContentBasePath, ADS_FILE_NAME));
         return false;
     default:
         return false;
@@ -594,25 +627,6 @@ void HostMessageDispatcher::_reopenDatabase()
     if (!DatabaseManager::openDatabase(path))
         Logger::printf("QLH", Logger::SEVERITY_ERROR, "Host: the player database %s could not be opened again\n",
                        path.c_str());
-}
-
-void HostMessageDispatcher::_loadAds()
-{
-    int age = 0;
-    {
-        DatabaseIterator row("EventValue", "PlayerData", "EventName=?", "",
-                             {std::string(RururuvoConstants::PlayerDataEventNames[AGE_EVENT])});
-        if (row.next())
-            age = row.getIntAtIndex(0);
-    }
-    GameSettings::aboveMinAge = age > RururuvoConstants::LOWER_AGE_RANGE;
-    GameSettings::currentAge = age;
-    if (age >= 0) {
-        // Advertising itself (switch 0) stays off: the desktop shows no ads.
-        GameSettings::enabledFeatures[1] = GameSettings::aboveMinAge;
-        GameSettings::enabledFeatures[2] = GameSettings::aboveMinAge;
-        GameSettings::enabledFeatures[4] = GameSettings::aboveMinAge;
-    }
 }
 
 } // namespace Rururuvo

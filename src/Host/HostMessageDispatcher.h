@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Host/Ads/AdPlacement.h"
 #include "Host/HostLinks.h"
 #include "Host/PlayerDatabaseUpdater.h"
 
@@ -49,6 +50,8 @@ public:
     void setStorePages(StorePages* pages) { mStorePages = pages; }
     // The fixed links, for the services that open them too.
     const HostLinks& links() const { return mLinks; }
+    // Advertising: its frame-loop and lifecycle calls and the level list.
+    AdPlacement& adPlacement() { return mAds; }
     // The fixed links of messages 30 and 129.
     void loadLinks(const std::string& path) { mLinks.load(path); }
 
@@ -82,7 +85,6 @@ private:
     void _openLink(const Torvane::PropertyList& properties);
     void _openLocalizedLink(const Torvane::PropertyList& properties);
     void _openAddress(const std::string& address);
-    void _loadAds();
     void _reopenDatabase();
     // The player database reached the version that resets the platform's achievements.
     void _databaseWasUpdated(void* data);
@@ -97,6 +99,7 @@ private:
     GameInitialiser* mInitialiser = nullptr;
     CrossSellQuery* mCrossSell = nullptr;
     StorePages* mStorePages = nullptr;
+    AdPlacement mAds;
 };
 
 } // namespace Rururuvo

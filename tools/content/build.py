@@ -47,6 +47,8 @@ def write_text(path, text):
 def step_levels(out, state):
     state['levels'] = levels.build_levels(os.path.join(TOOLS, 'levels', 'src'),
                                           os.path.join(out, 'Levels'))
+    write_text(os.path.join(out, 'levellist.plist'),
+               levels.level_list_plist(os.path.join(TOOLS, 'levels', 'packs.json'), state['levels']))
 
 
 def step_database(out, state):
@@ -97,6 +99,13 @@ def services_plist(source):
         lines.append('\t<string>%s</string>' % escape(row['value']))
     lines += ['</dict>', '</plist>', '']
     return '\n'.join(lines)
+
+
+def step_ads(out, state):
+    import ads
+    write_text(os.path.join(out, 'ads.plist'), ads.ads_plist(os.path.join(TOOLS, 'config', 'ad_units.csv')))
+    write_text(os.path.join(out, 'number_translations.json'),
+               ads.number_translations(os.path.join(TOOLS, 'config', 'number_words.csv')))
 
 
 def step_curves(out, state):
@@ -442,7 +451,7 @@ def step_shows(out, state):
 
 
 STEPS = [('levels', step_levels), ('database', step_database), ('texts', step_texts),
-         ('config', step_config), ('curves', step_curves), ('textures', step_textures),
+         ('config', step_config), ('ads', step_ads), ('curves', step_curves), ('textures', step_textures),
          ('fonts', step_fonts), ('atlases', step_atlases), ('shine', step_shine), ('characters', step_characters),
          ('objects', step_objects), ('menu', step_menu), ('sounds', step_sounds), ('chooser', step_chooser),
          ('hud', step_hud), ('galleries', step_galleries), ('shows', step_shows), ('mystery', step_mystery)]

@@ -290,3 +290,27 @@ def build_levels(source_dir, out_dir):
             f.write(level_xml(level))
         levels[level.file] = level
     return levels
+
+
+def level_numbers(packs_path):
+    """[(number, level file)] in the order the player database numbers its
+    level rows: the packs' level lists one after another, from 1."""
+    import json
+    with open(packs_path, encoding='utf-8') as f:
+        packs = json.load(f)['packs']
+    numbered = []
+    for pack in packs:
+        for entry in pack['levels']:
+            numbered.append((len(numbered) + 1, entry if isinstance(entry, str) else entry['file']))
+    return numbered
+
+
+def level_list_plist(packs_path, levels):
+    """The level list the host reads at start: level number (decimal text) ->
+    the level's name, as an XML property list."""
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>', '<plist version="1.0">', '<dict>']
+    for number, file in level_numbers(packs_path):
+        lines.append('\t<key>%d</key>' % number)
+        lines.append('\t<string>%s</string>' % saxutils.escape(levels[file].name))
+    lines += ['</dict>', '</plist>', '']
+    return '\n'.join(lines)

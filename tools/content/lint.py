@@ -451,6 +451,32 @@ class Lint:
             db.close()
         return {row[0] for row in rows if row[0]}
 
+    def check_level_list(self):
+        """The host's level list names every level row of the player
+        database under its ID, and nothing else."""
+        name = '/levellist.plist'
+        if not self.exists(name) or not self.exists('/Data/tillow-Lite.db'):
+            return
+        import plistlib
+        try:
+            with open(self.path(name), 'rb') as f:
+                listed = plistlib.load(f)
+        except Exception as error:  # noqa: BLE001 - any parse failure is the file's
+            self.fail(name, 'not a property list: %s' % error)
+            return
+        if not isinstance(listed, dict):
+            self.fail(name, 'must be a dictionary')
+            return
+        db = sqlite3.connect('file:%s?mode=ro' % self.path('/Data/tillow-Lite.db'), uri=True)
+        try:
+            rows = {str(i): n for i, n in db.execute('SELECT ID, Name FROM LevelInfo')}
+        finally:
+            db.close()
+        if listed != rows:
+            missing = sorted(set(rows) - set(listed), key=int)
+            wrong = sorted(k for k in listed if rows.get(k) != listed[k])
+            self.fail(name, 'differs from the level rows: missing %s, wrong %s' % (missing[:5], wrong[:5]))
+
     def check_levels(self):
         star_levels = self._star_levels()
         for name in sorted(self.all_files()):
@@ -589,6 +615,7 @@ class Lint:
         self.check_curves()
         self.check_sounds()
         self.check_levels()
+        self.check_level_list()
         lint_shows.check_shows(self)
         layout_keys = self.check_layouts()
         db_keys = self.check_database()

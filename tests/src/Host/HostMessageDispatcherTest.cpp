@@ -132,18 +132,22 @@ TEST_F(HostMessageDispatcherTest, TableDecidesWhatTheGameSees)
         {MID_RequestTwitterLoginState, {}, {MID_ReportTwitterLoginState}},
         {MID_RequestICloudAvailable, {}, {MID_ReportICloudAvailable}},
         {MID_RequestBannerHeight, {}, {MID_ReportBannerHeight}},
+        {MID_ShowAds, props({{"ScreenName", Property(3)}}), {MID_ReportAdsShown}},
+        {MID_HideAds, {}, {MID_ReportAdsHidden}},
+        {MID_ShowLoadedInterstitial, {}, {}},
+        {MID_SetAdZoneRect, props({{"pos", Property(Vector2(1.0f, 2.0f))}}), {}},
         // Acts, then passes on (the reply first).
         {MID_RequestTwitterAvailable, {}, {MID_ReportTwitterAvailable, MID_RequestTwitterAvailable}},
         {MID_SyncCloudIfEnabled, {}, {MID_SyncCloudIfEnabled}},
         {MID_ExitFromMainMenu, {}, {MID_ExitFromMainMenu}},
         {MID_LoadAds, {}, {MID_LoadAds}},
+        {MID_ShowPreGameInterstitial, {}, {MID_ShowPreGameInterstitial}},
         // Services of later work: absorbed as the table says, no reply.
-        {MID_ShowAds, props({{"ScreenName", Property(3)}}), {}},
-        {MID_HideAds, {}, {}},
         {MID_CheckDovelDemoDownloaded, {}, {}},
         {MID_PrepareContentFolder, {}, {MID_PrepareContentFolder}},
         {MID_RequestCrossSellSettings, props({{"IAPADUrl", Property("x")}}), {MID_RequestCrossSellSettings}},
-        {MID_SetUpOfferWall, {}, {}},
+        // Advertising is on since the ads were loaded above: the wall passes on.
+        {MID_SetUpOfferWall, {}, {MID_SetUpOfferWall}},
         {MID_LogAnalyticsEvent, props({{"Event", Property("e")}}), {}},
         {MID_LogAnalyticsEvent, {}, {}},
         // Dialogues other than the cloud question are the opener's.
@@ -153,6 +157,8 @@ TEST_F(HostMessageDispatcherTest, TableDecidesWhatTheGameSees)
         {MID_OpenLink, {}, {MID_OpenLink}},
         {MID_ChooseDialogueYes, {}, {MID_ChooseDialogueYes}},
         {MID_SetIdleTimerDisabled, {}, {MID_SetIdleTimerDisabled}},
+        {MID_ShowAds, {}, {MID_ShowAds}},
+        {MID_SetAdZoneRect, {}, {MID_SetAdZoneRect}},
         {MID_AchievementUnlocked, props({{"ach_identifier", Property("a1")}}), {MID_AchievementUnlocked}},
     };
     for (const Case& c : cases) {
@@ -293,7 +299,7 @@ TEST_F(HostMessageDispatcherTest, ContentListingStaysInTheContentFolder)
     }
 }
 
-TEST_F(HostMessageDispatcherTest, AgeSetsTheFeatureSwitchesButNeverAdvertising)
+TEST_F(HostMessageDispatcherTest, AgeSetsTheFeatureSwitchesAndAdvertising)
 {
     struct Case {
         const char* age;
@@ -305,14 +311,14 @@ TEST_F(HostMessageDispatcherTest, AgeSetsTheFeatureSwitchesButNeverAdvertising)
         EXPECT_EQ(send(MID_LoadAds), std::vector<int>{MID_LoadAds});
         EXPECT_EQ(GameSettings::currentAge, std::stoi(c.age));
         EXPECT_EQ(GameSettings::aboveMinAge, c.above);
-        EXPECT_FALSE(GameSettings::enabledFeatures[0]);
+        EXPECT_TRUE(GameSettings::enabledFeatures[0]);
         EXPECT_EQ(GameSettings::enabledFeatures[1], c.above);
         EXPECT_EQ(GameSettings::enabledFeatures[2], c.above);
         EXPECT_FALSE(GameSettings::enabledFeatures[3]);
         EXPECT_EQ(GameSettings::enabledFeatures[4], c.above);
     }
-    // With advertising off, the offer wall's messages end at the host.
-    EXPECT_EQ(send(MID_TearDownOfferWall), std::vector<int>{});
+    // With advertising on, the offer wall's messages pass on after the host's work.
+    EXPECT_EQ(send(MID_TearDownOfferWall), std::vector<int>{MID_TearDownOfferWall});
 }
 
 } // namespace
