@@ -8,7 +8,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 class TestCertificate;
@@ -38,8 +37,6 @@ public:
         bool challenge = false;
         std::string user;
         std::string password;
-        // Extra header fields of the answer.
-        std::vector<std::pair<std::string, std::string>> headers;
     };
 
     struct Recorded {

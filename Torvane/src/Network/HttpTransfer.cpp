@@ -119,29 +119,6 @@ void HttpTransfer::_postResponse(void* curl)
         _post([callback = mEvents.response, status, length] { callback(status, static_cast<int64_t>(length)); });
 }
 
-size_t HttpTransfer::_onHeader(char* bytes, size_t size, size_t count, void* self)
-{
-    auto* transfer = static_cast<HttpTransfer*>(self);
-    const size_t length = size * count;
-    std::string line(bytes, length);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-        line.pop_back();
-    // Each status line (a redirect, an interim answer) starts a new set.
-    if (line.compare(0, 5, "HTTP/") == 0) {
-        transfer->mHeaders.clear();
-        return length;
-    }
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos || colon == 0)
-        return length;
-    std::string name = line.substr(0, colon);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const size_t start = line.find_first_not_of(" \t", colon + 1);
-    transfer->mHeaders.emplace_back(std::move(name), start == std::string::npos ? std::string() : line.substr(start));
-    return length;
-}
-
 size_t HttpTransfer::_onBody(char* bytes, size_t size, size_t count, void* self)
 {
     return static_cast<HttpTransfer*>(self)->_onBodyBytes(bytes, size * count);
@@ -234,8 +211,6 @@ void HttpTransfer::run()
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, mRequest.timeoutMilliseconds);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HttpTransfer::_onBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &HttpTransfer::_onHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &HttpTransfer::_onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);

@@ -127,7 +127,7 @@ void ParallaxPuppetShow::_readElementAnimation(xmlNode* node)
             }
             int playback = -1;
             std::sscanf(mode.c_str(), "%d", &playback);
-            if (playback < Torvane::APM_ONCE || playback > Torvane::APM_PINGPONG) {
+            if (playback < static_cast<int>(Torvane::APM_ONCE) || playback > static_cast<int>(Torvane::APM_PINGPONG)) {
                 Torvane::Logger::printf("PuppetShow", Torvane::Logger::SEVERITY_ERROR,
                                         "%s: SkeletonAnimation of %s has unknown mode \"%s\"; skipped\n",
                                         mPath.c_str(), elementName.c_str(), mode.c_str());

@@ -142,8 +142,9 @@ TEST_F(AdTargetingTest, AgeCrossingTheLimitRegistersOrDropsPush)
         ads.handleAgeChange(c.previous, c.next);
         EXPECT_EQ(ads.pushRegistrations(), c.registrations);
         EXPECT_EQ(ads.pushUnregistrations(), c.unregistrations);
-        if (c.unregistrations > 0)
+        if (c.unregistrations > 0) {
             EXPECT_FALSE(ads.hasRegisteredForPush());
+        }
     }
 }
 
