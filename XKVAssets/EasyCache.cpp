@@ -78,6 +78,34 @@ std::string EasyCache::initCache(const std::string& cachesFolder)
     return folder;
 }
 
+namespace {
+
+std::mutex& sharedCacheMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<EasyCache>& sharedCache()
+{
+    static std::shared_ptr<EasyCache> cache;
+    return cache;
+}
+
+} // namespace
+
+std::shared_ptr<EasyCache> EasyCache::sharedURLCache()
+{
+    std::lock_guard<std::mutex> lock(sharedCacheMutex());
+    return sharedCache();
+}
+
+void EasyCache::setSharedURLCache(std::shared_ptr<EasyCache> cache)
+{
+    std::lock_guard<std::mutex> lock(sharedCacheMutex());
+    sharedCache() = std::move(cache);
+}
+
 std::string EasyCache::keyForRequest(const EasyURLRequest& request)
 {
     std::string text = request.url + "-" + request.method;

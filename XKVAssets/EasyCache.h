@@ -56,6 +56,10 @@ public:
     EasyCache(const EasyCache&) = delete;
     EasyCache& operator=(const EasyCache&) = delete;
 
+    // The cache the transfers consult; none unless the program installs one.
+    static std::shared_ptr<EasyCache> sharedURLCache();
+    static void setSharedURLCache(std::shared_ptr<EasyCache> cache);
+
     // Makes "<cachesFolder>/easycache/" with its parents; the folder.
     static std::string initCache(const std::string& cachesFolder);
     static std::string keyForRequest(const EasyURLRequest& request);

@@ -1,6 +1,8 @@
 #include "XKVAssetManager.h"
 
+#include "XKVAssetDownloadOperation.h"
 #include "XKVCatalogReply.h"
+#include "XKVOperationQueue.h"
 
 #include "IO/XML/PropertyListReader.h"
 #include "IO/XML/PropertyListWriter.h"
@@ -60,7 +62,7 @@ std::string lowered(const std::string& text)
 void fail(XKVError* error, long code, const char* description)
 {
     if (error)
-        *error = XKVError{XKVAssetManager::kErrorDomain, code, description};
+        *error = XKVError{XKVAssetManager::kErrorDomain, code, description, {}};
 }
 
 } // namespace
@@ -89,12 +91,15 @@ XKVAssetManager::XKVAssetManager(const std::string& homePath, const std::string&
 void XKVAssetManager::_construct()
 {
     mAlive = std::make_shared<XKVAssetManager*>(this);
+    mDownloadQueue = std::make_unique<XKVOperationQueue>(static_cast<unsigned int>(mMaxParallelDownloads));
     Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[XKVAssetMgr] %s", mZoltVersionString.c_str());
     mServerURLPreamble = withTrailingSlash(Torvane::ServiceSettings::get("assets_url"));
 }
 
 XKVAssetManager::~XKVAssetManager()
 {
+    // Cancels every download and joins the queue's threads.
+    mDownloadQueue.reset();
     mAlive.reset();
     if (mQuery)
         mQuery->cancel();
@@ -165,7 +170,7 @@ bool XKVAssetManager::downloadAssetCatalogFromServer(bool buildAssetCatalog, XKV
     };
     events.failed = [current, serial](const std::string& reason) {
         if (XKVAssetManager* self = current())
-            self->_queryFailed(serial, XKVError{kQueryErrorDomain, -1, reason});
+            self->_queryFailed(serial, XKVError{kQueryErrorDomain, -1, reason, {}});
     };
 
     if (mQuery)
@@ -196,7 +201,7 @@ void XKVAssetManager::_queryFinished(uint64_t serial)
     if (mServerStatus != 200) {
         // An error page is no catalog, however it is dressed.
         _queryFailed(serial, XKVError{kQueryErrorDomain, mServerStatus,
-                                      "catalog query answered with status " + std::to_string(mServerStatus)});
+                                      "catalog query answered with status " + std::to_string(mServerStatus), {}});
         return;
     }
     Logger::printf(kChannel, Logger::SEVERITY_DEBUG,
@@ -208,7 +213,7 @@ void XKVAssetManager::_processReply()
 {
     std::vector<XKVAsset> records;
     if (!XKVCatalogReply::parse(mServerData, records)) {
-        _queryFailed(mQuerySerial, XKVError{kQueryErrorDomain, -2, "catalog reply is not a JSON object"});
+        _queryFailed(mQuerySerial, XKVError{kQueryErrorDomain, -2, "catalog reply is not a JSON object", {}});
         return;
     }
     Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[XKVAssetMgr] Received Server Asset List: count = %zu",
@@ -587,4 +592,99 @@ void XKVAssetManager::loadAssetCatalogDefaultPlist(const std::string& resourceFo
     const auto root = Torvane::PropertyListReader::readFile(path);
     if (root && root->type() == PropertyListValue::Type::Array)
         importAssetsFromArray(root->array());
+}
+
+void XKVAssetManager::downloadAssetNamed(const std::string& name, const std::string& version,
+                                         const PropertyListValue& userInfo)
+{
+    XKVAsset* local = assetNamed(name);
+    XKVAsset chosen;
+    if (local && local->assetVersion == version) {
+        chosen = *local;
+    } else if (const XKVAsset* server = versionOfAssetNamed(version, name)) {
+        chosen = *server;
+        mLocalCatalog[name] = chosen;
+    } else {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                       "[XKVAssetMgr]  Asset \"%s\" version %s not found in local or server catalogs.", name.c_str(),
+                       version.c_str());
+        return;
+    }
+    if (chosen.assetFileName.empty()) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                       "[XKVAssetMgr] Attempting to download file for asset \"%s\" with nil assetFileName. (Probable "
+                       "case: incomplete XKVAsset object in catalog.)",
+                       name.c_str());
+        return;
+    }
+    const std::string destination = _pathFor(chosen.assetFileName);
+    if (destination.empty())
+        return;
+    // The base address ends in "/", so the path holds two slashes here.
+    const std::string source = mServerURLPreamble + "/downloadasset/" + percentEncoded(mAppName) + "/" +
+                               percentEncoded(name) + "?language=" + percentEncoded(mLocale) +
+                               "&deviceModel=" + percentEncoded(mDeviceString) +
+                               "&assetQuality=" + percentEncoded(mQuality) + "&assetVersion=" + percentEncoded(version) +
+                               "&screenSize=" + percentEncoded(mSizeString) + "&api=2";
+    XKVAssetDownloadItem::Checks checks;
+    checks.sha256 = chosen.sha256;
+    checks.expectedUncompressedSize = chosen.fileSizeUncompressed;
+    auto item = std::make_shared<const XKVAssetDownloadItem>(source, destination, chosen.isArchive,
+                                                             chosen.doExtractToSubdirectory, true,
+                                                             chosen.fileSizeCompressed, userInfo, checks);
+    XKVAssetDownloader::SpaceRule space;
+    space.minFileSpace = mMinFileSpace;
+    space.freeSpace = [probe = mFreeSpaceProbe, home = mDocsDirectory]() -> std::optional<uint64_t> {
+        if (probe)
+            return probe(home);
+        struct statvfs attributes {};
+        if (::statvfs(home.c_str(), &attributes) != 0)
+            return std::nullopt;
+        return static_cast<uint64_t>(attributes.f_bavail) * attributes.f_frsize;
+    };
+    mDownloadQueue->addOperation(
+        std::make_shared<XKVAssetDownloadOperation>(item, mNetworkReachabilityMode, std::move(space)));
+}
+
+void XKVAssetManager::downloadAssetNamed(const std::string& name, const PropertyListValue& userInfo)
+{
+    const XKVAsset* local = assetNamed(name);
+    if (!local) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                       "[XKVAssetMgr]  Asset \"%s\" version %s not found in local or server catalogs.", name.c_str(),
+                       "(none)");
+        return;
+    }
+    const std::string version = local->assetVersion;
+    downloadAssetNamed(name, version, userInfo);
+}
+
+void XKVAssetManager::setMaxConcurrentDownloads(int64_t count)
+{
+    mMaxParallelDownloads = count < 1 ? 1 : count;
+    mDownloadQueue->setMaxConcurrentOperationCount(static_cast<unsigned int>(std::min<int64_t>(mMaxParallelDownloads, 64)));
+    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[XKVAssetMgr] Max concurrent downloads set to %lld",
+                   static_cast<long long>(mMaxParallelDownloads));
+}
+
+void XKVAssetManager::suspendDownloadQueue()
+{
+    if (!mDownloadQueue->isSuspended())
+        mDownloadQueue->setSuspended(true);
+}
+
+void XKVAssetManager::resumeDownloadQueue()
+{
+    if (mDownloadQueue->isSuspended())
+        mDownloadQueue->setSuspended(false);
+}
+
+void XKVAssetManager::stopAllDownloads()
+{
+    mDownloadQueue->cancelAllOperations();
+}
+
+int64_t XKVAssetManager::pendingDownloads() const
+{
+    return static_cast<int64_t>(mDownloadQueue->operationCount());
 }

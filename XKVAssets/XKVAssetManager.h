@@ -17,6 +17,7 @@ namespace Torvane {
 class HttpTransfer;
 class WorkerPool;
 }
+class XKVOperationQueue;
 
 // Told on the main thread how a catalog query ended. Both are optional.
 class XKVAssetManagerDelegate {
@@ -49,7 +50,8 @@ public:
     XKVAssetManager(const std::string& homePath, const std::string& appName, const std::string& locale,
                     const std::string& quality, const std::string& version, const std::string& device,
                     const std::string& sizeString);
-    // Cancels a query under way; its delegate hears nothing more.
+    // Cancels a query under way (its delegate hears nothing more) and every
+    // download, and waits until they ended.
     ~XKVAssetManager();
     XKVAssetManager(const XKVAssetManager&) = delete;
     XKVAssetManager& operator=(const XKVAssetManager&) = delete;
@@ -119,6 +121,19 @@ public:
     // "asset_defaults.plist" in the given resource folder; none imports nothing.
     void loadAssetCatalogDefaultPlist(const std::string& resourceFolder);
 
+    // Downloads. Main thread. Each queued download ends with one of the
+    // succeeded, failed or cancelled notifications, on the main thread; one
+    // cancelled before it started ends silently. A name or version the
+    // catalogs do not know is the caller's error: logged, nothing queued.
+    void downloadAssetNamed(const std::string& name, const std::string& version,
+                            const Torvane::PropertyListValue& userInfo);
+    void downloadAssetNamed(const std::string& name, const Torvane::PropertyListValue& userInfo);
+    void setMaxConcurrentDownloads(int64_t count);
+    void suspendDownloadQueue();
+    void resumeDownloadQueue();
+    void stopAllDownloads();
+    int64_t pendingDownloads() const;
+
     // A saved catalog's dictionary as a record; false (with the reason) for
     // one that cannot be used.
     static bool recordFromDictionary(const Torvane::PropertyListValue& dictionary, XKVAsset& record,
@@ -157,6 +172,7 @@ private:
     double mQueryTimeoutSeconds = 60.0;
     FreeSpaceProbe mFreeSpaceProbe;
 
+    std::unique_ptr<XKVOperationQueue> mDownloadQueue;
     std::unique_ptr<Torvane::WorkerPool> mQueryWorker;
     std::shared_ptr<Torvane::HttpTransfer> mQuery;
     // Events of a query are dropped once a newer query started or the

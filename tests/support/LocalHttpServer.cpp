@@ -4,6 +4,7 @@
 
 #include "Utilities/Base64.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -112,6 +113,42 @@ void LocalHttpServer::_handle(const httplib::Request& request, httplib::Response
         }
     }
     response.status = reply.status;
+    for (const auto& field : reply.headers)
+        response.set_header(field.first.c_str(), field.second.c_str());
+    if (reply.noLength || reply.stallAfter != std::string::npos) {
+        const std::string body = reply.body;
+        const size_t stallAt = std::min(reply.stallAfter, body.size());
+        const int stall = reply.stallMilliseconds;
+        std::atomic<bool>* stopping = &mStopping;
+        auto provide = [body, stallAt, stall, stopping](size_t offset, httplib::DataSink& sink) {
+            if (!sink.write || !sink.is_writable())
+                return false;
+            if (offset < stallAt)
+                return sink.write(body.data() + offset, stallAt - offset);
+            if (offset == stallAt)
+                for (int waited = 0; waited < stall && !*stopping; waited += 10)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (*stopping || !sink.is_writable())
+                return false;
+            if (offset < body.size())
+                return sink.write(body.data() + offset, body.size() - offset);
+            sink.done();
+            return true;
+        };
+        if (reply.noLength)
+            response.set_chunked_content_provider(reply.contentType.c_str(),
+                                                  [provide](size_t offset, httplib::DataSink& sink) {
+                                                      return provide(offset, sink);
+                                                  });
+        else
+            response.set_content_provider(body.size(), reply.contentType.c_str(),
+                                          [provide, size = body.size()](size_t offset, size_t, httplib::DataSink& sink) {
+                                              if (offset >= size)
+                                                  return true;
+                                              return provide(offset, sink);
+                                          });
+        return;
+    }
     if (reply.cutAfter == std::string::npos) {
         response.set_content(reply.body, reply.contentType.c_str());
         return;

@@ -25,6 +25,14 @@ public:
         size_t cutAfter = std::string::npos;
         // Hold the answer this long (bounded, cut short by stop()).
         int delayMilliseconds = 0;
+        // Send this many bytes, then fall silent for stallMilliseconds
+        // (cut short by stop()) before the rest.
+        size_t stallAfter = std::string::npos;
+        int stallMilliseconds = 0;
+        // Send the body chunked, with no announced length.
+        bool noLength = false;
+        // Extra header fields of the answer (Location, ETag, ...).
+        std::vector<std::pair<std::string, std::string>> headers;
         // Ask for Basic credentials and answer only to these.
         bool challenge = false;
         std::string user;

@@ -5,8 +5,12 @@
 
 #include <curl/curl.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <mutex>
 
 namespace Torvane {
@@ -28,17 +32,68 @@ bool namesAuthorization(const std::string& header)
                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
+int64_t nowMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return std::string();
+    const size_t last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
 } // namespace
 
 HttpTransfer::HttpTransfer(Request request, Events events) : mRequest(std::move(request)), mEvents(std::move(events))
 {
 }
 
+void HttpTransfer::cancel()
+{
+    mCancelled = true;
+    // A transfer waiting on a silent peer would notice only at libcurl's
+    // next progress call, up to a second later.
+    std::lock_guard<std::mutex> lock(mSocketMutex);
+    if (mSocket >= 0)
+        ::shutdown(mSocket, SHUT_RDWR);
+}
+
+int HttpTransfer::_openSocket(void* self, int, void* address)
+{
+    auto* transfer = static_cast<HttpTransfer*>(self);
+    const auto* where = static_cast<curl_sockaddr*>(address);
+    const int socket = ::socket(where->family, where->socktype | SOCK_CLOEXEC, where->protocol);
+    if (socket < 0)
+        return CURL_SOCKET_BAD;
+    std::lock_guard<std::mutex> lock(transfer->mSocketMutex);
+    transfer->mSocket = socket;
+    if (transfer->mCancelled)
+        ::shutdown(socket, SHUT_RDWR);
+    return socket;
+}
+
+int HttpTransfer::_closeSocket(void* self, int socket)
+{
+    auto* transfer = static_cast<HttpTransfer*>(self);
+    std::lock_guard<std::mutex> lock(transfer->mSocketMutex);
+    if (transfer->mSocket == socket)
+        transfer->mSocket = -1;
+    return ::close(socket);
+}
+
 void HttpTransfer::_post(std::function<void()> task)
 {
     if (mCancelled)
         return;
-    MainThreadQueue::post(std::move(task));
+    if (mRequest.eventsOnWorker)
+        task();
+    else
+        MainThreadQueue::post(std::move(task));
 }
 
 void HttpTransfer::_postResponse(void* curl)
@@ -50,6 +105,8 @@ void HttpTransfer::_postResponse(void* curl)
     curl_off_t length = -1;
     curl_easy_getinfo(static_cast<CURL*>(curl), CURLINFO_RESPONSE_CODE, &status);
     curl_easy_getinfo(static_cast<CURL*>(curl), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (mEvents.headers)
+        _post([callback = mEvents.headers, headers = mHeaders] { callback(headers); });
     if (mEvents.response)
         _post([callback = mEvents.response, status, length] { callback(status, static_cast<int64_t>(length)); });
 }
@@ -59,9 +116,37 @@ size_t HttpTransfer::_onBody(char* bytes, size_t size, size_t count, void* self)
     return static_cast<HttpTransfer*>(self)->_onBodyBytes(bytes, size * count);
 }
 
-int HttpTransfer::_onProgress(void* self, int64_t, int64_t, int64_t, int64_t)
+int HttpTransfer::_onProgress(void* self, int64_t, int64_t received, int64_t, int64_t sent)
 {
-    return static_cast<HttpTransfer*>(self)->mCancelled ? 1 : 0;
+    auto* transfer = static_cast<HttpTransfer*>(self);
+    if (transfer->mCancelled)
+        return 1;
+    if (transfer->mRequest.idleTimeoutMilliseconds <= 0)
+        return 0;
+    const int64_t now = nowMilliseconds();
+    if (received + sent != transfer->mLastActivityBytes) {
+        transfer->mLastActivityBytes = received + sent;
+        transfer->mLastActivityMilliseconds = now;
+    } else if (now - transfer->mLastActivityMilliseconds > transfer->mRequest.idleTimeoutMilliseconds) {
+        transfer->mIdleTimedOut = true;
+        return 1;
+    }
+    return 0;
+}
+
+size_t HttpTransfer::_onHeader(char* bytes, size_t size, size_t count, void* self)
+{
+    auto* transfer = static_cast<HttpTransfer*>(self);
+    const std::string line(bytes, size * count);
+    // Each answer of a redirect chain starts with its status line.
+    if (line.compare(0, 5, "HTTP/") == 0) {
+        transfer->mHeaders.clear();
+    } else {
+        const size_t colon = line.find(':');
+        if (colon != std::string::npos && colon > 0 && transfer->mHeaders.size() < 200)
+            transfer->mHeaders.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+    }
+    return size * count;
 }
 
 size_t HttpTransfer::_onBodyBytes(const char* bytes, size_t length)
@@ -121,6 +206,19 @@ void HttpTransfer::run()
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &HttpTransfer::_onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, +[](void* self, curlsocktype purpose, curl_sockaddr* address) {
+        return static_cast<curl_socket_t>(HttpTransfer::_openSocket(self, static_cast<int>(purpose), address));
+    });
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, this);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION,
+                     +[](void* self, curl_socket_t socket) { return HttpTransfer::_closeSocket(self, socket); });
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &HttpTransfer::_onHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+    if (!mRequest.acceptEncoding.empty())
+        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, mRequest.acceptEncoding.c_str());
+    mLastActivityBytes = 0;
+    mLastActivityMilliseconds = nowMilliseconds();
     if (mRequest.method == "POST") {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, mRequest.body.data());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(mRequest.body.size()));
@@ -147,6 +245,8 @@ void HttpTransfer::run()
             _post(mEvents.finished);
     } else if (mTooLarge) {
         fail("reply too large");
+    } else if (mIdleTimedOut) {
+        fail("idle time-out");
     } else {
         fail(curl_easy_strerror(result));
     }

@@ -197,4 +197,110 @@ TEST_F(HttpTransferTest, CancelledTransferReportsNothingMore)
     server.stop();
 }
 
+TEST_F(HttpTransferTest, RedirectsFollowOnlyFiveHopsAndOnlyToHttps)
+{
+    LocalHttpServer secure(true);
+    LocalHttpServer plain;
+    plain.setReply("/end", LocalHttpServer::Reply{});
+    for (int hop = 0; hop < 6; ++hop) {
+        LocalHttpServer::Reply moved;
+        moved.status = 302;
+        moved.headers = {{"Location", secure.url("/hop" + std::to_string(hop + 1))}};
+        secure.setReply("/hop" + std::to_string(hop), moved);
+    }
+    LocalHttpServer::Reply arrived;
+    arrived.body = "arrived";
+    secure.setReply("/hop6", arrived);
+    LocalHttpServer::Reply downgrade;
+    downgrade.status = 302;
+    downgrade.headers = {{"Location", plain.url("/end")}};
+    secure.setReply("/down", downgrade);
+
+    HttpTransfer::Request request;
+    request.caFile = secure.caFile();
+    request.url = secure.url("/hop1");
+    auto five = start(request);
+    request.url = secure.url("/hop0");
+    auto six = start(request);
+    request.url = secure.url("/down");
+    auto insecure = start(request);
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return five->ended() && six->ended() && insecure->ended(); }));
+    EXPECT_EQ(five->events.back(), "finished");
+    EXPECT_EQ(five->body, "arrived");
+    EXPECT_EQ(six->events, std::vector<std::string>{"failed"});
+    EXPECT_EQ(insecure->events, std::vector<std::string>{"failed"});
+    EXPECT_TRUE(plain.requests().empty());
+}
+
+TEST_F(HttpTransferTest, WorkerEventsCarryTheHeadersAndAnIdlePeerFails)
+{
+    LocalHttpServer server;
+    LocalHttpServer::Reply tagged;
+    tagged.body = "tagged";
+    tagged.headers = {{"ETag", "\"v7\""}, {"Last-Modified", "Tue, 15 Dec 2026 10:00:00 GMT"}};
+    server.setReply("/tagged", tagged);
+    LocalHttpServer::Reply stalled;
+    stalled.body = std::string(1000, 's');
+    stalled.stallAfter = 10;
+    stalled.stallMilliseconds = 4000;
+    server.setReply("/stalled", stalled);
+
+    struct Seen {
+        std::vector<std::string> events;
+        HttpTransfer::Headers headers;
+        std::string failure;
+        bool onWorker = true;
+    };
+    const auto mainThread = std::this_thread::get_id();
+    auto run = [&](const std::string& path) {
+        Seen seen;
+        HttpTransfer::Request request;
+        request.url = server.url(path);
+        request.eventsOnWorker = true;
+        request.idleTimeoutMilliseconds = 500;
+        HttpTransfer::Events events;
+        auto note = [&seen, mainThread](const std::string& event) {
+            seen.events.push_back(event);
+            seen.onWorker = seen.onWorker && std::this_thread::get_id() != mainThread;
+        };
+        events.headers = [&](const HttpTransfer::Headers& headers) {
+            note("headers");
+            seen.headers = headers;
+        };
+        events.response = [&](long, int64_t) { note("response"); };
+        events.data = [&](const std::string&) {
+            if (seen.events.back() != "data")
+                note("data");
+        };
+        events.finished = [&] { note("finished"); };
+        events.failed = [&](const std::string& reason) {
+            note("failed");
+            seen.failure = reason;
+        };
+        HttpTransfer transfer(request, events);
+        std::thread worker([&] { transfer.run(); });
+        worker.join();
+        return seen;
+    };
+    const auto began = std::chrono::steady_clock::now();
+    const Seen idle = run("/stalled");
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(2500));
+    EXPECT_EQ(idle.events, (std::vector<std::string>{"headers", "response", "data", "failed"}));
+    EXPECT_EQ(idle.failure, "idle time-out");
+
+    const Seen seen = run("/tagged");
+    EXPECT_EQ(seen.events, (std::vector<std::string>{"headers", "response", "data", "finished"}));
+    EXPECT_TRUE(seen.onWorker);
+    const auto field = [&](const std::string& name) {
+        for (const auto& header : seen.headers)
+            if (header.first == name)
+                return header.second;
+        return std::string("(none)");
+    };
+    EXPECT_EQ(field("ETag"), "\"v7\"");
+    EXPECT_EQ(field("Last-Modified"), "Tue, 15 Dec 2026 10:00:00 GMT");
+    EXPECT_EQ(Torvane::MainThreadQueue::pendingCount(), 0u);
+    server.stop();
+}
+
 } // namespace
