@@ -95,6 +95,10 @@ bool DesktopHost::_start()
         ScreenLoader::install();
     };
     setup.createMessageBridge = [this] { _createMessageBridge(); };
+    setup.afterMainMenu = [this] {
+        mContentUpdate.clearInitialReachabilityChecked();
+        mContentUpdate.reachabilityStatusChanged();
+    };
     setup.devDir = mOptions.devDir;
     mInitialiser = std::make_unique<GameInitialiser>(setup, mLoop, mLifecycle);
 
@@ -116,6 +120,7 @@ void DesktopHost::_createMessageBridge()
     mDispatcher.setHostLifecycle(&mLifecycle);
     mDispatcher.setGameInitialiser(mInitialiser.get());
     mDispatcher.setCloudSync(&mCloudSync);
+    mDispatcher.setContentUpdateFlow(&mContentUpdate);
     mDispatcher.loadLinks(GameSettings::ContentBasePath + "/Data/links.csv");
     mCloudSync.initiCloudAvailability();
     mLifecycle.setCloudSync(&mCloudSync);

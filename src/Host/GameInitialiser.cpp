@@ -118,6 +118,8 @@ void GameInitialiser::initializeGame()
     Torvane::ScreenManager::commitScreenChanges();
     Torvane::ScreenManager::update(0.0f);
     Torvane::ScreenManager::draw(15);
+    if (mSetup.afterMainMenu)
+        mSetup.afterMainMenu();
 }
 
 void GameInitialiser::openDevFolder(const std::string& folder)

@@ -6,6 +6,7 @@
 #include "Game/GameSettings.h"
 #include "Game/RururuvoConstants.h"
 #include "Host/GameCenterManager.h"
+#include "Host/ContentUpdateFlow.h"
 #include "Host/GameInitialiser.h"
 #include "Editor/DevFolderResources.h"
 #include "Editor/DropboxFileHandler.h"
@@ -50,12 +51,12 @@ constexpr std::array<Kind, HOST_MESSAGE_ID_COUNT> _buildKinds()
     std::array<Kind, HOST_MESSAGE_ID_COUNT> kinds{};
     for (int id : {10, 42, 64, 65, 69, 72, 73, 74, 97, 98, 99, 104, 107, 135, 136, 137, 138, 140, 142, 143})
         kinds[id] = KIND_ACCEPT;
-    for (int id : {35, 37, 38, 40, 41, 44, 47, 51, 53, 54, 55, 112, 141, 149})
+    for (int id : {35, 37, 38, 40, 41, 51, 53, 54, 55, 141, 149})
         kinds[id] = KIND_ABSORB_HANDLED;
-    for (int id : {33, 43, 57, 116, 155})
+    for (int id : {33, 57, 116, 155})
         kinds[id] = KIND_ABSORB_PASSED;
-    for (int id : {0, 1, 3, 5, 6, 7, 9, 11, 12, 13, 15, 17, 19, 21, 23, 25, 27, 28, 29, 30, 31, 36, 39, 45, 60, 62, 76, 77, 90,
-                   91, 95, 103, 106, 129, 131, 152, 153, 158, 160})
+    for (int id : {0, 1, 3, 5, 6, 7, 9, 11, 12, 13, 15, 17, 19, 21, 23, 25, 27, 28, 29, 30, 31, 36, 39, 43, 44, 45, 47, 60, 62, 76, 77, 90,
+                   91, 95, 103, 106, 112, 129, 131, 152, 153, 158, 160})
         kinds[id] = KIND_ACT;
     return kinds;
 }
@@ -72,6 +73,12 @@ std::string _joined(const std::string& folder, const std::string& name)
     if (folder.empty() || folder.back() == '/')
         return folder + name;
     return folder + "/" + name;
+}
+
+std::string _text(const PropertyList& properties, const char* key)
+{
+    const Property* value = properties.getValueForKey(key);
+    return value ? value->asString() : std::string();
 }
 
 PropertyList _oneInt(const char* key, int value)
@@ -322,8 +329,28 @@ bool HostMessageDispatcher::_act(int id, const PropertyList& properties)
             mCloudSync->getRemotePlayerData();
         }
         return true;
+    case MID_PrepareContentFolder:
+        if (mContentUpdate)
+            mContentUpdate->prepareContentFolder();
+        // Others on the bus prepare their part of the content too.
+        return false;
+    case MID_CheckForContentUpdate:
+        if (mContentUpdate)
+            mContentUpdate->checkForContentUpdate();
+        return true;
     case MID_RequestDownloadAvailable:
-        _reply(MID_ReportDownloadAvailable, _oneInt("isDownloadAvailable", 0));
+        _reply(MID_ReportDownloadAvailable,
+               _oneInt("isDownloadAvailable", mContentUpdate && mContentUpdate->isDownloadAvailable()));
+        return true;
+    case MID_ShowDownloadAlert:
+        if (mContentUpdate)
+            mContentUpdate->presentDownloadAlert();
+        return true;
+    case MID_CheckDownloadSize:
+        if (mContentUpdate)
+            mContentUpdate->checkFileSizeWithZolt(_text(properties, "FileName"));
+        else
+            _reply(MID_ReportDownloadSizeChecked, _oneInt("sizeCheckPassed", 0));
         return true;
     case MID_RequestTwitterAvailable:
         _reply(MID_ReportTwitterAvailable, _oneInt("isAvailable", 0));

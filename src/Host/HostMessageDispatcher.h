@@ -13,6 +13,7 @@ class PropertyList;
 namespace Rururuvo {
 
 class CloudSync;
+class ContentUpdateFlow;
 class DevFolderResources;
 class GameCenterManager;
 class GameInitialiser;
@@ -43,6 +44,7 @@ public:
     void setGameCenterManager(GameCenterManager* manager) { mGameCenterManager = manager; }
     void setHostLifecycle(HostLifecycle* lifecycle) { mLifecycle = lifecycle; }
     void setGameInitialiser(GameInitialiser* initialiser) { mInitialiser = initialiser; }
+    void setContentUpdateFlow(ContentUpdateFlow* flow) { mContentUpdate = flow; }
     // The fixed links of messages 30 and 129.
     void loadLinks(const std::string& path) { mLinks.load(path); }
 
@@ -89,6 +91,7 @@ private:
     GameCenterManager* mGameCenterManager = nullptr;
     HostLifecycle* mLifecycle = nullptr;
     GameInitialiser* mInitialiser = nullptr;
+    ContentUpdateFlow* mContentUpdate = nullptr;
 };
 
 } // namespace Rururuvo
