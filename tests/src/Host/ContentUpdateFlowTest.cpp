@@ -52,10 +52,16 @@ protected:
         Torvane::Clock::set(kNow);
         Rururuvo::NotificationSingleton::reset();
         ServiceSettings::set("assets_url", server.url("/zolt"));
+        EasyReachability::setFlagsSource([](const std::string&) { return EasyReachability::kFlagReachable; });
+        EasyURLCopy::sharedCopier().setIdleTimeoutMilliseconds(1000);
     }
     void TearDown() override
     {
         flow.reset();
+        EasyURLCopy::sharedCopier().cancelAllPendingDownloads();
+        EasyURLCopy::sharedCopier().setIdleTimeoutMilliseconds(EasyURLConnection::kIdleTimeoutMilliseconds);
+        EasyReachability::setFlagsSource(nullptr);
+        EasyReachability::sharedReachability().reset();
         server.stop();
         Torvane::ReachabilityService::shutdown();
         Torvane::MainThreadQueue::reset();
@@ -123,7 +129,7 @@ protected:
     bool catalogAnswered() { return pumpMainThreadUntil([&] { return !flow->zoltQueryActive(); }, 10.0); }
 
     LocalHttpServer server;
-    RecordingAlertPresenter alerts;
+    HostTest::RecordingAlertPresenter alerts;
     ScreensTest::BusRecorder bus;
     std::unique_ptr<ContentUpdateFlow> flow;
     std::string mStore;
@@ -152,6 +158,8 @@ TEST_F(ContentUpdateFlowTest, DueTestAsksTheCatalogOnlyWhenDueAndNothingIsOffere
         serveCatalog(assetJson("Big", "big.bin", 2000000, std::string(64, 'a')));
         start();
         if (c.offered) {
+            setRow("DateOfNextZoltCheck", 0);
+            setRow("ZoltDownloadWasInterrupted", 0);
             flow->checkForContentUpdate();
             ASSERT_TRUE(catalogAnswered());
             ASSERT_TRUE(flow->isDownloadAvailable());
@@ -160,8 +168,9 @@ TEST_F(ContentUpdateFlowTest, DueTestAsksTheCatalogOnlyWhenDueAndNothingIsOffere
         setRow("DateOfNextZoltCheck", c.nextCheck);
         setRow("ZoltDownloadWasInterrupted", c.interrupted);
         flow->checkForContentUpdate();
-        if (c.requests)
+        if (c.requests) {
             ASSERT_TRUE(catalogAnswered());
+        }
         EXPECT_EQ(catalogRequests(), c.requests);
         flow.reset();
         fs::remove_all(mStore + "/Zolt");
@@ -309,8 +318,9 @@ TEST_F(ContentUpdateFlowTest, SizeCheckOnlyLooksAtCatalogAssetsInTheContentRoot)
         ASSERT_NE(bus.last(Rururuvo::MID_ReportDownloadSizeChecked), nullptr);
         EXPECT_EQ(bus.last(Rururuvo::MID_ReportDownloadSizeChecked)->mProperties.getValueForKey("sizeCheckPassed")->asString(),
                   std::to_string(c.passed));
-        if (!c.contents.empty())
+        if (!c.contents.empty()) {
             EXPECT_EQ(fs::exists(path), c.fileStays);
+        }
     }
     EXPECT_TRUE(fs::exists(mStore + "/outside"));
 }
