@@ -126,6 +126,10 @@ bool DesktopHost::_start()
         ScreenLoader::install();
     };
     setup.createMessageBridge = [this] { _createMessageBridge(); };
+    setup.afterMainMenu = [this] {
+        mContentUpdate.clearInitialReachabilityChecked();
+        mContentUpdate.reachabilityStatusChanged();
+    };
     setup.devDir = mOptions.devDir;
     mInitialiser = std::make_unique<GameInitialiser>(setup, mLoop, mLifecycle);
     mInitialiser->setAdPlacement(&mDispatcher.adPlacement());
@@ -150,6 +154,7 @@ void DesktopHost::_createMessageBridge()
     mDispatcher.setCloudSync(&mCloudSync);
     mDispatcher.setCrossSellQuery(&mCrossSell);
     mDispatcher.setStorePages(&mStorePages);
+    mDispatcher.setContentUpdateFlow(&mContentUpdate);
     mDispatcher.loadLinks(GameSettings::ContentBasePath + "/Data/links.csv");
     mDispatcher.adPlacement().setupLevelDictionary(GameSettings::ContentBasePath + "/levellist.plist");
     mCloudSync.initiCloudAvailability();

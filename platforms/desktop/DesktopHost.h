@@ -13,6 +13,7 @@
 #include "Host/CrossSellQuery.h"
 #include "Host/FrameLoop.h"
 #include "Host/GameInitialiser.h"
+#include "Host/ContentUpdateFlow.h"
 #include "Host/HostAlertView.h"
 #include "Host/HostLifecycle.h"
 #include "Host/HostMessageDispatcher.h"
@@ -73,6 +74,7 @@ private:
     FrameLoop mLoop;
     HostLifecycle mLifecycle;
     HostAlertView mAlerts;
+    ContentUpdateFlow mContentUpdate{&mAlerts};
     std::unique_ptr<GameInitialiser> mInitialiser;
     bool mQuit = false;
     std::function<void(int)> mFrameHook;

@@ -119,6 +119,8 @@ void GameInitialiser::initializeGame()
     Torvane::ScreenManager::commitScreenChanges();
     Torvane::ScreenManager::update(0.0f);
     Torvane::ScreenManager::draw(15);
+    if (mSetup.afterMainMenu)
+        mSetup.afterMainMenu();
     if (mAds)
         mAds->showBootUpInterstitial();
 }

@@ -38,6 +38,9 @@ public:
         // Runs once both base paths are set and before anything can send a
         // message: where the host puts its message bridge first on the bus.
         std::function<void()> createMessageBridge;
+        // Runs once the main menu has drawn: where the host tests the network
+        // for the content updates.
+        std::function<void()> afterMainMenu;
         // A developer's copy of the content tree served ahead of the shipped
         // one; empty for none.
         std::string devDir;

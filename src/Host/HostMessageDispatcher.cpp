@@ -4,6 +4,7 @@
 #include "Game/CloudSync.h"
 #include "Game/GameSettings.h"
 #include "Host/GameCenterManager.h"
+#include "Host/ContentUpdateFlow.h"
 #include "Host/GameInitialiser.h"
 #include "Editor/DevFolderResources.h"
 #include "Editor/DropboxFileHandler.h"
@@ -50,12 +51,12 @@ constexpr std::array<Kind, HOST_MESSAGE_ID_COUNT> _buildKinds()
     std::array<Kind, HOST_MESSAGE_ID_COUNT> kinds{};
     for (int id : {10, 42, 64, 65, 69, 72, 73, 74, 97, 98, 99, 104, 107, 135, 136, 137, 138, 140, 142, 143})
         kinds[id] = KIND_ACCEPT;
-    for (int id : {44, 47, 51, 53, 54, 55, 112, 149})
+    for (int id : {51, 53, 54, 55, 149})
         kinds[id] = KIND_ABSORB_HANDLED;
-    for (int id : {43, 57})
+    for (int id : {57})
         kinds[id] = KIND_ABSORB_PASSED;
     for (int id : {0, 1, 3, 5, 6, 7, 9, 11, 12, 13, 15, 17, 19, 21, 23, 25, 27, 28, 29, 30, 31, 33, 35, 36, 37, 38, 39, 40, 41,
-                   45, 60, 62, 76, 77, 90, 91, 95, 103, 106, 114, 116, 129, 131, 141, 152, 153, 155, 158, 160})
+                   43, 44, 45, 47, 60, 62, 76, 77, 90, 91, 95, 103, 106, 112, 114, 116, 129, 131, 141, 152, 153, 155, 158, 160})
         kinds[id] = KIND_ACT;
     return kinds;
 }
@@ -71,6 +72,12 @@ std::string _joined(const std::string& folder, const std::string& name)
     if (folder.empty() || folder.back() == '/')
         return folder + name;
     return folder + "/" + name;
+}
+
+std::string _text(const PropertyList& properties, const char* key)
+{
+    const Property* value = properties.getValueForKey(key);
+    return value ? value->asString() : std::string();
 }
 
 PropertyList _oneInt(const char* key, int value)
@@ -330,8 +337,28 @@ bool HostMessageDispatcher::_act(int id, const PropertyList& properties)
             mCloudSync->getRemotePlayerData();
         }
         return true;
+    case MID_PrepareContentFolder:
+        if (mContentUpdate)
+            mContentUpdate->prepareContentFolder();
+        // Others on the bus prepare their part of the content too.
+        return false;
+    case MID_CheckForContentUpdate:
+        if (mContentUpdate)
+            mContentUpdate->checkForContentUpdate();
+        return true;
     case MID_RequestDownloadAvailable:
-        _reply(MID_ReportDownloadAvailable, _oneInt("isDownloadAvailable", 0));
+        _reply(MID_ReportDownloadAvailable,
+               _oneInt("isDownloadAvailable", mContentUpdate && mContentUpdate->isDownloadAvailable()));
+        return true;
+    case MID_ShowDownloadAlert:
+        if (mContentUpdate)
+            mContentUpdate->presentDownloadAlert();
+        return true;
+    case MID_CheckDownloadSize:
+        if (mContentUpdate)
+            mContentUpdate->checkFileSizeWithZolt(_text(properties, "FileName"));
+        else
+            _reply(MID_ReportDownloadSizeChecked, _oneInt("sizeCheckPassed", 0));
         return true;
     case MID_RequestTwitterAvailable:
         _reply(MID_ReportTwitterAvailable, _oneInt("isAvailable", 0));

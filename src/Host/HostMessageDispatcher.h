@@ -16,6 +16,7 @@ namespace Rururuvo {
 class CloudSync;
 class CrossSellQuery;
 class StorePages;
+class ContentUpdateFlow;
 class DevFolderResources;
 class GameCenterManager;
 class GameInitialiser;
@@ -52,6 +53,7 @@ public:
     const HostLinks& links() const { return mLinks; }
     // Advertising: its frame-loop and lifecycle calls and the level list.
     AdPlacement& adPlacement() { return mAds; }
+    void setContentUpdateFlow(ContentUpdateFlow* flow) { mContentUpdate = flow; }
     // The fixed links of messages 30 and 129.
     void loadLinks(const std::string& path) { mLinks.load(path); }
 
@@ -100,6 +102,7 @@ private:
     CrossSellQuery* mCrossSell = nullptr;
     StorePages* mStorePages = nullptr;
     AdPlacement mAds;
+    ContentUpdateFlow* mContentUpdate = nullptr;
 };
 
 } // namespace Rururuvo

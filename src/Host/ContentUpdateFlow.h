@@ -1,0 +1,123 @@
+#pragma once
+
+#include "XKVAssetManager.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct XKVAssetDownloadNotification;
+
+namespace Rururuvo {
+
+class HostAlertPresenter;
+
+// The host's side of the main content update: when the asset service is
+// asked for its catalog, what counts as pending, the player's consent to a
+// large download, progress and completion reported to the game, and what is
+// done with each arrived archive. Main thread only; the asset client brings
+// its download notifications there.
+class ContentUpdateFlow : public XKVAssetManagerDelegate {
+public:
+    static constexpr const char* kAppName = "qlh-lite-v2";
+    static constexpr const char* kLocale = "ge";
+    static constexpr const char* kQuality = "HQ";
+    static constexpr const char* kVersion = "1.0";
+    static constexpr const char* kAssetKey = "xkvasset_name";
+    static constexpr const char* kDovelKey = "isDovelAsset";
+    static constexpr const char* kRewardKey = "isRewardAsset";
+    // Up to this many pending bytes download without asking the player.
+    static constexpr uint64_t kSilentDownloadBytes = 1048576;
+    static constexpr int64_t kSecondsBetweenChecks = 86400;
+
+    // The presenter may be null: then no alert can be shown.
+    explicit ContentUpdateFlow(HostAlertPresenter* alerts);
+    ~ContentUpdateFlow() override;
+    ContentUpdateFlow(const ContentUpdateFlow&) = delete;
+    ContentUpdateFlow& operator=(const ContentUpdateFlow&) = delete;
+
+    // <store>/Zolt.
+    static std::string zoltRoot();
+
+    // The game's requests.
+    void prepareContentFolder();
+    void checkForContentUpdate();
+    bool isDownloadAvailable() const { return mHasAssetsToDownload; }
+    void requestDownloadAvailable();
+    void presentDownloadAlert();
+    void checkFileSizeWithZolt(const std::string& fileName);
+
+    // Game initialisation runs it once; later each change of the network does.
+    void reachabilityStatusChanged();
+    void clearInitialReachabilityChecked() { mInitialReachabilityChecked = false; }
+
+    void requestZoltAssetCatalog();
+    void downloadZoltAssets();
+    void setZoltDownloadInterrupted();
+    // Stops the main downloads (the application ends).
+    void stopAllDownloads();
+    bool hasDownloadsUnderWay() const { return mNumDownloads != 0; }
+
+    XKVAssetManager* assetManager() const { return mAssetManager.get(); }
+    int reachabilityStatus() const { return mReachabilityStatus; }
+    bool zoltQueryActive() const { return mZoltQueryActive; }
+    uint64_t numBytesForDownload() const { return mNumBytesForDownload; }
+
+    void assetManagerServerListDidFinishLoading() override;
+    void assetManagerServerListDidFailWithError(const XKVError& error) override;
+
+private:
+    struct Entry {
+        std::string assetName;
+        std::string fileName;
+        uint64_t compressed = 0;
+        uint64_t uncompressed = 0;
+        bool known = false;
+    };
+    enum class Branch { Main, Dovel, Reward };
+
+    static Entry _entryOf(const XKVAssetDownloadNotification& notification);
+    static Branch _branchOf(const XKVAssetDownloadNotification& notification);
+    bool _isPending(const XKVAsset& asset) const;
+    void _observeDownloads();
+    void _stopObserving();
+    void _downloadStarted(const XKVAssetDownloadNotification& notification);
+    void _downloadProgress(const XKVAssetDownloadNotification& notification);
+    void _downloadSucceeded(const XKVAssetDownloadNotification& notification);
+    void _downloadFailed(const XKVAssetDownloadNotification& notification);
+    void _downloadCancelled(const XKVAssetDownloadNotification& notification);
+    void _mainDownloadEndedBadly(const Entry& entry, bool failed);
+    void _installArchiveDescription(const std::string& assetName);
+    void _alertClosed(int button);
+    void _deletePartiallyDownloadedFileAtPath(const std::string& path);
+    void _setBusy(bool busy);
+    void _reportDone();
+    void _writeNextCheckDate(int64_t value);
+
+    HostAlertPresenter* mAlerts;
+    std::unique_ptr<XKVAssetManager> mAssetManager;
+    std::vector<int> mObservers;
+    int mReachabilityObserver = -1;
+    int mReachabilityStatus = 0;
+    bool mInitialReachabilityChecked = false;
+    bool mShouldRequestZoltCatalog = false;
+    bool mZoltQueryActive = false;
+    bool mBuildAssetCatalog = true;
+    std::string mLocalCatalogSavePath;
+    bool mHasAssetsToDownload = false;
+    // Byte counts are 64-bit: content past 2 GiB must not wrap.
+    uint64_t mNumBytesForDownload = 0;
+    uint64_t mTotalBytesDownloaded = 0;
+    int mTotalNumDownloads = 0;
+    int mReturnedDownloads = 0;
+    int mNumDownloads = 0;
+    int mCurrentDownloadCount = 0;
+    // Some download of the batch failed or was cancelled: the game hears it
+    // with the completion.
+    bool mBatchFailed = false;
+    // Dropped notification events once the flow is gone.
+    std::shared_ptr<ContentUpdateFlow*> mAlive;
+};
+
+} // namespace Rururuvo

@@ -1,0 +1,328 @@
+#include "Host/ContentUpdateFlow.h"
+
+#include "src/Game/PlayerDatabaseTestSupport.h"
+#include "support/LocalHttpServer.h"
+#include "support/MainThreadPump.h"
+#include "support/RecordingAlertPresenter.h"
+#include "support/ScreensTestSupport.h"
+
+#include "../../XKVAssets/XKVDownloadTestSupport.h"
+
+#include "Database/DatabaseIterator.h"
+#include "Host/HostMessageIds.h"
+#include "IO/FH_StandardFileSystem.h"
+#include "IO/FileManager.h"
+#include "IO/ZipUtilities.h"
+#include "Network/ReachabilityService.h"
+#include "Network/ServiceSettings.h"
+#include "Screens/Notifications/NotificationSingleton.h"
+#include "Text/TextManager.h"
+#include "Utilities/MainThreadQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using Rururuvo::ContentUpdateFlow;
+using Torvane::ServiceSettings;
+using TestSupport::pumpMainThreadUntil;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kCatalogPath = "/zolt/listassets/qlh-lite-v2";
+const std::string kDownloadPath = "/zolt//downloadasset/qlh-lite-v2/";
+constexpr std::time_t kNow = 1700000000;
+
+class ContentUpdateFlowTest : public TestSupport::PlayerDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        PlayerDatabaseTest::SetUp();
+        Torvane::MainThreadQueue::reset();
+        openPlayerDatabase("INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES "
+                           "('DateOfNextZoltCheck', 0, ''), ('ZoltDownloadWasInterrupted', 0, ''), "
+                           "('ShouldDeleteLocalZoltCat', 0, '');");
+        char pattern[] = "/tmp/zolt_flow_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mStore = pattern;
+        Rururuvo::GameSettings::UserStoreBasePath = mStore;
+        Torvane::Clock::set(kNow);
+        Rururuvo::NotificationSingleton::reset();
+        ServiceSettings::set("assets_url", server.url("/zolt"));
+        EasyReachability::setFlagsSource([](const std::string&) { return EasyReachability::kFlagReachable; });
+        EasyURLCopy::sharedCopier().setIdleTimeoutMilliseconds(1000);
+    }
+    void TearDown() override
+    {
+        flow.reset();
+        EasyURLCopy::sharedCopier().cancelAllPendingDownloads();
+        EasyURLCopy::sharedCopier().setIdleTimeoutMilliseconds(EasyURLConnection::kIdleTimeoutMilliseconds);
+        EasyReachability::setFlagsSource(nullptr);
+        EasyReachability::sharedReachability().reset();
+        server.stop();
+        Torvane::ReachabilityService::shutdown();
+        Torvane::MainThreadQueue::reset();
+        ServiceSettings::reset();
+        Torvane::NotificationCenter::reset();
+        Rururuvo::NotificationSingleton::reset();
+        std::error_code ignored;
+        fs::remove_all(mStore, ignored);
+        PlayerDatabaseTest::TearDown();
+    }
+
+    static int64_t row(const char* name)
+    {
+        Torvane::DatabaseIterator it("EventValue", "PlayerData", std::string("EventName='") + name + "'");
+        return it.next() ? it.getLongAtIndex(0) : -1;
+    }
+    static void setRow(const char* name, int64_t value)
+    {
+        Torvane::DatabaseManager::updateEntry("PlayerData", "EventValue=" + std::to_string(value),
+                                              std::string("EventName='") + name + "'");
+    }
+
+    // A started flow: folder prepared, network tested.
+    void start()
+    {
+        flow = std::make_unique<ContentUpdateFlow>(&alerts);
+        flow->prepareContentFolder();
+        flow->clearInitialReachabilityChecked();
+        flow->reachabilityStatusChanged();
+    }
+
+    void clearRequests() { mRequestBase = rawCatalogRequests(); }
+    int catalogRequests() const { return rawCatalogRequests() - mRequestBase; }
+    int rawCatalogRequests() const
+    {
+        int n = 0;
+        for (const auto& request : server.requests())
+            n += request.path == kCatalogPath;
+        return n;
+    }
+
+    void serveCatalog(const std::string& assetsJson)
+    {
+        LocalHttpServer::Reply reply;
+        reply.body = R"({"result": {"data": [)" + assetsJson + "]}}";
+        reply.contentType = "application/json";
+        server.setReply(kCatalogPath, reply);
+    }
+    void serveFile(const std::string& asset, const std::string& bytes, int status = 200)
+    {
+        LocalHttpServer::Reply reply;
+        reply.body = bytes;
+        reply.status = status;
+        reply.contentType = "application/octet-stream";
+        server.setReply(kDownloadPath + asset, reply);
+    }
+    static std::string assetJson(const std::string& name, const std::string& fileName, size_t size,
+                                 const std::string& digest, bool archive = false)
+    {
+        return R"({"asset": ")" + name + R"(", "assetVersion": "1", "fileName": ")" + fileName +
+               R"(", "fileSize": )" + std::to_string(size) + R"(, "archive": )" + (archive ? "true" : "false") +
+               R"(, "sha256": ")" + digest + R"("})";
+    }
+
+    bool catalogAnswered() { return pumpMainThreadUntil([&] { return !flow->zoltQueryActive(); }, 10.0); }
+
+    LocalHttpServer server;
+    HostTest::RecordingAlertPresenter alerts;
+    ScreensTest::BusRecorder bus;
+    std::unique_ptr<ContentUpdateFlow> flow;
+    std::string mStore;
+    int mRequestBase = 0;
+};
+
+TEST_F(ContentUpdateFlowTest, DueTestAsksTheCatalogOnlyWhenDueAndNothingIsOffered)
+{
+    struct Case {
+        const char* name;
+        int64_t nextCheck;
+        int interrupted;
+        bool offered;
+        int requests;
+    };
+    const Case cases[] = {
+        {"past date", kNow - 1, 0, false, 1},
+        {"this second", kNow, 0, false, 0},
+        {"future, interrupted", kNow + 1000, 1, false, 1},
+        {"future", kNow + 1000, 0, false, 0},
+        {"already offered", 0, 0, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearRequests();
+        serveCatalog(assetJson("Big", "big.bin", 2000000, std::string(64, 'a')));
+        start();
+        if (c.offered) {
+            setRow("DateOfNextZoltCheck", 0);
+            setRow("ZoltDownloadWasInterrupted", 0);
+            flow->checkForContentUpdate();
+            ASSERT_TRUE(catalogAnswered());
+            ASSERT_TRUE(flow->isDownloadAvailable());
+            clearRequests();
+        }
+        setRow("DateOfNextZoltCheck", c.nextCheck);
+        setRow("ZoltDownloadWasInterrupted", c.interrupted);
+        flow->checkForContentUpdate();
+        if (c.requests) {
+            ASSERT_TRUE(catalogAnswered());
+        }
+        EXPECT_EQ(catalogRequests(), c.requests);
+        flow.reset();
+        fs::remove_all(mStore + "/Zolt");
+    }
+}
+
+TEST_F(ContentUpdateFlowTest, SmallUpdateDownloadsSilentlyAndClearsTheInterruptedFlag)
+{
+    const std::string bytes(ContentUpdateFlow::kSilentDownloadBytes, 's');
+    serveCatalog(assetJson("Small", "small.bin", bytes.size(), XKVAssetsTest::sha256Of(bytes)));
+    serveFile("Small", bytes);
+    setRow("ZoltDownloadWasInterrupted", 1);
+    start();
+
+    bool busyWhileRunning = false;
+    Torvane::NotificationCenter::addObserver(DownloadStartedNotification, [&](const std::string&, const void*) {
+        busyWhileRunning = Rururuvo::NotificationSingleton::getInstancePtr()->mBusy;
+    });
+    flow->checkForContentUpdate();
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return row("ZoltDownloadWasInterrupted") == 0; }, 20.0));
+
+    EXPECT_TRUE(busyWhileRunning);
+    EXPECT_FALSE(Rururuvo::NotificationSingleton::getInstancePtr()->mBusy);
+    EXPECT_EQ(bus.count(Rururuvo::MID_ReportDownloadAvailable), 0);
+    EXPECT_EQ(bus.count(Rururuvo::MID_ReportContentDownloadProgress), 0);
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_EQ(row("DateOfNextZoltCheck"), kNow + 86400);
+    EXPECT_TRUE(flow->assetManager()->assetNamed("Small")->isInstalled);
+}
+
+TEST_F(ContentUpdateFlowTest, LargeUpdateIsOfferedAskedDownloadedAndInstalled)
+{
+    Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(CONTENT_DIR, 1);
+    Torvane::TextManager::loadScriptFromTSV("/Script/VL.txt", {Torvane::LANGUAGE_ENGLISH_NTSC});
+    fs::create_directories(mStore + "/Zolt/Content/Textures");
+    std::ofstream(mStore + "/Zolt/Content/Textures/retired.png") << "old";
+    std::string archive = XKVAssetsTest::makeZip({
+        {"Content/Data/new.txt", std::string(200, 'n')},
+        {"archive_desc.xml", "<ArchiveDescription><DeleteFiles>"
+                             "<DeleteFile path=\"/Textures/retired.png\" relative=\"1\"/>"
+                             "</DeleteFiles></ArchiveDescription>"},
+    });
+    // Padded with a stored filler past the silent limit.
+    const std::string filler(ContentUpdateFlow::kSilentDownloadBytes + 1 - archive.size(), 'f');
+    serveCatalog(assetJson("Pack", "pack.zip", archive.size(), XKVAssetsTest::sha256Of(archive), true) + "," +
+                 assetJson("Filler", "filler.bin", filler.size(), XKVAssetsTest::sha256Of(filler)));
+    serveFile("Pack", archive);
+    serveFile("Filler", filler);
+    start();
+
+    flow->checkForContentUpdate();
+    ASSERT_TRUE(catalogAnswered());
+    ASSERT_EQ(bus.count(Rururuvo::MID_ReportDownloadAvailable), 1);
+    EXPECT_EQ(bus.last(Rururuvo::MID_ReportDownloadAvailable)->mProperties.getValueForKey("isDownloadAvailable")->asString(),
+              "1");
+
+    flow->presentDownloadAlert();
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_NE(alerts.shown.front().message.find(" 1.0 MB"), std::string::npos) << alerts.shown.front().message;
+    EXPECT_EQ(alerts.shown.front().buttons.size(), 2u);
+    alerts.answer(1);
+    EXPECT_EQ(bus.count(Rururuvo::MID_ReportContentDownloadStarted), 1);
+
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return bus.count(Rururuvo::MID_ReportContentDownloadDone) > 0; }, 20.0));
+    pumpMainThreadUntil([] { return false; }, 0.2);
+    EXPECT_EQ(bus.count(Rururuvo::MID_ReportContentDownloadDone), 1);
+    EXPECT_EQ(bus.last(Rururuvo::MID_ReportContentDownloadDone)->mProperties.getValueForKey("success")->asString(), "1");
+    float last = 0.0f;
+    for (const auto& message : bus.messages)
+        if (message.mID == Rururuvo::MID_ReportContentDownloadProgress) {
+            const float progress = std::strtof(message.mProperties.getValueForKey("downloadProgress")->asString().c_str(), nullptr);
+            EXPECT_GE(progress, last);
+            last = progress;
+        }
+    EXPECT_FLOAT_EQ(last, 1.0f);
+
+    EXPECT_TRUE(fs::exists(mStore + "/Zolt/Content/Data/new.txt"));
+    EXPECT_FALSE(fs::exists(mStore + "/Zolt/Content/Textures/retired.png")) << "description applied";
+    EXPECT_FALSE(fs::exists(mStore + "/Zolt/archive_desc.xml"));
+    EXPECT_FALSE(fs::exists(mStore + "/Zolt/archive_desc-Pack.xml")) << "description deleted";
+    EXPECT_TRUE(flow->assetManager()->assetNamed("Pack")->isInstalled);
+    EXPECT_TRUE(fs::exists(mStore + "/Zolt/localZoltCatalog.plist"));
+    EXPECT_FALSE(flow->isDownloadAvailable());
+    EXPECT_EQ(row("ZoltDownloadWasInterrupted"), 0);
+    EXPECT_EQ(row("DateOfNextZoltCheck"), kNow + 86400);
+}
+
+TEST_F(ContentUpdateFlowTest, FailedDownloadReportsFailureRemovesThePartAndIsRetriedByTheNextRun)
+{
+    const std::string bytes(ContentUpdateFlow::kSilentDownloadBytes + 10, 'x');
+    serveCatalog(assetJson("Pack", "pack.bin", bytes.size(), XKVAssetsTest::sha256Of(bytes)));
+    serveFile("Pack", "<html>gone</html>", 404);
+    setRow("DateOfNextZoltCheck", 5);
+    start();
+    flow->checkForContentUpdate();
+    ASSERT_TRUE(catalogAnswered());
+    flow->presentDownloadAlert();
+    alerts.answer(1);
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return bus.count(Rururuvo::MID_ReportContentDownloadDone) > 0; }, 20.0));
+
+    EXPECT_EQ(bus.last(Rururuvo::MID_ReportContentDownloadDone)->mProperties.getValueForKey("success")->asString(), "0");
+    EXPECT_FALSE(fs::exists(mStore + "/Zolt/pack.bin"));
+    EXPECT_EQ(row("DateOfNextZoltCheck"), 0);
+    EXPECT_EQ(row("ZoltDownloadWasInterrupted"), 1);
+    EXPECT_FALSE(flow->assetManager()->assetNamed("Pack")->isInstalled);
+    EXPECT_TRUE(flow->isDownloadAvailable()) << "the alert may be shown again";
+
+    // The next start asks at once and fetches what is still not installed.
+    flow.reset();
+    clearRequests();
+    serveFile("Pack", bytes);
+    start();
+    flow->checkForContentUpdate();
+    ASSERT_TRUE(catalogAnswered());
+    EXPECT_EQ(catalogRequests(), 1);
+    EXPECT_TRUE(flow->isDownloadAvailable());
+}
+
+TEST_F(ContentUpdateFlowTest, SizeCheckOnlyLooksAtCatalogAssetsInTheContentRoot)
+{
+    start();
+    XKVAsset asset;
+    asset.assetName = "demo.bin";
+    asset.fileSizeCompressed = 4;
+    flow->assetManager()->currentLocalAssetCatalog()["demo.bin"] = asset;
+    std::ofstream(mStore + "/outside") << "keep";
+    struct Case {
+        const char* name;
+        std::string contents;  // empty: no file written
+        int passed;
+        bool fileStays;
+    };
+    const Case cases[] = {
+        {"demo.bin", "1234", 1, true},
+        {"demo.bin", "12345", 0, false},
+        {"../outside", "", 0, true},
+        {"/etc/passwd", "", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = mStore + "/Zolt/" + c.name;
+        if (!c.contents.empty())
+            std::ofstream(path) << c.contents;
+        flow->checkFileSizeWithZolt(c.name);
+        ASSERT_NE(bus.last(Rururuvo::MID_ReportDownloadSizeChecked), nullptr);
+        EXPECT_EQ(bus.last(Rururuvo::MID_ReportDownloadSizeChecked)->mProperties.getValueForKey("sizeCheckPassed")->asString(),
+                  std::to_string(c.passed));
+        if (!c.contents.empty()) {
+            EXPECT_EQ(fs::exists(path), c.fileStays);
+        }
+    }
+    EXPECT_TRUE(fs::exists(mStore + "/outside"));
+}
+
+} // namespace
