@@ -1,5 +1,6 @@
 #include "Game/GameSettings.h"
 
+#include "Game/QueryValue.h"
 #include "Database/DatabaseIterator.h"
 #include "Screens/Notifications/NotificationSingleton.h"
 #include "Text/TextManager.h"
@@ -35,26 +36,6 @@ const CrossSellScreen kScreens[] = {
     {ST_Popup, "result_screen", "screen_level_results", 1},
     {ST_MenuOverlay, "pause_menu", "screen_pause_menu", 2},
 };
-
-// Query values travel percent-encoded: a text the player's data or a
-// translation supplies must not be able to add parameters of its own.
-std::string percentEncoded(const std::string& text)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~') {
-            encoded += ch;
-        } else {
-            encoded += '%';
-            encoded += kHex[c >> 4];
-            encoded += kHex[c & 15];
-        }
-    }
-    return encoded;
-}
 
 // A Settings value as a whole 64-bit number; false when the row is missing
 // or its text is not one.
@@ -98,7 +79,7 @@ std::string crossSellQuery()
         query += query.empty() ? "?" : "&";
         query += parameter.first;
         query += '=';
-        query += percentEncoded(parameter.second);
+        query += percentEncodedQueryValue(parameter.second);
     }
     return query;
 }

@@ -1,5 +1,6 @@
 #include "Host/CrossSellQuery.h"
 
+#include "Game/QueryValue.h"
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
 #include "Game/RururuvoConstants.h"
@@ -42,24 +43,6 @@ struct RowUpdate {
     std::string assignments;
     DatabaseValues values;
 };
-
-std::string percentEncoded(const std::string& text)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~') {
-            encoded += ch;
-        } else {
-            encoded += '%';
-            encoded += kHex[c >> 4];
-            encoded += kHex[c & 15];
-        }
-    }
-    return encoded;
-}
 
 // A JSON number with no fractional part; strings, booleans and the rest are
 // not numbers here.
@@ -193,7 +176,7 @@ bool CrossSellQuery::request(const std::string& address)
         return false;
 
     Torvane::HttpTransfer::Request request;
-    request.url = address + "&m_token=" + percentEncoded(XKVDevice::macInfo());
+    request.url = address + "&m_token=" + percentEncodedQueryValue(XKVDevice::macInfo());
     request.caFile = Torvane::ServiceSettings::get("tls_ca_file");
     request.timeoutMilliseconds = kTimeoutMilliseconds;
     request.maxReplyBytes = kMaxReplyBytes;
