@@ -4,6 +4,7 @@
 
 #include "src/Host/HeadlessHostDoubles.h"
 #include "support/GameProcessState.h"
+#include "support/HeadlessGame.h"
 #include "support/HeadlessGL.h"
 #include "Torvane/Graphics/TextureTestSupport.h"
 
@@ -83,45 +84,16 @@ protected:
         fs::copy_file(fs::path(CONTENT_DIR) / "Levels/test.png", dev / "Content/Levels/Workshop/bench.png");
         fs::copy_file(fs::path(CONTENT_DIR) / "Levels/test.xml", dev / "Content/Levels/Workshop/bench.xml");
 
-        mDispatcher = std::make_unique<Rururuvo::HostMessageDispatcher>(mServices,
-                                                                       Rururuvo::HostMessageDispatcher::BuildInfo());
-        mLoop = std::make_unique<Rururuvo::FrameLoop>(mSurface, [] { return 0.0; });
-        mLoop->setFixedStep(kStep);
-        mLifecycle = std::make_unique<Rururuvo::HostLifecycle>(*mLoop);
-
-        Rururuvo::GameInitialiser::Setup setup;
-        setup.contentDir = CONTENT_DIR;
-        setup.libraryDir = (mFolder / "user").string();
-        setup.devDir = dev.string();
-        setup.environment = [](const char*) -> const char* { return nullptr; };
-        setup.beforeMainMenu = [] {
-            Torvane::SoundManager::sOutput = Torvane::AUDIO_OUTPUT_NOSOUND;
-            Torvane::SoundManager::getInstancePtr()->init("/Audio/sounds.xml", 16000);
-            Rururuvo::CustomTransitionLoader::init();
-            Rururuvo::ScreenLoader::install();
-        };
-        setup.createMessageBridge = [this] {
-            mDispatcher->setGameCenterManager(mInitialiser->gameCenterManager());
-            mDispatcher->setHostLifecycle(mLifecycle.get());
-            mDispatcher->setGameInitialiser(mInitialiser.get());
-            mForwarder = std::make_unique<Rururuvo::RururuvoMessageForwarder>(mDispatcher.get());
-        };
-        mInitialiser = std::make_unique<Rururuvo::GameInitialiser>(setup, *mLoop, *mLifecycle);
+        TestSupport::HeadlessGame::Options options;
+        options.libraryDir = (mFolder / "user").string();
+        options.devDir = dev.string();
+        options.step = kStep;
+        mGame = std::make_unique<TestSupport::HeadlessGame>(mServices, mSurface, options);
     }
 
     void TearDown() override
     {
-        mLifecycle->terminate();
-        XKVConnectionQueueManager::shutdown();
-        XKVAnalytics::destroySharedInstance();
-        XKVAnalytics::resetProcessState();
-        Torvane::ServiceSettings::reset();
-        Torvane::ScreenManager::reset();
-        mForwarder.reset();
-        mInitialiser.reset();
-        mLifecycle.reset();
-        mLoop.reset();
-        mDispatcher.reset();
+        mGame.reset();
         TestSupport::resetGameProcessState();
         fs::remove_all(mFolder);
         Torvane::Logger::mMinimalSeverityToLog = mSavedSeverity;
@@ -131,7 +103,7 @@ protected:
     void frames(int count)
     {
         for (int i = 0; i < count; ++i)
-            mLoop->drawFrame();
+            mGame->loop->drawFrame();
     }
 
     static Torvane::GameScreen* top() { return Torvane::ScreenManager::peekTop(); }
@@ -139,7 +111,7 @@ protected:
     ::testing::AssertionResult reach(unsigned int name)
     {
         for (int i = 0; i < kPatience; ++i) {
-            mLoop->drawFrame();
+            mGame->loop->drawFrame();
             Torvane::GameScreen* screen = top();
             if (screen && screen->mName == name && !Torvane::ScreenManager::isTransitioning() &&
                 Torvane::ScreenManager::mPrepList.empty()) {
@@ -220,26 +192,22 @@ protected:
     fs::path dev;
     HostTestSupport::NoServices mServices;
     HostTestSupport::OffscreenSurface mSurface;
-    std::unique_ptr<Rururuvo::HostMessageDispatcher> mDispatcher;
-    std::unique_ptr<Rururuvo::FrameLoop> mLoop;
-    std::unique_ptr<Rururuvo::HostLifecycle> mLifecycle;
-    std::unique_ptr<Rururuvo::GameInitialiser> mInitialiser;
-    std::unique_ptr<Rururuvo::RururuvoMessageForwarder> mForwarder;
+    std::unique_ptr<TestSupport::HeadlessGame> mGame;
     int32_t mSavedSeverity = 0;
 };
 
 TEST_F(DevFolderEndToEndGLTest, ListEditAddFromThePaletteSaveIntoTheFolderAndReload)
 {
     Torvane::ServiceSettings::load((mFolder / "user").string(), CONTENT_DIR);
-    mLifecycle->didFinishLaunching("0.1.0", "org.rururuvo.desktop");
-    mLifecycle->viewWillAppear([this] { mInitialiser->initializeGame(); });
-    mLifecycle->viewDidAppear();
-    ASSERT_NE(mInitialiser->devFolder(), nullptr) << "the folder is not served";
+    mGame->lifecycle->didFinishLaunching("0.1.0", "org.rururuvo.desktop");
+    mGame->lifecycle->viewWillAppear([this] { mGame->initialiser->initializeGame(); });
+    mGame->lifecycle->viewDidAppear();
+    ASSERT_NE(mGame->initialiser->devFolder(), nullptr) << "the folder is not served";
     passAgeGate();
 
     // The chooser without a pack lists the content's levels folder, the
     // developer folder's "Workshop" among its folders.
-    mLifecycle->handleURL("rururuvo://screen:ST_LevelSelect");
+    mGame->lifecycle->handleURL("rururuvo://screen:ST_LevelSelect");
     ASSERT_TRUE(reach(Rururuvo::ST_LevelSelect));
     ASSERT_TRUE(tapRow("Workshop"));
     frames(5);

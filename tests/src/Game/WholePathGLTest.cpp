@@ -7,6 +7,7 @@
 #include "Torvane/Graphics/TextureTestSupport.h"
 #include "src/Host/HeadlessHostDoubles.h"
 #include "support/GameProcessState.h"
+#include "support/HeadlessGame.h"
 #include "support/HeadlessGL.h"
 #include "support/LogLines.h"
 
@@ -127,45 +128,16 @@ protected:
         std::filesystem::create_directories(mFolder / "user");
         mCapture = std::make_unique<StderrCapture>(mFolder / "log.txt");
 
-        mDispatcher = std::make_unique<Rururuvo::HostMessageDispatcher>(mServices,
-                                                                       Rururuvo::HostMessageDispatcher::BuildInfo());
-        mLoop = std::make_unique<Rururuvo::FrameLoop>(mSurface, [] { return 0.0; });
-        mLoop->setFixedStep(kStep);
-        mLifecycle = std::make_unique<Rururuvo::HostLifecycle>(*mLoop);
-
-        Rururuvo::GameInitialiser::Setup setup;
-        setup.contentDir = CONTENT_DIR;
-        setup.libraryDir = (mFolder / "user").string();
-        setup.environment = [](const char*) -> const char* { return nullptr; };
-        setup.beforeMainMenu = [] {
-            Torvane::SoundManager::sOutput = Torvane::AUDIO_OUTPUT_NOSOUND;
-            Torvane::SoundManager::getInstancePtr()->init("/Audio/sounds.xml", 16000);
-            Rururuvo::CustomTransitionLoader::init();
-            Rururuvo::ScreenLoader::install();
-        };
-        setup.createMessageBridge = [this] {
-            mDispatcher->setGameCenterManager(mInitialiser->gameCenterManager());
-            mDispatcher->setHostLifecycle(mLifecycle.get());
-            mDispatcher->setGameInitialiser(mInitialiser.get());
-            mDispatcher->loadLinks(GameSettings::ContentBasePath + "/Data/links.csv");
-            mForwarder = std::make_unique<Rururuvo::RururuvoMessageForwarder>(mDispatcher.get());
-        };
-        mInitialiser = std::make_unique<Rururuvo::GameInitialiser>(setup, *mLoop, *mLifecycle);
+        TestSupport::HeadlessGame::Options options;
+        options.libraryDir = (mFolder / "user").string();
+        options.step = kStep;
+        options.loadLinks = true;
+        mGame = std::make_unique<TestSupport::HeadlessGame>(mServices, mSurface, options);
     }
 
     void TearDown() override
     {
-        mLifecycle->terminate();
-        XKVConnectionQueueManager::shutdown();
-        XKVAnalytics::destroySharedInstance();
-        XKVAnalytics::resetProcessState();
-        Torvane::ServiceSettings::reset();
-        Torvane::ScreenManager::reset();
-        mForwarder.reset();
-        mInitialiser.reset();
-        mLifecycle.reset();
-        mLoop.reset();
-        mDispatcher.reset();
+        mGame.reset();
         const std::string log = mCapture->release();
         mCapture.reset();
         if (HasFailure())
@@ -182,9 +154,9 @@ protected:
         // The desktop's launch: the analytics client keeps the game's events
         // (the shipped settings send nothing).
         Torvane::ServiceSettings::load((mFolder / "user").string(), CONTENT_DIR);
-        mLifecycle->didFinishLaunching("0.1.0", "org.rururuvo.desktop");
-        mLifecycle->viewWillAppear([this] { mInitialiser->initializeGame(); });
-        mLifecycle->viewDidAppear();
+        mGame->lifecycle->didFinishLaunching("0.1.0", "org.rururuvo.desktop");
+        mGame->lifecycle->viewWillAppear([this] { mGame->initialiser->initializeGame(); });
+        mGame->lifecycle->viewDidAppear();
         // Initialisation quiets the logger to errors as a player's game is;
         // here every line is read back, debug lines included: a texture the
         // game cannot find is only a debug line.
@@ -194,7 +166,7 @@ protected:
     void frames(int count)
     {
         for (int i = 0; i < count; ++i)
-            mLoop->drawFrame();
+            mGame->loop->drawFrame();
     }
 
     static Torvane::GameScreen* top() { return Torvane::ScreenManager::peekTop(); }
@@ -204,7 +176,7 @@ protected:
     ::testing::AssertionResult reach(unsigned int name)
     {
         for (int i = 0; i < kPatience; ++i) {
-            mLoop->drawFrame();
+            mGame->loop->drawFrame();
             Torvane::GameScreen* screen = top();
             if (screen && screen->mName == name && !Torvane::ScreenManager::isTransitioning() &&
                 Torvane::ScreenManager::mPrepList.empty()) {
@@ -281,7 +253,7 @@ protected:
                     up[i] = true;
                 }
             }
-            mLoop->drawFrame();
+            mGame->loop->drawFrame();
         }
     }
 
@@ -289,11 +261,7 @@ protected:
     NoServices mServices;
     OffscreenSurface mSurface;
     std::unique_ptr<StderrCapture> mCapture;
-    std::unique_ptr<Rururuvo::HostMessageDispatcher> mDispatcher;
-    std::unique_ptr<Rururuvo::FrameLoop> mLoop;
-    std::unique_ptr<Rururuvo::HostLifecycle> mLifecycle;
-    std::unique_ptr<Rururuvo::GameInitialiser> mInitialiser;
-    std::unique_ptr<Rururuvo::RururuvoMessageForwarder> mForwarder;
+    std::unique_ptr<TestSupport::HeadlessGame> mGame;
     int32_t mSavedSeverity = 0;
 
 private:
@@ -390,9 +358,9 @@ TEST_F(WholePathGLTest, FromAnEmptyFolderThroughALevelToTheChoosers)
     EXPECT_GT(water, 0) << "the mystery level has no water of its own";
 
     // The window losing focus covers the level with the pause overlay.
-    mLifecycle->resignActive();
+    mGame->lifecycle->resignActive();
     frames(2);
-    mLifecycle->becomeActive();
+    mGame->lifecycle->becomeActive();
     ASSERT_TRUE(reach(Rururuvo::ST_MenuOverlay));
     ASSERT_TRUE(GameSettings::musicOn);
     ASSERT_TRUE(tap(Rururuvo::Screen_MenuOverlay::W_MUSIC));
@@ -406,9 +374,9 @@ TEST_F(WholePathGLTest, FromAnEmptyFolderThroughALevelToTheChoosers)
     ASSERT_TRUE(reach(Rururuvo::ST_MainMenu));
 
     // The hub and the packs of the other storylines open through addresses.
-    mLifecycle->handleURL("rururuvo://screen:ST_Hub");
+    mGame->lifecycle->handleURL("rururuvo://screen:ST_Hub");
     ASSERT_TRUE(reach(Rururuvo::ST_Hub));
-    mLifecycle->handleURL("rururuvo://screen:ST_LevelSelect?PackName=LP_TOLVEK_ONE");
+    mGame->lifecycle->handleURL("rururuvo://screen:ST_LevelSelect?PackName=LP_TOLVEK_ONE");
     ASSERT_TRUE(reach(Rururuvo::ST_LevelSelect));
     EXPECT_EQ(GameSettings::currentLevelPackName, "LP_TOLVEK_ONE");
 

@@ -7,6 +7,7 @@
 #include "Torvane/Graphics/TextureTestSupport.h"
 #include "src/Host/HeadlessHostDoubles.h"
 #include "support/GameProcessState.h"
+#include "support/HeadlessGame.h"
 #include "support/HeadlessGL.h"
 #include "support/LogLines.h"
 #include "support/PictureCheck.h"
@@ -175,45 +176,16 @@ protected:
         std::filesystem::create_directories(mFolder / "user");
         mCapture = std::make_unique<TestSupport::StderrCapture>(mFolder / "log.txt");
 
-        mDispatcher = std::make_unique<Rururuvo::HostMessageDispatcher>(mServices,
-                                                                       Rururuvo::HostMessageDispatcher::BuildInfo());
-        mLoop = std::make_unique<Rururuvo::FrameLoop>(mSurface, [] { return 0.0; });
-        mLoop->setFixedStep(kStep);
-        mLifecycle = std::make_unique<Rururuvo::HostLifecycle>(*mLoop);
-
-        Rururuvo::GameInitialiser::Setup setup;
-        setup.contentDir = CONTENT_DIR;
-        setup.libraryDir = (mFolder / "user").string();
-        setup.environment = [](const char*) -> const char* { return nullptr; };
-        setup.beforeMainMenu = [] {
-            Torvane::SoundManager::sOutput = Torvane::AUDIO_OUTPUT_NOSOUND;
-            Torvane::SoundManager::getInstancePtr()->init("/Audio/sounds.xml", 16000);
-            Rururuvo::CustomTransitionLoader::init();
-            Rururuvo::ScreenLoader::install();
-        };
-        setup.createMessageBridge = [this] {
-            mDispatcher->setGameCenterManager(mInitialiser->gameCenterManager());
-            mDispatcher->setHostLifecycle(mLifecycle.get());
-            mDispatcher->setGameInitialiser(mInitialiser.get());
-            mDispatcher->loadLinks(GameSettings::ContentBasePath + "/Data/links.csv");
-            mForwarder = std::make_unique<Rururuvo::RururuvoMessageForwarder>(mDispatcher.get());
-        };
-        mInitialiser = std::make_unique<Rururuvo::GameInitialiser>(setup, *mLoop, *mLifecycle);
+        TestSupport::HeadlessGame::Options options;
+        options.libraryDir = (mFolder / "user").string();
+        options.step = kStep;
+        options.loadLinks = true;
+        mGame = std::make_unique<TestSupport::HeadlessGame>(mServices, mSurface, options);
     }
 
     void TearDown() override
     {
-        mLifecycle->terminate();
-        XKVConnectionQueueManager::shutdown();
-        XKVAnalytics::destroySharedInstance();
-        XKVAnalytics::resetProcessState();
-        Torvane::ServiceSettings::reset();
-        Torvane::ScreenManager::reset();
-        mForwarder.reset();
-        mInitialiser.reset();
-        mLifecycle.reset();
-        mLoop.reset();
-        mDispatcher.reset();
+        mGame.reset();
         const std::string log = mCapture->release();
         mCapture.reset();
         if (HasFailure())
@@ -228,9 +200,9 @@ protected:
     ::testing::AssertionResult boot()
     {
         Torvane::ServiceSettings::load((mFolder / "user").string(), CONTENT_DIR);
-        mLifecycle->didFinishLaunching("0.1.0", "org.rururuvo.desktop");
-        mLifecycle->viewWillAppear([this] { mInitialiser->initializeGame(); });
-        mLifecycle->viewDidAppear();
+        mGame->lifecycle->didFinishLaunching("0.1.0", "org.rururuvo.desktop");
+        mGame->lifecycle->viewWillAppear([this] { mGame->initialiser->initializeGame(); });
+        mGame->lifecycle->viewDidAppear();
         Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_DEBUG;
         if (!settle(Rururuvo::ST_AgeGate))
             return ::testing::AssertionFailure() << "no age gate on a fresh folder";
@@ -261,7 +233,7 @@ protected:
     void frames(int count)
     {
         for (int i = 0; i < count; ++i)
-            mLoop->drawFrame();
+            mGame->loop->drawFrame();
     }
 
     static Torvane::GameScreen* top() { return Torvane::ScreenManager::peekTop(); }
@@ -280,7 +252,7 @@ protected:
     bool settle(unsigned int id)
     {
         for (int i = 0; i < kPatience; ++i) {
-            mLoop->drawFrame();
+            mGame->loop->drawFrame();
             if (top() && top()->mName == id && quiet())
                 return true;
         }
@@ -313,11 +285,7 @@ protected:
     Services mServices;
     OffscreenSurface mSurface;
     std::unique_ptr<TestSupport::StderrCapture> mCapture;
-    std::unique_ptr<Rururuvo::HostMessageDispatcher> mDispatcher;
-    std::unique_ptr<Rururuvo::FrameLoop> mLoop;
-    std::unique_ptr<Rururuvo::HostLifecycle> mLifecycle;
-    std::unique_ptr<Rururuvo::GameInitialiser> mInitialiser;
-    std::unique_ptr<Rururuvo::RururuvoMessageForwarder> mForwarder;
+    std::unique_ptr<TestSupport::HeadlessGame> mGame;
     size_t mLogRead = 0;
     int32_t mSavedSeverity = 0;
 };
@@ -328,7 +296,7 @@ TEST_F(ScreenFactoryWalkGLTest, EveryScreenOpensRunsDrawsAndBacksOutCleanly)
     for (const std::string& line : newBadLines())
         ADD_FAILURE() << "booting logged: " << line;
 
-    for (const Visit& visit : visits(*mLoop)) {
+    for (const Visit& visit : visits(*mGame->loop)) {
         SCOPED_TRACE("screen " + std::to_string(visit.id));
         Torvane::ScreenManager::popAllScreens();
         if (visit.level) {
@@ -350,7 +318,7 @@ TEST_F(ScreenFactoryWalkGLTest, EveryScreenOpensRunsDrawsAndBacksOutCleanly)
         // Entered: on top once the change is done; then run and drawn.
         bool entered = false, seen = false;
         for (int i = 0; i < kPatience && !entered; ++i) {
-            mLoop->drawFrame();
+            mGame->loop->drawFrame();
             seen = seen || (top() && top()->mName == visit.id);
             entered = top() && top()->mName == visit.id && quiet();
             if (visit.back == Back::ByItself && seen && !Torvane::ScreenManager::getScreenWithName(visit.id))
@@ -375,7 +343,7 @@ TEST_F(ScreenFactoryWalkGLTest, EveryScreenOpensRunsDrawsAndBacksOutCleanly)
             Torvane::ScreenManager::mBackKeyPressed = true;
             bool done = false;
             for (int i = 0; i < kPatience && !done; ++i) {
-                mLoop->drawFrame();
+                mGame->loop->drawFrame();
                 switch (visit.back) {
                 case Back::Leaves:
                     done = !Torvane::ScreenManager::getScreenWithName(visit.id) && quiet();
