@@ -117,6 +117,7 @@ void XKVAnalytics::resetProcessState()
     sCanUseNetworkSet = false;
     sLastBackgroundTask = XKVPersistentAnalyticsConnection::kInvalidBackgroundTask;
     XKVPersistentAnalyticsConnection::resetProcessState();
+    XKVBackendResponse::resetProcessState();
 }
 
 XKVAnalytics::~XKVAnalytics()

@@ -172,3 +172,9 @@ int XKVBackendResponse::responsesUnderWay()
     std::lock_guard<std::mutex> lock(underWayMutex());
     return sUnderWay;
 }
+
+void XKVBackendResponse::resetProcessState()
+{
+    std::lock_guard<std::mutex> lock(underWayMutex());
+    sUnderWay = 0;
+}

@@ -64,6 +64,9 @@ public:
 
     // Responses started and not completed yet, process-wide.
     static int responsesUnderWay();
+    // A new process has none under way: requests the connection queue's
+    // shutdown cancelled never complete, so their count ends here.
+    static void resetProcessState();
     static std::string multipartBody(const XKVPostMap& post);
     static Torvane::PropertyListValue parseReply(const std::string& bytes);
 
