@@ -3,6 +3,7 @@
 #include "XKVAssetDownloadOperation.h"
 #include "XKVCatalogReply.h"
 #include "XKVOperationQueue.h"
+#include "Utilities/StringHelper.h"
 
 #include "IO/XML/PropertyListReader.h"
 #include "IO/XML/PropertyListWriter.h"
@@ -30,18 +31,7 @@ const char* const kChannel = "XKVAssetMgr";
 
 std::string percentEncoded(const std::string& text)
 {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            encoded += static_cast<char>(c);
-        } else {
-            encoded += '%';
-            encoded += kHex[c >> 4];
-            encoded += kHex[c & 15];
-        }
-    }
-    return encoded;
+    return Torvane::StringHelper::percentEncodeQueryValue(text);
 }
 
 std::string withTrailingSlash(std::string address)

@@ -1,9 +1,9 @@
 #include "Game/GameSettings.h"
 
-#include "Game/QueryValue.h"
 #include "Database/DatabaseIterator.h"
 #include "Screens/Notifications/NotificationSingleton.h"
 #include "Text/TextManager.h"
+#include "Utilities/StringHelper.h"
 #include "Utilities/BroadcastManager.h"
 #include "Utilities/DateTime.h"
 #include "Utilities/Message.h"
@@ -79,7 +79,7 @@ std::string crossSellQuery()
         query += query.empty() ? "?" : "&";
         query += parameter.first;
         query += '=';
-        query += percentEncodedQueryValue(parameter.second);
+        query += Torvane::StringHelper::percentEncodeQueryValue(parameter.second);
     }
     return query;
 }

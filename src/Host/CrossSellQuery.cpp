@@ -1,12 +1,12 @@
 #include "Host/CrossSellQuery.h"
 
-#include "Game/QueryValue.h"
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
 #include "Game/RururuvoConstants.h"
 #include "Network/HttpTransfer.h"
 #include "Network/ReachabilityService.h"
 #include "Network/ServiceSettings.h"
+#include "Utilities/StringHelper.h"
 #include "Utilities/DateTime.h"
 #include "Utilities/Logger.h"
 #include "Utilities/WorkerPool.h"
@@ -176,7 +176,7 @@ bool CrossSellQuery::request(const std::string& address)
         return false;
 
     Torvane::HttpTransfer::Request request;
-    request.url = address + "&m_token=" + percentEncodedQueryValue(XKVDevice::macInfo());
+    request.url = address + "&m_token=" + Torvane::StringHelper::percentEncodeQueryValue(XKVDevice::macInfo());
     request.caFile = Torvane::ServiceSettings::get("tls_ca_file");
     request.timeoutMilliseconds = kTimeoutMilliseconds;
     request.maxReplyBytes = kMaxReplyBytes;

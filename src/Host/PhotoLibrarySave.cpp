@@ -10,6 +10,7 @@
 #include "Utilities/Clock.h"
 #include "Utilities/Logger.h"
 #include "Utilities/WorkerPool.h"
+#include "Utilities/StringHelper.h"
 
 #include <unistd.h>
 
@@ -31,13 +32,6 @@ namespace {
 
 const char* const kChannel = "QLH";
 
-std::string lowerCase(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool hostListed(const std::string& host)
 {
     const std::string listed = Torvane::ServiceSettings::get("photo_hosts");
@@ -50,7 +44,7 @@ bool hostListed(const std::string& host)
         const size_t first = name.find_first_not_of(" \t");
         const size_t last = name.find_last_not_of(" \t");
         name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
-        if (!name.empty() && lowerCase(name) == lowerCase(host))
+        if (!name.empty() && Torvane::StringHelper::toLower(name) == Torvane::StringHelper::toLower(host))
             return true;
         start = end + 1;
     }

@@ -34,6 +34,9 @@ public:
     static std::string appendPath(const std::string& first, const std::string& second);
 
     static std::string toLower(const std::string& text);
+    // A value for an address's query: letters, digits and "-_.~" stay, every
+    // other byte is percent-escaped, so a value cannot add parameters.
+    static std::string percentEncodeQueryValue(const std::string& text);
 
     // "%" followed by one character is replaced by the text of the first
     // property (in key order) whose key starts with that character. The

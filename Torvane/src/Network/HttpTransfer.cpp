@@ -2,6 +2,7 @@
 
 #include "Network/ServiceAddress.h"
 #include "Utilities/MainThreadQueue.h"
+#include "Utilities/StringHelper.h"
 
 #include <curl/curl.h>
 
@@ -45,14 +46,6 @@ std::string trimmed(const std::string& text)
         return std::string();
     const size_t last = text.find_last_not_of(" \t\r\n");
     return text.substr(first, last - first + 1);
-}
-
-// Field names are compared without case; callers get them in lower case.
-std::string lowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 } // namespace
@@ -152,7 +145,7 @@ size_t HttpTransfer::_onHeader(char* bytes, size_t size, size_t count, void* sel
     } else {
         const size_t colon = line.find(':');
         if (colon != std::string::npos && colon > 0 && transfer->mHeaders.size() < 200)
-            transfer->mHeaders.emplace_back(lowerCase(trimmed(line.substr(0, colon))), trimmed(line.substr(colon + 1)));
+            transfer->mHeaders.emplace_back(Torvane::StringHelper::toLower(trimmed(line.substr(0, colon))), trimmed(line.substr(colon + 1)));
     }
     return size * count;
 }

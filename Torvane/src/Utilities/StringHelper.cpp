@@ -102,6 +102,24 @@ std::string StringHelper::toLower(const std::string& text)
     return lower;
 }
 
+std::string StringHelper::percentEncodeQueryValue(const std::string& text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+            c == '.' || c == '~') {
+            encoded += ch;
+        } else {
+            encoded += '%';
+            encoded += kHex[c >> 4];
+            encoded += kHex[c & 15];
+        }
+    }
+    return encoded;
+}
+
 std::string StringHelper::formatString(const std::string& format, const PropertyList& properties)
 {
     const std::vector<std::string> pieces = split(format, '%');

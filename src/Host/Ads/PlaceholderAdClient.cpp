@@ -1,6 +1,7 @@
 #include "Host/Ads/PlaceholderAdClient.h"
 
 #include "Host/Ads/QJParentalGate.h"
+#include "Utilities/StringHelper.h"
 
 #include "Network/ServiceSettings.h"
 #include "Utilities/Logger.h"
@@ -15,13 +16,6 @@ namespace Rururuvo {
 namespace {
 
 const char* const kChannel = "QJAds";
-
-std::string _lowered(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 } // namespace
 
@@ -38,7 +32,7 @@ RichMediaAdController::~RichMediaAdController() = default;
 
 bool RichMediaAdController::containsParentalGateMarker(const std::string& html)
 {
-    const std::string lowered = _lowered(html);
+    const std::string lowered = Torvane::StringHelper::toLower(html);
     return lowered.find("<qjadsparentalgate>show</qjadsparentalgate>") != std::string::npos ||
            lowered.find("&lt;qjadsparentalgate&gt;show&lt;/qjadsparentalgate&gt;") != std::string::npos;
 }

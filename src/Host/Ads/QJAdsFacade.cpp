@@ -3,6 +3,7 @@
 #include "Host/Ads/PlaceholderAdClient.h"
 #include "Host/DeviceHelpers.h"
 #include "Host/GameInitialiser.h"
+#include "Utilities/StringHelper.h"
 
 #include "Game/AgeGroups.h"
 #include "Game/GameSettings.h"
@@ -32,16 +33,9 @@ std::unique_ptr<QJAdsFacade>& _instance()
     return instance;
 }
 
-std::string _lowered(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 bool _lessCaseInsensitive(const std::string& a, const std::string& b)
 {
-    return _lowered(a) < _lowered(b);
+    return Torvane::StringHelper::toLower(a) < Torvane::StringHelper::toLower(b);
 }
 
 std::string _trimmed(const std::string& text)
@@ -111,7 +105,7 @@ void QJAdsFacade::setGuestIsPayer(int payer)
 void QJAdsFacade::setGuestPreferredLanguage(const std::string& code)
 {
     mGuestPreferredLanguage.clear();
-    const std::string lowered = _lowered(code);
+    const std::string lowered = Torvane::StringHelper::toLower(code);
     std::string underscored = lowered;
     std::replace(underscored.begin(), underscored.end(), '-', '_');
     std::string accepted;
