@@ -66,8 +66,8 @@ class Canvas:
         self.draw.line([(x * SUPER, y * SUPER) for x, y in points], fill=fill, width=int(width * SUPER),
                        joint='curve')
 
-    def text(self, x, y, text, size, fill, anchor='mm', stroke=0, stroke_fill=None):
-        font = ImageFont.truetype(DEJAVU_BOLD, int(size * SUPER))
+    def text(self, x, y, text, size, fill, anchor='mm', stroke=0, stroke_fill=None, face=(DEJAVU_BOLD, 0)):
+        font = ImageFont.truetype(face[0], int(size * SUPER), index=face[1])
         self.draw.text((x * SUPER, y * SUPER), text, font=font, fill=fill, anchor=anchor,
                        stroke_width=int(stroke * SUPER), stroke_fill=stroke_fill)
 

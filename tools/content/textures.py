@@ -423,15 +423,20 @@ def ui(w):
         busy.ellipse(x - 6, y - 6, x + 6, y + 6, fill=(255, 255, 255, 60 + i * 26), outline=(40, 60, 90, 60 + i * 26),
                      width=1)
     w.png('/Textures/BUSY_INDICATOR.png', busy.result())
-    # Language name images; DejaVu has no CJK glyphs, so those show the
-    # language's name in Latin letters.
-    for name, text in [('english', 'English'), ('french', 'Fran\u00e7ais'), ('italian', 'Italiano'),
-                       ('german', 'Deutsch'), ('dutch', 'Nederlands'), ('spanish', 'Espa\u00f1ol'),
-                       ('japanese', 'Nihongo'), ('korean', 'Hangugeo'), ('chinese_simp', 'Zhongwen (S)'),
-                       ('chinese_trad', 'Zhongwen (T)'), ('russian', '\u0420\u0443\u0441\u0441\u043a\u0438\u0439')]:
+    # Language name images, each in its own script: the CJK names come from
+    # the Noto collection's face for that language (its index), the others
+    # from DejaVu.
+    noto = '/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc'
+    for name, text, face in [('english', 'English', None), ('french', 'Fran\u00e7ais', None),
+                             ('italian', 'Italiano', None), ('german', 'Deutsch', None),
+                             ('dutch', 'Nederlands', None), ('spanish', 'Espa\u00f1ol', None),
+                             ('japanese', '\u65e5\u672c\u8a9e', 0), ('korean', '\ud55c\uad6d\uc5b4', 1),
+                             ('chinese_simp', '\u7b80\u4f53\u4e2d\u6587', 2),
+                             ('chinese_trad', '\u7e41\u9ad4\u4e2d\u6587', 3),
+                             ('russian', '\u0420\u0443\u0441\u0441\u043a\u0438\u0439', None)]:
         c = Canvas(128, 32)
         c.text(64, 16, text, 18 if len(text) <= 10 else 14, (255, 255, 255, 255), stroke=1.5,
-               stroke_fill=(30, 50, 90, 255))
+               stroke_fill=(30, 50, 90, 255), **({} if face is None else {'face': (noto, face)}))
         w.png('/Textures/QLH_UI_lg_%s.png' % name, c.result())
     # Lighting multiplied over the languages and credits backgrounds.
     w.png('/Textures/credits_lighting.png', draw.radial(128, (255, 255, 245, 255), (110, 100, 90, 255), 1.4))
