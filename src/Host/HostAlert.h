@@ -17,6 +17,8 @@ struct HostAlertRequest {
     // Called once on the main thread when the alert closes: the index of the
     // pressed button (-1 when dismissed without one) and the digits typed.
     std::function<void(int button, const std::string& digits)> onClose;
+    // Who asked, so that the asker can take its alert back (withdrawAlerts).
+    const void* owner = nullptr;
 };
 
 // What the game's services need of the modal. The desktop host draws it;
@@ -28,6 +30,9 @@ public:
     // A request while one shows waits until the one showing closes.
     virtual void showAlert(HostAlertRequest request) = 0;
     virtual bool isAlertShowing() const = 0;
+    // Takes back every alert `owner` asked for, showing or waiting, without
+    // calling their onClose: the asker closed the question itself.
+    virtual void withdrawAlerts(const void* owner) = 0;
 };
 
 } // namespace Rururuvo

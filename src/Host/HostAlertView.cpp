@@ -99,6 +99,19 @@ void HostAlertView::showAlert(HostAlertRequest request)
     _open();
 }
 
+void HostAlertView::withdrawAlerts(const void* owner)
+{
+    if (!owner)
+        return;
+    mWaiting.erase(std::remove_if(mWaiting.begin(), mWaiting.end(),
+                                  [owner](const HostAlertRequest& waiting) { return waiting.owner == owner; }),
+                   mWaiting.end());
+    if (mShowing && !mClosing && mCurrent.owner == owner) {
+        mCurrent.onClose = nullptr;
+        _close(-1);
+    }
+}
+
 void HostAlertView::_open()
 {
     mCurrent = std::move(mWaiting.front());

@@ -36,6 +36,7 @@ public:
 
     void showAlert(HostAlertRequest request) override;
     bool isAlertShowing() const override { return mShowing; }
+    void withdrawAlerts(const void* owner) override;
 
     // The view is covered when the first alert opens and uncovered once none
     // is left to show.

@@ -11,6 +11,11 @@ class RecordingAlertPresenter : public Rururuvo::HostAlertPresenter {
 public:
     void showAlert(Rururuvo::HostAlertRequest request) override { shown.push_back(std::move(request)); }
     bool isAlertShowing() const override { return !shown.empty(); }
+    void withdrawAlerts(const void* owner) override
+    {
+        for (auto it = shown.begin(); it != shown.end();)
+            it = it->owner == owner ? shown.erase(it) : it + 1;
+    }
 
     // Presses button `button` (or -1) on the oldest open alert with `digits` typed.
     void answer(int button, const std::string& digits = {})

@@ -26,7 +26,8 @@ QJParentalGate::QJParentalGate(std::string adUnitId) : mAdUnitId(std::move(adUni
 
 QJParentalGate::~QJParentalGate()
 {
-    mAlert.reset();
+    // A question nobody will hear the answer of must not keep the game frozen.
+    _withdrawAlert();
 }
 
 int QJParentalGate::randomNumberBetween(int minNumber, int maxNumber)
@@ -102,11 +103,19 @@ void QJParentalGate::showWithAlertController()
     }
     mAlert = std::make_shared<QJParentalGate*>(this);
     std::weak_ptr<QJParentalGate*> alert = mAlert;
+    request.owner = this;
     request.onClose = [alert](int button, const std::string& digits) {
         if (auto gate = alert.lock())
             (*gate)->_alertClosed(button, digits);
     };
     sPresenter->showAlert(std::move(request));
+}
+
+void QJParentalGate::_withdrawAlert()
+{
+    if (mAlert && sPresenter)
+        sPresenter->withdrawAlerts(this);
+    mAlert.reset();
 }
 
 void QJParentalGate::_alertClosed(int button, const std::string& digits)
@@ -157,7 +166,7 @@ void QJParentalGate::close()
 {
     const int type = PlaceholderAdClient::getParentalGateType();
     if (type != CUSTOM_ADDITION && type != CUSTOM_TRANSCRIPTION)
-        mAlert.reset();
+        _withdrawAlert();
 }
 
 void QJParentalGate::handlePGSuccess()

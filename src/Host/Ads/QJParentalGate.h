@@ -68,6 +68,7 @@ public:
 
 private:
     void _alertClosed(int button, const std::string& digits);
+    void _withdrawAlert();
 
     std::string mAdUnitId;
     int mNumber1 = 0;

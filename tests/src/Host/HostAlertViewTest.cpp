@@ -78,6 +78,42 @@ TEST_F(HostAlertViewTest, AlertsWaitTheirTurnUnderOneCover)
     EXPECT_FALSE(view.typeDigit('1'));
 }
 
+TEST_F(HostAlertViewTest, AnAskerTakesItsAlertsBackUnanswered)
+{
+    int asker = 0;
+    int other = 0;
+    HostAlertRequest a = request("A", {"OK"});
+    a.owner = &asker;
+    HostAlertRequest b = request("B", {"OK"});
+    b.owner = &other;
+    HostAlertRequest c = request("C", {"OK"});
+    c.owner = &asker;
+    view.showAlert(std::move(a));
+    view.showAlert(std::move(b));
+    view.showAlert(std::move(c));
+
+    // The showing one and the waiting one go, neither answered; the other
+    // asker's alert opens under the same cover.
+    view.withdrawAlerts(&asker);
+    ASSERT_TRUE(view.isAlertShowing());
+    EXPECT_EQ(view.current()->title, "B");
+    view.confirm();
+    EXPECT_FALSE(view.isAlertShowing());
+    EXPECT_EQ(events, (std::vector<std::string>{"covered", "B:0:", "uncovered"}));
+
+    // Withdrawing the only alert uncovers the view; nothing of nobody's.
+    events.clear();
+    HostAlertRequest d = request("D", {"OK"});
+    d.owner = &asker;
+    view.showAlert(std::move(d));
+    view.withdrawAlerts(nullptr);
+    view.withdrawAlerts(&other);
+    EXPECT_TRUE(view.isAlertShowing());
+    view.withdrawAlerts(&asker);
+    EXPECT_FALSE(view.isAlertShowing());
+    EXPECT_EQ(events, (std::vector<std::string>{"covered", "uncovered"}));
+}
+
 TEST_F(HostAlertViewTest, AButtonFiresWhenATouchBeganAndEndedOnIt)
 {
     view.showAlert(request("A", {"Left", "Right", "Dropped"}));

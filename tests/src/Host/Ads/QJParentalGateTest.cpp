@@ -146,6 +146,33 @@ TEST_F(QJParentalGateTest, AnswersReportInTheirOrder)
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"appear 7+5=?", "failed", "succeeded"}));
 }
 
+TEST_F(QJParentalGateTest, ClosingOrDroppingTheGateTakesItsAlertBack)
+{
+    // Closing the built-in alert's gate, or destroying it, leaves no question
+    // up that nobody would hear the answer of; the application's own gate
+    // (type 1) has no alert and its close changes nothing.
+    for (int type : {0, 2}) {
+        SCOPED_TRACE(type);
+        PlaceholderAdClient::setParentalGateType(type);
+        Recorder recorder;
+        {
+            QJParentalGate kept;
+            kept.setDelegate(&recorder);
+            kept.show();
+            QJParentalGate closed;
+            closed.setDelegate(&recorder);
+            closed.show();
+            ASSERT_EQ(mAlerts.shown.size(), 2u);
+            recorder.calls.clear();
+            closed.close();
+            ASSERT_EQ(mAlerts.shown.size(), 1u);
+            EXPECT_EQ(mAlerts.shown.front().owner, &kept);
+        }
+        EXPECT_TRUE(mAlerts.shown.empty());
+        EXPECT_TRUE(recorder.calls.empty());
+    }
+}
+
 TEST_F(QJParentalGateTest, TranscriptionsSpellFourDifferentDigits)
 {
     PlaceholderAdClient::setParentalGateType(2);
