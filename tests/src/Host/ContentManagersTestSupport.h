@@ -95,6 +95,7 @@ protected:
         EasyReachability::setFlagsSource([reachable](const std::string&) {
             return reachable ? EasyReachability::kFlagReachable : 0u;
         });
+        EasyReachability::sharedReachability().reset();
     }
 
     void send(int id, Torvane::PropertyList properties = Torvane::PropertyList())

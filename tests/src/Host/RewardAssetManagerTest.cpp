@@ -56,6 +56,7 @@ TEST_F(RewardAssetManagerTest, OneRequestPerRunInstallsRunsTheScriptAndLoadsTheT
         fs::remove_all(zolt());
         Torvane::DatabaseManager::queryDatabase(0, std::string("DELETE FROM LevelInfo WHERE ") + kRewardRow);
         Torvane::TextManager::reset();
+        Torvane::TextManager::mCurrentLanguage = Torvane::LANGUAGE_ENGLISH_NTSC;
         // The search folder the preparation adds, for the case without it.
         Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(zolt("Reward/Content"), 0);
         bus.messages.clear();
