@@ -129,6 +129,9 @@ bool DesktopHost::_start()
     setup.afterMainMenu = [this] {
         mContentUpdate.clearInitialReachabilityChecked();
         mContentUpdate.reachabilityStatusChanged();
+        mDovelDemo.setReachabilityStatus(mContentUpdate.reachabilityStatus());
+        if (mRewardContent.isCreated())
+            mRewardContent.setReachabilityStatus(mContentUpdate.reachabilityStatus());
     };
     setup.devDir = mOptions.devDir;
     mInitialiser = std::make_unique<GameInitialiser>(setup, mLoop, mLifecycle);
@@ -155,6 +158,8 @@ void DesktopHost::_createMessageBridge()
     mDispatcher.setCrossSellQuery(&mCrossSell);
     mDispatcher.setStorePages(&mStorePages);
     mDispatcher.setContentUpdateFlow(&mContentUpdate);
+    mDispatcher.setDovelAssetManager(&mDovelDemo);
+    mDispatcher.setRewardAssetManager(&mRewardContent);
     mDispatcher.loadLinks(GameSettings::ContentBasePath + "/Data/links.csv");
     mDispatcher.adPlacement().setupLevelDictionary(GameSettings::ContentBasePath + "/levellist.plist");
     mCloudSync.initiCloudAvailability();

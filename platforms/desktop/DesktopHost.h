@@ -14,11 +14,13 @@
 #include "Host/FrameLoop.h"
 #include "Host/GameInitialiser.h"
 #include "Host/ContentUpdateFlow.h"
+#include "Host/DovelAssetManager.h"
 #include "Host/HostAlertView.h"
 #include "Host/HostLifecycle.h"
 #include "Host/HostMessageDispatcher.h"
 #include "Host/LocalStoreSheet.h"
 #include "Host/PhotoLibrarySave.h"
+#include "Host/RewardAssetManager.h"
 #include "Host/RururuvoMessageForwarder.h"
 #include "Host/StorePages.h"
 
@@ -75,6 +77,8 @@ private:
     HostLifecycle mLifecycle;
     HostAlertView mAlerts;
     ContentUpdateFlow mContentUpdate{&mAlerts};
+    DovelAssetManager mDovelDemo;
+    RewardAssetManager mRewardContent;
     std::unique_ptr<GameInitialiser> mInitialiser;
     bool mQuit = false;
     std::function<void(int)> mFrameHook;

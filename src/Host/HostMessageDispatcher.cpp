@@ -5,6 +5,8 @@
 #include "Game/GameSettings.h"
 #include "Host/GameCenterManager.h"
 #include "Host/ContentUpdateFlow.h"
+#include "Host/DovelAssetManager.h"
+#include "Host/RewardAssetManager.h"
 #include "Host/GameInitialiser.h"
 #include "Editor/DevFolderResources.h"
 #include "Editor/DropboxFileHandler.h"
@@ -51,12 +53,8 @@ constexpr std::array<Kind, HOST_MESSAGE_ID_COUNT> _buildKinds()
     std::array<Kind, HOST_MESSAGE_ID_COUNT> kinds{};
     for (int id : {10, 42, 64, 65, 69, 72, 73, 74, 97, 98, 99, 104, 107, 135, 136, 137, 138, 140, 142, 143})
         kinds[id] = KIND_ACCEPT;
-    for (int id : {51, 53, 54, 55, 149})
-        kinds[id] = KIND_ABSORB_HANDLED;
-    for (int id : {57})
-        kinds[id] = KIND_ABSORB_PASSED;
     for (int id : {0, 1, 3, 5, 6, 7, 9, 11, 12, 13, 15, 17, 19, 21, 23, 25, 27, 28, 29, 30, 31, 33, 35, 36, 37, 38, 39, 40, 41,
-                   43, 44, 45, 47, 60, 62, 76, 77, 90, 91, 95, 103, 106, 112, 114, 116, 129, 131, 141, 152, 153, 155, 158, 160})
+                   43, 44, 45, 47, 51, 53, 54, 55, 57, 60, 62, 76, 77, 90, 91, 95, 103, 106, 112, 114, 115, 116, 129, 131, 141, 149, 152, 153, 155, 158, 160})
         kinds[id] = KIND_ACT;
     return kinds;
 }
@@ -340,6 +338,14 @@ bool HostMessageDispatcher::_act(int id, const PropertyList& properties)
     case MID_PrepareContentFolder:
         if (mContentUpdate)
             mContentUpdate->prepareContentFolder();
+        if (mDovel) {
+            mDovel->initWithZoltPath(ContentUpdateFlow::zoltRoot());
+            mDovel->setReachabilityStatus(_reachabilityStatus());
+        }
+        if (mReward) {
+            mReward->initWithZoltPath(ContentUpdateFlow::zoltRoot());
+            mReward->setReachabilityStatus(_reachabilityStatus());
+        }
         // Others on the bus prepare their part of the content too.
         return false;
     case MID_CheckForContentUpdate:
@@ -392,6 +398,39 @@ bool HostMessageDispatcher::_act(int id, const PropertyList& properties)
     case MID_ClearCloudData:
         if (mCloudSync)
             mCloudSync->clearCloudData();
+        return true;
+    case MID_CheckDovelDemoDownloaded:
+        if (mDovel)
+            mDovel->checkDemoDownloaded();
+        return true;
+    case MID_CheckDovelDemoVersion:
+        if (mDovel)
+            mDovel->doVersionCheck();
+        return true;
+    case MID_ReportDovelDemoVersion:
+        if (!_hasRequiredKeys(id, properties, {"isLatestVersion"}))
+            return false;
+        if (mDovel)
+            mDovel->versionReported(properties["isLatestVersion"].asInt() == 1);
+        return true;
+    case MID_DownloadDovelDemo:
+        if (mDovel)
+            mDovel->downloadAsset();
+        return true;
+    case MID_StopDovelDemoDownload:
+        if (mDovel)
+            mDovel->stopAllDownloads();
+        return false;
+    case MID_AnnounceTransitionDone:
+        DovelAssetManager::returnFromDemo();
+        return false;
+    case MID_StartRewardContent:
+        if (mReward) {
+            if (!mReward->isCreated())
+                mReward->initWithZoltPath(ContentUpdateFlow::zoltRoot());
+            mReward->setReachabilityStatus(_reachabilityStatus());
+            mReward->requestZoltCatalog();
+        }
         return true;
     case MID_RequestDovelDemo:
         Logger::printf("QLH", Logger::SEVERITY_DEBUG, "[RururuvoViewController] MID_RequestDovelDemo..\n");
@@ -645,6 +684,11 @@ void HostMessageDispatcher::_openAddress(const std::string& address)
         return;
     }
     mServices.openAddress(address);
+}
+
+int HostMessageDispatcher::_reachabilityStatus() const
+{
+    return mContentUpdate ? mContentUpdate->reachabilityStatus() : 0;
 }
 
 void HostMessageDispatcher::_reopenDatabase()

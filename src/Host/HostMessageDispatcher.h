@@ -17,6 +17,8 @@ class CloudSync;
 class CrossSellQuery;
 class StorePages;
 class ContentUpdateFlow;
+class DovelAssetManager;
+class RewardAssetManager;
 class DevFolderResources;
 class GameCenterManager;
 class GameInitialiser;
@@ -54,6 +56,8 @@ public:
     // Advertising: its frame-loop and lifecycle calls and the level list.
     AdPlacement& adPlacement() { return mAds; }
     void setContentUpdateFlow(ContentUpdateFlow* flow) { mContentUpdate = flow; }
+    void setDovelAssetManager(DovelAssetManager* manager) { mDovel = manager; }
+    void setRewardAssetManager(RewardAssetManager* manager) { mReward = manager; }
     // The fixed links of messages 30 and 129.
     void loadLinks(const std::string& path) { mLinks.load(path); }
 
@@ -88,6 +92,8 @@ private:
     void _openLocalizedLink(const Torvane::PropertyList& properties);
     void _openAddress(const std::string& address);
     void _reopenDatabase();
+    // The view controller's network status, as the content flow last tested it.
+    int _reachabilityStatus() const;
     // The player database reached the version that resets the platform's achievements.
     void _databaseWasUpdated(void* data);
 
@@ -103,6 +109,8 @@ private:
     StorePages* mStorePages = nullptr;
     AdPlacement mAds;
     ContentUpdateFlow* mContentUpdate = nullptr;
+    DovelAssetManager* mDovel = nullptr;
+    RewardAssetManager* mReward = nullptr;
 };
 
 } // namespace Rururuvo

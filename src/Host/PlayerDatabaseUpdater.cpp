@@ -4,6 +4,7 @@
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
 #include "Host/PlayerDatabaseCheck.h"
+#include "Host/RewardAssetManager.h"
 #include "IO/FileHelper.h"
 #include "IO/FileManager.h"
 #include "IO/ZipUtilities.h"
@@ -161,7 +162,8 @@ bool PlayerDatabaseUpdater::resetDatabase(const std::string& userPath, const std
         return false;
     GameSettings::setMusicOn(GameSettings::musicOn);
     GameSettings::setSFXOn(GameSettings::soundOn);
-    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "Reward update script not re-applied: no reward content yet\n");
+    // The reward rows come back with the reward content already on disk.
+    RewardAssetManager::runRewardUpdateScript();
     return true;
 }
 

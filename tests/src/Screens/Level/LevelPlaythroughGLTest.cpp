@@ -66,6 +66,7 @@ const char* const kLevels[] = {
     "mining_lazer", "S3_TOBIS_LEVEL", "deep_secret",
     "updraft", "log_lift",
     "new_plumber", "ash_heap", "paddling_pool", "sprinkler",
+    "rain_barrel",
     "downhill__m", "hidden_cave__m",
 };
 

@@ -1,0 +1,265 @@
+#include "Host/RewardAssetManager.h"
+
+#include "Database/DatabaseManager.h"
+#include "Game/GameSettings.h"
+#include "Host/ContentAssetEntry.h"
+#include "Host/HostMessageIds.h"
+#include "Host/PlayerDatabaseUpdater.h"
+#include "IO/FileManager.h"
+#include "Text/TextManager.h"
+#include "Network/ReachabilityService.h"
+#include "Utilities/BroadcastManager.h"
+#include "Utilities/Logger.h"
+#include "Utilities/Message.h"
+#include "Utilities/NotificationCenter.h"
+#include "XKVAssetDownloader.h"
+#include "XKVNetworkReachability.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+using namespace Torvane;
+namespace fs = std::filesystem;
+
+namespace Rururuvo {
+
+namespace {
+
+const char* const kChannel = "QLH";
+const char* const kBranchKey = "isRewardAsset";
+
+std::string _joined(const std::string& folder, const std::string& name)
+{
+    if (folder.empty() || folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+std::string _zoltRoot()
+{
+    return _joined(GameSettings::UserStoreBasePath, "Zolt");
+}
+
+void _scriptCompleted(void* data)
+{
+    const auto* result = static_cast<const DatabaseManager::SQLScriptCompletedParameters*>(data);
+    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "Reward update script %s ended with %d errors\n",
+                   result->fullPath.c_str(), result->failedStatements);
+}
+
+} // namespace
+
+RewardAssetManager::RewardAssetManager() : mAlive(std::make_shared<RewardAssetManager*>(this))
+{
+    // The host's network test, run again on each change of the network.
+    std::weak_ptr<RewardAssetManager*> alive = mAlive;
+    mReachabilityObserver =
+        NotificationCenter::addObserver(ReachabilityService::kChangedNotification, [alive](const std::string&, const void*) {
+            if (auto manager = alive.lock())
+                if (*manager)
+                    (*manager)->setReachabilityStatus(XKVNetworkReachability::isNetworkReachable(0) ? 1 : 0);
+        });
+}
+
+RewardAssetManager::~RewardAssetManager()
+{
+    *mAlive = nullptr;
+    _stopObserving();
+    NotificationCenter::removeObserver(mReachabilityObserver);
+    mAssetManager.reset();
+}
+
+void RewardAssetManager::initWithZoltPath(const std::string& path)
+{
+    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[RewardAssetManager] initWithZoltPath: %s\n", path.c_str());
+    _stopObserving();
+    mAssetManager.reset();
+    mCreated = true;
+    mRoot = path;
+    mHasMadeAssetRequest = false;
+    mBuildLocalAssetCatalog = true;
+
+    std::error_code error;
+    if (!fs::is_directory(path, error) && !fs::create_directory(path, error)) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "[RewardAssetManager] Error creating Zolt directory: %s\n",
+                       error.message().c_str());
+        return;
+    }
+    mAssetManager = std::make_unique<XKVAssetManager>(path, kAppName, "ge", "HQ", "1.0");
+    mAssetManager->setNetworkReachabilityMode(0);
+    mAssetManager->setMaxConcurrentDownloads(1);
+
+    const std::string saved = _joined(path, kCatalogFileName);
+    if (fs::exists(saved, error)) {
+        XKVError restoreError;
+        if (mAssetManager->restoreLocalAssetCatalogStateFromFileAtPath(saved, &restoreError))
+            mBuildLocalAssetCatalog = false;
+        else
+            Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                           "[RewardAssetManager] Failed loading saved catalog with error %s\n",
+                           restoreError.description.c_str());
+    }
+    _observeDownloads();
+}
+
+void RewardAssetManager::setReachabilityStatus(int status)
+{
+    mReachabilityStatus = status;
+    if (!mHasMadeAssetRequest)
+        requestZoltCatalog();
+}
+
+void RewardAssetManager::requestZoltCatalog()
+{
+    if (mReachabilityStatus == 0 || mHasMadeAssetRequest || !mAssetManager)
+        return;
+    mHasMadeAssetRequest = true;
+    if (!mAssetManager->downloadAssetCatalogFromServer(mBuildLocalAssetCatalog, this))
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "[RewardAssetManager] Error getting asset catalog: %s\n",
+                       "no asset service configured");
+}
+
+void RewardAssetManager::assetManagerServerListDidFinishLoading()
+{
+    mHasMadeAssetRequest = true;
+    mAssetManager->appendNewServerAssetsToLocalAssetCatalog();
+    std::vector<std::string> names;
+    for (const auto& [name, local] : mAssetManager->currentLocalAssetCatalog())
+        names.push_back(name);
+    for (const std::string& name : names) {
+        if (mReachabilityStatus == 0)
+            break;
+        XKVAsset* local = mAssetManager->assetNamed(name);
+        if (!local || !(mAssetManager->serverHasNewerVersionForAssetNamed(name) || !local->isInstalled))
+            continue;
+        const std::optional<std::string> version = mAssetManager->latestVersionForAssetNamed(name);
+        const XKVAsset* latest = version ? mAssetManager->versionOfAssetNamed(*version, name) : nullptr;
+        // An entry the service no longer lists cannot be fetched.
+        if (!latest)
+            continue;
+        local->fileSizeCompressed = latest->fileSizeCompressed;
+        local->fileSizeUncompressed = latest->fileSizeUncompressed;
+        Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[RewardAssetManager] Kicking off download for asset: %s\n",
+                       name.c_str());
+        mAssetManager->downloadAssetNamed(name, *version, ContentAssetEntry::userInfoFor(*local, kBranchKey));
+    }
+}
+
+void RewardAssetManager::downloadSucceededForAsset(const std::string& name)
+{
+    XKVAsset* local = mAssetManager ? mAssetManager->assetNamed(name) : nullptr;
+    if (!local)
+        return;
+    local->isInstalled = true;
+    if (const std::optional<std::string> version = mAssetManager->latestVersionForAssetNamed(name))
+        local->assetVersion = *version;
+    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[RewardAssetManager] Asset Marked: Installed in LocalCatalog\n");
+}
+
+void RewardAssetManager::saveZoltAssetCatalogToDisk(const std::string& folder)
+{
+    if (!mAssetManager)
+        return;
+    const std::string path = _joined(folder, kCatalogFileName);
+    XKVError error;
+    if (!mAssetManager->saveLocalAssetCatalogStateToFileAtPath(path, &error))
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                       "[RewardAssetManager] Error saving reward level asset local catalog path: %s\n", path.c_str());
+}
+
+void RewardAssetManager::stopAllDownloads()
+{
+    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[RewardAssetManager] stopAllDownloads\n");
+    if (mAssetManager)
+        mAssetManager->stopAllDownloads();
+}
+
+void RewardAssetManager::suspendDownloadQueue()
+{
+    if (mAssetManager)
+        mAssetManager->suspendDownloadQueue();
+}
+
+void RewardAssetManager::resumeDownloadQueue()
+{
+    if (mAssetManager)
+        mAssetManager->resumeDownloadQueue();
+}
+
+void RewardAssetManager::runRewardUpdateScript()
+{
+    const std::string path = _joined(_zoltRoot(), kUpdateScript);
+    std::error_code error;
+    if (!fs::is_regular_file(path, error))
+        return;
+    std::printf("[RururuvoViewController] Attempting to run reward update script: %s\n", path.c_str());
+    // The update steps' rules: re-adding a table or column is no error, any
+    // other failure is logged and reported, and the script always goes on.
+    // The holder lives as long as the process: the script runner keeps its
+    // callbacks until the read ends.
+    static PlayerDatabaseUpdater holder;
+    DatabaseManager::runSQL(path, SharedPtr<Callback>(new Callback(&_scriptCompleted)),
+                            SharedPtr<Callback>(new MemberCallback<PlayerDatabaseUpdater>(
+                                &holder, &PlayerDatabaseUpdater::databaseErrorCallback)));
+}
+
+void RewardAssetManager::loadRewardTexts()
+{
+    const std::string path = _joined(_zoltRoot(), kTextTable);
+    std::error_code error;
+    if (!fs::is_regular_file(path, error))
+        return;
+    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[ViewController] Script File Path:(%s)\n", path.c_str());
+    // A path of our own choosing, outside the content names.
+    TextManager::mLanguagesToLoad = {TextManager::mCurrentLanguage};
+    FileManager::getInstancePtr()->readFile(path, SharedPtr<Callback>(new Callback(&TextManager::loadedScriptFile)),
+                                            PropertyList(), FileManager::PP_TRUSTED_ABSOLUTE_PATH);
+}
+
+void RewardAssetManager::_observeDownloads()
+{
+    std::weak_ptr<RewardAssetManager*> alive = mAlive;
+    auto observe = [&](const char* name, void (RewardAssetManager::*handler)(const XKVAssetDownloadNotification&)) {
+        mObservers.push_back(NotificationCenter::addObserver(name, [alive, handler](const std::string&, const void* object) {
+            auto manager = alive.lock();
+            if (!manager || !*manager || !object)
+                return;
+            const auto& notification = *static_cast<const XKVAssetDownloadNotification*>(object);
+            if (ContentAssetEntry::isBranch(notification, kBranchKey))
+                ((*manager)->*handler)(notification);
+        }));
+    };
+    observe(DownloadSucceededNotification, &RewardAssetManager::_downloadSucceeded);
+    observe(DownloadFailedNotification, &RewardAssetManager::_downloadFailed);
+}
+
+void RewardAssetManager::_stopObserving()
+{
+    for (int id : mObservers)
+        NotificationCenter::removeObserver(id);
+    mObservers.clear();
+}
+
+void RewardAssetManager::_downloadSucceeded(const XKVAssetDownloadNotification& notification)
+{
+    const ContentAssetEntry entry = ContentAssetEntry::of(notification);
+    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "Download Succeeded for: %s\n", entry.assetName.c_str());
+    downloadSucceededForAsset(entry.assetName);
+    saveZoltAssetCatalogToDisk(mRoot);
+    runRewardUpdateScript();
+    loadRewardTexts();
+    Message message(MC_APPLICATION, MID_ReportRewardContentInstalled);
+    BroadcastManager::getInstancePtr()->messageTx(message);
+}
+
+void RewardAssetManager::_downloadFailed(const XKVAssetDownloadNotification& notification)
+{
+    const ContentAssetEntry entry = ContentAssetEntry::of(notification);
+    Message message(MC_APPLICATION, MID_ReportContentDownloadFailed);
+    if (entry.known)
+        message.mProperties.setValueForKey("assetName", Property(entry.assetName));
+    BroadcastManager::getInstancePtr()->messageTx(message);
+}
+
+} // namespace Rururuvo

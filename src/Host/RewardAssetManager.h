@@ -1,0 +1,78 @@
+#pragma once
+
+#include "XKVAssetManager.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct XKVAssetDownloadNotification;
+
+namespace Rururuvo {
+
+// Reward levels: small packs of time-limited levels from an app of their own
+// on the asset service, fetched without asking the player. One catalog
+// request per run, as soon as the network is known to be reachable; every
+// reward asset that is new or not installed is downloaded, and each arrival
+// runs the reward update script on the player database and loads the reward
+// texts. The host owns one; the content folder's preparation starts it
+// afresh. Main thread only.
+class RewardAssetManager : public XKVAssetManagerDelegate {
+public:
+    static constexpr const char* kAppName = "qlhl-reward-v1";
+    static constexpr const char* kCatalogFileName = "RewardZoltCatalog.plist";
+    // Below <store>/Zolt.
+    static constexpr const char* kUpdateScript = "Reward/Content/Data/updateScript.sql";
+    static constexpr const char* kTextTable = "Reward/Content/Script/Reward_VL.txt";
+
+    RewardAssetManager();
+    ~RewardAssetManager() override;
+    RewardAssetManager(const RewardAssetManager&) = delete;
+    RewardAssetManager& operator=(const RewardAssetManager&) = delete;
+
+    // Over the content root <store>/Zolt, replacing any earlier instance.
+    void initWithZoltPath(const std::string& path);
+    // Created, whether or not its folder could be made.
+    bool isCreated() const { return mCreated; }
+
+    // While no request was made yet, a reachable status makes it.
+    void setReachabilityStatus(int status);
+    int reachabilityStatus() const { return mReachabilityStatus; }
+    void requestZoltCatalog();
+
+    void downloadSucceededForAsset(const std::string& name);
+    void saveZoltAssetCatalogToDisk(const std::string& folder);
+    void stopAllDownloads();
+    void suspendDownloadQueue();
+    void resumeDownloadQueue();
+
+    // The reward rows come back after the player database is reinstalled:
+    // runs the update script of the reward content already on disk, if any.
+    static void runRewardUpdateScript();
+    static void loadRewardTexts();
+
+    XKVAssetManager* assetManager() const { return mAssetManager.get(); }
+    bool hasMadeAssetRequest() const { return mHasMadeAssetRequest; }
+    bool buildLocalAssetCatalog() const { return mBuildLocalAssetCatalog; }
+
+    void assetManagerServerListDidFinishLoading() override;
+
+private:
+    void _observeDownloads();
+    void _stopObserving();
+    void _downloadSucceeded(const XKVAssetDownloadNotification& notification);
+    void _downloadFailed(const XKVAssetDownloadNotification& notification);
+
+    std::unique_ptr<XKVAssetManager> mAssetManager;
+    std::string mRoot;
+    bool mCreated = false;
+    int mReachabilityStatus = 0;
+    bool mHasMadeAssetRequest = false;
+    bool mBuildLocalAssetCatalog = true;
+    std::vector<int> mObservers;
+    int mReachabilityObserver = -1;
+    // Dropped notification events once the manager is gone.
+    std::shared_ptr<RewardAssetManager*> mAlive;
+};
+
+} // namespace Rururuvo

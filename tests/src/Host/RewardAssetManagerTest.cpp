@@ -1,0 +1,181 @@
+#include "ContentManagersTestSupport.h"
+
+#include "Database/DatabaseIterator.h"
+#include "Database/DatabaseManager.h"
+#include "Host/HostMessageIds.h"
+#include "Host/PlayerDatabaseUpdater.h"
+#include "IO/FH_StandardFileSystem.h"
+#include "IO/FileManager.h"
+#include "Text/TextManager.h"
+#include "XKVAssetDownloadItem.h"
+
+using Rururuvo::RewardAssetManager;
+using TestSupport::pumpMainThreadUntil;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kApp = RewardAssetManager::kAppName;
+const char* const kRewardRow = "Filename='/Levels/rain_barrel' AND PackName='LP_BURSTLY_REWARD'";
+
+class RewardAssetManagerTest : public HostTest::ContentManagersTest {
+protected:
+    void SetUp() override
+    {
+        ContentManagersTest::SetUp();
+        Torvane::TextManager::mCurrentLanguage = Torvane::LANGUAGE_ENGLISH_NTSC;
+    }
+
+    void serveFixture()
+    {
+        serveCatalog(kApp, fixture("reward_catalog.json"));
+        serveFile(kApp, "Reward-Pack-1", fixture("reward_pack.zip"));
+    }
+    int catalogRequests() const { return requestsTo(catalogPath(kApp)); }
+    int downloads() const { return requestsStartingWith(downloadPath(kApp)); }
+    static int rewardRows() { return Torvane::DatabaseManager::numResults("ID", "LevelInfo", kRewardRow); }
+    bool installed() { return pumpMainThreadUntil([&] { return bus.count(Rururuvo::MID_ReportRewardContentInstalled) > 0; }); }
+};
+
+TEST_F(RewardAssetManagerTest, OneRequestPerRunInstallsRunsTheScriptAndLoadsTheTexts)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> messages;
+    };
+    const Case cases[] = {
+        {"the main menu's boot: 43, then 149 twice", {Rururuvo::MID_PrepareContentFolder, Rururuvo::MID_StartRewardContent,
+                                                      Rururuvo::MID_StartRewardContent}},
+        {"149 twice alone", {Rururuvo::MID_StartRewardContent, Rururuvo::MID_StartRewardContent}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        serveFixture();
+        reward = std::make_unique<RewardAssetManager>();
+        dispatcher.setRewardAssetManager(reward.get());
+        fs::remove_all(zolt());
+        Torvane::DatabaseManager::queryDatabase(0, std::string("DELETE FROM LevelInfo WHERE ") + kRewardRow);
+        Torvane::TextManager::reset();
+        Torvane::TextManager::mCurrentLanguage = Torvane::LANGUAGE_ENGLISH_NTSC;
+        // The search folder the preparation adds, for the case without it.
+        Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(zolt("Reward/Content"), 0);
+        bus.messages.clear();
+        const int requestsBefore = catalogRequests();
+        const int downloadsBefore = downloads();
+
+        for (int id : c.messages)
+            send(id);
+        ASSERT_TRUE(installed());
+        pumpMainThreadUntil([] { return false; }, 0.2);
+
+        EXPECT_EQ(catalogRequests() - requestsBefore, 1);
+        EXPECT_EQ(downloads() - downloadsBefore, 1);
+        EXPECT_EQ(bus.count(Rururuvo::MID_ReportRewardContentInstalled), 1);
+        EXPECT_EQ(bus.count(Rururuvo::MID_ReportContentDownloadFailed), 0);
+        EXPECT_EQ(rewardRows(), 1) << "the update script ran on the player database";
+        EXPECT_EQ(Torvane::TextManager::getString("REWARD_LEVEL_READY"), "A reward level is waiting!");
+        EXPECT_TRUE(fs::exists(zolt(RewardAssetManager::kCatalogFileName)));
+        EXPECT_TRUE(reward->assetManager()->assetNamed("Reward-Pack-1")->isInstalled);
+        EXPECT_TRUE(fs::exists(zolt(RewardAssetManager::kUpdateScript))) << "kept for a reset";
+    }
+
+    // The next run asks again but fetches nothing installed and current.
+    const int downloadsBefore = downloads();
+    const int requestsBefore = catalogRequests();
+    send(Rururuvo::MID_PrepareContentFolder);
+    EXPECT_FALSE(reward->buildLocalAssetCatalog()) << "the saved catalog was restored";
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return catalogRequests() > requestsBefore; }));
+    pumpMainThreadUntil([] { return false; }, 0.3);
+    EXPECT_EQ(downloads(), downloadsBefore);
+}
+
+TEST_F(RewardAssetManagerTest, InstalledIsReportedWhateverTheScriptDoes)
+{
+    struct Case {
+        const char* name;
+        std::vector<XKVAssetsTest::ZipEntry> entries;
+        int rewardRows;
+    };
+    const std::string good = "INSERT INTO LevelInfo (ID, Name, Filename, PackName) VALUES "
+                             "(9001, 'r', '/Levels/rain_barrel', 'LP_BURSTLY_REWARD');\n";
+    const Case cases[] = {
+        {"neither script nor texts", {{"Reward/Content/Levels/readme.txt", "no script"}}, 0},
+        {"failing statements first",
+         {{"Reward/Content/Data/updateScript.sql",
+           "ALTER TABLE LevelInfo ADD COLUMN StartDate TEXT;\nINSERT INTO NoSuchTable VALUES (1);\n" + good}},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(zolt());
+        Torvane::DatabaseManager::queryDatabase(0, "DELETE FROM LevelInfo WHERE ID=9001");
+        const std::string archive = XKVAssetsTest::makeZip(c.entries);
+        serveCatalog(kApp, catalogJson(assetJson("Reward-Pack-1", "1", "reward_pack.zip", archive, true)));
+        serveFile(kApp, "Reward-Pack-1", archive);
+        bus.messages.clear();
+
+        send(Rururuvo::MID_PrepareContentFolder);
+        send(Rururuvo::MID_StartRewardContent);
+        ASSERT_TRUE(installed());
+        EXPECT_EQ(Torvane::DatabaseManager::numResults("ID", "LevelInfo", "ID=9001"), c.rewardRows);
+    }
+}
+
+TEST_F(RewardAssetManagerTest, FailureReportsTheAssetNameWhenKnown)
+{
+    serveCatalog(kApp, fixture("reward_catalog.json"));
+    serveFile(kApp, "Reward-Pack-1", "<html>gone</html>", 404);
+    send(Rururuvo::MID_PrepareContentFolder);
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return bus.count(Rururuvo::MID_ReportContentDownloadFailed) > 0; }));
+    const Torvane::Message* failed = bus.last(Rururuvo::MID_ReportContentDownloadFailed);
+    EXPECT_EQ(text(failed, "assetName"), "Reward-Pack-1");
+    EXPECT_EQ(bus.count(Rururuvo::MID_ReportRewardContentInstalled), 0);
+    EXPECT_FALSE(reward->assetManager()->assetNamed("Reward-Pack-1")->isInstalled);
+
+    // A reward download whose item carries no entry.
+    Torvane::PropertyListValue info = Torvane::PropertyListValue::makeDictionary();
+    info.set("isRewardAsset", std::string("YES"));
+    XKVAssetDownloadNotification notification;
+    notification.item = std::make_shared<const XKVAssetDownloadItem>("http://127.0.0.1/x", zolt("x.zip"), true, false, info);
+    Torvane::NotificationCenter::post(DownloadFailedNotification, &notification);
+    ASSERT_EQ(bus.count(Rururuvo::MID_ReportContentDownloadFailed), 2);
+    EXPECT_EQ(bus.last(Rururuvo::MID_ReportContentDownloadFailed)->mProperties.mPropertyMap.size(), 0u);
+}
+
+TEST_F(RewardAssetManagerTest, NoRequestWithoutNetworkUntilItComes)
+{
+    serveFixture();
+    setReachable(false);
+    flow->reachabilityStatusChanged();
+    send(Rururuvo::MID_PrepareContentFolder);
+    send(Rururuvo::MID_StartRewardContent);
+    pumpMainThreadUntil([] { return false; }, 0.2);
+    EXPECT_EQ(catalogRequests(), 0);
+    EXPECT_FALSE(reward->hasMadeAssetRequest());
+
+    setReachable(true);
+    Torvane::NotificationCenter::post(Torvane::ReachabilityService::kChangedNotification);
+    ASSERT_TRUE(installed());
+    EXPECT_EQ(catalogRequests(), 1);
+}
+
+TEST_F(RewardAssetManagerTest, ResettingThePlayerDatabaseRunsTheRewardScriptAgain)
+{
+    serveFixture();
+    send(Rururuvo::MID_PrepareContentFolder);
+    ASSERT_TRUE(installed());
+    ASSERT_EQ(rewardRows(), 1);
+
+    // A seed without reward rows, as shipped.
+    Torvane::DatabaseManager::closeDatabase();
+    const std::string seed =
+        createPlayerDatabase("seed.db", "INSERT INTO Settings (Name, Value) VALUES ('DatabaseVersion', '9');");
+    bus.messages.clear();
+    Rururuvo::PlayerDatabaseUpdater updater;
+    ASSERT_TRUE(updater.resetDatabase(mStore + "/tillow-Lite.db", seed));
+
+    EXPECT_EQ(rewardRows(), 1);
+    EXPECT_EQ(bus.count(Rururuvo::MID_ReportRewardContentInstalled), 0) << "nothing told to the game";
+}
+
+} // namespace
