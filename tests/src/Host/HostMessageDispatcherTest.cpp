@@ -142,7 +142,7 @@ TEST_F(HostMessageDispatcherTest, TableDecidesWhatTheGameSees)
         {MID_ExitFromMainMenu, {}, {MID_ExitFromMainMenu}},
         {MID_LoadAds, {}, {MID_LoadAds}},
         {MID_ShowPreGameInterstitial, {}, {MID_ShowPreGameInterstitial}},
-        // Services of later work: absorbed as the table says, no reply.
+        // With no manager set (a headless host) the demo check answers nothing.
         {MID_CheckDovelDemoDownloaded, {}, {}},
         {MID_PrepareContentFolder, {}, {MID_PrepareContentFolder}},
         {MID_RequestCrossSellSettings, props({{"IAPADUrl", Property("x")}}), {MID_RequestCrossSellSettings}},
