@@ -441,9 +441,7 @@ void ContentUpdateFlow::_downloadSucceeded(const XKVAssetDownloadNotification& n
         local->fileSizeUncompressed = entry.uncompressed;
         _installArchiveDescription(entry.assetName);
         // The catalog is what decides, at the next start, what is still pending.
-        XKVError error;
-        if (!mAssetManager->saveLocalAssetCatalogStateToFileAtPath(mLocalCatalogSavePath, &error))
-            _log(Logger::SEVERITY_ERROR, "Error saving local catalog path: %s\n", error.description);
+        _saveLocalCatalog();
     }
 
     if (mHasAssetsToDownload) {
@@ -554,6 +552,45 @@ void ContentUpdateFlow::stopAllDownloads()
 {
     if (mAssetManager)
         mAssetManager->stopAllDownloads();
+}
+
+void ContentUpdateFlow::_saveLocalCatalog()
+{
+    XKVError error;
+    if (!mAssetManager->saveLocalAssetCatalogStateToFileAtPath(mLocalCatalogSavePath, &error))
+        _log(Logger::SEVERITY_ERROR, "Error saving local catalog path: %s\n", error.description);
+}
+
+// A download still waiting in the queue counts too: a silent download queued
+// just before quitting has already moved the next check a day away.
+void ContentUpdateFlow::_markInterruptedIfDownloading()
+{
+    if (mNumDownloads != 0 || mAssetManager->pendingDownloads() > 0)
+        setZoltDownloadInterrupted();
+}
+
+void ContentUpdateFlow::applicationDidEnterBackground()
+{
+    if (!mAssetManager)
+        return;
+    mAssetManager->suspendDownloadQueue();
+    _markInterruptedIfDownloading();
+    _saveLocalCatalog();
+}
+
+void ContentUpdateFlow::applicationWillEnterForeground()
+{
+    if (mAssetManager)
+        mAssetManager->resumeDownloadQueue();
+}
+
+void ContentUpdateFlow::applicationWillTerminate()
+{
+    if (!mAssetManager)
+        return;
+    _markInterruptedIfDownloading();
+    mAssetManager->stopAllDownloads();
+    _saveLocalCatalog();
 }
 
 void ContentUpdateFlow::checkFileSizeWithZolt(const std::string& fileName)

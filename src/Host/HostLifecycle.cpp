@@ -221,6 +221,8 @@ void HostLifecycle::regainedForeground()
 
 void HostLifecycle::enterBackground()
 {
+    if (mContentUpdate)
+        mContentUpdate->applicationDidEnterBackground();
     if (mCloudSync) {
         mCloudSync->updateLocalPlayerDataAndSendToCloud();
         mCloudSync->unregisteriCloudNotifications();
@@ -231,6 +233,8 @@ void HostLifecycle::enterBackground()
 void HostLifecycle::enterForeground()
 {
     backFromSuspension();
+    if (mContentUpdate)
+        mContentUpdate->applicationWillEnterForeground();
     if (mCloudSync)
         mCloudSync->getRemotePlayerData();
     Torvane::NotificationCenter::post(Torvane::kApplicationWillEnterForegroundNotification);
@@ -248,6 +252,8 @@ void HostLifecycle::backFromSuspension()
 void HostLifecycle::terminate()
 {
     mLoop.stopAnimation();
+    if (mContentUpdate)
+        mContentUpdate->applicationWillTerminate();
     // Quitting without minimising first must not keep the session's progress
     // from the cloud folder.
     if (mCloudSync)
