@@ -10,6 +10,7 @@
 #include "IO/FileManager.h"
 #include "IO/ZipUtilities.h"
 #include "Network/ReachabilityService.h"
+#include "Network/ServiceSettings.h"
 #include "Screens/Notifications/NotificationSingleton.h"
 #include "Text/TextManager.h"
 #include "Utilities/BroadcastManager.h"
@@ -89,8 +90,10 @@ ContentUpdateFlow::ContentUpdateFlow(HostAlertPresenter* alerts)
     std::weak_ptr<ContentUpdateFlow*> alive = mAlive;
     mReachabilityObserver =
         NotificationCenter::addObserver(ReachabilityService::kChangedNotification, [alive](const std::string&, const void*) {
-            if (auto flow = alive.lock())
+            if (auto flow = alive.lock()) {
+                (*flow)->mFirstCheckEnded = true;
                 (*flow)->reachabilityStatusChanged();
+            }
         });
 }
 
@@ -185,6 +188,12 @@ void ContentUpdateFlow::requestDownloadAvailable()
 void ContentUpdateFlow::reachabilityStatusChanged()
 {
     mReachabilityStatus = XKVNetworkReachability::isNetworkReachable(0) ? 1 : 0;
+    // The service's first check answers later, with a change notice: until
+    // then "not reachable" means "not known yet", and a check for updates
+    // asked meanwhile waits for that answer.
+    if (mReachabilityStatus == 0 && !mInitialReachabilityChecked && !mFirstCheckEnded &&
+        !ServiceSettings::get("assets_url").empty())
+        return;
     if (mReachabilityStatus != 0) {
         if (!mInitialReachabilityChecked && mShouldRequestZoltCatalog)
             requestZoltAssetCatalog();

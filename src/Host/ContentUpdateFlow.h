@@ -113,6 +113,8 @@ private:
     int mReachabilityObserver = -1;
     int mReachabilityStatus = 0;
     bool mInitialReachabilityChecked = false;
+    // A change notice has brought the configured service's first answer.
+    bool mFirstCheckEnded = false;
     bool mShouldRequestZoltCatalog = false;
     bool mZoltQueryActive = false;
     bool mBuildAssetCatalog = true;

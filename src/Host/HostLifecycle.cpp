@@ -2,6 +2,7 @@
 
 #include "Game/CloudSync.h"
 #include "Host/Ads/AdPlacement.h"
+#include "Host/ContentUpdateFlow.h"
 #include "Game/GameSettings.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"

@@ -6,6 +6,7 @@
 #include "support/MainThreadPump.h"
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -97,12 +98,14 @@ TEST_F(AssetServiceStubTest, EachApplicationSeesItsOwnCatalogAndFiles)
         const httplib::Result result = client.Get(c.target);
         ASSERT_TRUE(result);
         EXPECT_EQ(result->status, c.status);
-        if (!c.body.empty() && c.body.front() == '{')
+        if (!c.body.empty() && c.body.front() == '{') {
             EXPECT_EQ(nlohmann::json::parse(result->body, nullptr, false), nlohmann::json::parse(c.body));
-        else if (!c.body.empty())
+        } else if (!c.body.empty()) {
             EXPECT_EQ(result->body, c.body);
-        if (c.status == 404)
+        }
+        if (c.status == 404) {
             EXPECT_EQ(result->body.find("secret"), std::string::npos);
+        }
     }
     // Reachability asks with HEAD: any answer means the service is there.
     const httplib::Result head = client.Head("/zolt/api/");

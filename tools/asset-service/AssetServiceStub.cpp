@@ -116,6 +116,7 @@ Stub::~Stub()
 
 void Stub::stop()
 {
+    mStopping = true;
     if (mServer)
         mServer->stop();
     if (mThread.joinable())
@@ -169,7 +170,7 @@ void Stub::_handle(const httplib::Request& request, httplib::Response& response)
                 if (!isPlainName(fileName) || !in)
                     continue;
                 response.status = 200;
-                response.set_content(std::string(std::istreambuf_iterator<char>(in), {}), "application/octet-stream");
+                _sendFile(std::string(std::istreambuf_iterator<char>(in), {}), response);
                 break;
             }
             if (response.status == 200)
@@ -180,6 +181,26 @@ void Stub::_handle(const httplib::Request& request, httplib::Response& response)
         std::printf("%d %s %s\n", response.status, request.method.c_str(), request.target.c_str());
         std::fflush(stdout);
     }
+}
+
+void Stub::_sendFile(std::string bytes, httplib::Response& response)
+{
+    const size_t rate = mBytesPerSecond;
+    if (rate == 0) {
+        response.set_content(std::move(bytes), "application/octet-stream");
+        return;
+    }
+    // A twentieth of a second's worth at a time.
+    const size_t chunk = std::max<size_t>(1, rate / 20);
+    const size_t size = bytes.size();
+    response.set_content_provider(
+        size, "application/octet-stream",
+        [this, data = std::move(bytes), chunk](size_t offset, size_t, httplib::DataSink& sink) {
+            if (mStopping)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return sink.write(data.data() + offset, std::min(chunk, data.size() - offset));
+        });
 }
 
 } // namespace AssetService

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,18 +38,24 @@ public:
     std::string url() const;
     // Paths of the requests answered so far, with their queries.
     std::vector<std::string> requests() const;
-    // Lines of what was served, for the tool's output; may be empty.
+    // Prints a line for each request answered (the tool's output).
     void setLog(bool on) { mLog = on; }
+    // Paces downloads to about this many bytes a second, so that their
+    // progress can be watched; 0 (the default) sends at once.
+    void setBytesPerSecond(size_t rate) { mBytesPerSecond = rate; }
     void stop();
 
 private:
     void _handle(const httplib::Request& request, httplib::Response& response);
+    void _sendFile(std::string bytes, httplib::Response& response);
 
     std::string mFolder;
     std::unique_ptr<httplib::Server> mServer;
     std::thread mThread;
     int mPort = 0;
     bool mLog = false;
+    std::atomic<size_t> mBytesPerSecond{0};
+    std::atomic<bool> mStopping{false};
     mutable std::mutex mMutex;
     std::vector<std::string> mRequests;
 };

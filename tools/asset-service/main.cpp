@@ -11,14 +11,19 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s DIR PORT\n", argv[0]);
-        return 2;
-    }
-    char* end = nullptr;
-    const long port = std::strtol(argv[2], &end, 10);
-    if (!end || *end != '\0' || port < 0 || port > 65535 || !std::filesystem::is_directory(argv[1])) {
-        std::fprintf(stderr, "usage: %s DIR PORT (DIR a folder, PORT 0-65535; 0 takes a free one)\n", argv[0]);
+    const auto number = [](const char* text, long& value) {
+        char* end = nullptr;
+        value = std::strtol(text, &end, 10);
+        return end && end != text && *end == '\0';
+    };
+    long port = -1;
+    long rate = 0;
+    if ((argc != 3 && argc != 4) || !std::filesystem::is_directory(argv[1]) || !number(argv[2], port) || port < 0 ||
+        port > 65535 || (argc == 4 && (!number(argv[3], rate) || rate < 0))) {
+        std::fprintf(stderr,
+                     "usage: %s DIR PORT [BYTES_PER_SECOND]\n"
+                     "  DIR a folder, PORT 0-65535 (0 takes a free one); downloads paced when a rate is given\n",
+                     argv[0]);
         return 2;
     }
 
@@ -32,6 +37,7 @@ int main(int argc, char** argv)
     try {
         AssetService::Stub stub(argv[1], static_cast<int>(port));
         stub.setLog(true);
+        stub.setBytesPerSecond(static_cast<size_t>(rate));
         std::printf("Serving %s; set \"assets_url\" to %s\n", argv[1], stub.url().c_str());
         std::fflush(stdout);
         int received = 0;

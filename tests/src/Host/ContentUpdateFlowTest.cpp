@@ -329,6 +329,21 @@ TEST_F(ContentUpdateFlowTest, SizeCheckOnlyLooksAtCatalogAssetsInTheContentRoot)
     EXPECT_TRUE(fs::exists(mStore + "/outside"));
 }
 
+// The first network check of a configured service answers later: a check
+// for updates asked before that answer is owed, and asked once it comes.
+TEST_F(ContentUpdateFlowTest, ACheckBeforeTheFirstNetworkAnswerIsAskedWhenItComes)
+{
+    EasyReachability::setFlagsSource(nullptr);
+    serveCatalog(assetJson("Big", "big.bin", 2000000, std::string(64, 'a')));
+    start();
+    EXPECT_EQ(flow->reachabilityStatus(), 0) << "not known yet";
+    flow->checkForContentUpdate();
+    EXPECT_EQ(catalogRequests(), 0);
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return flow->isDownloadAvailable(); }, 10.0));
+    EXPECT_EQ(flow->reachabilityStatus(), 1);
+    EXPECT_EQ(catalogRequests(), 1);
+}
+
 // Whatever breaks an accepted download, the game hears one unsuccessful
 // completion, the partial file goes, and the next start asks again at once.
 TEST_F(ContentUpdateFlowTest, BrokenOrCancelledDownloadEndsTheBatchUnsuccessfully)

@@ -3,6 +3,7 @@
 // archive installs and the main menu draws the new title picture. The
 // pictures of each step are saved beside the test (content_update_*.png).
 
+#include "Torvane/Graphics/TextureTestSupport.h"
 #include "src/Host/HeadlessHostDoubles.h"
 #include "support/GameProcessState.h"
 #include "support/HeadlessGame.h"
@@ -36,6 +37,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -49,6 +51,7 @@ constexpr double kStep = 1.0 / 60.0;
 constexpr int kPatience = 900;
 constexpr int kAgeDrum = 21;
 constexpr int kAgeConfirm = 23;
+constexpr int kMenuSettings = 1;
 
 // The replaced title is red and white where the shipped one is blue and white.
 size_t redPixels(const TestSupport::Picture& picture)
@@ -74,6 +77,8 @@ protected:
         fs::create_directories(mFolder / "user");
         mCapture = std::make_unique<TestSupport::StderrCapture>(mFolder / "log.txt");
         mStub = std::make_unique<AssetService::Stub>(std::string(TEST_FIXTURES_DIR) + "/asset-service/main");
+        // Slow enough for the progress bar to show: a few seconds.
+        mStub->setBytesPerSecond(400000);
 
         // The player's own services settings point the game at the stub.
         std::ifstream shipped(std::string(CONTENT_DIR) + "/Data/services.plist");
@@ -163,12 +168,15 @@ protected:
 
     static Torvane::GameScreen* top() { return Torvane::ScreenManager::peekTop(); }
 
-    bool reach(unsigned int name)
+    ::testing::AssertionResult reach(unsigned int name)
     {
-        return framesUntil([&] {
-            return top() && top()->mName == name && !Torvane::ScreenManager::isTransitioning() &&
-                   Torvane::ScreenManager::mPrepList.empty();
-        });
+        if (framesUntil([&] {
+                return top() && top()->mName == name && !Torvane::ScreenManager::isTransitioning() &&
+                       Torvane::ScreenManager::mPrepList.empty();
+            }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "screen " << (top() ? static_cast<int>(top()->mName) : -1)
+                                             << " is on top" << (mAlerts.isAlertShowing() ? " under an alert" : "");
     }
 
     static bool widgetAt(Torvane::WidgetManager* widgets, int id, Torvane::Vector2& at)
@@ -226,6 +234,15 @@ protected:
 TEST_F(ContentUpdateStubGLTest, OfferedAskedDownloadedAndTheNewTitleDrawn)
 {
     start();
+    // The main menu's check asks the stub as the game boots; more than 1 MiB
+    // is offered, here over the first start's age gate. The player says later.
+    ASSERT_TRUE(framesUntil([&] { return offer() && offer()->mState == Rururuvo::Notification::NS_SHOWING; }))
+        << "no download offer; the stub had " << mStub->requests().size() << " requests";
+    Torvane::Vector2 later;
+    ASSERT_TRUE(widgetAt(&offer()->mWidgetMgr, HDAssetsNotification::W_CLOSE, later));
+    press(later);
+    ASSERT_TRUE(framesUntil([&] { return !offer(); })) << "the offer stays after its close button";
+
     ASSERT_TRUE(reach(Rururuvo::ST_AgeGate));
     frames(60);
     Torvane::Vector2 drum;
@@ -243,12 +260,17 @@ TEST_F(ContentUpdateStubGLTest, OfferedAskedDownloadedAndTheNewTitleDrawn)
     ASSERT_TRUE(widgetAt(topWidgets(), kAgeConfirm, confirm));
     press(confirm);
     ASSERT_TRUE(reach(Rururuvo::ST_MainMenu));
+    frames(60);
+    const TestSupport::Picture before = shoot("1_menu_before");
 
-    // The main menu's check asks the stub; 1 MiB and more is offered.
-    ASSERT_TRUE(framesUntil([&] { return offer() && offer()->mState == Rururuvo::Notification::NS_SHOWING; }))
-        << "no download offer; catalog asked " << mStub->requests().size() << " times";
+    // The settings ask again whether a download waits: offered once more.
+    Torvane::Vector2 settings;
+    ASSERT_TRUE(widgetAt(topWidgets(), kMenuSettings, settings));
+    press(settings);
+    ASSERT_TRUE(reach(Rururuvo::ST_Settings));
+    ASSERT_TRUE(framesUntil([&] { return offer() && offer()->mState == Rururuvo::Notification::NS_SHOWING; }));
     frames(30);
-    const TestSupport::Picture before = shoot("1_offer");
+    shoot("2_offer");
 
     Torvane::Vector2 download;
     ASSERT_TRUE(widgetAt(&offer()->mWidgetMgr, HDAssetsNotification::W_DOWNLOAD, download));
@@ -257,13 +279,13 @@ TEST_F(ContentUpdateStubGLTest, OfferedAskedDownloadedAndTheNewTitleDrawn)
     ASSERT_NE(mAlerts.current(), nullptr);
     EXPECT_NE(mAlerts.current()->message.find("1.0 MB"), std::string::npos) << mAlerts.current()->message;
     frames(2);
-    shoot("2_alert");
+    shoot("3_alert");
 
     // Enter: the rightmost button, "DOWNLOAD".
     ASSERT_TRUE(mAlerts.confirm());
     EXPECT_EQ(mBus.count(Rururuvo::MID_ReportContentDownloadStarted), 1);
     ASSERT_TRUE(framesUntil([&] { return offer() && offer()->mDownloadState == HDAssetsNotification::DS_DOWNLOADING; }));
-    shoot("3_progress");
+    shoot("4_progress");
     ASSERT_TRUE(framesUntil([&] { return mBus.count(Rururuvo::MID_ReportContentDownloadDone) > 0; }));
     EXPECT_EQ(mBus.last(Rururuvo::MID_ReportContentDownloadDone)->mProperties.getValueForKey("success")->asString(),
               "1");
@@ -278,15 +300,28 @@ TEST_F(ContentUpdateStubGLTest, OfferedAskedDownloadedAndTheNewTitleDrawn)
         EXPECT_FALSE(fs::exists(content / "Data" / gone)) << gone;
     EXPECT_FALSE(fs::exists(mFolder / "user" / "Zolt" / "archive_desc-HDContent.xml"));
     Torvane::DatabaseIterator script("EventStringValue", "PlayerData", "EventName='HDContentVersion'");
-    ASSERT_TRUE(script.next()) << "the archive's script ran on the player database";
+    EXPECT_TRUE(script.next()) << "the archive's script ran on the player database";
 
-    // The main menu comes back with the new title.
+    // Back on the main menu, the new title.
     ASSERT_TRUE(framesUntil([&] { return !offer(); }));
+    Torvane::ScreenManager::mBackKeyPressed = true;
     ASSERT_TRUE(reach(Rururuvo::ST_MainMenu));
     frames(60);
-    const TestSupport::Picture after = shoot("4_installed");
-    EXPECT_GT(redPixels(after), redPixels(before) + 4000) << "the new title is not drawn";
+    const TestSupport::Picture after = shoot("5_menu_after");
+    EXPECT_GT(redPixels(after), redPixels(before) + 2000) << "the new title is not drawn";
     EXPECT_EQ(TestSupport::countPlaceholderPixels(after, 2), 0u);
+
+    // Nothing of the update went wrong on the way. The title arrived while the
+    // settings were up: it could not be swapped in place, the main menu
+    // loaded the new one when it came back.
+    std::fflush(stderr);
+    std::ifstream logFile(mFolder / "log.txt");
+    const std::string log((std::istreambuf_iterator<char>(logFile)), {});
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if ((line.find("] ERROR:") != std::string::npos || line.find("] FATAL:") != std::string::npos) &&
+            line.find("cannot reload texture mainmenu_title.png: it is not loaded") == std::string::npos)
+            ADD_FAILURE() << line;
 }
 
 } // namespace
