@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Writes the main content served by tools/asset-service-stub for the tests:
-tests/fixtures/asset-service/main/ with its catalog.json and one archive.
+tests/fixtures/asset-service/main/ (or the folder given) with its
+catalog.json and one archive.
 
 The archive replaces the main menu's title picture with a visibly different
 one and the bubble loop with a longer, richer one, brings a music track, a
@@ -114,6 +115,7 @@ def archive_bytes(entries):
 
 
 def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else OUT
     with tempfile.TemporaryDirectory() as scratch:
         # Six seconds of stereo at 44.1 kHz: the archive passes 1 MiB.
         loop = sound(scratch, 'bubble_loop.wav', ['-r', '44100', '-c', '2', '-b', '16'],
@@ -149,10 +151,10 @@ def main():
             'sha256': hashlib.sha256(archive).hexdigest(),
         }],
     }
-    os.makedirs(OUT, exist_ok=True)
-    with open(os.path.join(OUT, ARCHIVE), 'wb') as f:
+    os.makedirs(out, exist_ok=True)
+    with open(os.path.join(out, ARCHIVE), 'wb') as f:
         f.write(archive)
-    with open(os.path.join(OUT, 'catalog.json'), 'w', encoding='utf-8', newline='\n') as f:
+    with open(os.path.join(out, 'catalog.json'), 'w', encoding='utf-8', newline='\n') as f:
         f.write(json.dumps(catalog, indent=2, sort_keys=True) + '\n')
     return 0
 
