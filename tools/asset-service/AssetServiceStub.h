@@ -53,7 +53,7 @@ private:
     std::unique_ptr<httplib::Server> mServer;
     std::thread mThread;
     int mPort = 0;
-    bool mLog = false;
+    std::atomic<bool> mLog{false};
     std::atomic<size_t> mBytesPerSecond{0};
     std::atomic<bool> mStopping{false};
     mutable std::mutex mMutex;
