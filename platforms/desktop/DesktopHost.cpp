@@ -164,6 +164,7 @@ void DesktopHost::_createMessageBridge()
     mDispatcher.adPlacement().setupLevelDictionary(GameSettings::ContentBasePath + "/levellist.plist");
     mCloudSync.initiCloudAvailability();
     mLifecycle.setCloudSync(&mCloudSync);
+    mLifecycle.setContentUpdateFlow(&mContentUpdate);
     mMessageForwarder = std::make_unique<RururuvoMessageForwarder>(&mDispatcher);
 }
 

@@ -10,6 +10,7 @@
 #include "IO/FileManager.h"
 #include "IO/ZipUtilities.h"
 #include "Network/ReachabilityService.h"
+#include "Network/ServiceSettings.h"
 #include "Screens/Notifications/NotificationSingleton.h"
 #include "Text/TextManager.h"
 #include "Utilities/BroadcastManager.h"
@@ -89,8 +90,10 @@ ContentUpdateFlow::ContentUpdateFlow(HostAlertPresenter* alerts)
     std::weak_ptr<ContentUpdateFlow*> alive = mAlive;
     mReachabilityObserver =
         NotificationCenter::addObserver(ReachabilityService::kChangedNotification, [alive](const std::string&, const void*) {
-            if (auto flow = alive.lock())
+            if (auto flow = alive.lock()) {
+                (*flow)->mFirstCheckEnded = true;
                 (*flow)->reachabilityStatusChanged();
+            }
         });
 }
 
@@ -185,6 +188,12 @@ void ContentUpdateFlow::requestDownloadAvailable()
 void ContentUpdateFlow::reachabilityStatusChanged()
 {
     mReachabilityStatus = XKVNetworkReachability::isNetworkReachable(0) ? 1 : 0;
+    // The service's first check answers later, with a change notice: until
+    // then "not reachable" means "not known yet", and a check for updates
+    // asked meanwhile waits for that answer.
+    if (mReachabilityStatus == 0 && !mInitialReachabilityChecked && !mFirstCheckEnded &&
+        !ServiceSettings::get("assets_url").empty())
+        return;
     if (mReachabilityStatus != 0) {
         if (!mInitialReachabilityChecked && mShouldRequestZoltCatalog)
             requestZoltAssetCatalog();
@@ -441,9 +450,7 @@ void ContentUpdateFlow::_downloadSucceeded(const XKVAssetDownloadNotification& n
         local->fileSizeUncompressed = entry.uncompressed;
         _installArchiveDescription(entry.assetName);
         // The catalog is what decides, at the next start, what is still pending.
-        XKVError error;
-        if (!mAssetManager->saveLocalAssetCatalogStateToFileAtPath(mLocalCatalogSavePath, &error))
-            _log(Logger::SEVERITY_ERROR, "Error saving local catalog path: %s\n", error.description);
+        _saveLocalCatalog();
     }
 
     if (mHasAssetsToDownload) {
@@ -554,6 +561,45 @@ void ContentUpdateFlow::stopAllDownloads()
 {
     if (mAssetManager)
         mAssetManager->stopAllDownloads();
+}
+
+void ContentUpdateFlow::_saveLocalCatalog()
+{
+    XKVError error;
+    if (!mAssetManager->saveLocalAssetCatalogStateToFileAtPath(mLocalCatalogSavePath, &error))
+        _log(Logger::SEVERITY_ERROR, "Error saving local catalog path: %s\n", error.description);
+}
+
+// A download still waiting in the queue counts too: a silent download queued
+// just before quitting has already moved the next check a day away.
+void ContentUpdateFlow::_markInterruptedIfDownloading()
+{
+    if (mNumDownloads != 0 || mAssetManager->pendingDownloads() > 0)
+        setZoltDownloadInterrupted();
+}
+
+void ContentUpdateFlow::applicationDidEnterBackground()
+{
+    if (!mAssetManager)
+        return;
+    mAssetManager->suspendDownloadQueue();
+    _markInterruptedIfDownloading();
+    _saveLocalCatalog();
+}
+
+void ContentUpdateFlow::applicationWillEnterForeground()
+{
+    if (mAssetManager)
+        mAssetManager->resumeDownloadQueue();
+}
+
+void ContentUpdateFlow::applicationWillTerminate()
+{
+    if (!mAssetManager)
+        return;
+    _markInterruptedIfDownloading();
+    mAssetManager->stopAllDownloads();
+    _saveLocalCatalog();
 }
 
 void ContentUpdateFlow::checkFileSizeWithZolt(const std::string& fileName)

@@ -57,6 +57,16 @@ public:
     void setZoltDownloadInterrupted();
     // Stops the main downloads (the application ends).
     void stopAllDownloads();
+
+    // The application's lifecycle. Going to the background holds back the
+    // downloads not yet begun (the running one finishes) and coming back lets
+    // them go on; quitting stops them all. Either way a download begun or
+    // waiting in the queue is remembered as interrupted and the local catalog
+    // is saved, so that the next start asks the service again and fetches
+    // just what is still missing.
+    void applicationDidEnterBackground();
+    void applicationWillEnterForeground();
+    void applicationWillTerminate();
     bool hasDownloadsUnderWay() const { return mNumDownloads != 0; }
 
     XKVAssetManager* assetManager() const { return mAssetManager.get(); }
@@ -94,6 +104,8 @@ private:
     void _setBusy(bool busy);
     void _reportDone();
     void _writeNextCheckDate(int64_t value);
+    void _markInterruptedIfDownloading();
+    void _saveLocalCatalog();
 
     HostAlertPresenter* mAlerts;
     std::unique_ptr<XKVAssetManager> mAssetManager;
@@ -101,6 +113,8 @@ private:
     int mReachabilityObserver = -1;
     int mReachabilityStatus = 0;
     bool mInitialReachabilityChecked = false;
+    // A change notice has brought the configured service's first answer.
+    bool mFirstCheckEnded = false;
     bool mShouldRequestZoltCatalog = false;
     bool mZoltQueryActive = false;
     bool mBuildAssetCatalog = true;

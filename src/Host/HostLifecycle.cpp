@@ -2,6 +2,7 @@
 
 #include "Game/CloudSync.h"
 #include "Host/Ads/AdPlacement.h"
+#include "Host/ContentUpdateFlow.h"
 #include "Game/GameSettings.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"
@@ -221,6 +222,8 @@ void HostLifecycle::regainedForeground()
 
 void HostLifecycle::enterBackground()
 {
+    if (mContentUpdate)
+        mContentUpdate->applicationDidEnterBackground();
     if (mCloudSync) {
         mCloudSync->updateLocalPlayerDataAndSendToCloud();
         mCloudSync->unregisteriCloudNotifications();
@@ -231,6 +234,8 @@ void HostLifecycle::enterBackground()
 void HostLifecycle::enterForeground()
 {
     backFromSuspension();
+    if (mContentUpdate)
+        mContentUpdate->applicationWillEnterForeground();
     if (mCloudSync)
         mCloudSync->getRemotePlayerData();
     Torvane::NotificationCenter::post(Torvane::kApplicationWillEnterForegroundNotification);
@@ -248,6 +253,8 @@ void HostLifecycle::backFromSuspension()
 void HostLifecycle::terminate()
 {
     mLoop.stopAnimation();
+    if (mContentUpdate)
+        mContentUpdate->applicationWillTerminate();
     // Quitting without minimising first must not keep the session's progress
     // from the cloud folder.
     if (mCloudSync)

@@ -7,6 +7,7 @@ namespace Rururuvo {
 
 class AdPlacement;
 class CloudSync;
+class ContentUpdateFlow;
 class FrameLoop;
 class GameCenterManager;
 class HostAlertPresenter;
@@ -36,6 +37,8 @@ public:
     void setPhotoLibrarySave(PhotoLibrarySave* save) { mPhotoSave = save; }
     // Set once the game exists: the view's coming and going places and hides ads.
     void setAdPlacement(AdPlacement* ads) { mAds = ads; }
+    // The main content downloads pause in the background and stop on quitting.
+    void setContentUpdateFlow(ContentUpdateFlow* flow) { mContentUpdate = flow; }
 
     // The application has started: the analytics client is made from the
     // service settings and logs the player's first events, then the launch
@@ -87,6 +90,7 @@ private:
     const HostAlertPresenter* mAlerts = nullptr;
     PhotoLibrarySave* mPhotoSave = nullptr;
     AdPlacement* mAds = nullptr;
+    ContentUpdateFlow* mContentUpdate = nullptr;
     bool mHeadingToBG = false;
     // True at start, so the first return switches the music flag on.
     bool mMusicWasPlaying = true;

@@ -53,6 +53,29 @@ const char* const kSamePackageId = "packageId = ?1 COLLATE NOCASE";
 
 } // namespace
 
+namespace {
+
+class StoreSink : public LevelPackageSink {
+public:
+    void saveLevelPackages(const nlohmann::json& albums) override
+    {
+        PackageLevelHandler::getInstance().saveLevelPackages(albums);
+    }
+    void saveLevel(const nlohmann::json& photo) override { PackageLevelHandler::getInstance().saveLevel(photo); }
+    void updateLevelInfo(const nlohmann::json& likeInfo, const nlohmann::json& levelId) override
+    {
+        PackageLevelHandler::getInstance().updateLevelInfo(likeInfo, text(levelId));
+    }
+};
+
+} // namespace
+
+LevelPackageSink& PackageLevelHandler::sink()
+{
+    static StoreSink sink;
+    return sink;
+}
+
 PackageLevelHandler& PackageLevelHandler::getInstance()
 {
     std::lock_guard<std::mutex> guard(sLock);

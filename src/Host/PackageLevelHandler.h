@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Host/SocialCallbacks.h"
+
 #include <nlohmann/json.hpp>
 
 #include <mutex>
@@ -32,6 +34,9 @@ public:
     };
 
     static PackageLevelHandler& getInstance();
+    // The store as the social callbacks' sink. It opens the store with the
+    // first answer that reaches it, not before.
+    static LevelPackageSink& sink();
     // Closes the store; the next getInstance opens it again (tests, a new
     // documents folder).
     static void resetInstance();

@@ -1,6 +1,7 @@
 #include "Host/SocialCallbacks.h"
 
 #include "Host/HostMessageIds.h"
+#include "Host/PackageLevelHandler.h"
 #include "Utilities/BroadcastManager.h"
 #include "Utilities/Logger.h"
 #include "Utilities/Message.h"
@@ -23,6 +24,8 @@ bool likeSucceeded(const nlohmann::json& list)
 }
 
 } // namespace
+
+SocialCallbacks::SocialCallbacks() : mStore(&PackageLevelHandler::sink()) {}
 
 void SocialCallbacks::requestSuccessful(int requestType, const nlohmann::json& answer)
 {

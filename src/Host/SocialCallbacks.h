@@ -19,6 +19,8 @@ public:
 // client, so nothing calls them; they keep the answers' rules for one.
 class SocialCallbacks {
 public:
+    // Answers of types 0 to 2 go to the level package store.
+    SocialCallbacks();
     // Not owned; may be null (answers of types 0 to 2 are then dropped).
     explicit SocialCallbacks(LevelPackageSink* store) : mStore(store) {}
 

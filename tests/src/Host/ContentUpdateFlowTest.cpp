@@ -1,5 +1,7 @@
 #include "Host/ContentUpdateFlow.h"
 
+#include "HostTestSupport.h"
+
 #include "src/Game/PlayerDatabaseTestSupport.h"
 #include "support/LocalHttpServer.h"
 #include "support/MainThreadPump.h"
@@ -9,6 +11,8 @@
 #include "../../XKVAssets/XKVDownloadTestSupport.h"
 
 #include "Database/DatabaseIterator.h"
+#include "Host/FrameLoop.h"
+#include "Host/HostLifecycle.h"
 #include "Host/HostMessageIds.h"
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
@@ -323,6 +327,186 @@ TEST_F(ContentUpdateFlowTest, SizeCheckOnlyLooksAtCatalogAssetsInTheContentRoot)
         }
     }
     EXPECT_TRUE(fs::exists(mStore + "/outside"));
+}
+
+// The first network check of a configured service answers later: a check
+// for updates asked before that answer is owed, and asked once it comes.
+TEST_F(ContentUpdateFlowTest, ACheckBeforeTheFirstNetworkAnswerIsAskedWhenItComes)
+{
+    EasyReachability::setFlagsSource(nullptr);
+    serveCatalog(assetJson("Big", "big.bin", 2000000, std::string(64, 'a')));
+    start();
+    EXPECT_EQ(flow->reachabilityStatus(), 0) << "not known yet";
+    flow->checkForContentUpdate();
+    EXPECT_EQ(catalogRequests(), 0);
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return flow->isDownloadAvailable(); }, 10.0));
+    EXPECT_EQ(flow->reachabilityStatus(), 1);
+    EXPECT_EQ(catalogRequests(), 1);
+}
+
+// Whatever breaks an accepted download, the game hears one unsuccessful
+// completion, the partial file goes, and the next start asks again at once.
+TEST_F(ContentUpdateFlowTest, BrokenOrCancelledDownloadEndsTheBatchUnsuccessfully)
+{
+    const std::string bytes(ContentUpdateFlow::kSilentDownloadBytes + 10, 'x');
+    const std::string hostile = XKVAssetsTest::makeZip({{"Content/ok.txt", std::string(2000, 'o')},
+                                                        {"../../canary", "overwritten"}});
+    enum class Kind { Cut, Stall, Untrusted, Hostile, Cancel };
+    struct Case {
+        const char* name;
+        Kind kind;
+        bool cancelled;
+    };
+    const Case cases[] = {
+        {"cut body", Kind::Cut, false},
+        {"time-out", Kind::Stall, false},
+        {"refused certificate", Kind::Untrusted, false},
+        {"hostile archive", Kind::Hostile, false},
+        {"cancel", Kind::Cancel, true},
+    };
+    std::ofstream(mStore + "/canary") << "intact";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bus.messages.clear();
+        std::unique_ptr<LocalHttpServer> secure;
+        LocalHttpServer* service = &server;
+        if (c.kind == Kind::Untrusted) {
+            secure = std::make_unique<LocalHttpServer>(true);
+            service = secure.get();
+            ServiceSettings::set("assets_url", secure->url("/zolt"));
+            ServiceSettings::set("tls_ca_file", secure->caFile());
+        }
+        // Past the silent limit: offered, asked and accepted.
+        const bool archive = c.kind == Kind::Hostile;
+        const std::string& body = archive ? hostile : bytes;
+        const std::string name = archive ? "pack.zip" : "pack.bin";
+        const std::string filler(archive ? ContentUpdateFlow::kSilentDownloadBytes + 1 - body.size() : 0, 'f');
+        std::string catalog = assetJson("Pack", name, body.size(), XKVAssetsTest::sha256Of(body), archive);
+        if (!filler.empty())
+            catalog += "," + assetJson("Filler", "filler.bin", filler.size(), XKVAssetsTest::sha256Of(filler));
+        LocalHttpServer::Reply catalogReply;
+        catalogReply.body = R"({"result": {"data": [)" + catalog + "]}}";
+        catalogReply.contentType = "application/json";
+        service->setReply(kCatalogPath, catalogReply);
+        LocalHttpServer::Reply file;
+        file.body = body;
+        file.contentType = "application/octet-stream";
+        if (c.kind == Kind::Cut)
+            file.cutAfter = 1000;
+        if (c.kind == Kind::Stall || c.kind == Kind::Cancel) {
+            file.stallAfter = 1000;
+            file.stallMilliseconds = 5000;
+        }
+        service->setReply(kDownloadPath + "Pack", file);
+        LocalHttpServer::Reply fillerReply;
+        fillerReply.body = filler;
+        service->setReply(kDownloadPath + "Filler", fillerReply);
+        setRow("DateOfNextZoltCheck", 5);
+        setRow("ZoltDownloadWasInterrupted", 0);
+
+        start();
+        flow->checkForContentUpdate();
+        ASSERT_TRUE(catalogAnswered());
+        ASSERT_TRUE(flow->isDownloadAvailable());
+        if (c.kind == Kind::Untrusted)
+            ServiceSettings::set("tls_ca_file", "");
+        flow->presentDownloadAlert();
+        alerts.answer(1);
+        if (c.kind == Kind::Cancel) {
+            ASSERT_TRUE(pumpMainThreadUntil([&] { return flow->hasDownloadsUnderWay(); }, 10.0));
+            flow->stopAllDownloads();
+        }
+        ASSERT_TRUE(pumpMainThreadUntil([&] { return bus.count(Rururuvo::MID_ReportContentDownloadDone) > 0; }, 20.0));
+
+        EXPECT_EQ(bus.last(Rururuvo::MID_ReportContentDownloadDone)->mProperties.getValueForKey("success")->asString(),
+                  "0");
+        EXPECT_FALSE(fs::exists(mStore + "/Zolt/" + name)) << "partial file removed";
+        EXPECT_EQ(row("DateOfNextZoltCheck"), c.cancelled ? 5 : 0);
+        EXPECT_EQ(row("ZoltDownloadWasInterrupted"), 1);
+        EXPECT_FALSE(flow->assetManager()->assetNamed("Pack")->isInstalled);
+        EXPECT_FALSE(fs::exists(mStore + "/Zolt/Content/ok.txt")) << "nothing of a refused archive is kept";
+
+        flow.reset();
+        EasyURLCopy::sharedCopier().cancelAllPendingDownloads();
+        ServiceSettings::set("assets_url", server.url("/zolt"));
+        ServiceSettings::set("tls_ca_file", "");
+        fs::remove_all(mStore + "/Zolt");
+    }
+    std::ifstream canary(mStore + "/canary");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(canary), {}), "intact");
+}
+
+// The host's lifecycle drives the queue: in the background the running
+// download finishes but the next waits; quitting during a download marks it
+// interrupted, and a new host asks at once and fetches just what is missing.
+TEST_F(ContentUpdateFlowTest, LifecyclePausesTheQueueAndAQuitLeavesTheRestForTheNextHost)
+{
+    HostTestSupport::CountingSurface surface;
+    Rururuvo::FrameLoop loop(surface, [] { return 0.0; });
+    Rururuvo::HostLifecycle lifecycle(loop);
+    const std::string first(1000, 'a');
+    const std::string second(2000, 'b');
+    const std::string third(3000, 'c');
+    serveCatalog(assetJson("A", "a.bin", first.size(), XKVAssetsTest::sha256Of(first)) + "," +
+                 assetJson("B", "b.bin", second.size(), XKVAssetsTest::sha256Of(second)) + "," +
+                 assetJson("C", "c.bin", third.size(), XKVAssetsTest::sha256Of(third)));
+    LocalHttpServer::Reply slow;
+    slow.body = first;
+    slow.contentType = "application/octet-stream";
+    slow.stallAfter = 100;
+    slow.stallMilliseconds = 400;
+    server.setReply(kDownloadPath + "A", slow);
+    serveFile("B", second);
+    LocalHttpServer::Reply stuck;
+    stuck.body = third;
+    stuck.contentType = "application/octet-stream";
+    stuck.stallAfter = 100;
+    stuck.stallMilliseconds = 10000;
+    server.setReply(kDownloadPath + "C", stuck);
+    auto fetched = [&](const std::string& asset) {
+        int n = 0;
+        for (const auto& request : server.requests())
+            n += request.path == kDownloadPath + asset;
+        return n;
+    };
+    auto installed = [&](const char* asset) {
+        const XKVAsset* entry = flow->assetManager()->assetNamed(asset);
+        return entry && entry->isInstalled;
+    };
+
+    start();
+    lifecycle.setContentUpdateFlow(flow.get());
+    flow->checkForContentUpdate();
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return flow->hasDownloadsUnderWay(); }, 10.0));
+    lifecycle.enterBackground();
+    EXPECT_EQ(row("ZoltDownloadWasInterrupted"), 1) << "a download had begun";
+    EXPECT_TRUE(fs::exists(mStore + "/Zolt/localZoltCatalog.plist"));
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return installed("A"); }, 10.0));
+    pumpMainThreadUntil([] { return false; }, 0.5);
+    EXPECT_EQ(fetched("B"), 0) << "held while in the background";
+
+    lifecycle.enterForeground();
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return installed("B") && fetched("C") == 1; }, 10.0));
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return flow->hasDownloadsUnderWay(); }, 10.0));
+    setRow("ZoltDownloadWasInterrupted", 0);
+    lifecycle.terminate();
+    EXPECT_EQ(row("ZoltDownloadWasInterrupted"), 1);
+    flow.reset();
+    EasyURLCopy::sharedCopier().cancelAllPendingDownloads();
+    EXPECT_FALSE(fs::exists(mStore + "/Zolt/c.bin")) << "partial file removed";
+
+    // A day has not passed, yet the new host asks, and fetches C alone.
+    serveFile("C", third);
+    clearRequests();
+    start();
+    flow->checkForContentUpdate();
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return installed("C"); }, 10.0));
+    EXPECT_EQ(catalogRequests(), 1);
+    EXPECT_EQ(fetched("A"), 1);
+    EXPECT_EQ(fetched("B"), 1);
+    EXPECT_EQ(fetched("C"), 2);
+    EXPECT_TRUE(installed("A") && installed("B"));
+    EXPECT_EQ(fs::file_size(mStore + "/Zolt/c.bin"), third.size());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Host/PackageLevelHandler.h"
+#include "Host/SocialCallbacks.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,25 @@ TEST_F(PackageLevelHandlerTest, SavingKnownLevelsUpdatesTheirLikesAndAnEmptyList
     store().clearLevelPackages();
     EXPECT_TRUE(store().fetchLevelsWithPackageIdOrName("1").empty());
     EXPECT_TRUE(store().fetchLevelPackages().empty());
+}
+
+// The social client's answers, through the callbacks' own sink, land in the
+// store: albums, photos, then like counts addressed by a numeric id.
+TEST_F(PackageLevelHandlerTest, SocialAnswersReachTheStore)
+{
+    Rururuvo::SocialCallbacks callbacks;
+    callbacks.requestSuccessful(0, json::array({{{"object_id", 40}, {"name", "Workshop"}}}));
+    callbacks.requestSuccessful(1, json::array({photo(901, " 01 Gears", 40, 2, "0"), photo("902", " 02 Pipes", 40, 0, "0")}));
+    callbacks.requestSuccessful(2, json::array({{{"object_id", 901}, {"like_info", {{"like_count", 7}, {"user_likes", 1}}}}}));
+
+    EXPECT_EQ(store().getLevelPackageIDWithIdOrName("workshop"), std::optional<std::string>("40"));
+    ASSERT_EQ(store().fetchLevelsWithPackageIdOrName("40").size(), 2u);
+    const std::optional<PackageLevelHandler::Level> liked = store().getLevelObjectWithLevelName(" 01 ", "40");
+    ASSERT_TRUE(liked.has_value());
+    EXPECT_EQ(liked->levelId, "901");
+    EXPECT_EQ(liked->numberOfLikes, "7");
+    EXPECT_EQ(liked->userLikes, "1");
+    EXPECT_EQ(store().getLevelObjectWithLevelId("902")->numberOfLikes, "0");
 }
 
 } // namespace
