@@ -123,6 +123,24 @@ const char* screenName(unsigned int name)
     case Rururuvo::ST_Hub: return "hub";
     case Rururuvo::ST_AgeGate: return "age gate";
     case Rururuvo::ST_PuppetShow: return "cut-scene";
+    case Rururuvo::ST_Editor: return "level editor";
+    case Rururuvo::ST_EditorObjectSelect: return "object palette";
+    case Rururuvo::ST_EditorObjectEditor: return "object editor";
+    case Rururuvo::ST_Dialogue: return "dialogue";
+    case Rururuvo::ST_Collectibles: return "collectibles";
+    case Rururuvo::ST_Credits: return "credits";
+    case Rururuvo::ST_Achievements: return "achievements";
+    case Rururuvo::ST_Upsell: return "paid edition's advert";
+    case Rururuvo::ST_GraphicsContextRestore: return "restore screen";
+    case Rururuvo::ST_FullScreenAlert: return "full-screen alert";
+    case Rururuvo::ST_Challenges: return "challenges";
+    case Rururuvo::ST_SettingsProfile: return "profile page";
+    case Rururuvo::ST_SettingsReset: return "reset page";
+    case Rururuvo::ST_FoodPyramid: return "food pyramid";
+    case Rururuvo::ST_MysteryShow: return "mystery show";
+    case Rururuvo::ST_Languages: return "languages page";
+    case Rururuvo::ST_KorrinUpsell: return "coming-soon advert";
+    case Rururuvo::ST_UpsellTillowmere2: return "more-games advert";
     default: return "another screen";
     }
 }
