@@ -106,15 +106,24 @@ shot languages tool --screen 32
 shot full_screen_alert tool --screen 22 --key "Text=Back soon"
 shot game_transition tool --screen 31 --step-frames 2
 shot graphics_context_restore tool --lose-graphics --step-frames 20
+# No button leads here: the level screen opens it only for a level key no
+# caller gives.
 shot performance_test tool --screen 21
 shot credits tool --screen 15
+# The store-page wait screen asks for the network as it loads and, offline
+# (the shipped default: no service configured), hands over to the web page at
+# once: the shot shows the screen it covered.
 shot processing tool --screen 34 --key "product=Korrin" --step-frames 40
 shot korrin_upsell tool --screen 36
+# The Dovel demo's pages follow the host's answer on whether the demo is
+# downloaded; the tool opens them directly.
 shot dovel_demo tool --screen 30
 shot collectibles tool --screen 13
 shot achievements tool --screen 17
 shot challenges tool --screen 23
 shot food_pyramid tool --screen 27
+# The main menu's developer buttons for these two stay hidden in the shipped
+# layout.
 shot animation_test tool --screen 16 --step-frames 30
 shot achievements_test tool --screen 18
 # The first levels of a storyline open with its cut-scene: skipped with a

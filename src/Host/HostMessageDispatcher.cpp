@@ -533,7 +533,8 @@ void HostMessageDispatcher::_listContentFiles(const PropertyList& properties)
     // The developer folder's entries come first; the shipped ones follow
     // unless a listed entry has their name.
     std::vector<std::string> names;
-    if (_developerListingAllowed(extension))
+    const bool developer = _developerListingAllowed(extension);
+    if (developer)
         _devFolder()->getFilesInDirectory(dir, extension, names);
     const size_t developerCount = names.size();
 
@@ -555,7 +556,10 @@ void HostMessageDispatcher::_listContentFiles(const PropertyList& properties)
             if (!suffix.empty() && suffix.substr(1) == extension)
                 shipped.push_back(name.string());
         }
-        if (error)
+        // A folder of the developer's own has no shipped twin: that is no fault.
+        if (developer && error == std::errc::no_such_file_or_directory)
+            Logger::printf("QLH", Logger::SEVERITY_DEBUG, "Host: %s is the developer folder's alone\n", dir.c_str());
+        else if (error)
             Logger::printf("QLH", Logger::SEVERITY_ERROR, "Host: listing of %s failed: %s\n", folder.c_str(),
                            error.message().c_str());
         std::sort(shipped.begin(), shipped.end());

@@ -1,7 +1,10 @@
-// The game from an empty user folder to its choosers, driven only by what a
-// player can do: fingers, the back key, the window losing focus and the
-// addresses `--open` hands in. Every stop asserts the screen on top; the whole
-// run must log no error and no missing file.
+// The game from an empty user folder to every screen a player can reach,
+// driven only by what a player can do: fingers on the buttons, swipes, the
+// back key, the window losing focus, the host losing its GL context and the
+// addresses `--open` hands in. Every stop asserts the screen on top and
+// something on it the player sees; the whole run must log no error and no
+// missing file. The routes come in groups, one test each, every group from a
+// fresh user folder.
 
 #include "src/Screens/Level/PlaythroughScript.h"
 #include "Torvane/Graphics/TextureTestSupport.h"
@@ -10,6 +13,7 @@
 #include "support/HeadlessGame.h"
 #include "support/HeadlessGL.h"
 #include "support/LogLines.h"
+#include "support/PictureCheck.h"
 
 #include "Animation/SkeletalAnimation/CharacterManager.h"
 #include "Database/DatabaseManager.h"
@@ -43,7 +47,20 @@
 #include "Screens/Results/Screen_MenuOverlay.h"
 #include "Screens/Results/Screen_Popup.h"
 #include "Screens/Level/Screen_WaterTest.h"
+#include "Screens/Choosers/Screen_Hub.h"
+#include "Screens/Choosers/Screen_LevelSelect.h"
+#include "Screens/Choosers/Screen_Upsell.h"
 #include "Screens/Choosers/Screen_WorldSelect.h"
+#include "Screens/Extras/Screen_KorrinUpsell.h"
+#include "Screens/Extras/Screen_UpsellTillowmere2.h"
+#include "Screens/Menus/Screen_Languages.h"
+#include "Screens/Stories/Screen_MysteryShow.h"
+#include "Screens/System/Screen_Dialogue.h"
+#include "Screens/System/Screen_FullScreenAlert.h"
+#include "Editor/Screen_Editor.h"
+#include "Editor/Screen_EditorObjectSelect.h"
+#include "Graphics/GUI/Widget_Label.h"
+#include "Graphics/GUI/Widget_PushButton.h"
 #include "Screens/Stories/Screen_PuppetShow.h"
 #include "Screens/Base/VLScreen.h"
 #include "Sound/AudioDevice.h"
@@ -106,6 +123,24 @@ const char* screenName(unsigned int name)
     case Rururuvo::ST_Hub: return "hub";
     case Rururuvo::ST_AgeGate: return "age gate";
     case Rururuvo::ST_PuppetShow: return "cut-scene";
+    case Rururuvo::ST_Editor: return "level editor";
+    case Rururuvo::ST_EditorObjectSelect: return "object palette";
+    case Rururuvo::ST_EditorObjectEditor: return "object editor";
+    case Rururuvo::ST_Dialogue: return "dialogue";
+    case Rururuvo::ST_Collectibles: return "collectibles";
+    case Rururuvo::ST_Credits: return "credits";
+    case Rururuvo::ST_Achievements: return "achievements";
+    case Rururuvo::ST_Upsell: return "paid edition's advert";
+    case Rururuvo::ST_GraphicsContextRestore: return "restore screen";
+    case Rururuvo::ST_FullScreenAlert: return "full-screen alert";
+    case Rururuvo::ST_Challenges: return "challenges";
+    case Rururuvo::ST_SettingsProfile: return "profile page";
+    case Rururuvo::ST_SettingsReset: return "reset page";
+    case Rururuvo::ST_FoodPyramid: return "food pyramid";
+    case Rururuvo::ST_MysteryShow: return "mystery show";
+    case Rururuvo::ST_Languages: return "languages page";
+    case Rururuvo::ST_KorrinUpsell: return "coming-soon advert";
+    case Rururuvo::ST_UpsellTillowmere2: return "more-games advert";
     default: return "another screen";
     }
 }
@@ -132,6 +167,15 @@ protected:
         options.libraryDir = (mFolder / "user").string();
         options.step = kStep;
         options.loadLinks = true;
+        if (mWithDevFolder) {
+            // A developer's folder with one level of their own to edit.
+            const std::filesystem::path dev = mFolder / "dev";
+            std::filesystem::create_directories(dev / "Content/Levels/Workshop");
+            for (const char* extension : {".png", ".xml"})
+                std::filesystem::copy_file(std::filesystem::path(CONTENT_DIR) / (std::string("Levels/test") + extension),
+                                           dev / (std::string("Content/Levels/Workshop/bench") + extension));
+            options.devDir = dev.string();
+        }
         mGame = std::make_unique<TestSupport::HeadlessGame>(mServices, mSurface, options);
     }
 
@@ -173,14 +217,14 @@ protected:
 
     // Runs frames until the screen is on top with no change under way and
     // its widgets loaded, plus a few for its entrance to settle.
-    ::testing::AssertionResult reach(unsigned int name)
+    ::testing::AssertionResult reach(unsigned int name, int settle = 60)
     {
         for (int i = 0; i < kPatience; ++i) {
             mGame->loop->drawFrame();
             Torvane::GameScreen* screen = top();
             if (screen && screen->mName == name && !Torvane::ScreenManager::isTransitioning() &&
                 Torvane::ScreenManager::mPrepList.empty()) {
-                frames(60);
+                frames(settle);
                 if (top() && top()->mName == name)
                     return ::testing::AssertionSuccess();
             }
@@ -220,6 +264,255 @@ protected:
     {
         Torvane::ScreenManager::mBackKeyPressed = true;
         frames(2);
+    }
+
+    // A fresh player is asked for an age first: a roll of the drum, then OK.
+    void passAgeGate()
+    {
+        ASSERT_TRUE(reach(Rururuvo::ST_AgeGate));
+        Torvane::Vector2 drum;
+        ASSERT_TRUE(widgetAt(kAgeDrum, drum)) << "the age gate has no age drum";
+        Torvane::ScreenManager::touchDown(0, drum);
+        frames(1);
+        for (int step = 1; step <= 10; ++step) {
+            Torvane::ScreenManager::touchMoved(0, drum + Torvane::Vector2(0.0f, 0.02f * step),
+                                               drum + Torvane::Vector2(0.0f, 0.02f * (step - 1)));
+            frames(1);
+        }
+        Torvane::ScreenManager::touchUp(0, drum + Torvane::Vector2(0.0f, 0.2f));
+        frames(120);
+        ASSERT_TRUE(tap(kAgeConfirm));
+    }
+
+    // The game started on the empty folder and taken to its main menu.
+    void bootToMainMenu()
+    {
+        start();
+        passAgeGate();
+        ASSERT_TRUE(reach(Rururuvo::ST_MainMenu));
+    }
+
+    // A finger dragged across the screen, an eighth of the way a frame.
+    void swipe(Torvane::Vector2 from, Torvane::Vector2 to)
+    {
+        Torvane::ScreenManager::touchDown(0, from);
+        frames(1);
+        Torvane::Vector2 last = from;
+        for (int step = 1; step <= 8; ++step) {
+            const Torvane::Vector2 at = from + (to - from) * (static_cast<float>(step) / 8.0f);
+            Torvane::ScreenManager::touchMoved(0, at, last);
+            last = at;
+            frames(1);
+        }
+        Torvane::ScreenManager::touchUp(0, to);
+        frames(45);
+    }
+
+    // The pack chooser's pages turn under a swipe across their top, clear of
+    // the buttons, until the page with the widget faces the player.
+    ::testing::AssertionResult turnPagesTo(int id)
+    {
+        for (int turn = 0; turn < 16; ++turn) {
+            Torvane::Vector2 at;
+            if (!widgetAt(id, at))
+                return ::testing::AssertionFailure() << "the pack chooser has no page " << id;
+            if (at.x > 0.3f && at.x < 0.7f)
+                return ::testing::AssertionSuccess();
+            const float away = at.x >= 0.7f ? -0.25f : 0.25f;
+            swipe(Torvane::Vector2(0.5f - away, 0.18f), Torvane::Vector2(0.5f + away, 0.18f));
+        }
+        return ::testing::AssertionFailure() << "page " << id << " never faces the player";
+    }
+
+    // What a player does on the way, one step at a time.
+    struct Step {
+        enum Kind {
+            Tap,        // a widget of the screen on top, by id
+            TapPage,    // a page of the pack chooser, turned to first
+            TapRow,     // the level chooser's listing row showing a text
+            TapPreview, // the object palette's preview of an object file
+            SkipShow,   // the cut-scene's double tap
+            Back,       // the back key
+            Open,       // an address handed in by `--open`
+            LoseContext, // the host loses its GL context
+            To,         // waits for a screen on top
+            Passes,     // waits for a screen that leaves by itself
+        } kind;
+        int id = 0;
+        std::string text = {};
+        // The widget of a TapPage, read off the pack chooser.
+        std::function<int(const Rururuvo::Screen_WorldSelect&)> page = {};
+    };
+    static Step tapOn(int id) { return {Step::Tap, id}; }
+    static Step to(unsigned int screen) { return {Step::To, static_cast<int>(screen)}; }
+    static Step open(const std::string& address) { return {Step::Open, 0, address}; }
+    static Step tapPage(std::function<int(const Rururuvo::Screen_WorldSelect&)> page)
+    {
+        return {Step::TapPage, 0, "", std::move(page)};
+    }
+
+    ::testing::AssertionResult run(const Step& step)
+    {
+        switch (step.kind) {
+        case Step::Tap:
+            return tap(step.id);
+        case Step::TapPage: {
+            auto* packs = dynamic_cast<Rururuvo::Screen_WorldSelect*>(top());
+            if (!packs)
+                return ::testing::AssertionFailure() << "the pack chooser is not on top";
+            const int id = step.page(*packs);
+            const ::testing::AssertionResult turned = turnPagesTo(id);
+            if (!turned)
+                return turned;
+            frames(30);
+            return tap(id);
+        }
+        case Step::TapRow: {
+            auto* chooser = dynamic_cast<Rururuvo::Screen_LevelSelect*>(top());
+            if (!chooser)
+                return ::testing::AssertionFailure() << "the level chooser is not on top";
+            for (int id = Rururuvo::Screen_LevelSelect::FIRST_LISTING_ENTRY;
+                 id <= Rururuvo::Screen_LevelSelect::LAST_LISTING_ENTRY; ++id) {
+                auto* row = dynamic_cast<Torvane::Widget_PushButton*>(chooser->mWidgetMgr->getWidget(id));
+                if (row && row->mText == step.text)
+                    return tap(id);
+            }
+            return ::testing::AssertionFailure() << "no listing row shows " << step.text;
+        }
+        case Step::TapPreview: {
+            auto* palette = dynamic_cast<Rururuvo::Screen_EditorObjectSelect*>(top());
+            if (!palette || !palette->mPreviews.count(step.text))
+                return ::testing::AssertionFailure() << "the palette shows no " << step.text;
+            const Torvane::Vector2 centre = palette->mPreviews[step.text]->mAABB.getCenter();
+            const Torvane::Vector2 view = palette->mCameraSize;
+            const Torvane::Vector2 at(centre.x / view.x + 0.5f, 0.5f - centre.y / view.y);
+            Torvane::ScreenManager::touchDown(0, at);
+            frames(2);
+            Torvane::ScreenManager::touchUp(0, at);
+            frames(2);
+            return ::testing::AssertionSuccess();
+        }
+        case Step::SkipShow: {
+            const ::testing::AssertionResult first = tap(Rururuvo::Screen_PuppetShow::W_CANVAS);
+            return first ? tap(Rururuvo::Screen_PuppetShow::W_CANVAS) : first;
+        }
+        case Step::Back:
+            backKey();
+            return ::testing::AssertionSuccess();
+        case Step::Open:
+            mGame->lifecycle->handleURL(step.text);
+            return ::testing::AssertionSuccess();
+        case Step::LoseContext:
+            mGame->loop->setNeedsGraphicsRestore();
+            return ::testing::AssertionSuccess();
+        case Step::To:
+            return reach(static_cast<unsigned int>(step.id), 25);
+        case Step::Passes:
+            for (int i = 0; i < kPatience; ++i) {
+                mGame->loop->drawFrame();
+                if (top() && top()->mName == static_cast<unsigned int>(step.id))
+                    return ::testing::AssertionSuccess();
+            }
+            return ::testing::AssertionFailure() << "screen " << step.id << " never shows";
+        }
+        return ::testing::AssertionFailure() << "an unknown step";
+    }
+
+    // What the player sees on the screen a route ends on: empty when it is
+    // there, else what is amiss.
+    using Seen = std::function<std::string(Torvane::GameScreen&)>;
+
+    // A widget of the layout in view, showing a text of the text tables.
+    static Seen shows(int id, const char* key)
+    {
+        return [id, key](Torvane::GameScreen& screen) -> std::string {
+            auto* vl = dynamic_cast<Rururuvo::VLScreen*>(&screen);
+            Torvane::Widget* widget = vl && vl->mWidgetMgr ? vl->mWidgetMgr->getWidget(id) : nullptr;
+            if (!widget || !widget->mVisible)
+                return "widget " + std::to_string(id) + " is not in view";
+            std::string text;
+            if (auto* label = dynamic_cast<Torvane::Widget_Label*>(widget))
+                text = label->mText;
+            else if (auto* button = dynamic_cast<Torvane::Widget_PushButton*>(widget))
+                text = button->mText;
+            const std::string wanted = Torvane::TextManager::getString(key);
+            return text == wanted ? "" : "widget " + std::to_string(id) + " shows \"" + text + "\", not \"" + wanted + "\"";
+        };
+    }
+
+    // Some widget of the layout in view.
+    static Seen inView(int id)
+    {
+        return [id](Torvane::GameScreen& screen) -> std::string {
+            auto* vl = dynamic_cast<Rururuvo::VLScreen*>(&screen);
+            Torvane::Widget* widget = vl && vl->mWidgetMgr ? vl->mWidgetMgr->getWidget(id) : nullptr;
+            return widget && widget->mVisible ? "" : "widget " + std::to_string(id) + " is not in view";
+        };
+    }
+
+    // A dialogue whose header is a text of the text tables.
+    static Seen asks(const char* key)
+    {
+        return [key](Torvane::GameScreen& screen) -> std::string {
+            auto* dialogue = dynamic_cast<Rururuvo::Screen_Dialogue*>(&screen);
+            const std::string wanted = Torvane::TextManager::getString(key);
+            if (!dialogue || dialogue->mTexts.empty())
+                return "no dialogue text";
+            return dialogue->mTexts[0] == wanted ? "" : "the dialogue says \"" + dialogue->mTexts[0] + "\"";
+        };
+    }
+
+    struct Route {
+        const char* name;
+        // From the main menu.
+        std::vector<Step> steps;
+        // On top at the end, and what the player sees there. A screen that
+        // leaves by itself (its last step is Passes) is not looked at.
+        unsigned int screen;
+        Seen seen;
+    };
+
+    // Walks every route from the main menu and back to it, each checked
+    // for the screen, what it shows, the picture drawn and the log.
+    void walk(const std::vector<Route>& routes)
+    {
+        size_t logRead = mCapture->text().size();
+        for (const Route& route : routes) {
+            SCOPED_TRACE(route.name);
+            bool walked = true;
+            for (size_t i = 0; i < route.steps.size() && walked; ++i) {
+                const ::testing::AssertionResult done = run(route.steps[i]);
+                EXPECT_TRUE(done) << "step " << i + 1;
+                walked = done;
+            }
+            const bool passing = !route.steps.empty() && route.steps.back().kind == Step::Passes;
+            if (walked && !passing) {
+                Torvane::GameScreen* screen = top();
+                EXPECT_TRUE(screen && screen->mName == route.screen)
+                    << "the route ends on " << (screen ? static_cast<int>(screen->mName) : -1);
+                if (screen && screen->mName == route.screen && route.seen) {
+                    const std::string amiss = route.seen(*screen);
+                    EXPECT_EQ(amiss, "") << "the player does not see the screen's content";
+                }
+                // Drawn: real pictures, none of them the missing-picture checker.
+                const TestSupport::HeadlessGL& gl = TestSupport::HeadlessGL::instance();
+                const TestSupport::Picture frame{gl.width(), gl.height(), gl.readAll()};
+                EXPECT_EQ(TestSupport::countPlaceholderPixels(frame, 2), 0u) << "a missing picture is drawn";
+                EXPECT_GT(TestSupport::countColours(frame, 4), 16u) << "the screen is all but blank";
+            }
+            const std::string log = mCapture->text();
+            for (const std::string& line : badLines(log.substr(std::min(logRead, log.size()))))
+                ADD_FAILURE() << "the route logged: " << line;
+            // Home for the next route, as the pause overlay's main menu button goes.
+            GameSettings::goMainMenu(false);
+            Torvane::ScreenManager::commitScreenChanges();
+            ASSERT_TRUE(reach(Rururuvo::ST_MainMenu, 20));
+            // A notice the route earned (an achievement) takes every finger
+            // lifted while it shows: the next route starts once it has gone.
+            for (int i = 0; i < kPatience && !Rururuvo::NotificationSingleton::getInstancePtr()->isIdle(); ++i)
+                frames(1);
+            logRead = mCapture->text().size();
+        }
     }
 
     // Plays a level's script on the level on top through the screen
@@ -263,6 +556,8 @@ protected:
     std::unique_ptr<StderrCapture> mCapture;
     std::unique_ptr<TestSupport::HeadlessGame> mGame;
     int32_t mSavedSeverity = 0;
+    // Set by the constructor of a test that serves a developer folder.
+    bool mWithDevFolder = false;
 
 private:
     // A cell of the level under the level's camera, in fractions of the screen.
@@ -285,21 +580,7 @@ TEST_F(WholePathGLTest, FromAnEmptyFolderThroughALevelToTheChoosers)
     ASSERT_NE(boot, nullptr) << "the game does not boot in the main menu";
     EXPECT_FALSE(boot->mLoadingDone) << "a fresh folder boots through the loading steps";
 
-    // A fresh player is asked for an age first: a roll of the drum, then OK.
-    ASSERT_TRUE(reach(Rururuvo::ST_AgeGate));
-    Torvane::Vector2 drum;
-    ASSERT_TRUE(widgetAt(kAgeDrum, drum)) << "the age gate has no age drum";
-    Torvane::ScreenManager::touchDown(0, drum);
-    frames(1);
-    for (int step = 1; step <= 10; ++step) {
-        Torvane::ScreenManager::touchMoved(0, drum + Torvane::Vector2(0.0f, 0.02f * step),
-                                           drum + Torvane::Vector2(0.0f, 0.02f * (step - 1)));
-        frames(1);
-    }
-    Torvane::ScreenManager::touchUp(0, drum + Torvane::Vector2(0.0f, 0.2f));
-    frames(120);
-    ASSERT_TRUE(tap(kAgeConfirm));
-
+    passAgeGate();
     ASSERT_TRUE(reach(Rururuvo::ST_MainMenu));
     ASSERT_TRUE(tap(kMenuPlay));
 
@@ -383,6 +664,191 @@ TEST_F(WholePathGLTest, FromAnEmptyFolderThroughALevelToTheChoosers)
     const std::vector<std::string> bad = badLines(mCapture->release());
     for (const std::string& line : bad)
         ADD_FAILURE() << "the run logged: " << line;
+}
+
+// The settings pages and what they lead to.
+TEST_F(WholePathGLTest, TheSettingsPagesAndTheCredits)
+{
+    ASSERT_NO_FATAL_FAILURE(bootToMainMenu());
+    using namespace Rururuvo;
+    // Widgets by the ids their layouts give them.
+    const Step settings = tapOn(kMenuSettings);
+    const Step languages = tapOn(22), profile = tapOn(23), credits = tapOn(24);
+    const Step resetPage = tapOn(20), ageGate = tapOn(27);
+    walk({
+        {"settings", {settings, to(ST_Settings)}, ST_Settings, shows(23, "PROFILE")},
+        {"languages", {settings, to(ST_Settings), languages, to(ST_Languages)}, ST_Languages,
+         [](Torvane::GameScreen& screen) -> std::string {
+             auto* page = dynamic_cast<Screen_Languages*>(&screen);
+             return page && page->mLanguageCount == 11 ? "" : "not the eleven languages";
+         }},
+        {"credits", {settings, to(ST_Settings), credits, to(ST_Credits)}, ST_Credits, shows(6, "CREDITS_MADE_BY")},
+        {"profile", {settings, to(ST_Settings), profile, to(ST_SettingsProfile)}, ST_SettingsProfile,
+         shows(20, "RESET")},
+        {"reset page",
+         {settings, to(ST_Settings), profile, to(ST_SettingsProfile), resetPage, to(ST_SettingsReset)},
+         ST_SettingsReset, inView(30)},
+        // The reset page's code, tapped in its order, asks before it resets.
+        {"reset question",
+         {settings, to(ST_Settings), profile, to(ST_SettingsProfile), resetPage, to(ST_SettingsReset), tapOn(31),
+          tapOn(30), tapOn(32), tapOn(31), to(ST_Dialogue)},
+         ST_Dialogue, asks("ARE_YOU_SURE_BASIC")},
+        {"age gate again",
+         {settings, to(ST_Settings), profile, to(ST_SettingsProfile), ageGate, to(ST_AgeGate)}, ST_AgeGate,
+         inView(kAgeDrum)},
+    });
+}
+
+// The pack chooser's buttons and pages: the galleries, the notices of
+// locked pages and the other titles' adverts.
+TEST_F(WholePathGLTest, ThePackChoosersGalleriesNoticesAndAdverts)
+{
+    ASSERT_NO_FATAL_FAILURE(bootToMainMenu());
+    using namespace Rururuvo;
+    const Step packs = tapOn(kMenuPlay);
+    walk({
+        {"collectibles", {packs, to(ST_WorldSelect), tapOn(1004), to(ST_Collectibles)}, ST_Collectibles,
+         shows(283, "COLLECTION")},
+        {"achievements", {packs, to(ST_WorldSelect), tapOn(1006), to(ST_Achievements)}, ST_Achievements,
+         shows(1002, "ACHIEVEMENTS_TITLE")},
+        {"challenges", {packs, to(ST_WorldSelect), tapOn(1100), to(ST_Challenges)}, ST_Challenges,
+         shows(10001, "CHALLENGES")},
+        {"food pyramid", {packs, to(ST_WorldSelect), tapOn(1101), to(ST_FoodPyramid)}, ST_FoodPyramid,
+         shows(11, "TOLVEK_CULINARY")},
+        // A fresh player's second pack is locked behind stars.
+        {"locked pack",
+         {packs, to(ST_WorldSelect), tapPage([](const Screen_WorldSelect& s) { return s.mFirstPackID + 1; }),
+          to(ST_Dialogue)},
+         ST_Dialogue, asks("PACK_LOCKED_HEADER")},
+        // The next storyline's page asks for a first star.
+        {"storyline teaser",
+         {packs, to(ST_WorldSelect), tapPage([](const Screen_WorldSelect& s) { return s.mTolvekTeaserID; }),
+          to(ST_Dialogue)},
+         ST_Dialogue, asks("TOLVEK_TOO_SOON_TITLE")},
+        // The calendar's page stays shut until its day.
+        {"calendar",
+         {packs, to(ST_WorldSelect), tapPage([](const Screen_WorldSelect& s) { return s.mCalendarPromoID; }),
+          to(ST_FullScreenAlert)},
+         ST_FullScreenAlert,
+         [](Torvane::GameScreen& screen) -> std::string {
+             auto* alert = dynamic_cast<Screen_FullScreenAlert*>(&screen);
+             return alert && !alert->mText.empty() ? "" : "the alert has no text";
+         }},
+        {"coming soon",
+         {packs, to(ST_WorldSelect), tapPage([](const Screen_WorldSelect& s) { return s.mComingSoonID; }),
+          to(ST_KorrinUpsell)},
+         ST_KorrinUpsell, inView(Screen_KorrinUpsell::STORE_BUTTON)},
+        {"more games",
+         {packs, to(ST_WorldSelect), tapPage([](const Screen_WorldSelect& s) { return s.mMoreOmbrelID; }),
+          to(ST_UpsellTillowmere2)},
+         ST_UpsellTillowmere2, inView(Screen_UpsellTillowmere2::DOWNLOAD_BUTTON)},
+    });
+}
+
+// Into a level and out through its pause overlay; the hub, the paid
+// edition's advert and the mystery pack by the addresses the main menu
+// registers; the host's restore screen after a lost GL context.
+TEST_F(WholePathGLTest, LevelsCutScenesTheHubAndTheAddresses)
+{
+    ASSERT_NO_FATAL_FAILURE(bootToMainMenu());
+    using namespace Rururuvo;
+    const Step skip = {Step::SkipShow};
+    const Step hub = open("rururuvo://screen:ST_Hub");
+    const Step packs = tapOn(kMenuPlay);
+    const Step firstPack = tapPage([](const Screen_WorldSelect& s) { return s.mFirstPackID; });
+    const Step firstLevel = tapOn(Screen_LevelSelect::FIRST_LEVEL_BUTTON);
+    const Seen levels = [](Torvane::GameScreen& screen) -> std::string {
+        auto* chooser = dynamic_cast<Screen_LevelSelect*>(&screen);
+        if (!chooser || chooser->mLevelFiles.empty())
+            return "no levels to choose";
+        return inView(Screen_LevelSelect::FIRST_LEVEL_BUTTON)(screen);
+    };
+    walk({
+        {"first pack's cut-scene", {packs, to(ST_WorldSelect), firstPack, to(ST_PuppetShow)}, ST_PuppetShow,
+         [](Torvane::GameScreen& screen) -> std::string {
+             auto* show = dynamic_cast<Screen_PuppetShow*>(&screen);
+             return show && show->mShow.mPlaying ? "" : "the cut-scene does not play";
+         }},
+        // Once its cut-scene has been seen the pack opens on its levels.
+        {"level chooser", {packs, to(ST_WorldSelect), firstPack, to(ST_LevelSelect)}, ST_LevelSelect, levels},
+        {"pause overlay",
+         {packs, to(ST_WorldSelect), firstPack, to(ST_LevelSelect), firstLevel, to(ST_WaterTest), {Step::Back},
+          to(ST_MenuOverlay)},
+         ST_MenuOverlay, shows(Screen_MenuOverlay::W_NORMAL_DECORATION, "PAUSED")},
+        {"level chooser from the pause overlay",
+         {packs, to(ST_WorldSelect), firstPack, to(ST_LevelSelect), firstLevel, to(ST_WaterTest), {Step::Back},
+          to(ST_MenuOverlay), tapOn(Screen_MenuOverlay::W_LEAVE), to(ST_LevelSelect)},
+         ST_LevelSelect, levels},
+        {"hub", {hub, to(ST_Hub)}, ST_Hub,
+         [](Torvane::GameScreen& screen) -> std::string {
+             auto* panels = dynamic_cast<Screen_Hub*>(&screen);
+             if (!panels || panels->mButtonInfos.size() < 5)
+                 return "the hub has not its five panels";
+             return inView(Screen_Hub::WN_TITLE + 1)(screen);
+         }},
+        // Before the first star the first storyline's panel starts its first
+        // pack: on its levels, its cut-scene seen.
+        {"hub panel", {hub, to(ST_Hub), tapOn(Screen_Hub::WN_TEXT_BUTTON + 1), to(ST_LevelSelect)}, ST_LevelSelect,
+         levels},
+        {"hub's bobbing button", {hub, to(ST_Hub), tapOn(Screen_Hub::BOBBING_BUTTON), to(ST_WaterTest)},
+         ST_WaterTest,
+         [](Torvane::GameScreen& screen) -> std::string {
+             auto* level = dynamic_cast<Screen_WaterTest*>(&screen);
+             return level && level->mFinalStepDone ? "" : "the level did not load";
+         }},
+        {"paid edition's advert", {open("rururuvo://screen:ST_Upsell"), to(ST_Upsell)}, ST_Upsell,
+         inView(Screen_Upsell::PAGE)},
+        {"mystery show",
+         {open("rururuvo://screen:ST_LevelSelect?PackName=LP_MYSTERY"), to(ST_LevelSelect),
+          tapOn(Screen_LevelSelect::FIRST_LEVEL_BUTTON), to(ST_PuppetShow), skip, to(ST_MysteryShow)},
+         ST_MysteryShow,
+         [](Torvane::GameScreen& screen) -> std::string {
+             auto* show = dynamic_cast<Screen_MysteryShow*>(&screen);
+             return show && show->mDuck ? "" : "the mystery show has no duck";
+         }},
+        {"restore after a lost context", {{Step::LoseContext}, {Step::Passes, ST_GraphicsContextRestore}},
+         ST_GraphicsContextRestore, nullptr},
+    });
+}
+
+// A developer folder opens the level editor through the level chooser's
+// folder listing; the editor opens its palette and its object editor.
+class WholePathDevFolderGLTest : public WholePathGLTest {
+protected:
+    WholePathDevFolderGLTest() { mWithDevFolder = true; }
+};
+
+TEST_F(WholePathDevFolderGLTest, TheEditorAndItsPages)
+{
+    ASSERT_NO_FATAL_FAILURE(bootToMainMenu());
+    using namespace Rururuvo;
+    // The editor's Add and Edit buttons.
+    const Step add = tapOn(5), edit = tapOn(18);
+    const std::vector<Step> editor = {open("rururuvo://screen:ST_LevelSelect"), to(ST_LevelSelect),
+                                      {Step::TapRow, 0, "Workshop"}, to(ST_LevelSelect),
+                                      {Step::TapRow, 0, "bench"}, to(ST_Editor)};
+    const auto then = [&editor](std::vector<Step> more) {
+        std::vector<Step> steps = editor;
+        steps.insert(steps.end(), more.begin(), more.end());
+        return steps;
+    };
+    walk({
+        {"editor", editor, ST_Editor,
+         [](Torvane::GameScreen& screen) -> std::string {
+             auto* level = dynamic_cast<Screen_Editor*>(&screen);
+             return level && level->mLevel == "/Levels/Workshop/bench.png" ? "" : "not the folder's level";
+         }},
+        {"object palette", then({add, to(ST_EditorObjectSelect)}), ST_EditorObjectSelect,
+         [](Torvane::GameScreen& screen) -> std::string {
+             auto* palette = dynamic_cast<Screen_EditorObjectSelect*>(&screen);
+             return palette && palette->mPreviews.size() > 30 ? "" : "the palette is not full";
+         }},
+        // An object picked from the palette is selected: Edit opens its definition.
+        {"object editor",
+         then({add, to(ST_EditorObjectSelect), {Step::TapPreview, 0, "/Objects/balloon.hs"}, to(ST_Editor), edit,
+               to(ST_EditorObjectEditor)}),
+         ST_EditorObjectEditor, nullptr},
+    });
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "HostTestSupport.h"
+#include "support/LogLines.h"
 #include "support/MemoryFiles.h"
 
 #include "Editor/DevFolderResources.h"
@@ -116,10 +117,10 @@ protected:
         return mGame.seen.empty() ? nullptr : &mGame.seen.back().second;
     }
 
-    std::vector<std::string> listing(const std::string& extension)
+    std::vector<std::string> listing(const std::string& extension, const std::string& dir = "/Content/Levels/Workshop")
     {
         PropertyList request;
-        request.setValueForKey("dir", Property("/Content/Levels/Workshop"));
+        request.setValueForKey("dir", Property(dir));
         request.setValueForKey("extension", Property(extension));
         const PropertyList* reply = send(MID_ListDropboxFiles, request);
         std::vector<std::string> names;
@@ -189,6 +190,19 @@ TEST_F(HostDevFolderTest, ListingsPutTheDevelopersFilesFirstThenTheShippedOnesNo
     EXPECT_EQ(loggedIn(), 0);
     EXPECT_EQ(listing("png"), shipped);
     EXPECT_EQ(readContent("/Levels/Workshop/b.png"), "shipped b.png");
+}
+
+TEST_F(HostDevFolderTest, AFolderOnlyTheDeveloperHasListsWithoutAFault)
+{
+    write(dev / "Content/Levels/Mine/own.png", "developer own.png");
+    mInitialiser->openDevFolder(dev.string());
+    Logger::mMinimalSeverityToLog = Logger::SEVERITY_DEBUG;
+    TestSupport::StderrCapture capture(mRoot / "log.txt");
+    const std::vector<std::string> names = listing("png", "/Content/Levels/Mine");
+    const std::vector<std::string> faults = TestSupport::badLines(capture.release());
+    Logger::mMinimalSeverityToLog = Logger::SEVERITY_FATAL;
+    EXPECT_EQ(names, std::vector<std::string>{"own.png"});
+    EXPECT_EQ(faults, std::vector<std::string>{}) << "the shipped content has no such folder, and needs none";
 }
 
 TEST_F(HostDevFolderTest, AFolderThatCannotBeUsedIsLeftOut)
