@@ -393,8 +393,14 @@ void Fluids::renderOffscreenTargets(SpriteBatch& batch, const Vector2& cameraPos
         const int width = mFluidTarget.width;
         const int height = mFluidTarget.height;
         const PixelRect whole{0, 0, width, height};
-        PixelRect touched = FluidDrawRegion::toPixels(mDrawRegion.mBufferBoxes[mReadIndex], cameraPosition,
-                                                      cameraSize, width, height, FluidDrawRegion::kMarginPixels);
+        Torvane::AABB box = mDrawRegion.mBufferBoxes[mReadIndex];
+        if (mCallbacksDrawBox) {
+            const Torvane::AABB drawn = mCallbacksDrawBox();
+            if (drawn.Valid)
+                box.expandToInclude(drawn);
+        }
+        PixelRect touched = FluidDrawRegion::toPixels(box, cameraPosition, cameraSize, width, height,
+                                                      FluidDrawRegion::kMarginPixels);
         if (!mLimitDrawRegion || (mCallbacksDrawAnywhere && mCallbacksDrawAnywhere()))
             touched = whole;
         mDrawRegion.addFrame(touched, width, height, mAlphaPersistence);

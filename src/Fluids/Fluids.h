@@ -221,6 +221,10 @@ public:
     // Set by the world: true while a drawing callback draws into the fluid
     // target beyond the particles (the passes then cover the whole target).
     std::function<bool()> mCallbacksDrawAnywhere;
+    // Set by the world: the box (world units) the drawing callbacks draw into
+    // beyond the particles this frame, invalid when they draw nothing; the
+    // limited passes cover it as they cover the particles.
+    std::function<Torvane::AABB()> mCallbacksDrawBox;
     // ---- end of drawing ----
 
     // Tunables, bound to the tuning file by name.

@@ -425,6 +425,8 @@ public:
     void _drawFluidRefractionColor(void* parameters);
     void _drawFluidRefractionAlpha(void* parameters);
     void _setFluidDrawCallbacks();
+    // The box the two refraction callbacks cover with haze (invalid: none).
+    Torvane::AABB _hazeDrawBox() const;
     void _drawBackgroundQuad(Torvane::SpriteBatch* batch, const Torvane::SharedPtr<Torvane::Texture>& texture,
                              const Torvane::Vector2& cameraPosition, const Torvane::Vector2& cameraSize);
     void _drawBackgroundOverlay(Torvane::SpriteBatch* batch, const Torvane::Color& color);

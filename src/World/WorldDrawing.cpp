@@ -243,7 +243,29 @@ void World::_setFluidDrawCallbacks()
     mFluids->mRefractionColorCallback = memberCallback(this, &World::_drawFluidRefractionColor);
     mFluids->mRefractionAlphaCallback = memberCallback(this, &World::_drawFluidRefractionAlpha);
     // The haze the two refraction callbacks draw lies beyond the fluid.
-    mFluids->mCallbacksDrawAnywhere = [this] { return mHazeParticles && mHazeParticles->mNumParticles > 0; };
+    mFluids->mCallbacksDrawBox = [this] { return _hazeDrawBox(); };
+}
+
+Torvane::AABB World::_hazeDrawBox() const
+{
+    Torvane::AABB box;
+    if (!mHazeParticles || mHazeParticles->mNumParticles <= 0)
+        return box;
+    // The colour callback draws each haze quad at twice its size, the alpha
+    // one at its size; a quad turned any way stays within the circle through
+    // its corners, around its draw position (the offset turned with it).
+    constexpr float kLargestScale = 2.0f;
+    const Torvane::ParticleSet& set = *mHazeParticles;
+    for (int i = 0; i <= set.mHighestIndex && static_cast<size_t>(i) < set.mParticles.size(); ++i) {
+        const Torvane::Particle& p = set.mParticles[static_cast<size_t>(i)];
+        if (!p.mActive)
+            continue;
+        const Vector2 size = p.mLifetime == -1.0f ? p.mSize : set.getParticleSize(i);
+        const float r = std::hypot(p.mOffset.x, p.mOffset.y) + 0.5f * kLargestScale * std::hypot(size.x, size.y);
+        box.expandToInclude(Vector2(p.mPos.x - r, p.mPos.y - r));
+        box.expandToInclude(Vector2(p.mPos.x + r, p.mPos.y + r));
+    }
+    return box;
 }
 
 void World::draw(SpriteBatch* batch, Vector2 cameraPosition, Vector2 cameraSize, int flags)

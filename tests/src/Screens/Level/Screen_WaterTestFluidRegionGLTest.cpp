@@ -1,10 +1,12 @@
 #include "src/Screens/Level/WaterTestInputFixture.h"
 
 #include "Fluids/Fluids.h"
+#include "Graphics/Particles/ParticleSet.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Torvane/Graphics/TextureTestSupport.h"
 #include "Utilities/PlatformManager.h"
 #include "Utilities/Random.h"
+#include "World/World.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -227,6 +229,108 @@ TEST_F(FluidRegionDrawTest, TheBackgroundThroughOpenCellsShowsTheWholeQuadsPictu
                 differing +=
                     whole[p] != limited[p] || whole[p + 1] != limited[p + 1] || whole[p + 2] != limited[p + 2];
             EXPECT_EQ(differing, 0u);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Coal haze drifting over the level, drawn into the fluid target by the
+// world's two refraction callbacks: near the resting water, and far from it
+// over pixels no fluid covers. The limited passes keep to the fluid and the
+// haze, and the picture equals the whole target's, frame by frame, while the
+// haze rises and fades and after it is gone.
+TEST_F(FluidRegionDrawTest, HazeBeyondTheFluidKeepsTheWholeDrawsPicture)
+{
+    playerDatabase();
+    struct Puff {
+        int frame;
+        float column;
+        float row;
+    };
+    // Cells of "dig_to_win": over the plug the water rests on, and two far
+    // from any water (one up on the left, one low on the right).
+    const Puff puffs[] = {
+        {140, 34.0f, 10.0f},
+        {150, 6.0f, 3.0f},
+        {175, 58.0f, 30.0f},
+        {220, 20.0f, 20.0f},
+    };
+    constexpr int kLast = 520;
+    struct HazeRun {
+        std::vector<std::vector<uint8_t>> shots;
+        bool limitedWhileHazy = false;
+        bool hazeSeen = false;
+    };
+    auto run = [&](bool limited) {
+        freshStack();
+        Torvane::Random::seed(11);
+        Rururuvo::Fluids::resetRefractionPhase();
+        HazeRun result;
+        if (!LevelInputTest::play("dig_to_win"))
+            return result;
+        screen->mCameraController->clearQueue();
+        screen->mCamera->setPosition(screen->mCameraPos);
+        screen->mCamera->setSize(screen->mCameraSize);
+        Rururuvo::World& world = *screen->mWorld;
+        Rururuvo::Fluids& fluids = *world.mFluids;
+        fluids.mLimitDrawRegion = limited;
+        world.mBackgroundThroughOpenCells = limited;
+        const Rururuvo::Grid& grid = *world.mGrid;
+        const Torvane::Vector2 a = grid.getCellPos(Rururuvo::GridCell(0, 0));
+        const Torvane::Vector2 b = grid.getCellPos(Rururuvo::GridCell(1, 1));
+        for (int frame = 0; frame <= kLast; ++frame) {
+            for (const Puff& puff : puffs) {
+                if (puff.frame != frame || !world.mHazeParticles)
+                    continue;
+                // As a burning coal lets it go: rising slowly, shrinking as it fades.
+                const Torvane::Vector2 at(a.x + (b.x - a.x) * puff.column, a.y + (b.y - a.y) * puff.row);
+                int index = -1;
+                if (world.mHazeParticles->addParticle(1.0f, at, at + Torvane::Vector2(0.015f, -0.025f), 30.0f,
+                                                      Torvane::Vector2(7.5f, 7.5f), Torvane::Vector2(),
+                                                      Torvane::Vector2(), 2.75f, 0.0f, 0, index) &&
+                    index >= 0) {
+                    Torvane::Particle& haze = world.mHazeParticles->mParticles[static_cast<size_t>(index)];
+                    haze.mUseGravity = false;
+                    haze.mEndSize = Torvane::Vector2(3.0f, 3.0f);
+                }
+            }
+            frameAndDraw();
+            const bool hazy = world.mHazeParticles && world.mHazeParticles->mNumParticles > 0;
+            result.hazeSeen = result.hazeSeen || hazy;
+            if (hazy && !fluids.mDrawRegion.passRect().covers(fluids.mFluidTarget.width, fluids.mFluidTarget.height))
+                result.limitedWhileHazy = true;
+            if (frame >= kFirstShot && frame % kShotEvery == 0)
+                result.shots.push_back(gl().readAll());
+        }
+        return result;
+    };
+
+    for (uint32_t memoryClass : {1024u, 256u, 128u}) {
+        SCOPED_TRACE(memoryClass);
+        Torvane::PlatformManager::getInstancePtr()->mMemoryClass = memoryClass;
+        const HazeRun whole = run(false);
+        const HazeRun limited = run(true);
+        ASSERT_FALSE(whole.shots.empty());
+        ASSERT_EQ(whole.shots.size(), limited.shots.size());
+        EXPECT_TRUE(limited.hazeSeen);
+        EXPECT_TRUE(limited.limitedWhileHazy) << "the passes kept to the fluid and the haze";
+        for (size_t i = 0; i < whole.shots.size(); ++i) {
+            const std::vector<uint8_t>& w = whole.shots[i];
+            const std::vector<uint8_t>& l = limited.shots[i];
+            ASSERT_EQ(w.size(), l.size());
+            size_t differing = 0;
+            size_t first = w.size();
+            for (size_t p = 0; p + 3 < w.size(); p += 4) {
+                if (w[p] != l[p] || w[p + 1] != l[p + 1] || w[p + 2] != l[p + 2]) {
+                    ++differing;
+                    first = std::min(first, p / 4);
+                }
+            }
+            EXPECT_EQ(differing, 0u) << "frame " << kFirstShot + static_cast<int>(i) * kShotEvery
+                                     << ", first at pixel (" << first % 320 << ", " << first / 320 << ")";
         }
     }
 }
