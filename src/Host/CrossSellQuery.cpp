@@ -9,6 +9,7 @@
 #include "Utilities/StringHelper.h"
 #include "Utilities/DateTime.h"
 #include "Utilities/Logger.h"
+#include "Utilities/NotificationCenter.h"
 #include "Utilities/WorkerPool.h"
 #include "XKVDevice.h"
 
@@ -133,6 +134,8 @@ CrossSellQuery::CrossSellQuery() : mAlive(std::make_shared<CrossSellQuery*>(this
 
 CrossSellQuery::~CrossSellQuery()
 {
+    if (mReachabilityObserver >= 0)
+        Torvane::NotificationCenter::removeObserver(mReachabilityObserver);
     mAlive.reset();
     if (mConnection)
         mConnection->cancel();
@@ -172,8 +175,11 @@ bool CrossSellQuery::request(const std::string& address)
                        "Host: a cross-sell query for another address than the service's, passed on\n");
         return false;
     }
-    if (!(Torvane::ReachabilityService::flagsFor(server) & Torvane::ReachabilityService::kReachable))
+    if (!(Torvane::ReachabilityService::flagsFor(server) & Torvane::ReachabilityService::kReachable)) {
+        _sendWhenReachable(address);
         return false;
+    }
+    mWaitingAddress.clear();
 
     Torvane::HttpTransfer::Request request;
     request.url = address + "&m_token=" + Torvane::StringHelper::percentEncodeQueryValue(XKVDevice::macInfo());
@@ -228,6 +234,29 @@ bool CrossSellQuery::request(const std::string& address)
     std::shared_ptr<Torvane::HttpTransfer> transfer = mConnection;
     mWorkers->submit([transfer] { transfer->run(); });
     return true;
+}
+
+void CrossSellQuery::_sendWhenReachable(const std::string& address)
+{
+    // The check of a service never blocks: the game's first query of a run,
+    // asked as the main menu opens, would otherwise always find it unknown.
+    mWaitingAddress = address;
+    if (mReachabilityObserver >= 0)
+        return;
+    std::weak_ptr<CrossSellQuery*> alive = mAlive;
+    mReachabilityObserver = Torvane::NotificationCenter::addObserver(
+        Torvane::ReachabilityService::kChangedNotification, [alive](const std::string&, const void*) {
+            auto self = alive.lock();
+            if (!self || (*self)->mWaitingAddress.empty())
+                return;
+            const std::string& server = RururuvoConstants::IAP_AD_SERVER;
+            if (server.empty() ||
+                !(Torvane::ReachabilityService::flagsFor(server) & Torvane::ReachabilityService::kReachable))
+                return;
+            const std::string waiting = std::move((*self)->mWaitingAddress);
+            (*self)->mWaitingAddress.clear();
+            (*self)->request(waiting);
+        });
 }
 
 void CrossSellQuery::_finished(uint64_t)

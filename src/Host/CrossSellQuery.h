@@ -32,7 +32,9 @@ public:
 
     // Message 116. True (handled) when the query went out; false, and the
     // message passes on, without a configured service, for an address that
-    // is not the service's, or while the service cannot be reached.
+    // is not the service's, or while the service cannot be reached. A query
+    // asked while the service is not known to be reachable goes out when it
+    // becomes so (the last one asked).
     bool request(const std::string& address);
 
     // Applies a reply body whose "sp" header was `signature` (none: refused).
@@ -46,6 +48,11 @@ public:
 
 private:
     void _finished(uint64_t serial);
+    void _sendWhenReachable(const std::string& address);
+
+    // The query waiting for the service to be known reachable; empty: none.
+    std::string mWaitingAddress;
+    int mReachabilityObserver = -1;
 
     std::unique_ptr<Torvane::WorkerPool> mWorkers;
     std::shared_ptr<Torvane::HttpTransfer> mConnection;

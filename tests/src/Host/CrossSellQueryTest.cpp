@@ -335,6 +335,21 @@ TEST_F(CrossSellServiceTest, NothingIsWrittenWhenTheServiceCannotAnswer)
     EXPECT_EQ(row("main_menu"), kStart);
 }
 
+TEST_F(CrossSellServiceTest, AQueryAskedBeforeTheServiceIsKnownGoesOutOnceItIsReachable)
+{
+    reply(R"({"xSell": {"pause_menu": {"bShow": 1}}})");
+    // A new run: the service's first check has not answered yet.
+    Torvane::ReachabilityService::shutdown();
+    EXPECT_FALSE(request(mServerAddress + "?n=1"));
+    EXPECT_FALSE(request(mServerAddress + "?n=2"));
+    EXPECT_EQ(queries(), 0u);
+    ASSERT_TRUE(pumpMainThreadUntil([this] { return queries() == 1 && !mQuery.running(); }));
+    EXPECT_EQ(mServer->requests().back().target.rfind("/ux/?n=2&", 0), 0u) << "the last one asked";
+    EXPECT_EQ(row("pause_menu").show, 1);
+    pumpMainThreadUntil([] { return false; }, 0.5);
+    EXPECT_EQ(queries(), 1u) << "sent once";
+}
+
 TEST_F(CrossSellServiceTest, AResultsRefreshSwitchesTheNoticeOnForTheNextMainMenu)
 {
     Rururuvo::NotificationSingleton::reset();
