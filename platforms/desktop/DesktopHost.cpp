@@ -165,6 +165,7 @@ void DesktopHost::_createMessageBridge()
     mCloudSync.initiCloudAvailability();
     mLifecycle.setCloudSync(&mCloudSync);
     mLifecycle.setContentUpdateFlow(&mContentUpdate);
+    mLifecycle.setDovelAssetManager(&mDovelDemo);
     mMessageForwarder = std::make_unique<RururuvoMessageForwarder>(&mDispatcher);
 }
 

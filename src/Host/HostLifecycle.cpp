@@ -3,6 +3,7 @@
 #include "Game/CloudSync.h"
 #include "Host/Ads/AdPlacement.h"
 #include "Host/ContentUpdateFlow.h"
+#include "Host/DovelAssetManager.h"
 #include "Game/GameSettings.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"
@@ -224,6 +225,8 @@ void HostLifecycle::enterBackground()
 {
     if (mContentUpdate)
         mContentUpdate->applicationDidEnterBackground();
+    if (mDovelDemo)
+        mDovelDemo->suspendDownloadQueue();
     if (mCloudSync) {
         mCloudSync->updateLocalPlayerDataAndSendToCloud();
         mCloudSync->unregisteriCloudNotifications();
@@ -236,6 +239,8 @@ void HostLifecycle::enterForeground()
     backFromSuspension();
     if (mContentUpdate)
         mContentUpdate->applicationWillEnterForeground();
+    if (mDovelDemo)
+        mDovelDemo->resumeDownloadQueue();
     if (mCloudSync)
         mCloudSync->getRemotePlayerData();
     Torvane::NotificationCenter::post(Torvane::kApplicationWillEnterForegroundNotification);
@@ -255,6 +260,8 @@ void HostLifecycle::terminate()
     mLoop.stopAnimation();
     if (mContentUpdate)
         mContentUpdate->applicationWillTerminate();
+    if (mDovelDemo)
+        mDovelDemo->stopAllDownloads();
     // Quitting without minimising first must not keep the session's progress
     // from the cloud folder.
     if (mCloudSync)

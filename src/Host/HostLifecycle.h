@@ -8,6 +8,7 @@ namespace Rururuvo {
 class AdPlacement;
 class CloudSync;
 class ContentUpdateFlow;
+class DovelAssetManager;
 class FrameLoop;
 class GameCenterManager;
 class HostAlertPresenter;
@@ -39,6 +40,8 @@ public:
     void setAdPlacement(AdPlacement* ads) { mAds = ads; }
     // The main content downloads pause in the background and stop on quitting.
     void setContentUpdateFlow(ContentUpdateFlow* flow) { mContentUpdate = flow; }
+    // So do the demo's.
+    void setDovelAssetManager(DovelAssetManager* demo) { mDovelDemo = demo; }
 
     // The application has started: the analytics client is made from the
     // service settings and logs the player's first events, then the launch
@@ -91,6 +94,7 @@ private:
     PhotoLibrarySave* mPhotoSave = nullptr;
     AdPlacement* mAds = nullptr;
     ContentUpdateFlow* mContentUpdate = nullptr;
+    DovelAssetManager* mDovelDemo = nullptr;
     bool mHeadingToBG = false;
     // True at start, so the first return switches the music flag on.
     bool mMusicWasPlaying = true;

@@ -1,17 +1,16 @@
 #!/usr/bin/env python3
 """Writes the demo and reward fixtures of the host's content tests.
 
-tests/fixtures/asset-service/reward/ gets:
-  dovel_demo.zip       the demo file, downloaded as it stands (not unpacked)
-  reward_pack.zip      a reward archive: its update script and text table
-                       below Reward/Content, where the reward content lives
-  dovel_catalog.json   the catalog reply of the demo's app
-  reward_catalog.json  the catalog reply of the reward app
+Two folders of tests/fixtures/asset-service/, each as the asset service
+stub serves it (a catalog.json naming its app, the files beside it):
+  demo/    dovel_demo.zip, the demo file, downloaded as it stands (not unpacked)
+  reward/  reward_pack.zip, a reward archive: its update script and text
+           table below Reward/Content, where the reward content lives
 Each catalog entry carries the file's size and SHA-256, as the asset client
 requires of every download. The archives are stored with fixed dates, so
 running this again changes no byte.
 
-Usage: make_reward_fixtures.py [OUTPUT_DIR]
+Usage: make_reward_fixtures.py [OUTPUT_DIR]   (default: tests/fixtures/asset-service)
 """
 
 import hashlib
@@ -22,7 +21,10 @@ import sys
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DEFAULT_OUT = os.path.join(HERE, '..', '..', 'tests', 'fixtures', 'asset-service', 'reward')
+DEFAULT_OUT = os.path.join(HERE, '..', '..', 'tests', 'fixtures', 'asset-service')
+# The applications the demo and reward managers ask the service for.
+DEMO_APP = 'qlh-dovel-demo-V2'
+REWARD_APP = 'qlhl-reward-v1'
 FIXED_DATE = (2026, 12, 1, 0, 0, 0)
 
 # The reward level the script opens for a dated window; its level ships with
@@ -76,8 +78,8 @@ def _entry(asset, file_name, data, archive):
     }
 
 
-def _catalog(entries):
-    return json.dumps({'result': {'data': entries}}, indent=1, ensure_ascii=False) + '\n'
+def _catalog(app, entries):
+    return json.dumps({'app': app, 'data': entries}, indent=1, ensure_ascii=False) + '\n'
 
 
 def build():
@@ -87,18 +89,20 @@ def build():
         ('Reward/Content/Data/updateScript.sql', UPDATE_SCRIPT.encode('utf-8')),
         ('Reward/Content/Script/Reward_VL.txt', texts),
     ])
+    demo_entry = _entry('Dovel-Demo-Content', 'dovel_demo.zip', demo, False)
+    reward_entry = _entry('Reward-Pack-1', 'reward_pack.zip', reward, True)
     return {
-        'dovel_demo.zip': demo,
-        'reward_pack.zip': reward,
-        'dovel_catalog.json': _catalog([_entry('Dovel-Demo-Content', 'dovel_demo.zip', demo, False)]).encode('utf-8'),
-        'reward_catalog.json': _catalog([_entry('Reward-Pack-1', 'reward_pack.zip', reward, True)]).encode('utf-8'),
+        'demo/dovel_demo.zip': demo,
+        'demo/catalog.json': _catalog(DEMO_APP, [demo_entry]).encode('utf-8'),
+        'reward/reward_pack.zip': reward,
+        'reward/catalog.json': _catalog(REWARD_APP, [reward_entry]).encode('utf-8'),
     }
 
 
 def main(argv):
     out = argv[1] if len(argv) > 1 else DEFAULT_OUT
-    os.makedirs(out, exist_ok=True)
     for name, data in sorted(build().items()):
+        os.makedirs(os.path.dirname(os.path.join(out, name)), exist_ok=True)
         with open(os.path.join(out, name), 'wb') as handle:
             handle.write(data)
     return 0

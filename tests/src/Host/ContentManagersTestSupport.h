@@ -152,10 +152,21 @@ protected:
     }
     static std::string catalogJson(const std::string& entries) { return R"({"result": {"data": [)" + entries + "]}}"; }
 
-    // What make_reward_fixtures.py wrote.
-    static std::string fixture(const std::string& name)
+    // What make_reward_fixtures.py wrote: a file of a fixture folder, and the
+    // service's catalog answer made of the folder's catalog.json, as the
+    // asset service stub answers it.
+    static std::string fixture(const std::string& folder, const std::string& name)
     {
-        return TestSupport::readFixtureText("asset-service/reward/" + name);
+        return TestSupport::readFixtureText("asset-service/" + folder + "/" + name);
+    }
+    static std::string catalogReply(const std::string& folder)
+    {
+        const std::string catalog = fixture(folder, "catalog.json");
+        const size_t data = catalog.find('[');
+        const size_t end = catalog.rfind(']');
+        if (data == std::string::npos || end == std::string::npos || end < data)
+            return std::string();
+        return catalogJson(catalog.substr(data + 1, end - data - 1));
     }
 
     static std::string text(const Torvane::Message* message, const char* key)

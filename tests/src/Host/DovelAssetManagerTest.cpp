@@ -1,4 +1,8 @@
 #include "ContentManagersTestSupport.h"
+#include "HostTestSupport.h"
+
+#include "Host/FrameLoop.h"
+#include "Host/HostLifecycle.h"
 
 #include "Host/HostMessageIds.h"
 #include "ScreenManagement/ScreenManager.h"
@@ -18,8 +22,8 @@ protected:
 
     void serveFixture()
     {
-        serveCatalog(kApp, fixture("dovel_catalog.json"));
-        serveFile(kApp, DovelAssetManager::kAssetName, fixture("dovel_demo.zip"));
+        serveCatalog(kApp, catalogReply("demo"));
+        serveFile(kApp, DovelAssetManager::kAssetName, fixture("demo", "dovel_demo.zip"));
     }
 
     // The content folder prepared and the demo's catalog known, as after the
@@ -59,7 +63,7 @@ TEST_F(DovelAssetManagerTest, ExistenceCheckAnswersFromTheFileTheNetworkAndTheSe
         {"missing, online", false, true, "1", 0, false, 1},
         {"missing, offline", false, false, "1", 0, false, 0},
     };
-    const std::string demo = fixture("dovel_demo.zip");
+    const std::string demo = fixture("demo", "dovel_demo.zip");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(zolt());
@@ -125,7 +129,7 @@ TEST_F(DovelAssetManagerTest, DownloadReportsTheDemosBytesBelowOneUntilTheFileIs
     std::ifstream in(demoPath(), std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
-    EXPECT_EQ(bytes.str(), fixture("dovel_demo.zip"));
+    EXPECT_EQ(bytes.str(), fixture("demo", "dovel_demo.zip"));
     EXPECT_FALSE(fs::exists(zolt("dovel_demo.zip"))) << "renamed, not copied";
     EXPECT_EQ(dovel->numBytesForDownload(), 0u);
 
@@ -148,7 +152,7 @@ TEST_F(DovelAssetManagerTest, FailedDownloadReportsFailureAndLeavesNoPart)
         std::string body;
         size_t cutAfter;
     };
-    const std::string demo = fixture("dovel_demo.zip");
+    const std::string demo = fixture("demo", "dovel_demo.zip");
     const Case cases[] = {
         {"404", 404, "<html>gone</html>", std::string::npos},
         {"cut body", 200, demo, demo.size() / 2},
@@ -157,7 +161,7 @@ TEST_F(DovelAssetManagerTest, FailedDownloadReportsFailureAndLeavesNoPart)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(zolt());
-        serveCatalog(kApp, fixture("dovel_catalog.json"));
+        serveCatalog(kApp, catalogReply("demo"));
         LocalHttpServer::Reply reply;
         reply.status = c.status;
         reply.body = c.body;
@@ -183,9 +187,9 @@ TEST_F(DovelAssetManagerTest, FailedDownloadReportsFailureAndLeavesNoPart)
 
 TEST_F(DovelAssetManagerTest, StopRemovesOnlyTheDownloadUnderWayAndPassesOn)
 {
-    serveCatalog(kApp, fixture("dovel_catalog.json"));
+    serveCatalog(kApp, catalogReply("demo"));
     LocalHttpServer::Reply slow;
-    slow.body = fixture("dovel_demo.zip");
+    slow.body = fixture("demo", "dovel_demo.zip");
     slow.stallAfter = 10;
     slow.stallMilliseconds = 20000;
     slow.contentType = "application/octet-stream";
@@ -204,6 +208,38 @@ TEST_F(DovelAssetManagerTest, StopRemovesOnlyTheDownloadUnderWayAndPassesOn)
     EXPECT_FALSE(fs::exists(zolt("dovel_demo.zip")));
     EXPECT_FALSE(fs::exists(demoPath()));
     EXPECT_EQ(bus.count(Rururuvo::MID_ReportDovelDemoFailed), 0) << "a cancel is no failure";
+}
+
+// The host's lifecycle drives the demo's queue as it drives the main one:
+// minimised, a demo asked for waits; back, it comes; quitting stops it and
+// leaves no partial file.
+TEST_F(DovelAssetManagerTest, TheLifecycleHoldsAndStopsTheDemoDownload)
+{
+    serveCatalog(kApp, catalogReply("demo"));
+    LocalHttpServer::Reply slow;
+    slow.body = fixture("demo", "dovel_demo.zip");
+    slow.stallAfter = 10;
+    slow.stallMilliseconds = 20000;
+    slow.contentType = "application/octet-stream";
+    server.setReply(downloadPath(kApp) + DovelAssetManager::kAssetName, slow);
+    prepareWithCatalog();
+    HostTestSupport::CountingSurface surface;
+    Rururuvo::FrameLoop loop(surface, [] { return 0.0; });
+    Rururuvo::HostLifecycle lifecycle(loop);
+    lifecycle.setDovelAssetManager(dovel.get());
+
+    lifecycle.enterBackground();
+    send(Rururuvo::MID_DownloadDovelDemo);
+    pumpMainThreadUntil([] { return false; }, 0.3);
+    EXPECT_EQ(requestsStartingWith(downloadPath(kApp)), 0) << "held while minimised";
+    lifecycle.enterForeground();
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return requestsStartingWith(downloadPath(kApp)) > 0; }));
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return fs::exists(zolt("dovel_demo.zip")); }));
+
+    lifecycle.terminate();
+    pumpMainThreadUntil([] { return false; }, 0.3);
+    EXPECT_FALSE(fs::exists(zolt("dovel_demo.zip"))) << "partial file removed";
+    EXPECT_FALSE(fs::exists(demoPath()));
 }
 
 TEST_F(DovelAssetManagerTest, TransitionDoneReturnsToThePackChooserInsteadOfRunningTheDemo)

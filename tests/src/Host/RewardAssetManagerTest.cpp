@@ -28,8 +28,8 @@ protected:
 
     void serveFixture()
     {
-        serveCatalog(kApp, fixture("reward_catalog.json"));
-        serveFile(kApp, "Reward-Pack-1", fixture("reward_pack.zip"));
+        serveCatalog(kApp, catalogReply("reward"));
+        serveFile(kApp, "Reward-Pack-1", fixture("reward", "reward_pack.zip"));
     }
     int catalogRequests() const { return requestsTo(catalogPath(kApp)); }
     int downloads() const { return requestsStartingWith(downloadPath(kApp)); }
@@ -123,7 +123,7 @@ TEST_F(RewardAssetManagerTest, InstalledIsReportedWhateverTheScriptDoes)
 
 TEST_F(RewardAssetManagerTest, FailureReportsTheAssetNameWhenKnown)
 {
-    serveCatalog(kApp, fixture("reward_catalog.json"));
+    serveCatalog(kApp, catalogReply("reward"));
     serveFile(kApp, "Reward-Pack-1", "<html>gone</html>", 404);
     send(Rururuvo::MID_PrepareContentFolder);
     ASSERT_TRUE(pumpMainThreadUntil([&] { return bus.count(Rururuvo::MID_ReportContentDownloadFailed) > 0; }));
