@@ -1,7 +1,7 @@
 // One player session with every online service of the game at once, each
 // played by a local server: the analytics posts, the content update (a good
-// archive installed where the game finds it, a hostile one refused whole)
-// and the cross-sell refresh. The game's frame loop runs all along, and the
+// archive installed where the game finds it, a hostile one refused whole),
+// the reward content and the cross-sell refresh. The game's frame loop runs all along, and the
 // point is that none of it waits on the network or the disk on the main
 // thread: no frame takes longer than the budget, and while the server holds
 // an answer back the frames keep coming.
@@ -14,6 +14,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/ScreensTestSupport.h"
+#include "src/Game/PlayerDatabaseTestSupport.h"
 
 #include "../../XKVAssets/XKVDownloadTestSupport.h"
 
@@ -30,11 +31,13 @@
 #include "Host/ContentUpdateFlow.h"
 #include "Host/CrossSellQuery.h"
 #include "Host/HostMessageIds.h"
+#include "Host/RewardAssetManager.h"
 #include "IO/FileManager.h"
 #include "Math/ScreenCoord.h"
 #include "Network/ReachabilityService.h"
 #include "Network/ServiceSettings.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "Text/TextManager.h"
 #include "Screens/Base/ScreenTypes.h"
 #include "Screens/Base/VLScreen.h"
 #include "Screens/Notifications/HDAssetsNotification.h"
@@ -87,6 +90,7 @@ const char* const kCheckText = "svc-check-7Hq2";
 const std::string kCatalogPath = "/zolt/listassets/qlh-lite-v2";
 const std::string kDownloadPath = "/zolt//downloadasset/qlh-lite-v2/";
 const std::string kCrossSellPath = "/crosssell/";
+const std::string kRewardApp = Rururuvo::RewardAssetManager::kAppName;
 
 std::string analyticsOk()
 {
@@ -213,7 +217,9 @@ protected:
         mGame = std::make_unique<TestSupport::HeadlessGame>(mServices, mSurface, options);
         mContentUpdate = std::make_unique<ContentUpdateFlow>(&mAlerts);
         mCrossSell = std::make_unique<Rururuvo::CrossSellQuery>();
+        mReward = std::make_unique<Rururuvo::RewardAssetManager>();
         mGame->dispatcher->setContentUpdateFlow(mContentUpdate.get());
+        mGame->dispatcher->setRewardAssetManager(mReward.get());
         mGame->dispatcher->setCrossSellQuery(mCrossSell.get());
     }
 
@@ -223,6 +229,7 @@ protected:
         mServer.stop();
         EasyURLCopy::sharedCopier().cancelAllPendingDownloads();
         mGame.reset();
+        mReward.reset();
         mCrossSell.reset();
         mContentUpdate.reset();
         mBus.reset();
@@ -261,6 +268,8 @@ protected:
             mGame->initialiser->initializeGame();
             mContentUpdate->clearInitialReachabilityChecked();
             mContentUpdate->reachabilityStatusChanged();
+            if (mReward->isCreated())
+                mReward->setReachabilityStatus(mContentUpdate->reachabilityStatus());
         });
         mGame->lifecycle->viewDidAppear();
     }
@@ -487,6 +496,7 @@ protected:
     std::unique_ptr<TestSupport::HeadlessGame> mGame;
     std::unique_ptr<ContentUpdateFlow> mContentUpdate;
     std::unique_ptr<Rururuvo::CrossSellQuery> mCrossSell;
+    std::unique_ptr<Rururuvo::RewardAssetManager> mReward;
     std::unique_ptr<ScreensTest::BusRecorder> mBus;
     std::vector<FrameTime> mFrames;
     std::string mStep;
@@ -596,6 +606,33 @@ std::vector<ServiceIntegrationGLTest::Step> ServiceIntegrationGLTest::steps()
              EXPECT_FALSE(fs::exists(mFolder / "user" / "escaped.txt"));
              EXPECT_FALSE(fs::exists(zolt / "Hostile.zip")) << "the refused download is not kept";
              EXPECT_EQ(playerData("ZoltDownloadWasInterrupted"), 1) << "the next start asks again";
+         }},
+        {"reward content",
+         [this] {
+             // The reward service as the stub serves tests/fixtures/asset-service/reward.
+             const std::string catalog = TestSupport::readFixtureText("asset-service/reward/catalog.json");
+             LocalHttpServer::Reply list;
+             list.body = R"({"result": {"data": )" +
+                         catalog.substr(catalog.find('['), catalog.rfind(']') - catalog.find('[') + 1) + "}}";
+             list.contentType = "application/json";
+             mServer.setReply("/zolt/listassets/" + kRewardApp, list);
+             LocalHttpServer::Reply archive;
+             archive.contentType = "application/zip";
+             archive.body = TestSupport::readFixtureText("asset-service/reward/reward_pack.zip");
+             mServer.setReply("/zolt//downloadasset/" + kRewardApp + "/Reward-Pack-1", archive);
+         },
+         [this] {
+             // The main menu's boot asked for the reward content without the
+             // player: it arrives, its script opens the dated reward level
+             // and its texts load.
+             ASSERT_TRUE(framesUntil([&] { return toGame(Rururuvo::MID_ReportRewardContentInstalled) != nullptr; },
+                                     "the reward content"));
+             const fs::path zolt = mFolder / "user" / "Zolt";
+             EXPECT_EQ(foundByTheGame("/Script/Reward_VL.txt"), (zolt / "Reward/Content/Script/Reward_VL.txt").string());
+             const std::vector<std::string> open = Rururuvo::GameSettings::getLevelList();
+             EXPECT_NE(std::find(open.begin(), open.end(), "/Levels/rain_barrel"), open.end())
+                 << "the reward level's window is open";
+             EXPECT_EQ(Torvane::TextManager::getString("REWARD_LEVEL_READY"), "A reward level is waiting!");
          }},
         {"cross-sell",
          [this, signedReply, crossSellFirst] { mServer.setReply(kCrossSellPath, signedReply(crossSellFirst)); },
