@@ -77,6 +77,7 @@ void DesktopHost::_wireAds()
         PlaceholderAdDrawing::draw(ads.client().placeholders(width, height), width, height);
     });
     mLifecycle.setAdPlacement(&ads);
+    mContentUpdate.setNetworkLostHandler([&ads] { ads.hideAds(); });
     // The gate asks its question through the host's modal.
     QJParentalGate::setAlertPresenter(&mAlerts);
 }

@@ -198,7 +198,9 @@ void ContentUpdateFlow::reachabilityStatusChanged()
         if (!mInitialReachabilityChecked && mShouldRequestZoltCatalog)
             requestZoltAssetCatalog();
     }
-    // Banners are hidden by the ad layer itself on this platform: it shows none.
+    // Without a service address nothing was tested, so nothing was lost.
+    if (mReachabilityStatus == 0 && mNetworkLost && !ServiceSettings::get("assets_url").empty())
+        mNetworkLost();
     mInitialReachabilityChecked = true;
 }
 

@@ -3,6 +3,7 @@
 #include "XKVAssetManager.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ public:
 
     // The presenter may be null: then no alert can be shown.
     explicit ContentUpdateFlow(HostAlertPresenter* alerts);
+
+    // Called when a network test finds the network gone: the host hides its
+    // advertisement banners then.
+    void setNetworkLostHandler(std::function<void()> handler) { mNetworkLost = std::move(handler); }
     ~ContentUpdateFlow() override;
     ContentUpdateFlow(const ContentUpdateFlow&) = delete;
     ContentUpdateFlow& operator=(const ContentUpdateFlow&) = delete;
@@ -132,6 +137,7 @@ private:
     bool mBatchFailed = false;
     // Dropped notification events once the flow is gone.
     std::shared_ptr<ContentUpdateFlow*> mAlive;
+    std::function<void()> mNetworkLost;
 };
 
 } // namespace Rururuvo

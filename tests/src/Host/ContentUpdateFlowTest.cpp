@@ -22,6 +22,7 @@
 #include "Screens/Notifications/NotificationSingleton.h"
 #include "Text/TextManager.h"
 #include "Utilities/MainThreadQueue.h"
+#include "Utilities/NotificationCenter.h"
 
 #include <gtest/gtest.h>
 
@@ -342,6 +343,42 @@ TEST_F(ContentUpdateFlowTest, ACheckBeforeTheFirstNetworkAnswerIsAskedWhenItCome
     ASSERT_TRUE(pumpMainThreadUntil([&] { return flow->isDownloadAvailable(); }, 10.0));
     EXPECT_EQ(flow->reachabilityStatus(), 1);
     EXPECT_EQ(catalogRequests(), 1);
+}
+
+// A network test that finds the network gone tells the host (which hides
+// its banners); a reachable one, or none made for want of an address, does not.
+TEST_F(ContentUpdateFlowTest, ANetworkFoundGoneIsReportedToTheHost)
+{
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        bool address;
+        int lost;
+    };
+    const Case cases[] = {
+        {"reachable", EasyReachability::kFlagReachable, true, 0},
+        {"gone", 0, true, 1},
+        {"no service address", 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t flags = c.flags;
+        EasyReachability::setFlagsSource([flags](const std::string&) { return flags; });
+        if (!c.address)
+            ServiceSettings::set("assets_url", "");
+        int lost = 0;
+        flow = std::make_unique<ContentUpdateFlow>(&alerts);
+        flow->setNetworkLostHandler([&lost] { ++lost; });
+        flow->prepareContentFolder();
+        flow->clearInitialReachabilityChecked();
+        flow->reachabilityStatusChanged();
+        // The network service's answer, or a later change, as it notifies them.
+        Torvane::NotificationCenter::post(Torvane::ReachabilityService::kChangedNotification);
+        EXPECT_EQ(lost, c.lost);
+        flow.reset();
+        EasyReachability::sharedReachability().reset();
+        ServiceSettings::set("assets_url", server.url("/zolt"));
+    }
 }
 
 // Whatever breaks an accepted download, the game hears one unsuccessful
