@@ -45,6 +45,15 @@ float scaleFor(const Torvane::BitmapFont& font, float height)
     return height / font.getLineHeight();
 }
 
+// The scale that makes one line of text `height` tall, smaller when the line
+// would be wider than `width`: titles and labels of any language stay inside.
+float fittedScale(const Torvane::BitmapFont& font, const std::string& text, float height, float width)
+{
+    const float scale = scaleFor(font, height);
+    const float drawn = font.measureString(text, scale).x;
+    return drawn > width && drawn > 0.0f ? scale * width / drawn : scale;
+}
+
 bool contains(const Torvane::Rect& rect, const Torvane::Vector2& point)
 {
     return point.x >= rect.position.x && point.x < rect.position.x + rect.size.x && point.y >= rect.position.y &&
@@ -271,8 +280,10 @@ void HostAlertView::draw()
         const float centreX = screen.x / 2.0f;
         float y = parts.panel.position.y + kPadding;
         if (!mCurrent.title.empty()) {
-            batch.drawString(3, font, mCurrent.title, Torvane::Vector2(centreX, y), 0.0f,
-                             scaleFor(*font, kTitleHeight), kText, Torvane::SpriteBatch::JUSTIFY_CENTER);
+            const float scale = fittedScale(*font, mCurrent.title, kTitleHeight, innerWidth());
+            const float shrunk = kTitleHeight - scale * font->getLineHeight();
+            batch.drawString(3, font, mCurrent.title, Torvane::Vector2(centreX, y + shrunk / 2.0f), 0.0f, scale,
+                             kText, Torvane::SpriteBatch::JUSTIFY_CENTER);
             y += kTitleHeight + kGap;
         }
         int lines = 0;
@@ -288,10 +299,12 @@ void HostAlertView::draw()
                              0.0f, fieldScale, kText, Torvane::SpriteBatch::JUSTIFY_CENTER);
         for (size_t i = 0; i < parts.buttons.size(); ++i) {
             const Torvane::Rect& button = parts.buttons[i];
+            const float scale = fittedScale(*font, mCurrent.buttons[i], kTitleHeight, button.size.x - 2.0f * kGap);
+            const float height = scale * font->getLineHeight();
             batch.drawString(3, font, mCurrent.buttons[i],
                              Torvane::Vector2(button.position.x + button.size.x / 2.0f,
-                                              button.position.y + (kButtonHeight - kTitleHeight) / 2.0f),
-                             0.0f, fieldScale, kButtonText, Torvane::SpriteBatch::JUSTIFY_CENTER);
+                                              button.position.y + (kButtonHeight - height) / 2.0f),
+                             0.0f, scale, kButtonText, Torvane::SpriteBatch::JUSTIFY_CENTER);
         }
     }
     batch.flush();

@@ -2,7 +2,12 @@
 
 #include "support/ScreenGLFixture.h"
 
+#include "Graphics/ScreenCapture.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -73,6 +78,50 @@ TEST_F(HostAlertViewGLTest, DrawsOverTheFrameWithItsTextsAndButtons)
                               [](const TestSupport::Pixel& p) { return brightness(p) > 600; }),
                   10);
     }
+}
+
+// A title or a label longer than its place shrinks to fit: drawn with and
+// without its texts, the alert differs only inside the panel's inner width
+// and inside each button.
+TEST_F(HostAlertViewGLTest, LongTitlesAndLabelsStayInsideTheirPlace)
+{
+    const auto drawn = [this](const std::string& title, const std::vector<std::string>& buttons) {
+        HostAlertView view;
+        HostAlertRequest request;
+        request.title = title;
+        request.buttons = buttons;
+        view.showAlert(request);
+        glClearColor(0.0f, 0.8f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        view.draw();
+        return std::make_pair(view.layout(), Torvane::ScreenCapture::readPixels(0, 0, gl().width(), gl().height()));
+    };
+    const std::string longTitle = "Download sharper pictures for every level of the game now?";
+    const auto with = drawn(longTitle, {"Not now, maybe some other day", "Download everything"});
+    const auto without = drawn(" ", {" ", " "});
+    ASSERT_EQ(with.first.buttons.size(), 2u);
+    const Torvane::Rect& panel = with.first.panel;
+    const float inner = 16.0f;  // the panel's padding
+    int changed = 0;
+    int outside = 0;
+    for (int y = 0; y < gl().height(); ++y)
+        for (int x = 0; x < gl().width(); ++x) {
+            const size_t i = (static_cast<size_t>(y) * gl().width() + x) * 4;
+            int difference = 0;
+            for (int c = 0; c < 3; ++c)
+                difference = std::max(difference, std::abs(int(with.second[i + c]) - int(without.second[i + c])));
+            if (difference < 8)
+                continue;
+            ++changed;
+            bool placed = x >= panel.position.x + inner - 2 && x <= panel.position.x + panel.size.x - inner + 2 &&
+                          y >= panel.position.y && y < panel.position.y + 16 + 22 + 4;
+            for (const Torvane::Rect& b : with.first.buttons)
+                placed = placed || (x >= b.position.x - 1 && x <= b.position.x + b.size.x + 1 && y >= b.position.y - 1 &&
+                                    y <= b.position.y + b.size.y + 1);
+            outside += placed ? 0 : 1;
+        }
+    EXPECT_GT(changed, 200) << "the texts were drawn";
+    EXPECT_EQ(outside, 0);
 }
 
 } // namespace
