@@ -27,6 +27,8 @@
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/Particles/FluidParticleSet.h"
 #include "Graphics/Textures/TextureManager.h"
+#include "Host/DovelAssetManager.h"
+#include "Screens/Extras/Screen_DovelDemo.h"
 #include "Host/FrameLoop.h"
 #include "Host/FrameSurface.h"
 #include "Host/GameInitialiser.h"
@@ -177,11 +179,14 @@ protected:
             options.devDir = dev.string();
         }
         mGame = std::make_unique<TestSupport::HeadlessGame>(mServices, mSurface, options);
+        // The demo's manager answers the hub's demo panel, as the desktop host's does.
+        mGame->dispatcher->setDovelAssetManager(&mDovelDemo);
     }
 
     void TearDown() override
     {
         mGame.reset();
+        mDovelDemo.stopAllDownloads();
         const std::string log = mCapture->release();
         mCapture.reset();
         if (HasFailure())
@@ -554,6 +559,7 @@ protected:
     NoServices mServices;
     OffscreenSurface mSurface;
     std::unique_ptr<StderrCapture> mCapture;
+    Rururuvo::DovelAssetManager mDovelDemo;
     std::unique_ptr<TestSupport::HeadlessGame> mGame;
     int32_t mSavedSeverity = 0;
     // Set by the constructor of a test that serves a developer folder.
@@ -796,6 +802,9 @@ TEST_F(WholePathGLTest, LevelsCutScenesTheHubAndTheAddresses)
              auto* level = dynamic_cast<Screen_WaterTest*>(&screen);
              return level && level->mFinalStepDone ? "" : "the level did not load";
          }},
+        // No demo on disk: its panel opens the demo's download page.
+        {"hub's demo panel", {hub, to(ST_Hub), tapOn(Screen_Hub::WN_TEXT_BUTTON + 85), to(ST_DovelDemo)},
+         ST_DovelDemo, inView(Screen_DovelDemo::DOWNLOAD_BUTTON)},
         {"paid edition's advert", {open("rururuvo://screen:ST_Upsell"), to(ST_Upsell)}, ST_Upsell,
          inView(Screen_Upsell::PAGE)},
         {"mystery show",
