@@ -5,9 +5,12 @@
 #include "XKVAssetDownloader.h"
 
 #include "IO/XML/PropertyListValue.h"
+#include "Utilities/NotificationCenter.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace Rururuvo {
 
@@ -61,6 +64,31 @@ struct ContentAssetEntry {
                                : 0;
         entry.known = true;
         return entry;
+    }
+
+    // Hears the download notice `name` for the downloads of one branch only,
+    // while the manager `alive` points at lives; the observer's id goes into
+    // `observers` for stopObserving.
+    template <class Manager>
+    static void observeBranch(std::vector<int>& observers, std::weak_ptr<Manager*> alive, const char* branchKey,
+                              const char* name, void (Manager::*handler)(const XKVAssetDownloadNotification&))
+    {
+        observers.push_back(Torvane::NotificationCenter::addObserver(
+            name, [alive, branchKey, handler](const std::string&, const void* object) {
+                auto manager = alive.lock();
+                if (!manager || !*manager || !object)
+                    return;
+                const auto& notification = *static_cast<const XKVAssetDownloadNotification*>(object);
+                if (isBranch(notification, branchKey))
+                    ((*manager)->*handler)(notification);
+            }));
+    }
+
+    static void stopObserving(std::vector<int>& observers)
+    {
+        for (int id : observers)
+            Torvane::NotificationCenter::removeObserver(id);
+        observers.clear();
     }
 };
 

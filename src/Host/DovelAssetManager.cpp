@@ -326,16 +326,9 @@ void DovelAssetManager::returnFromDemo()
 
 void DovelAssetManager::_observeDownloads()
 {
-    std::weak_ptr<DovelAssetManager*> alive = mAlive;
-    auto observe = [&](const char* name, void (DovelAssetManager::*handler)(const XKVAssetDownloadNotification&)) {
-        mObservers.push_back(NotificationCenter::addObserver(name, [alive, handler](const std::string&, const void* object) {
-            auto manager = alive.lock();
-            if (!manager || !*manager || !object)
-                return;
-            const auto& notification = *static_cast<const XKVAssetDownloadNotification*>(object);
-            if (ContentAssetEntry::isBranch(notification, kBranchKey))
-                ((*manager)->*handler)(notification);
-        }));
+    const std::weak_ptr<DovelAssetManager*> alive = mAlive;
+    const auto observe = [&](const char* name, void (DovelAssetManager::*handler)(const XKVAssetDownloadNotification&)) {
+        ContentAssetEntry::observeBranch(mObservers, alive, kBranchKey, name, handler);
     };
     observe(DownloadProgressUpdateNotification, &DovelAssetManager::_downloadProgress);
     observe(DownloadSucceededNotification, &DovelAssetManager::_downloadSucceeded);
@@ -345,9 +338,7 @@ void DovelAssetManager::_observeDownloads()
 
 void DovelAssetManager::_stopObserving()
 {
-    for (int id : mObservers)
-        NotificationCenter::removeObserver(id);
-    mObservers.clear();
+    ContentAssetEntry::stopObserving(mObservers);
 }
 
 void DovelAssetManager::_downloadProgress(const XKVAssetDownloadNotification& notification)

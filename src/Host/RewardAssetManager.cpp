@@ -219,16 +219,9 @@ void RewardAssetManager::loadRewardTexts()
 
 void RewardAssetManager::_observeDownloads()
 {
-    std::weak_ptr<RewardAssetManager*> alive = mAlive;
-    auto observe = [&](const char* name, void (RewardAssetManager::*handler)(const XKVAssetDownloadNotification&)) {
-        mObservers.push_back(NotificationCenter::addObserver(name, [alive, handler](const std::string&, const void* object) {
-            auto manager = alive.lock();
-            if (!manager || !*manager || !object)
-                return;
-            const auto& notification = *static_cast<const XKVAssetDownloadNotification*>(object);
-            if (ContentAssetEntry::isBranch(notification, kBranchKey))
-                ((*manager)->*handler)(notification);
-        }));
+    const std::weak_ptr<RewardAssetManager*> alive = mAlive;
+    const auto observe = [&](const char* name, void (RewardAssetManager::*handler)(const XKVAssetDownloadNotification&)) {
+        ContentAssetEntry::observeBranch(mObservers, alive, kBranchKey, name, handler);
     };
     observe(DownloadSucceededNotification, &RewardAssetManager::_downloadSucceeded);
     observe(DownloadFailedNotification, &RewardAssetManager::_downloadFailed);
@@ -236,9 +229,7 @@ void RewardAssetManager::_observeDownloads()
 
 void RewardAssetManager::_stopObserving()
 {
-    for (int id : mObservers)
-        NotificationCenter::removeObserver(id);
-    mObservers.clear();
+    ContentAssetEntry::stopObserving(mObservers);
 }
 
 void RewardAssetManager::_downloadSucceeded(const XKVAssetDownloadNotification& notification)
