@@ -3,6 +3,7 @@
 // palette and a save that lands in the folder and comes back on reload.
 
 #include "src/Host/HeadlessHostDoubles.h"
+#include "support/AgeGateFinger.h"
 #include "support/GameProcessState.h"
 #include "support/HeadlessGame.h"
 #include "support/HeadlessGL.h"
@@ -165,14 +166,7 @@ protected:
         auto* gate = dynamic_cast<Rururuvo::VLScreen*>(top());
         const Vector2 point = gate->mWidgetMgr->getWidget(kAgeDrum)->getWorldPosition();
         const Vector2 drum(point.x / Torvane::ScreenCoord::sScreenSize.x, point.y / Torvane::ScreenCoord::sScreenSize.y);
-        Torvane::ScreenManager::touchDown(0, drum);
-        frames(1);
-        for (int step = 1; step <= 10; ++step) {
-            Torvane::ScreenManager::touchMoved(0, drum + Vector2(0.0f, 0.02f * step),
-                                               drum + Vector2(0.0f, 0.02f * (step - 1)));
-            frames(1);
-        }
-        Torvane::ScreenManager::touchUp(0, drum + Vector2(0.0f, 0.2f));
+        TestSupport::spinAgeDrum(drum, [this](int n) { frames(n); });
         frames(120);
         ASSERT_TRUE(tap(kAgeConfirm));
         ASSERT_TRUE(reach(Rururuvo::ST_MainMenu));

@@ -9,6 +9,7 @@
 #include "src/Screens/Level/PlaythroughScript.h"
 #include "Torvane/Graphics/TextureTestSupport.h"
 #include "src/Host/HeadlessHostDoubles.h"
+#include "support/AgeGateFinger.h"
 #include "support/GameProcessState.h"
 #include "support/HeadlessGame.h"
 #include "support/HeadlessGL.h"
@@ -277,14 +278,7 @@ protected:
         ASSERT_TRUE(reach(Rururuvo::ST_AgeGate));
         Torvane::Vector2 drum;
         ASSERT_TRUE(widgetAt(kAgeDrum, drum)) << "the age gate has no age drum";
-        Torvane::ScreenManager::touchDown(0, drum);
-        frames(1);
-        for (int step = 1; step <= 10; ++step) {
-            Torvane::ScreenManager::touchMoved(0, drum + Torvane::Vector2(0.0f, 0.02f * step),
-                                               drum + Torvane::Vector2(0.0f, 0.02f * (step - 1)));
-            frames(1);
-        }
-        Torvane::ScreenManager::touchUp(0, drum + Torvane::Vector2(0.0f, 0.2f));
+        TestSupport::spinAgeDrum(drum, [this](int n) { frames(n); });
         frames(120);
         ASSERT_TRUE(tap(kAgeConfirm));
     }

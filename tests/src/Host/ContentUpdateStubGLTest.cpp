@@ -5,6 +5,7 @@
 
 #include "Torvane/Graphics/TextureTestSupport.h"
 #include "src/Host/HeadlessHostDoubles.h"
+#include "support/AgeGateFinger.h"
 #include "support/GameProcessState.h"
 #include "support/HeadlessGame.h"
 #include "support/HeadlessGL.h"
@@ -247,14 +248,7 @@ TEST_F(ContentUpdateStubGLTest, OfferedAskedDownloadedAndTheNewTitleDrawn)
     frames(60);
     Torvane::Vector2 drum;
     ASSERT_TRUE(widgetAt(topWidgets(), kAgeDrum, drum));
-    Torvane::ScreenManager::touchDown(0, drum);
-    frames(1);
-    for (int step = 1; step <= 10; ++step) {
-        Torvane::ScreenManager::touchMoved(0, drum + Torvane::Vector2(0.0f, 0.02f * step),
-                                           drum + Torvane::Vector2(0.0f, 0.02f * (step - 1)));
-        frames(1);
-    }
-    Torvane::ScreenManager::touchUp(0, drum + Torvane::Vector2(0.0f, 0.2f));
+    TestSupport::spinAgeDrum(drum, [this](int n) { frames(n); });
     frames(120);
     Torvane::Vector2 confirm;
     ASSERT_TRUE(widgetAt(topWidgets(), kAgeConfirm, confirm));

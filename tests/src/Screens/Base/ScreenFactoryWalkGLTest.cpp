@@ -6,6 +6,7 @@
 
 #include "Torvane/Graphics/TextureTestSupport.h"
 #include "src/Host/HeadlessHostDoubles.h"
+#include "support/AgeGateFinger.h"
 #include "support/GameProcessState.h"
 #include "support/HeadlessGame.h"
 #include "support/HeadlessGL.h"
@@ -210,14 +211,7 @@ protected:
         if (!drum)
             return ::testing::AssertionFailure() << "the age gate has no drum";
         const Torvane::Vector2 at = fraction(drum);
-        Torvane::ScreenManager::touchDown(0, at);
-        frames(1);
-        for (int step = 1; step <= 10; ++step) {
-            Torvane::ScreenManager::touchMoved(0, at + Torvane::Vector2(0.0f, 0.02f * step),
-                                               at + Torvane::Vector2(0.0f, 0.02f * (step - 1)));
-            frames(1);
-        }
-        Torvane::ScreenManager::touchUp(0, at + Torvane::Vector2(0.0f, 0.2f));
+        TestSupport::spinAgeDrum(at, [this](int n) { frames(n); });
         frames(120);
         Torvane::Widget* confirm = widget(23);
         if (!confirm)
