@@ -352,6 +352,11 @@ void World::draw(SpriteBatch* batch, Vector2 cameraPosition, Vector2 cameraSize,
     if ((flags & 2) && mFluids)
         mFluids->draw(*batch, cameraPosition, cameraSize);
     moveDepth(0.1f);
+    // Every part from here on lies nearer than all drawn before it, and each
+    // nearer than the one before: the test would pass every fragment, so the
+    // rasteriser is spared the depth reads and writes (the coal glows alone
+    // cover the screen many times over).
+    glDisable(GL_DEPTH_TEST);
 
     if (flags & 8) {
         setNormalBlending();
