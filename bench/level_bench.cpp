@@ -79,6 +79,8 @@ int gWarmUpFrames = kWarmUpFrames;
 double timeOneLoad(const std::string& level)
 {
     Torvane::TextureManager::reset();
+    // As the game loads them: without them no texture is premultiplied.
+    Torvane::TextureManager::getManager()->loadTextureSettings("/Data/textureSettings.xml");
     Torvane::CurveManager::reset();
     Torvane::WidgetHelper::reset();
     Torvane::CharacterManager::reset();
@@ -243,6 +245,7 @@ int main(int argc, char** argv)
     Torvane::GraphicsGL::setViewport(0, 0, width, height);
     Torvane::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(CONTENT_DIR, 1);
+    Torvane::TextureManager::getManager()->loadTextureSettings("/Data/textureSettings.xml");
     Torvane::PlatformManager::getInstancePtr()->mMemoryClass = 1024;
     Torvane::ScreenCoord::sScreenSize = Torvane::Vector2(320.0f, 480.0f);
     Rururuvo::GameSettings::loadFluidTextures();

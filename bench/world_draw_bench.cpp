@@ -130,6 +130,8 @@ int main(int argc, char** argv)
     Torvane::GraphicsGL::setViewport(0, 0, kWidth, kHeight);
 
     Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(CONTENT_DIR, 1);
+    // As the game loads them: without them no texture is premultiplied.
+    Torvane::TextureManager::getManager()->loadTextureSettings("/Data/textureSettings.xml");
     Torvane::PlatformManager::getInstancePtr()->mMemoryClass = 1024;
     Torvane::ScreenCoord::sScreenSize = Vector2(static_cast<float>(kWidth), static_cast<float>(kHeight));
     Rururuvo::GameSettings::TargetFramerate = 1;
