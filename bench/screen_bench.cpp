@@ -11,8 +11,11 @@
 // of line so that callgrind can count it alone:
 // LP_NUM_THREADS=0 valgrind --tool=callgrind --collect-atstart=no
 // --toggle-collect='*runOneFrame*' screen_bench --frames 10
+// With --png FILE the last timed frame is saved, so that pictures can be
+// compared (bench/png_diff.py); "both" saves two, the screen's name put
+// before the extension (FILE-age-gate.png, FILE-menu.png).
 //
-//   screen_bench [age-gate|menu|both] [--frames N] [--warm-up N]
+//   screen_bench [age-gate|menu|both] [--frames N] [--warm-up N] [--png FILE]
 
 #include "src/Host/HeadlessHostDoubles.h"
 #include "support/GameProcessState.h"
@@ -31,6 +34,7 @@
 #include "Screens/Menus/Screen_MainMenu.h"
 #include "Sound/SoundManager.h"
 #include "Utilities/Logger.h"
+#include "Utilities/Random.h"
 
 #include <algorithm>
 #include <chrono>
@@ -99,7 +103,19 @@ bool settleOn(unsigned int name)
     return false;
 }
 
-void timeFrames(const char* what, int frames, int warmUp)
+// FILE of --png for a single screen, FILE-what.ext for both.
+std::string picturePath(const std::string& png, bool both, const char* what)
+{
+    if (png.empty() || !both)
+        return png;
+    const size_t dot = png.rfind('.');
+    const size_t slash = png.rfind('/');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string stem = hasExtension ? png.substr(0, dot) : png;
+    return stem + "-" + what + (hasExtension ? png.substr(dot) : std::string(".png"));
+}
+
+void timeFrames(const char* what, int frames, int warmUp, const std::string& png)
 {
     for (int frame = 0; frame < warmUp; ++frame)
         runUntimedFrame();
@@ -120,6 +136,8 @@ void timeFrames(const char* what, int frames, int warmUp)
                 what, kWidth, kHeight, mean, times[times.size() / 2],
                 times[std::min(times.size() - 1, times.size() * 95 / 100)], times.back(), cpu, frames,
                 kGoalMilliseconds);
+    if (!png.empty() && !TestSupport::HeadlessGL::instance().savePNG(png))
+        std::fprintf(stderr, "screen_bench: cannot write %s\n", png.c_str());
 }
 
 } // namespace
@@ -129,11 +147,14 @@ int main(int argc, char** argv)
     std::string mode = "both";
     int frames = 300;
     int warmUp = 60;
+    std::string png;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
             frames = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--warm-up") == 0 && i + 1 < argc)
             warmUp = std::max(0, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc)
+            png = argv[++i];
         else
             mode = argv[i];
     }
@@ -179,6 +200,8 @@ int main(int argc, char** argv)
         };
         Rururuvo::GameInitialiser initialiser(setup, loop, lifecycle);
         initialiser.initializeGame();
+        // The start seeds from the clock; a fixed seed makes the saved pictures comparable.
+        Torvane::Random::seed(1);
 
         // A fresh folder has no age: the booted menu puts the gate over itself.
         if (!settleOn(Rururuvo::ST_AgeGate)) {
@@ -186,7 +209,7 @@ int main(int argc, char** argv)
             status = 1;
         } else {
             if (mode != "menu")
-                timeFrames("age-gate", frames, warmUp);
+                timeFrames("age-gate", frames, warmUp, picturePath(png, mode == "both", "age-gate"));
             if (mode != "age-gate") {
                 // What the gate's confirm does with an age given.
                 Rururuvo::Screen_AgeGate::storeAge(30);
@@ -197,7 +220,7 @@ int main(int argc, char** argv)
                                  kMaxFrames);
                     status = 1;
                 } else {
-                    timeFrames("menu", frames, warmUp);
+                    timeFrames("menu", frames, warmUp, picturePath(png, mode == "both", "menu"));
                 }
             }
         }

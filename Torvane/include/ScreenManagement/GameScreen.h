@@ -40,6 +40,11 @@ public:
     // True keeps a touch or reading from the screens below this one.
     virtual bool consumesInput();
     virtual void notifyTransitionPhaseChange(unsigned int phase);
+    // The screen layer in whose draw this screen, before anything else it
+    // draws there, paints every pixel of the view opaquely; -1 when it does
+    // not. The screens below it are then not drawn in that layer nor in any
+    // before it: nothing of theirs would show.
+    virtual int coveringLayer() const;
 
     uint32_t mName;
     // Set by a screen that has asked to be popped; repeated back presses are

@@ -5,6 +5,7 @@
 #include "Utilities/Callback.h"
 #include "Utilities/PropertyList.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -125,6 +126,9 @@ public:
     // screen at the next update, at most once.
     static bool mBackKeyPressed;
     static uint32_t mCurrentTransitionPhase;
+    // Leaves out what a covering screen hides (GameScreen::coveringLayer);
+    // off draws every screen in every layer, for comparing pictures.
+    static bool mSkipCoveredScreens;
 
 private:
     static void _queue(uint32_t operation, uint32_t count, uint32_t name, const PropertyList& properties,
@@ -137,6 +141,9 @@ private:
     static void _removeTop();
     static void _updateTransitions(float elapsedSec, GameScreen* top);
     static void _dispatchTouch(uint32_t event, int fingerId, Vector2 position, Vector2 previousPosition);
+    // The lowest screen of the stack whose drawing in this layer can show:
+    // the topmost one covering the view in it or a later layer, else 0.
+    static size_t _firstVisibleScreen(int layer);
 
     // While a flush runs, the index of the first operation not yet applied.
     static bool sFlushing;

@@ -37,4 +37,9 @@ bool GameScreen::consumesInput()
 
 void GameScreen::notifyTransitionPhaseChange(unsigned int) {}
 
+int GameScreen::coveringLayer() const
+{
+    return -1;
+}
+
 } // namespace Torvane

@@ -40,6 +40,7 @@ SharedPtr<Callback> ScreenManager::mPreDrawCallback;
 SharedPtr<Callback> ScreenManager::mPostDrawCallback;
 SharedPtr<Callback> ScreenManager::mTouchFirstResponderCallback;
 int ScreenManager::mLayerCount = 1;
+bool ScreenManager::mSkipCoveredScreens = true;
 bool ScreenManager::mBackKeyPressed = false;
 uint32_t ScreenManager::mCurrentTransitionPhase = Transition::TP_NONE;
 bool ScreenManager::sFlushing = false;
@@ -205,7 +206,7 @@ void ScreenManager::draw(unsigned int mode)
 
     if (mode & DM_SCREENS)
         for (int layer = 0; layer < mLayerCount; ++layer)
-            for (size_t i = 0; i < mScreenStack.size(); ++i)
+            for (size_t i = _firstVisibleScreen(layer); i < mScreenStack.size(); ++i)
                 mScreenStack[i]->draw(layer);
 
     // Last first, so the phase-driving transition ends up on top.
@@ -215,6 +216,16 @@ void ScreenManager::draw(unsigned int mode)
 
     if ((mode & DM_POST_DRAW) && mPostDrawCallback.get())
         mPostDrawCallback->invoke(nullptr);
+}
+
+size_t ScreenManager::_firstVisibleScreen(int layer)
+{
+    if (!mSkipCoveredScreens)
+        return 0;
+    for (size_t i = mScreenStack.size(); i > 0; --i)
+        if (mScreenStack[i - 1]->coveringLayer() >= layer)
+            return i - 1;
+    return 0;
 }
 
 void ScreenManager::touchDown(int fingerId, Vector2 position)
@@ -288,6 +299,7 @@ void ScreenManager::reset()
     mPostDrawCallback.reset();
     mTouchFirstResponderCallback.reset();
     mLayerCount = 1;
+    mSkipCoveredScreens = true;
     mBackKeyPressed = false;
     mCurrentTransitionPhase = Transition::TP_NONE;
     sFlushing = false;

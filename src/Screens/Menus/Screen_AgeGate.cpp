@@ -208,6 +208,12 @@ void Screen_AgeGate::draw(int layer)
     SettingsPageSlide::drawPage(layer, *mWidgetMgr, mSpriteBatch);
 }
 
+int Screen_AgeGate::coveringLayer() const
+{
+    // At first start the gate stands over the whole main menu, which need not be drawn.
+    return SettingsPageSlide::backgroundCoversView(*mWidgetMgr) ? 1 : -1;
+}
+
 void Screen_AgeGate::handleEvent(int widgetId, const Torvane::Widget::WidgetActionRet& ret, Torvane::Widget*)
 {
     switch (widgetId) {

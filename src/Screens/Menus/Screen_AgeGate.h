@@ -26,6 +26,7 @@ public:
     void regainedTop() override;
     void update(float elapsed, bool isTop) override;
     void draw(int layer) override;
+    int coveringLayer() const override;
     void loadPropertyList(const Torvane::PropertyList& properties) override;
     void backKeyPressed() override;
     void handleEvent(int widgetId, const Torvane::Widget::WidgetActionRet& ret, Torvane::Widget* widget) override;

@@ -4,6 +4,7 @@
 #include "Graphics/BitmapFont.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
+#include "Graphics/Textures/Texture.h"
 #include "Math/CurveManager.h"
 #include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
@@ -134,6 +135,22 @@ void SettingsPageSlide::drawPage(int layer, Torvane::WidgetManager& widgets, Tor
         return;
     VLScreen::setScreenProjection();
     VLScreen::drawWidgetLayers(widgets, batch);
+}
+
+bool SettingsPageSlide::backgroundCoversView(Torvane::WidgetManager& widgets)
+{
+    auto* background = dynamic_cast<Torvane::Widget_Label*>(widgets.getWidget(0));
+    if (!background || !background->mVisible || background->getLayer() != 0 || !background->mBGTexture ||
+        background->mBGColor.a != 255 || background->_getAngle() != 0.0f)
+        return false;
+    const Torvane::Texture& texture = *background->mBGTexture;
+    if (texture.name_ == Torvane::NO_TEXTURE || !texture.opaque_)
+        return false;
+    const Torvane::Vector2 half = background->getSize() * 0.5f;
+    const Torvane::Vector2 centre = background->getWorldPosition() + background->mDrawOffset * 2.0f;
+    const Torvane::Vector2& screen = Torvane::ScreenCoord::sScreenSize;
+    return centre.x - half.x <= 0.0f && centre.y - half.y <= 0.0f && centre.x + half.x >= screen.x &&
+           centre.y + half.y >= screen.y;
 }
 
 float SettingsPageSlide::textScale(const Torvane::BitmapFont& font)

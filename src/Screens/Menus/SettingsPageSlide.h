@@ -60,6 +60,10 @@ public:
 
     // Nothing on screen layer 0; the widgets of the page on every other one.
     static void drawPage(int layer, Torvane::WidgetManager& widgets, Torvane::SpriteBatch& batch);
+    // Whether drawPage, in its first pass, paints every pixel of the view
+    // opaquely: widget 0 is a visible, unturned label of widget layer 0 with
+    // a loaded opaque texture at full alpha, spanning the whole screen.
+    static bool backgroundCoversView(Torvane::WidgetManager& widgets);
     // Scale of wrapped page texts: grows with the screen width from 320 to
     // twice that size at 768 and wider.
     static float textScale(const Torvane::BitmapFont& font);

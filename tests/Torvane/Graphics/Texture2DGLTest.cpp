@@ -96,6 +96,32 @@ TEST_F(Texture2DTest, PNGIsPaddedToPowerOfTwoWithTransparentBlack)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// Opaque means that a quad of the texture hides what is beneath: padding
+// and a single translucent texel count as much as an alpha channel.
+TEST_F(Texture2DTest, OnlyATextureWithFullAlphaInEveryTexelIsOpaque)
+{
+    std::vector<uint8_t> oneTranslucent = quadrants(64, 32);
+    oneTranslucent[4 * 100 + 3] = 254;
+    const struct {
+        const char* name;
+        int w;
+        int h;
+        std::vector<uint8_t> rgba;
+        bool opaque;
+    } cases[] = {
+        {"/Textures/whole.png", 64, 32, quadrants(64, 32), true},
+        {"/Textures/translucent.png", 64, 32, oneTranslucent, false},
+        {"/Textures/padded.png", 60, 32, quadrants(60, 32), false},
+    };
+    for (const auto& c : cases) {
+        addPNG(c.name, c.w, c.h, c.rgba);
+        LoadRecorder recorder;
+        SharedPtr<Texture> texture = load(c.name, recorder);
+        ASSERT_NE(texture->name_, Torvane::NO_TEXTURE) << c.name;
+        EXPECT_EQ(texture->opaque_, c.opaque) << c.name;
+    }
+}
+
 TEST_F(Texture2DTest, SettingsConvertPixelsBeforeUpload)
 {
     struct Case {

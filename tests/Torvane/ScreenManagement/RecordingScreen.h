@@ -23,7 +23,8 @@ inline void record(unsigned int name, const std::string& call)
 
 // A screen that records its calls. Its behaviour comes from its property
 // list, as a real screen's would: "poppable" 0, "updateBelow" 0 and
-// "passInput" 1 change the flags, "pushOnEnter" queues a push from enter().
+// "passInput" 1 change the flags, "pushOnEnter" queues a push from enter(),
+// "covers" is its covering layer.
 class RecordingScreen : public Torvane::GameScreen {
 public:
     explicit RecordingScreen(unsigned int name) : GameScreen(name) {}
@@ -38,6 +39,8 @@ public:
             mUpdateBelow = value->asInt() != 0;
         if (const Torvane::Property* value = properties.getValueForKey("passInput"))
             mPassInput = value->asInt() != 0;
+        if (const Torvane::Property* value = properties.getValueForKey("covers"))
+            mCoveringLayer = value->asInt();
         if (const Torvane::Property* value = properties.getValueForKey("pushOnEnter"))
             mPushOnEnter = static_cast<unsigned int>(value->asInt());
     }
@@ -64,6 +67,7 @@ public:
     {
         record(mName, "accel(" + _number(x) + "," + _number(y) + "," + _number(z) + ")");
     }
+    int coveringLayer() const override { return mCoveringLayer; }
     bool consumesInput() override { return mPassInput ? false : GameScreen::consumesInput(); }
     void notifyTransitionPhaseChange(unsigned int phase) override { record(mName, "phase" + std::to_string(phase)); }
 
@@ -73,6 +77,7 @@ private:
     static std::string _touch(int finger, Torvane::Vector2 p) { return "#" + std::to_string(finger) + _point(p); }
 
     bool mPassInput = false;
+    int mCoveringLayer = -1;
     unsigned int mPushOnEnter = 0;
 };
 

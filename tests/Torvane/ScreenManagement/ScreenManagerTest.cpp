@@ -365,6 +365,40 @@ TEST_F(ScreenManagerTest, UpdateRunsFromTheTopWhileScreensLetThrough)
     EXPECT_THAT(callLog(), IsEmpty());
 }
 
+TEST_F(ScreenManagerTest, ACoveringScreenHidesTheScreensBelowUpToItsCoveringLayer)
+{
+    ScreenManager::mLayerCount = 3;
+    const struct {
+        int lowerCovers;
+        int upperCovers;
+        std::vector<std::string> drawn;
+    } cases[] = {
+        {-1, -1, {"1:draw0", "2:draw0", "3:draw0", "1:draw1", "2:draw1", "3:draw1", "1:draw2", "2:draw2", "3:draw2"}},
+        // Below the cover only the layers drawn after it.
+        {-1, 1, {"3:draw0", "3:draw1", "1:draw2", "2:draw2", "3:draw2"}},
+        {-1, 2, {"3:draw0", "3:draw1", "3:draw2"}},
+        // The higher cover hides more; the lower one still hides its own.
+        {2, 0, {"3:draw0", "2:draw1", "3:draw1", "2:draw2", "3:draw2"}},
+        {0, 2, {"3:draw0", "3:draw1", "3:draw2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lowerCovers) + " " + std::to_string(c.upperCovers));
+        ScreenManager::reset();
+        ScreenManager::mLayerCount = 3;
+        ScreenManager::addScreenLoader(
+            SharedPtr<Callback>(new Callback(&ScreenTestSupport::loadRecordingScreen)), 50);
+        stack({{1, PropertyList()}, {2, flag("covers", c.lowerCovers)}, {3, flag("covers", c.upperCovers)}});
+        callLog().clear();
+        ScreenManager::draw(ScreenManager::DM_SCREENS);
+        EXPECT_EQ(callLog(), c.drawn);
+
+        callLog().clear();
+        ScreenManager::mSkipCoveredScreens = false;
+        ScreenManager::draw(ScreenManager::DM_SCREENS);
+        EXPECT_EQ(callLog().size(), 9u) << "every screen in every layer";
+    }
+}
+
 TEST_F(ScreenManagerTest, CallbacksFrameTheScreensUpdateAndDraw)
 {
     static std::vector<std::string>* sLog = nullptr;

@@ -45,6 +45,8 @@ public:
 
     // Whether red, green and blue are equal in every pixel.
     static bool isGrey(const uint8_t* rgba, size_t pixelCount);
+    // Whether every pixel has an alpha of 255.
+    static bool isOpaque(const uint8_t* rgba, size_t pixelCount);
     // Rewrites RGBA pixels, in place, as pairs of luminance (red) and alpha
     // bytes at the front of the buffer.
     static void packLuminanceAlpha(uint8_t* rgba, size_t pixelCount);

@@ -63,6 +63,9 @@ public:
     Vector2 contentSize_;
     Vector2 offset_;
     uint32_t flags_;
+    // Every texel of the GL texture, padding included, has full alpha: a
+    // quad of it drawn with full alpha hides what is beneath.
+    bool opaque_;
     SharedPtr<std::vector<Color>> imageBuffer_;
     TextureType textureType_;
 

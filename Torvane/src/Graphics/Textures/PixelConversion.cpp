@@ -133,6 +133,14 @@ bool PixelConversion::isGrey(const uint8_t* rgba, size_t pixelCount)
     return true;
 }
 
+bool PixelConversion::isOpaque(const uint8_t* rgba, size_t pixelCount)
+{
+    for (size_t i = 0; i < pixelCount; ++i)
+        if (rgba[4 * i + 3] != 255)
+            return false;
+    return true;
+}
+
 void PixelConversion::packLuminanceAlpha(uint8_t* rgba, size_t pixelCount)
 {
     // Pair i lands at byte 2i, never past pixel i's own bytes at 4i.

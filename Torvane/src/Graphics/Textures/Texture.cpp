@@ -4,7 +4,7 @@ namespace Torvane {
 
 Texture::Texture(const std::string& fileName, TextureSettings settings, TextureType type)
     : fileName_(fileName), settings_(settings), name_(NO_TEXTURE), width_(0), height_(0), flags_(0),
-      textureType_(type)
+      opaque_(false), textureType_(type)
 {
 }
 

@@ -366,6 +366,8 @@ void Texture2D::_fileLoaded(void* data)
     const uint32_t potH = PixelConversion::nextPowerOfTwo(static_cast<uint32_t>(h));
     const size_t texels = static_cast<size_t>(potW) * potH;
     bool luminanceAlpha = false;
+    // Without an alpha channel in GL memory every texel is opaque.
+    bool opaque = sourceFormat_ != SF_PVR && settings_.colorspace == TIMC_R5G6B5;
     if (decoded) {
         // Most content is already power-of-two RGBA: converted where it was
         // decoded, without a second copy of the image.
@@ -380,6 +382,8 @@ void Texture2D::_fileLoaded(void* data)
             decoded.reset();
             prepared = converted.data();
         }
+        if (settings_.colorspace == TIMC_R8G8B8A8)
+            opaque = PixelConversion::isOpaque(prepared, texels);
         // Grey pictures (font pages, greyscaled art) lose nothing as
         // luminance and alpha, at half the GL memory.
         if (upload && !keep && settings_.colorspace == TIMC_R8G8B8A8 && PixelConversion::isGrey(prepared, texels)) {
@@ -409,6 +413,7 @@ void Texture2D::_fileLoaded(void* data)
             glBytes_ = texels * uploadLevelZero(potW, potH, settings_.colorspace, luminanceAlpha, pixels);
         }
         contentSize_ = Vector2(static_cast<float>(w), static_cast<float>(h));
+        opaque_ = opaque;
         width_ = potW;
         height_ = potH;
         maxUV_ = Vector2(static_cast<float>(w) / potW, static_cast<float>(h) / potH);
