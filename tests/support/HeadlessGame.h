@@ -35,6 +35,9 @@ public:
         double step = 1.0 / 60.0;
         // The fixed links of Data/links.csv, as the desktop host loads them.
         bool loadLinks = false;
+        // The view in pixels.
+        int viewWidth = 320;
+        int viewHeight = 480;
     };
 
     HeadlessGame(Rururuvo::HostServices& services, Rururuvo::FrameSurface& surface, const Options& options)
@@ -49,6 +52,8 @@ public:
         setup.contentDir = CONTENT_DIR;
         setup.libraryDir = options.libraryDir;
         setup.devDir = options.devDir;
+        setup.viewWidth = options.viewWidth;
+        setup.viewHeight = options.viewHeight;
         setup.environment = [](const char*) -> const char* { return nullptr; };
         setup.beforeMainMenu = [] {
             Torvane::SoundManager::sOutput = Torvane::AUDIO_OUTPUT_NOSOUND;

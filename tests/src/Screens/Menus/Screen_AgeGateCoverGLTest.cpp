@@ -5,18 +5,11 @@
 #include "Torvane/Graphics/TextureTestSupport.h"
 #include "src/Host/HeadlessHostDoubles.h"
 #include "support/GameProcessState.h"
+#include "support/HeadlessGame.h"
 #include "support/HeadlessGL.h"
 
-#include "Game/GameSettings.h"
-#include "Host/FrameLoop.h"
-#include "Host/GameInitialiser.h"
-#include "Host/HostLifecycle.h"
-#include "Host/HostMessageDispatcher.h"
-#include "Host/RururuvoMessageForwarder.h"
 #include "ScreenManagement/ScreenManager.h"
-#include "Screens/Base/ScreenLoader.h"
 #include "Screens/Base/ScreenTypes.h"
-#include "Sound/SoundManager.h"
 #include "Utilities/Logger.h"
 #include "Utilities/Random.h"
 
@@ -51,37 +44,18 @@ protected:
         fs::remove_all(mFolder);
         fs::create_directories(mFolder);
 
-        mDispatcher = std::make_unique<Rururuvo::HostMessageDispatcher>(mServices,
-                                                                        Rururuvo::HostMessageDispatcher::BuildInfo());
-        mLoop = std::make_unique<Rururuvo::FrameLoop>(mSurface, [] { return 0.0; });
-        mLifecycle = std::make_unique<Rururuvo::HostLifecycle>(*mLoop);
-        Rururuvo::GameInitialiser::Setup setup;
-        setup.contentDir = CONTENT_DIR;
-        setup.libraryDir = mFolder.string();
-        setup.viewWidth = targetWidth();
-        setup.viewHeight = targetHeight();
-        setup.environment = [](const char*) -> const char* { return nullptr; };
-        setup.createMessageBridge = [this] {
-            mForwarder = std::make_unique<Rururuvo::RururuvoMessageForwarder>(mDispatcher.get());
-        };
-        setup.beforeMainMenu = [] {
-            Torvane::SoundManager::sOutput = Torvane::AUDIO_OUTPUT_NOSOUND;
-            Torvane::SoundManager::getInstancePtr()->init("/Audio/sounds.xml", 16000);
-            Rururuvo::ScreenLoader::install();
-        };
-        mInitialiser = std::make_unique<Rururuvo::GameInitialiser>(setup, *mLoop, *mLifecycle);
-        mInitialiser->initializeGame();
+        TestSupport::HeadlessGame::Options options;
+        options.libraryDir = mFolder.string();
+        options.viewWidth = targetWidth();
+        options.viewHeight = targetHeight();
+        mGame = std::make_unique<TestSupport::HeadlessGame>(mServices, mSurface, options);
+        mGame->initialiser->initializeGame();
         Torvane::Random::seed(3);
     }
 
     void TearDown() override
     {
-        ScreenManager::reset();
-        mForwarder.reset();
-        mInitialiser.reset();
-        mLifecycle.reset();
-        mLoop.reset();
-        mDispatcher.reset();
+        mGame.reset();
         TestSupport::resetGameProcessState();
         fs::remove_all(mFolder);
         Torvane::Logger::mMinimalSeverityToLog = mSavedSeverity;
@@ -109,11 +83,7 @@ protected:
     fs::path mFolder;
     HostTestSupport::NoServices mServices;
     HostTestSupport::OffscreenSurface mSurface;
-    std::unique_ptr<Rururuvo::HostMessageDispatcher> mDispatcher;
-    std::unique_ptr<Rururuvo::FrameLoop> mLoop;
-    std::unique_ptr<Rururuvo::HostLifecycle> mLifecycle;
-    std::unique_ptr<Rururuvo::GameInitialiser> mInitialiser;
-    std::unique_ptr<Rururuvo::RururuvoMessageForwarder> mForwarder;
+    std::unique_ptr<TestSupport::HeadlessGame> mGame;
 };
 
 // From the fade that brings the gate in, through its page sliding in, to the
