@@ -85,9 +85,12 @@ void FluidDrawRegion::reset()
     mTileColumns = (std::max(0, mWidth) + kTilePixels - 1) / kTilePixels;
     mTileRows = (std::max(0, mHeight) + kTilePixels - 1) / kTilePixels;
     mTileFrames.assign(static_cast<size_t>(mTileColumns) * static_cast<size_t>(mTileRows), 0u);
+    // What the target holds is not known any more: as if the fluid had been everywhere.
+    mEverTiles.assign(mTileFrames.size(), 1);
     mFrameNumber = 0;
     mPassRects.assign(1, mPassRect);
     mCompositeRects.assign(1, mCompositeRect);
+    mEverRects.assign(1, mPassRect);
 }
 
 void FluidDrawRegion::addFrame(const PixelRect& touched, int width, int height, bool trail)
@@ -98,10 +101,14 @@ void FluidDrawRegion::addFrame(const PixelRect& touched, int width, int height, 
 void FluidDrawRegion::addFrame(const std::vector<PixelRect>& touched, int width, int height, bool trail)
 {
     if (width != mWidth || height != mHeight || trail != mTrail) {
+        const bool resized = width != mWidth || height != mHeight;
         mWidth = width;
         mHeight = height;
         mTrail = trail;
         reset();
+        // A target of a new size is a new one, made clear.
+        if (resized)
+            std::fill(mEverTiles.begin(), mEverTiles.end(), 0);
     }
     PixelRect all;
     ++mFrameNumber;
@@ -115,8 +122,10 @@ void FluidDrawRegion::addFrame(const std::vector<PixelRect>& touched, int width,
             continue;
         all = unite(all, PixelRect{x0, y0, x1 - x0, y1 - y0});
         for (int ty = y0 / kTilePixels; ty <= (y1 - 1) / kTilePixels; ++ty) {
-            for (int tx = x0 / kTilePixels; tx <= (x1 - 1) / kTilePixels; ++tx)
+            for (int tx = x0 / kTilePixels; tx <= (x1 - 1) / kTilePixels; ++tx) {
                 mTileFrames[static_cast<size_t>(ty * mTileColumns + tx)] = mFrameNumber;
+                mEverTiles[static_cast<size_t>(ty * mTileColumns + tx)] = 1;
+            }
         }
     }
     mFrames[mNext] = all;
@@ -134,14 +143,13 @@ void FluidDrawRegion::addFrame(const std::vector<PixelRect>& touched, int width,
     }
     mPassRect = mSeen < kPassFrames ? whole : pass;
     mCompositeRect = mSeen < kCompositeFrames ? whole : composite;
-    if (mSeen < kPassFrames)
+    if (mSeen < kPassFrames) {
         mPassRects.assign(1, whole);
-    else
+        _tileRects(0, 0, whole, mEverRects);
+    } else {
         _tileRects(kPassFrames, 0, mPassRect, mPassRects);
-    if (mSeen < kCompositeFrames)
-        mCompositeRects.assign(1, whole);
-    else
-        _tileRects(kCompositeFrames, 1, whole, mCompositeRects);
+    }
+    _tileRects(mSeen < kCompositeFrames ? 0 : kCompositeFrames, 1, whole, mCompositeRects);
 }
 
 void FluidDrawRegion::_tileRects(int frames, int grow, const PixelRect& within, std::vector<PixelRect>& out) const
@@ -160,8 +168,10 @@ void FluidDrawRegion::_tileRects(int frames, int grow, const PixelRect& within, 
             auto recent = [&](int column) {
                 for (int y = std::max(0, ty - grow); y <= std::min(mTileRows - 1, ty + grow); ++y) {
                     for (int x = std::max(0, column - grow); x <= std::min(mTileColumns - 1, column + grow); ++x) {
-                        const uint32_t frame = mTileFrames[static_cast<size_t>(y * mTileColumns + x)];
-                        if (frame != 0 && mFrameNumber - frame < static_cast<uint32_t>(frames))
+                        const size_t tile = static_cast<size_t>(y * mTileColumns + x);
+                        const uint32_t frame = mTileFrames[tile];
+                        if (frames == 0 ? mEverTiles[tile] != 0
+                                        : frame != 0 && mFrameNumber - frame < static_cast<uint32_t>(frames))
                             return true;
                     }
                 }

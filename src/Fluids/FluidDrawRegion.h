@@ -85,8 +85,15 @@ public:
     // rectangles as rows allow; the whole target while unsure.
     const std::vector<PixelRect>& passRects() const { return mPassRects; }
     // The same for the composite's frames, a tile wider all round (more than
-    // its margin), so that scaled they hold the composite's pixels.
+    // its margin), so that scaled they hold the composite's pixels. While
+    // unsure: the tiles the fluid was ever in since the target's size was
+    // set (a target of a new size is made clear, and alpha stays 0 where no
+    // fluid came); after a reset, the whole target.
     const std::vector<PixelRect>& compositeRects() const { return mCompositeRects; }
+    // Where the pass that fades (or clears) the target's alpha must draw: the
+    // passes' rectangles, or while unsure the tiles the fluid was ever in (0
+    // faded stays 0).
+    const std::vector<PixelRect>& alphaRects() const { return mSeen < kPassFrames ? mEverRects : mPassRects; }
     bool passCoversAll() const { return mSeen < kPassFrames; }
     bool compositeCoversAll() const { return mSeen < kCompositeFrames; }
 
@@ -113,9 +120,14 @@ private:
     uint32_t mFrameNumber = 0;
     std::vector<PixelRect> mPassRects;
     std::vector<PixelRect> mCompositeRects;
+    // Per tile: whether the fluid was ever in it since the size was set (all
+    // after a reset).
+    std::vector<uint8_t> mEverTiles;
+    std::vector<PixelRect> mEverRects;
 
     // The tiles within `grow` tiles of one the fluid was in within the last
     // `frames` frames, as rectangles clipped to `within`.
+    // `frames` 0: the tiles the fluid was ever in.
     void _tileRects(int frames, int grow, const PixelRect& within, std::vector<PixelRect>& out) const;
 };
 

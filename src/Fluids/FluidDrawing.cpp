@@ -129,19 +129,23 @@ void setScissor(const PixelRect& rect)
     glScissor(rect.x, rect.y, rect.width, rect.height);
 }
 
-// The two passes over the whole target keep to the fluid's tiles; the others
-// keep to their bounding rectangle, which stays set afterwards.
-void eachPassRect(const FluidDrawRegion& region, bool scissored, const std::function<void()>& drawOnce)
+// The passes over the whole target keep to the fluid's tiles; the others keep
+// to the bounding rectangle of the passes (when `scissored`), set again after.
+void eachRect(const std::vector<PixelRect>& rects, int width, int height, bool limited, bool scissored,
+              const PixelRect& box, const std::function<void()>& drawOnce)
 {
-    if (!scissored) {
+    if (!limited || (rects.size() == 1 && rects[0].covers(width, height))) {
         drawOnce();
         return;
     }
-    for (const PixelRect& rect : region.passRects()) {
+    for (const PixelRect& rect : rects) {
         setScissor(rect);
         drawOnce();
     }
-    setScissor(region.passRect());
+    if (scissored)
+        setScissor(box);
+    else
+        glDisable(GL_SCISSOR_TEST);
 }
 
 } // namespace
@@ -455,12 +459,13 @@ void Fluids::renderOffscreenTargets(SpriteBatch& batch, const Vector2& cameraPos
         if (!mAlphaPersistence) {
             glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
             glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-            eachPassRect(mDrawRegion, scissored, [] { glClear(GL_COLOR_BUFFER_BIT); });
+            eachRect(mDrawRegion.alphaRects(), width, height, mLimitDrawRegion, scissored, pass,
+                     [] { glClear(GL_COLOR_BUFFER_BIT); });
         } else {
             Blending::erased();
             glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
             const unsigned char fade = GameSettings::TargetFramerate == 0 ? 100 : 35;
-            eachPassRect(mDrawRegion, scissored, [&] {
+            eachRect(mDrawRegion.alphaRects(), width, height, mLimitDrawRegion, scissored, pass, [&] {
                 Torvane::QuadHelper::drawQuadColored(cameraPosition, 0.0f, cameraSize, Color(255, 255, 255, fade));
             });
         }
@@ -492,7 +497,8 @@ void Fluids::renderOffscreenTargets(SpriteBatch& batch, const Vector2& cameraPos
         GraphicsGL::bindTexture(mBackgroundTarget.texture);
         setVertexPointers(mRefractionVerts.data());
         const GLsizei count = static_cast<GLsizei>(mRefractionVerts.size());
-        eachPassRect(mDrawRegion, scissored, [count] { glDrawArrays(GL_TRIANGLE_STRIP, 0, count); });
+        eachRect(mDrawRegion.passRects(), mFluidTarget.width, mFluidTarget.height, scissored, scissored,
+                 mDrawRegion.passRect(), [count] { glDrawArrays(GL_TRIANGLE_STRIP, 0, count); });
         GraphicsGL::disableVertexClientState();
         GraphicsGL::disableTextureClientState();
         GraphicsGL::disableColorClientState();
@@ -555,7 +561,7 @@ void Fluids::_drawDrawBuffer(SpriteBatch& batch, const Vector2& cameraPosition, 
     std::vector<PixelRect>& rects = mCompositeScissors;
     rects.clear();
     bool limited = false;
-    if (mLimitDrawRegion && !mDrawRegion.compositeCoversAll()) {
+    if (mLimitDrawRegion) {
         // GL's own viewport: the state record may not know it (after a reset).
         GLint view[4] = {0, 0, 0, 0};
         glGetIntegerv(GL_VIEWPORT, view);

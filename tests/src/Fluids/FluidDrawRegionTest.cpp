@@ -259,4 +259,34 @@ TEST(FluidDrawRegionTest, ScaledEdgesKeepNeighboursApartAndTouching)
     EXPECT_TRUE(FluidDrawRegion::scaledEdges(PixelRect(), 320, 480, 0, 0, 640, 960).empty());
 }
 
+// Before the passes know enough frames, the alpha pass and the composite
+// still keep to the tiles the fluid was ever in: a new target is clear, and
+// its alpha stays 0 where no fluid came. A trail switch forgets that (the
+// target keeps what it held); a new size starts clear again.
+TEST(FluidDrawRegionTest, WhileUnsureAlphaAndCompositeKeepToWhereTheFluidEverWas)
+{
+    const PixelRect first{10, 20, 30, 30};
+    const PixelRect later{250, 400, 20, 20};
+    auto holds = [](const std::vector<PixelRect>& rects, const PixelRect& r) {
+        return coverCount(rects)[static_cast<size_t>(r.y * kWidth + r.x)] == 1;
+    };
+    FluidDrawRegion region;
+    region.addFrame(first, kWidth, kHeight, true);
+    region.addFrame(later, kWidth, kHeight, true);
+    ASSERT_TRUE(region.passCoversAll());
+    EXPECT_EQ(region.passRects(), std::vector<PixelRect>{kWhole}) << "the colour passes wait";
+    for (const std::vector<PixelRect>* rects : {&region.alphaRects(), &region.compositeRects()}) {
+        EXPECT_TRUE(holds(*rects, first));
+        EXPECT_TRUE(holds(*rects, later));
+        EXPECT_FALSE(holds(*rects, PixelRect{160, 240, 1, 1})) << "never any fluid there";
+    }
+
+    region.addFrame(first, kWidth, kHeight, false);
+    EXPECT_EQ(region.alphaRects(), std::vector<PixelRect>{kWhole}) << "the trail switched: not known";
+
+    region.addFrame(first, kWidth / 2, kHeight, false);
+    EXPECT_TRUE(holds(region.alphaRects(), first));
+    EXPECT_FALSE(holds(region.alphaRects(), PixelRect{120, 240, 1, 1})) << "a new size starts clear";
+}
+
 } // namespace
