@@ -95,6 +95,9 @@ public:
     // faded stays 0).
     const std::vector<PixelRect>& alphaRects() const { return mSeen < kPassFrames ? mEverRects : mPassRects; }
     bool passCoversAll() const { return mSeen < kPassFrames; }
+    // Whether frames of a width x height target have been recorded since the
+    // last reset: until then nothing is known of it.
+    bool tracks(int width, int height) const { return mFrameNumber > 0 && width == mWidth && height == mHeight; }
     bool compositeCoversAll() const { return mSeen < kCompositeFrames; }
 
     // The box of the particles written into each vertex buffer, and each

@@ -561,7 +561,7 @@ void Fluids::_drawDrawBuffer(SpriteBatch& batch, const Vector2& cameraPosition, 
     std::vector<PixelRect>& rects = mCompositeScissors;
     rects.clear();
     bool limited = false;
-    if (mLimitDrawRegion) {
+    if (mLimitDrawRegion && mDrawRegion.tracks(mFluidTarget.width, mFluidTarget.height)) {
         // GL's own viewport: the state record may not know it (after a reset).
         GLint view[4] = {0, 0, 0, 0};
         glGetIntegerv(GL_VIEWPORT, view);
