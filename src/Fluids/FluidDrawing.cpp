@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 namespace Rururuvo {
 
@@ -93,10 +94,11 @@ int trailIndex(bool accent)
 
 // The box of every teardrop the fill can write: each live particle's head and
 // the trail points a tail may reach for, grown by the largest radius any of
-// the writers may give it.
-Torvane::AABB particleBox(const std::vector<Fluid>& fluids)
+// the writers may give it; one per particle into `each`, and their union.
+Torvane::AABB particleBoxes(const std::vector<Fluid>& fluids, std::vector<Torvane::AABB>& each)
 {
     Torvane::AABB box;
+    each.clear();
     for (const Fluid& fluid : fluids) {
         const Torvane::FluidParticleSet& set = *fluid.particleSet;
         if (set.mNumParticles <= 0)
@@ -109,10 +111,13 @@ Torvane::AABB particleBox(const std::vector<Fluid>& fluids)
             if (!p.mActive)
                 continue;
             const float r = std::max(std::fabs(p.mSize.x) * 0.5f, accent);
+            Torvane::AABB one;
             for (const Vector2* point : {&p.mPos, &p.mTrail[0], &p.mTrail[1], &p.mTrail[3]}) {
-                box.expandToInclude(Vector2(point->x - r, point->y - r));
-                box.expandToInclude(Vector2(point->x + r, point->y + r));
+                one.expandToInclude(Vector2(point->x - r, point->y - r));
+                one.expandToInclude(Vector2(point->x + r, point->y + r));
             }
+            each.push_back(one);
+            box.expandToInclude(one);
         }
     }
     return box;
@@ -122,6 +127,25 @@ void setScissor(const PixelRect& rect)
 {
     glEnable(GL_SCISSOR_TEST);
     glScissor(rect.x, rect.y, rect.width, rect.height);
+}
+
+// The passes over the whole target keep to the fluid's tiles; the others keep
+// to the bounding rectangle of the passes (when `scissored`), set again after.
+void eachRect(const std::vector<PixelRect>& rects, int width, int height, bool limited, bool scissored,
+              const PixelRect& box, const std::function<void()>& drawOnce)
+{
+    if (!limited || (rects.size() == 1 && rects[0].covers(width, height))) {
+        drawOnce();
+        return;
+    }
+    for (const PixelRect& rect : rects) {
+        setScissor(rect);
+        drawOnce();
+    }
+    if (scissored)
+        setScissor(box);
+    else
+        glDisable(GL_SCISSOR_TEST);
 }
 
 } // namespace
@@ -276,7 +300,7 @@ void Fluids::_setupRenderTextureBuffer()
 void Fluids::_fillKinds(unsigned char* mapped)
 {
     const int w = mWriteIndex;
-    mDrawRegion.mBufferBoxes[w] = particleBox(mFluids);
+    mDrawRegion.mBufferBoxes[w] = particleBoxes(mFluids, mDrawRegion.mParticleBoxes[w]);
     for (int k = 0; k < kKinds; ++k) {
         Torvane::FluidParticleSet& set = *mFluids[static_cast<size_t>(k)].particleSet;
         if (set.mNumParticles <= 0) {
@@ -393,16 +417,25 @@ void Fluids::renderOffscreenTargets(SpriteBatch& batch, const Vector2& cameraPos
         const int width = mFluidTarget.width;
         const int height = mFluidTarget.height;
         const PixelRect whole{0, 0, width, height};
-        Torvane::AABB box = mDrawRegion.mBufferBoxes[mReadIndex];
-        if (mCallbacksDrawBox) {
-            const Torvane::AABB drawn = mCallbacksDrawBox();
-            if (drawn.Valid)
-                box.expandToInclude(drawn);
+        std::vector<PixelRect>& touched = mTouchedRects;
+        touched.clear();
+        if (!mLimitDrawRegion || (mCallbacksDrawAnywhere && mCallbacksDrawAnywhere())) {
+            touched.push_back(whole);
+        } else {
+            auto add = [&](const Torvane::AABB& box) {
+                const PixelRect rect = FluidDrawRegion::toPixels(box, cameraPosition, cameraSize, width, height,
+                                                                 FluidDrawRegion::kMarginPixels);
+                if (!rect.empty())
+                    touched.push_back(rect);
+            };
+            for (const Torvane::AABB& box : mDrawRegion.mParticleBoxes[mReadIndex])
+                add(box);
+            if (mCallbacksDrawBox) {
+                const Torvane::AABB drawn = mCallbacksDrawBox();
+                if (drawn.Valid)
+                    add(drawn);
+            }
         }
-        PixelRect touched = FluidDrawRegion::toPixels(box, cameraPosition, cameraSize, width, height,
-                                                      FluidDrawRegion::kMarginPixels);
-        if (!mLimitDrawRegion || (mCallbacksDrawAnywhere && mCallbacksDrawAnywhere()))
-            touched = whole;
         mDrawRegion.addFrame(touched, width, height, mAlphaPersistence);
         const PixelRect pass = mDrawRegion.passRect();
         scissored = mLimitDrawRegion && !mDrawRegion.passCoversAll() && !pass.covers(width, height);
@@ -426,12 +459,15 @@ void Fluids::renderOffscreenTargets(SpriteBatch& batch, const Vector2& cameraPos
         if (!mAlphaPersistence) {
             glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
             glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
+            eachRect(mDrawRegion.alphaRects(), width, height, mLimitDrawRegion, scissored, pass,
+                     [] { glClear(GL_COLOR_BUFFER_BIT); });
         } else {
             Blending::erased();
             glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
             const unsigned char fade = GameSettings::TargetFramerate == 0 ? 100 : 35;
-            Torvane::QuadHelper::drawQuadColored(cameraPosition, 0.0f, cameraSize, Color(255, 255, 255, fade));
+            eachRect(mDrawRegion.alphaRects(), width, height, mLimitDrawRegion, scissored, pass, [&] {
+                Torvane::QuadHelper::drawQuadColored(cameraPosition, 0.0f, cameraSize, Color(255, 255, 255, fade));
+            });
         }
         setNormalBlending();
         if (mRefractionColorCallback) {
@@ -460,7 +496,9 @@ void Fluids::renderOffscreenTargets(SpriteBatch& batch, const Vector2& cameraPos
         _buildRefractionGrid(cameraPosition, cameraSize, 150);
         GraphicsGL::bindTexture(mBackgroundTarget.texture);
         setVertexPointers(mRefractionVerts.data());
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(mRefractionVerts.size()));
+        const GLsizei count = static_cast<GLsizei>(mRefractionVerts.size());
+        eachRect(mDrawRegion.passRects(), mFluidTarget.width, mFluidTarget.height, scissored, scissored,
+                 mDrawRegion.passRect(), [count] { glDrawArrays(GL_TRIANGLE_STRIP, 0, count); });
         GraphicsGL::disableVertexClientState();
         GraphicsGL::disableTextureClientState();
         GraphicsGL::disableColorClientState();
@@ -518,20 +556,28 @@ void Fluids::_drawDrawBuffer(SpriteBatch& batch, const Vector2& cameraPosition, 
         return;
     }
     // Outside the fluid's recent pixels the target's alpha is below the
-    // threshold: the composite would leave the screen as it is there.
-    bool scissored = false;
-    if (mLimitDrawRegion && !mDrawRegion.compositeCoversAll()) {
+    // threshold: the composite would leave the screen as it is there. The
+    // rectangles do not overlap, so no pixel is blended twice.
+    std::vector<PixelRect>& rects = mCompositeScissors;
+    rects.clear();
+    bool limited = false;
+    if (mLimitDrawRegion && mDrawRegion.tracks(mFluidTarget.width, mFluidTarget.height)) {
         // GL's own viewport: the state record may not know it (after a reset).
         GLint view[4] = {0, 0, 0, 0};
         glGetIntegerv(GL_VIEWPORT, view);
-        const PixelRect rect =
-            FluidDrawRegion::scaled(mDrawRegion.compositeRect(), mFluidTarget.width, mFluidTarget.height, view[0],
-                                    view[1], view[2], view[3], FluidDrawRegion::kMarginPixels);
-        scissored = view[2] > 0 && view[3] > 0 &&
-                    !(rect.x <= view[0] && rect.y <= view[1] && rect.x + rect.width >= view[0] + view[2] &&
-                      rect.y + rect.height >= view[1] + view[3]);
-        if (scissored)
-            setScissor(rect);
+        for (const PixelRect& tiles : mDrawRegion.compositeRects()) {
+            const PixelRect rect = FluidDrawRegion::scaledEdges(tiles, mFluidTarget.width, mFluidTarget.height,
+                                                                view[0], view[1], view[2], view[3]);
+            if (!rect.empty())
+                rects.push_back(rect);
+        }
+        const bool whole = view[2] <= 0 || view[3] <= 0 ||
+                           (rects.size() == 1 && rects[0].x <= view[0] && rects[0].y <= view[1] &&
+                            rects[0].x + rects[0].width >= view[0] + view[2] &&
+                            rects[0].y + rects[0].height >= view[1] + view[3]);
+        limited = !whole;
+        if (!limited)
+            rects.clear();
     }
     // The threshold: alpha = (texture alpha - 32/255) x 4, so the soft blob
     // edges of the target become one hard liquid edge.
@@ -547,11 +593,17 @@ void Fluids::_drawDrawBuffer(SpriteBatch& batch, const Vector2& cameraPosition, 
     glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_ALPHA, GL_PRIMARY_COLOR);
     glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
     glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 4.0f);
-    Torvane::QuadHelper::drawQuad(mFluidTarget.texture, cameraPosition, 0.0f, flipped, extents,
-                                  Color(255, 255, 255, 32));
+    if (!limited)
+        Torvane::QuadHelper::drawQuad(mFluidTarget.texture, cameraPosition, 0.0f, flipped, extents,
+                                      Color(255, 255, 255, 32));
+    for (const PixelRect& rect : rects) {
+        setScissor(rect);
+        Torvane::QuadHelper::drawQuad(mFluidTarget.texture, cameraPosition, 0.0f, flipped, extents,
+                                      Color(255, 255, 255, 32));
+    }
     glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 1.0f);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    if (scissored)
+    if (limited)
         glDisable(GL_SCISSOR_TEST);
 }
 

@@ -218,6 +218,9 @@ public:
     // been lately; off (tests, benchmarks) draws them over the whole target.
     FluidDrawRegion mDrawRegion;
     bool mLimitDrawRegion = true;
+    // This frame's rectangles of fluid and haze (kept to reuse its storage).
+    std::vector<PixelRect> mTouchedRects;
+    std::vector<PixelRect> mCompositeScissors;
     // Set by the world: true while a drawing callback draws into the fluid
     // target beyond the particles (the passes then cover the whole target).
     std::function<bool()> mCallbacksDrawAnywhere;

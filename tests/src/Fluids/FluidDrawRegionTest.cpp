@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
+#include <vector>
 
 namespace Rururuvo {
 std::ostream& operator<<(std::ostream& out, const PixelRect& r)
@@ -161,6 +163,130 @@ TEST(FluidDrawRegionTest, ASizeOrTrailChangeStartsOverWithTheWholeTarget)
     addFrames(region, FluidDrawRegion::kPassFrames, fluid);
     region.reset();
     EXPECT_EQ(region.passRect(), kWhole) << "a reset forgets too";
+}
+
+// Per pixel of the target: how many of the rectangles hold it.
+std::vector<int> coverCount(const std::vector<PixelRect>& rects)
+{
+    std::vector<int> count(static_cast<size_t>(kWidth * kHeight), 0);
+    for (const PixelRect& r : rects) {
+        for (int y = std::max(0, r.y); y < std::min(kHeight, r.y + r.height); ++y)
+            for (int x = std::max(0, r.x); x < std::min(kWidth, r.x + r.width); ++x)
+                ++count[static_cast<size_t>(y * kWidth + x)];
+    }
+    return count;
+}
+
+// Fluid in two far corners: the passes and the composite keep to rectangles
+// around each, never overlapping, holding every pixel the fluid touched in
+// their frames (the composite's a tile more around them), and forget a place
+// the fluid left once its frames are over.
+TEST(FluidDrawRegionTest, FluidInSeveralPlacesKeepsToEachPlace)
+{
+    FluidDrawRegion region;
+    const PixelRect low{10, 20, 40, 30};
+    const PixelRect high{250, 400, 50, 60};
+    for (int i = 0; i < FluidDrawRegion::kPassFrames; ++i)
+        region.addFrame(std::vector<PixelRect>{low, high}, kWidth, kHeight, true);
+    ASSERT_FALSE(region.passCoversAll());
+
+    struct Check {
+        const char* what;
+        const std::vector<PixelRect>& rects;
+        int grow;
+    };
+    for (const Check& c : {Check{"passes", region.passRects(), 0}, Check{"composite", region.compositeRects(),
+                                                                       FluidDrawRegion::kTilePixels}}) {
+        SCOPED_TRACE(c.what);
+        const std::vector<int> count = coverCount(c.rects);
+        int held = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const int n = count[static_cast<size_t>(y * kWidth + x)];
+                ASSERT_LE(n, 1) << "(" << x << ", " << y << ") in two rectangles";
+                held += n;
+                for (const PixelRect& f : {low, high}) {
+                    const bool near = x >= f.x - c.grow && x < f.x + f.width + c.grow && y >= f.y - c.grow &&
+                                      y < f.y + f.height + c.grow;
+                    if (near) {
+                        ASSERT_EQ(n, 1) << "(" << x << ", " << y << ") left out";
+                    }
+                }
+            }
+        }
+        EXPECT_LT(held, kWidth * kHeight / 4) << "far less than the box around both";
+    }
+    for (const PixelRect& r : region.passRects()) {
+        EXPECT_EQ(FluidDrawRegion::unite(r, region.passRect()), region.passRect()) << "inside the passes' box";
+    }
+
+    // The fluid leaves the high corner.
+    for (int i = 0; i < FluidDrawRegion::kCompositeFrames; ++i)
+        region.addFrame(std::vector<PixelRect>{low}, kWidth, kHeight, true);
+    const std::vector<int> composite = coverCount(region.compositeRects());
+    EXPECT_EQ(composite[static_cast<size_t>(high.y * kWidth + high.x)], 0) << "the composite forgot it";
+    const std::vector<int> passes = coverCount(region.passRects());
+    EXPECT_EQ(passes[static_cast<size_t>(high.y * kWidth + high.x)], 1) << "the passes still remember";
+    for (int i = 0; i < FluidDrawRegion::kPassFrames; ++i)
+        region.addFrame(std::vector<PixelRect>{low}, kWidth, kHeight, true);
+    EXPECT_EQ(coverCount(region.passRects())[static_cast<size_t>(high.y * kWidth + high.x)], 0);
+}
+
+// Rectangles side by side in the target stay side by side in the viewport,
+// without a shared or a missing pixel, at any scale.
+TEST(FluidDrawRegionTest, ScaledEdgesKeepNeighboursApartAndTouching)
+{
+    struct Case {
+        int fromW, fromH, viewX, viewY, viewW, viewH;
+    };
+    const Case cases[] = {{320, 480, 0, 0, 640, 960}, {640, 960, 0, 0, 640, 960}, {320, 480, 7, 11, 333, 517},
+                          {160, 240, 0, 0, 99, 151}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.viewW);
+        const PixelRect a{0, 0, 96, 64};
+        const PixelRect b{96, 0, 32, 64};
+        const PixelRect above{0, 64, 128, 32};
+        const PixelRect sa = FluidDrawRegion::scaledEdges(a, c.fromW, c.fromH, c.viewX, c.viewY, c.viewW, c.viewH);
+        const PixelRect sb = FluidDrawRegion::scaledEdges(b, c.fromW, c.fromH, c.viewX, c.viewY, c.viewW, c.viewH);
+        const PixelRect su =
+            FluidDrawRegion::scaledEdges(above, c.fromW, c.fromH, c.viewX, c.viewY, c.viewW, c.viewH);
+        EXPECT_EQ(sa.x, c.viewX);
+        EXPECT_EQ(sa.x + sa.width, sb.x);
+        EXPECT_EQ(sa.y + sa.height, su.y);
+        EXPECT_EQ(su.x + su.width, sb.x + sb.width);
+    }
+    EXPECT_EQ(FluidDrawRegion::scaledEdges({0, 0, 320, 480}, 320, 480, 5, 6, 640, 960), PixelRect({5, 6, 640, 960}));
+    EXPECT_TRUE(FluidDrawRegion::scaledEdges(PixelRect(), 320, 480, 0, 0, 640, 960).empty());
+}
+
+// Before the passes know enough frames, the alpha pass and the composite
+// still keep to the tiles the fluid was ever in: a new target is clear, and
+// its alpha stays 0 where no fluid came. A trail switch forgets that (the
+// target keeps what it held); a new size starts clear again.
+TEST(FluidDrawRegionTest, WhileUnsureAlphaAndCompositeKeepToWhereTheFluidEverWas)
+{
+    const PixelRect first{10, 20, 30, 30};
+    const PixelRect later{250, 400, 20, 20};
+    auto holds = [](const std::vector<PixelRect>& rects, const PixelRect& r) {
+        return coverCount(rects)[static_cast<size_t>(r.y * kWidth + r.x)] == 1;
+    };
+    FluidDrawRegion region;
+    region.addFrame(first, kWidth, kHeight, true);
+    region.addFrame(later, kWidth, kHeight, true);
+    ASSERT_TRUE(region.passCoversAll());
+    EXPECT_EQ(region.passRects(), std::vector<PixelRect>{kWhole}) << "the colour passes wait";
+    for (const std::vector<PixelRect>* rects : {&region.alphaRects(), &region.compositeRects()}) {
+        EXPECT_TRUE(holds(*rects, first));
+        EXPECT_TRUE(holds(*rects, later));
+        EXPECT_FALSE(holds(*rects, PixelRect{160, 240, 1, 1})) << "never any fluid there";
+    }
+
+    region.addFrame(first, kWidth, kHeight, false);
+    EXPECT_EQ(region.alphaRects(), std::vector<PixelRect>{kWhole}) << "the trail switched: not known";
+
+    region.addFrame(first, kWidth / 2, kHeight, false);
+    EXPECT_TRUE(holds(region.alphaRects(), first));
+    EXPECT_FALSE(holds(region.alphaRects(), PixelRect{120, 240, 1, 1})) << "a new size starts clear";
 }
 
 } // namespace

@@ -14,6 +14,18 @@
 
 namespace {
 
+// Whether the passes keep to separate places: several rectangles, holding
+// fewer pixels than the box around them.
+bool passesInPlaces(const Rururuvo::FluidDrawRegion& region)
+{
+    const std::vector<Rururuvo::PixelRect>& rects = region.passRects();
+    long long area = 0;
+    for (const Rururuvo::PixelRect& r : rects)
+        area += static_cast<long long>(r.width) * r.height;
+    const Rururuvo::PixelRect box = region.passRect();
+    return rects.size() > 1 && area < static_cast<long long>(box.width) * box.height;
+}
+
 // The plug of "dig_to_win" (terrain rows 12 and 13, columns 26 to 43).
 const float kPlugRow = 12.5f;
 const float kPlugFirstColumn = 24.0f;
@@ -240,7 +252,7 @@ namespace {
 // Coal haze drifting over the level, drawn into the fluid target by the
 // world's two refraction callbacks: near the resting water, and far from it
 // over pixels no fluid covers. The limited passes keep to the fluid and the
-// haze, and the picture equals the whole target's, frame by frame, while the
+// haze, each place apart, and the picture equals the whole target's, frame by frame, while the
 // haze rises and fades and after it is gone.
 TEST_F(FluidRegionDrawTest, HazeBeyondTheFluidKeepsTheWholeDrawsPicture)
 {
@@ -262,6 +274,7 @@ TEST_F(FluidRegionDrawTest, HazeBeyondTheFluidKeepsTheWholeDrawsPicture)
     struct HazeRun {
         std::vector<std::vector<uint8_t>> shots;
         bool limitedWhileHazy = false;
+        bool inPlacesWhileHazy = false;
         bool hazeSeen = false;
     };
     auto run = [&](bool limited) {
@@ -302,6 +315,8 @@ TEST_F(FluidRegionDrawTest, HazeBeyondTheFluidKeepsTheWholeDrawsPicture)
             result.hazeSeen = result.hazeSeen || hazy;
             if (hazy && !fluids.mDrawRegion.passRect().covers(fluids.mFluidTarget.width, fluids.mFluidTarget.height))
                 result.limitedWhileHazy = true;
+            if (hazy && passesInPlaces(fluids.mDrawRegion))
+                result.inPlacesWhileHazy = true;
             if (frame >= kFirstShot && frame % kShotEvery == 0)
                 result.shots.push_back(gl().readAll());
         }
@@ -317,6 +332,7 @@ TEST_F(FluidRegionDrawTest, HazeBeyondTheFluidKeepsTheWholeDrawsPicture)
         ASSERT_EQ(whole.shots.size(), limited.shots.size());
         EXPECT_TRUE(limited.hazeSeen);
         EXPECT_TRUE(limited.limitedWhileHazy) << "the passes kept to the fluid and the haze";
+        EXPECT_TRUE(limited.inPlacesWhileHazy) << "the passes kept to the water and the far haze apart";
         for (size_t i = 0; i < whole.shots.size(); ++i) {
             const std::vector<uint8_t>& w = whole.shots[i];
             const std::vector<uint8_t>& l = limited.shots[i];
