@@ -4,6 +4,7 @@
 #include "Utilities/Base64.h"
 #include "Utilities/Logger.h"
 
+#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <cerrno>
@@ -16,6 +17,13 @@
 namespace Torvane {
 
 namespace {
+
+// Downloaded property lists are parsed on worker threads; libxml2 sets up its
+// global state on first use and must do so on the main thread, before any
+// worker starts (else the state it makes on the worker is never freed).
+const struct ParserInitialisedAtStart {
+    ParserInitialisedAtStart() { xmlInitParser(); }
+} sParserInitialisedAtStart;
 
 const char kChannel[] = "PropertyList";
 
