@@ -35,6 +35,20 @@ protected:
         ASSERT_TRUE(pumpMainThreadUntil([&] { return dovel->assetManager()->assetNamed(DovelAssetManager::kAssetName); }));
     }
 
+    // The demo listed, its download stalling after a few bytes, the manager
+    // prepared with the catalog.
+    void serveStalledDemo()
+    {
+        serveCatalog(kApp, catalogReply("demo"));
+        LocalHttpServer::Reply slow;
+        slow.body = fixture("demo", "dovel_demo.zip");
+        slow.stallAfter = 10;
+        slow.stallMilliseconds = 20000;
+        slow.contentType = "application/octet-stream";
+        server.setReply(downloadPath(kApp) + DovelAssetManager::kAssetName, slow);
+        prepareWithCatalog();
+    }
+
     std::vector<float> progressReports() const
     {
         std::vector<float> reports;
@@ -187,14 +201,7 @@ TEST_F(DovelAssetManagerTest, FailedDownloadReportsFailureAndLeavesNoPart)
 
 TEST_F(DovelAssetManagerTest, StopRemovesOnlyTheDownloadUnderWayAndPassesOn)
 {
-    serveCatalog(kApp, catalogReply("demo"));
-    LocalHttpServer::Reply slow;
-    slow.body = fixture("demo", "dovel_demo.zip");
-    slow.stallAfter = 10;
-    slow.stallMilliseconds = 20000;
-    slow.contentType = "application/octet-stream";
-    server.setReply(downloadPath(kApp) + DovelAssetManager::kAssetName, slow);
-    prepareWithCatalog();
+    serveStalledDemo();
 
     // Nothing under way: a file of that name is not the manager's to remove.
     std::ofstream(zolt("dovel_demo.zip")) << "kept";
@@ -215,14 +222,7 @@ TEST_F(DovelAssetManagerTest, StopRemovesOnlyTheDownloadUnderWayAndPassesOn)
 // leaves no partial file.
 TEST_F(DovelAssetManagerTest, TheLifecycleHoldsAndStopsTheDemoDownload)
 {
-    serveCatalog(kApp, catalogReply("demo"));
-    LocalHttpServer::Reply slow;
-    slow.body = fixture("demo", "dovel_demo.zip");
-    slow.stallAfter = 10;
-    slow.stallMilliseconds = 20000;
-    slow.contentType = "application/octet-stream";
-    server.setReply(downloadPath(kApp) + DovelAssetManager::kAssetName, slow);
-    prepareWithCatalog();
+    serveStalledDemo();
     HostTestSupport::CountingSurface surface;
     Rururuvo::FrameLoop loop(surface, [] { return 0.0; });
     Rururuvo::HostLifecycle lifecycle(loop);
