@@ -1,7 +1,6 @@
 #include "Host/CrossSellQuery.h"
 
 #include "Database/DatabaseManager.h"
-#include "Game/GameSettings.h"
 #include "Game/RururuvoConstants.h"
 #include "Network/HttpTransfer.h"
 #include "Network/ReachabilityService.h"
@@ -318,7 +317,6 @@ bool CrossSellQuery::updateIAPADInfoToDB(const std::string& body, const std::opt
         return false;
     }
     bool written = true;
-    bool rowsWritten = false;
     if (apply) {
         for (const RowUpdate& update : updates) {
             // An object without fields changes nothing.
@@ -326,7 +324,6 @@ bool CrossSellQuery::updateIAPADInfoToDB(const std::string& body, const std::opt
                 continue;
             written = written && DatabaseManager::updateEntry(database, "ADSettings", update.assignments,
                                                               "ScreenName=?", update.values);
-            rowsWritten = true;
         }
         if (interval != reply.end())
             written = written && DatabaseManager::updateEntry(database, "Settings", "Value=?", "Name=?",
@@ -343,10 +340,6 @@ bool CrossSellQuery::updateIAPADInfoToDB(const std::string& body, const std::opt
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Host: the cross-sell settings could not be written\n");
         return false;
     }
-    // New rows count from the start: the next entry of each screen decides afresh.
-    if (rowsWritten)
-        for (int& times : GameSettings::ADShownTimes)
-            times = 1;
     return true;
 }
 

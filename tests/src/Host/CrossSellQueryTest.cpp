@@ -15,6 +15,7 @@
 #include "Network/ReachabilityService.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Network/ServiceSettings.h"
+#include "Screens/Base/ScreenTypes.h"
 #include "Screens/Notifications/IAPNotification.h"
 #include "Screens/Notifications/NotificationSingleton.h"
 #include "Utilities/BroadcastManager.h"
@@ -26,6 +27,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 using Rururuvo::CrossSellQuery;
 using Rururuvo::GameSettings;
@@ -179,7 +181,7 @@ TEST_F(CrossSellReplyTest, OnlyTheExactSignatureOfTheBodyAndTheCheckTextIsAccept
     EXPECT_EQ(row("main_menu").show, 1);
 }
 
-TEST_F(CrossSellReplyTest, AFailedWriteTakesBackTheWholeReplyAndNewRowsRestartTheCounters)
+TEST_F(CrossSellReplyTest, AFailedWriteTakesBackTheWholeReplyAndNoReplyTouchesTheCounters)
 {
     DatabaseManager::queryDatabase(DatabaseManager::firstEntryInMap(),
                                    "CREATE TRIGGER no_time BEFORE UPDATE ON Settings WHEN NEW.Name = "
@@ -196,7 +198,28 @@ TEST_F(CrossSellReplyTest, AFailedWriteTakesBackTheWholeReplyAndNewRowsRestartTh
     EXPECT_TRUE(CrossSellQuery::updateIAPADInfoToDB(intervalOnly, CrossSellQuery::getHashedCode(intervalOnly)));
     EXPECT_EQ(GameSettings::ADShownTimes[0], 3) << "rows unchanged, counters kept";
     EXPECT_TRUE(CrossSellQuery::updateIAPADInfoToDB(body, CrossSellQuery::getHashedCode(body)));
-    EXPECT_EQ(GameSettings::ADShownTimes[0], 1);
+    EXPECT_EQ(GameSettings::ADShownTimes[0], 3) << "new rows, counters kept";
+}
+
+// The counters live for the run: a reply that arrives between two entries of
+// a screen does not move which later entry shows the notice.
+TEST_F(CrossSellReplyTest, AReplyBetweenEntriesKeepsTheScreensCount)
+{
+    Rururuvo::NotificationSingleton::reset();
+    const std::string body = R"({"xSell": {"result_screen": {"bShow": 1, "strType": "tolvek", "intStyle": 1,)"
+                             R"( "intDisplayFrequency": 3}}})";
+    ASSERT_TRUE(CrossSellQuery::updateIAPADInfoToDB(body, CrossSellQuery::getHashedCode(body)));
+    // Not due again during the run.
+    DatabaseManager::updateEntry("Settings", "Value=?", "Name=?", DatabaseValues{now(), "LastTimeUpdateADServer"});
+
+    std::vector<bool> shown;
+    for (int entry = 1; entry <= 7; ++entry) {
+        shown.push_back(GameSettings::showIAPADAndUpdateServer(Rururuvo::ST_Popup));
+        if (entry == 1)
+            ASSERT_TRUE(CrossSellQuery::updateIAPADInfoToDB(body, CrossSellQuery::getHashedCode(body)));
+    }
+    EXPECT_EQ(shown, (std::vector<bool>{true, false, false, true, false, false, true}));
+    Rururuvo::NotificationSingleton::reset();
 }
 
 struct NoServices : Rururuvo::HostServices {
