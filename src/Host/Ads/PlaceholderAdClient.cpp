@@ -24,6 +24,7 @@ const char* const PlaceholderAdClient::kPlaceholderMarkup =
 
 bool PlaceholderAdClient::sGateEnabled = false;
 int PlaceholderAdClient::sGateType = 0;
+PlaceholderAdClient::RewardedVideo PlaceholderAdClient::sRewardedVideo;
 
 // Rich-media creatives.
 
@@ -272,6 +273,14 @@ void PlaceholderAdClient::resetParentalGateSettings()
 {
     sGateEnabled = false;
     sGateType = 0;
+}
+
+void PlaceholderAdClient::initializeRewardedVideo(AdRewardedVideoDelegate* delegate,
+                                                  std::vector<std::string> adUnitIds)
+{
+    sRewardedVideo.initialized = true;
+    sRewardedVideo.delegate = delegate;
+    sRewardedVideo.adUnitIds = std::move(adUnitIds);
 }
 
 } // namespace Rururuvo

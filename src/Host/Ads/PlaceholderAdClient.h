@@ -125,6 +125,12 @@ private:
     RichMediaAdController mCreative;
 };
 
+// Told of a rewarded video's progress; nothing on this platform starts one.
+class AdRewardedVideoDelegate {
+public:
+    virtual ~AdRewardedVideoDelegate() = default;
+};
+
 class AdInterstitial;
 
 class AdInterstitialDelegate {
@@ -211,6 +217,17 @@ public:
     static bool checkParentalGateAnswer(const std::string& answer);
     static void resetParentalGateSettings();
 
+    // The rewarded-video manager's set-up: who it reports to and which units
+    // it would serve. Process-wide, as the gate settings are.
+    struct RewardedVideo {
+        bool initialized = false;
+        AdRewardedVideoDelegate* delegate = nullptr;
+        std::vector<std::string> adUnitIds;
+    };
+    static void initializeRewardedVideo(AdRewardedVideoDelegate* delegate, std::vector<std::string> adUnitIds);
+    static void terminateRewardedVideo() { sRewardedVideo = RewardedVideo(); }
+    static const RewardedVideo& rewardedVideo() { return sRewardedVideo; }
+
 private:
     friend class AdBannerView;
     friend class AdInterstitial;
@@ -223,6 +240,7 @@ private:
 
     static bool sGateEnabled;
     static int sGateType;
+    static RewardedVideo sRewardedVideo;
 };
 
 } // namespace Rururuvo

@@ -198,6 +198,22 @@ std::string QJAdsFacade::getLocalizedNumberWord(int digit) const
     return mLocalizedNumberWords[static_cast<size_t>(digit)];
 }
 
+void QJAdsFacade::initializeRewardedVideo(AdRewardedVideoDelegate* delegate,
+                                          const std::vector<std::string>& adUnitIds)
+{
+    if (mGuestAgeGroup < 1) {
+        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
+                                "SetGuestAge must be called before rewarded video can be initialized\n");
+        return;
+    }
+    PlaceholderAdClient::initializeRewardedVideo(delegate, adUnitIds);
+}
+
+void QJAdsFacade::terminateRewardedVideo()
+{
+    PlaceholderAdClient::terminateRewardedVideo();
+}
+
 void QJAdsFacade::setRewardedVideoParentalGateType(int type)
 {
     static const char* const names[] = {"Default Addition", "Custom Addition", "Default Transcription",

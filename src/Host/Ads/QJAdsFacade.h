@@ -6,6 +6,8 @@
 
 namespace Rururuvo {
 
+class AdRewardedVideoDelegate;
+
 // What the ad service may know of the player, kept as segmentation keywords
 // that every ad request carries, and the number words the parental gate
 // speaks. One for the process.
@@ -37,6 +39,9 @@ public:
     }
 
     // Rewarded video: nothing starts it here, so these only keep the settings.
+    // The set-up needs the guest's age group first.
+    void initializeRewardedVideo(AdRewardedVideoDelegate* delegate, const std::vector<std::string>& adUnitIds);
+    void terminateRewardedVideo();
     void setRewardedVideoParentalGateType(int type);
     static bool checkRewardedVideoParentalGateAnswer(const std::string& answer);
 

@@ -1,12 +1,20 @@
 #include "Host/Ads/QJAdsFacade.h"
 
+#include "support/LogLines.h"
+
 #include "Game/GameSettings.h"
+#include "Host/Ads/PlaceholderAdClient.h"
+#include "Utilities/Logger.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 using Rururuvo::GameSettings;
+using Rururuvo::PlaceholderAdClient;
 using Rururuvo::QJAdsFacade;
 
 namespace {
@@ -21,6 +29,7 @@ protected:
     void TearDown() override
     {
         QJAdsFacade::reset();
+        PlaceholderAdClient::terminateRewardedVideo();
         GameSettings::ContentBasePath.clear();
     }
 };
@@ -115,6 +124,66 @@ TEST_F(QJAdsFacadeTest, NumberWordsFollowTheLanguageAndFallBackToEnglish)
     EXPECT_EQ(facade.getLocalizedNumberWord(3), "three");
     QJAdsFacade::reset();
     EXPECT_EQ(QJAdsFacade::sharedInstance().getLocalizedNumberWord(3), "");
+}
+
+// The rewarded-video set-up is kept only once the guest's age is known;
+// before that it is refused with an error and keeps nothing.
+TEST_F(QJAdsFacadeTest, RewardedVideoIsSetUpOnlyWithAnAgeGroup)
+{
+    struct Delegate : Rururuvo::AdRewardedVideoDelegate {
+    } delegate;
+    const std::vector<std::string> units{"reward-a", "reward-b"};
+    QJAdsFacade& facade = QJAdsFacade::sharedInstance();
+    const int32_t severity = Torvane::Logger::mMinimalSeverityToLog;
+    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_DEBUG;
+    const std::filesystem::path logFile =
+        std::filesystem::temp_directory_path() / ("rururuvo-rewarded-" + std::to_string(getpid()) + ".txt");
+
+    for (int age : {-1, -5}) {
+        SCOPED_TRACE(age);
+        facade.setGuestAge(age);
+        std::string log;
+        {
+            TestSupport::StderrCapture capture(logFile);
+            facade.initializeRewardedVideo(&delegate, units);
+            log = capture.release();
+        }
+        EXPECT_NE(log.find("ERROR"), std::string::npos) << log;
+        EXPECT_NE(log.find("SetGuestAge must be called before rewarded video can be initialized"), std::string::npos)
+            << log;
+        EXPECT_FALSE(PlaceholderAdClient::rewardedVideo().initialized);
+        EXPECT_EQ(PlaceholderAdClient::rewardedVideo().delegate, nullptr);
+        EXPECT_TRUE(PlaceholderAdClient::rewardedVideo().adUnitIds.empty());
+    }
+
+    // Age 0 is group 1, the youngest group that may be served.
+    facade.setGuestAge(0);
+    {
+        TestSupport::StderrCapture capture(logFile);
+        facade.initializeRewardedVideo(&delegate, units);
+        EXPECT_EQ(capture.release().find("ERROR"), std::string::npos);
+    }
+    EXPECT_TRUE(PlaceholderAdClient::rewardedVideo().initialized);
+    EXPECT_EQ(PlaceholderAdClient::rewardedVideo().delegate, &delegate);
+    EXPECT_EQ(PlaceholderAdClient::rewardedVideo().adUnitIds, units);
+
+    facade.terminateRewardedVideo();
+    EXPECT_FALSE(PlaceholderAdClient::rewardedVideo().initialized);
+    EXPECT_EQ(PlaceholderAdClient::rewardedVideo().delegate, nullptr);
+    EXPECT_TRUE(PlaceholderAdClient::rewardedVideo().adUnitIds.empty());
+
+    // A later refusal leaves an earlier set-up alone.
+    facade.initializeRewardedVideo(&delegate, units);
+    facade.setGuestAge(-1);
+    {
+        TestSupport::StderrCapture capture(logFile);
+        facade.initializeRewardedVideo(nullptr, {});
+    }
+    EXPECT_EQ(PlaceholderAdClient::rewardedVideo().delegate, &delegate);
+    EXPECT_EQ(PlaceholderAdClient::rewardedVideo().adUnitIds, units);
+
+    std::filesystem::remove(logFile);
+    Torvane::Logger::mMinimalSeverityToLog = severity;
 }
 
 } // namespace
