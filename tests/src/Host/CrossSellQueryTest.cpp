@@ -215,8 +215,9 @@ TEST_F(CrossSellReplyTest, AReplyBetweenEntriesKeepsTheScreensCount)
     std::vector<bool> shown;
     for (int entry = 1; entry <= 7; ++entry) {
         shown.push_back(GameSettings::showIAPADAndUpdateServer(Rururuvo::ST_Popup));
-        if (entry == 1)
+        if (entry == 1) {
             ASSERT_TRUE(CrossSellQuery::updateIAPADInfoToDB(body, CrossSellQuery::getHashedCode(body)));
+        }
     }
     EXPECT_EQ(shown, (std::vector<bool>{true, false, false, true, false, false, true}));
     Rururuvo::NotificationSingleton::reset();
