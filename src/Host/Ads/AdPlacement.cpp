@@ -376,6 +376,10 @@ void AdPlacement::setUpOfferWall()
     // on screen with nobody holding it.
     if (mOfferWall)
         tearDownOfferWall();
+    // A client with no offers would leave an empty frame over the pause
+    // overlay's buttons: no wall at all then.
+    if (!PlaceholderAdClient::placeholderOn())
+        return;
 
     const float viewWidth = _viewWidth();
     const float viewHeight = _viewHeight();

@@ -114,11 +114,31 @@ void OfferWallComponent::destroyBanners()
     mAds.clear();
 }
 
+bool OfferWallComponent::showsAt(float x, float y) const
+{
+    const auto inside = [x, y](const AdRect& r) {
+        return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+    };
+    const AdRect& frame = mScrollview.frame;
+    if (!mInParent || mScrollview.hidden || !inside(frame))
+        return false;
+    // The wall itself is transparent: only a cell on show is there to touch.
+    for (const auto& cell : mAds) {
+        const AdBannerView* banner = cell->banner();
+        if (!banner || !banner->inParent() || banner->hidden() || !banner->loaded())
+            continue;
+        AdRect onScreen = banner->frame();
+        onScreen.x += frame.x;
+        onScreen.y += frame.y - mScrollview.contentOffsetY;
+        if (inside(onScreen))
+            return true;
+    }
+    return false;
+}
+
 bool OfferWallComponent::touchDown(float x, float y)
 {
-    const AdRect& frame = mScrollview.frame;
-    if (!mInParent || mScrollview.hidden || x < frame.x || x >= frame.x + frame.width || y < frame.y ||
-        y >= frame.y + frame.height)
+    if (!showsAt(x, y))
         return false;
     mTracking = true;
     mTouchY = y;

@@ -39,8 +39,10 @@ public:
     bool inParent() const { return mInParent; }
     bool hidden() const { return mScrollview.hidden; }
 
-    // A finger in the wall scrolls it rather than reaching the game; false
-    // when the point (view points) lies outside the wall.
+    // Whether a cell on show covers the point (view points), inside the wall.
+    bool showsAt(float x, float y) const;
+    // A finger on a cell scrolls the wall rather than reaching the game;
+    // false, and not tracked, anywhere else.
     bool touchDown(float x, float y);
     void touchMoved(float y);
     void touchUp();
