@@ -45,12 +45,11 @@ DesktopHost::DesktopHost(const CommandLineOptions& options)
       mContentDir(options.contentDir.empty() ? RURURUVO_DEFAULT_CONTENT_DIR : options.contentDir),
       mLoop(mWindow, [this] { return mClock.seconds(); }),
       mLifecycle(mLoop),
-      mInput(_windowActions()),
       mServices([this] { mQuit = true; }),
       mCloudStore(options.cloudDir.empty() ? mFolders.dataDir + "/cloud" : options.cloudDir),
       mCloudSync(&mCloudStore),
       mDispatcher(mServices, kBuildInfo),
-      mAdInput(mDispatcher.adPlacement())
+      mInput(mDispatcher.adPlacement(), _windowActions())
 {
     mLoop.setFixedStep(options.fixedDt);
     mAlerts.setCoverHandlers([this] { mLifecycle.viewWillDisappear(); },
@@ -108,7 +107,6 @@ bool DesktopHost::_start()
     int width = 0, height = 0;
     mWindow.windowSize(width, height);
     mInput.setWindowSize(width, height);
-    mAdInput.setWindowSize(width, height);
     mWindow.setFramebuffer();
 
     GameInitialiser::Setup setup;
@@ -209,7 +207,7 @@ int DesktopHost::run()
             // the workers hand over (analytics replies while minimised) still
             // reaches the main thread.
             if (SDL_WaitEventTimeout(&event, kStoppedWaitMilliseconds))
-                _handleEvent(event);
+                mInput.handle(event);
             Torvane::MainThreadQueue::drain();
             continue;
         }
@@ -218,15 +216,13 @@ int DesktopHost::run()
             // (downloads go on) still arrive.
             if (SDL_WaitEventTimeout(&event, kCoveredWaitMilliseconds)) {
                 mInput.handle(event);
-                while (SDL_PollEvent(&event))
-                    mInput.handle(event);
+                mInput.pump();
             }
             Torvane::MainThreadQueue::drain();
         } else {
-            while (SDL_PollEvent(&event))
-                _handleEvent(event);
+            mInput.pump();
             // Also sends the arrow keys' tilt.
-            mInput.update(SDL_GetTicks());
+            mInput.router().update(SDL_GetTicks());
         }
         const bool coveredNow = mAlerts.isAlertShowing() && !mLifecycle.headingToBG();
         if (mQuit || (!mLoop.isAnimating() && !coveredNow))
@@ -264,12 +260,6 @@ int DesktopHost::run()
     mWindow.close();
     SDL_Quit();
     return exitCode;
-}
-
-void DesktopHost::_handleEvent(const SDL_Event& event)
-{
-    if (!mAdInput.handle(event))
-        mInput.handle(event);
 }
 
 // Window focus is the application being active, minimising is the

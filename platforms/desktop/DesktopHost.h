@@ -1,11 +1,10 @@
 #pragma once
 
-#include "AdInputFilter.h"
 #include "CommandLine.h"
 #include "DesktopHostServices.h"
 #include "DesktopWindow.h"
 #include "FrameClock.h"
-#include "InputRouter.h"
+#include "InputChain.h"
 #include "UserFolders.h"
 
 #include "Game/CloudSync.h"
@@ -64,7 +63,6 @@ private:
     bool _writeScreenshot();
     // The game's last picture, not updated, with the modal over it.
     void _drawCoveredFrame();
-    void _handleEvent(const SDL_Event& event);
     // The frame loop, the lifecycle and initialisation reach the ads.
     void _wireAds();
 
@@ -84,7 +82,6 @@ private:
     std::function<void(int)> mFrameHook;
     // When the developer folder last ran its timers.
     uint32_t mDevFolderTicks = 0;
-    InputRouter mInput;
     DesktopHostServices mServices;
     CloudStore mCloudStore;
     CloudSync mCloudSync;
@@ -93,7 +90,8 @@ private:
     LocalStoreSheet mStoreSheet{mServices, mDispatcher.links()};
     StorePages mStorePages{mServices, mStoreSheet, mDispatcher.links()};
     PhotoLibrarySave mPhotoSave{&mAlerts};
-    AdInputFilter mAdInput;
+    // Every SDL event: the ads' filter, then the router.
+    InputChain mInput;
     // Last: leaves the bus before anything it reaches is destroyed.
     std::unique_ptr<RururuvoMessageForwarder> mMessageForwarder;
 };
