@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <utility>
+
 namespace Rururuvo::Desktop {
 
 InputChain::InputChain(AdPlacement& ads, InputRouter::WindowActions actions) : mAds(ads), mRouter(std::move(actions))
