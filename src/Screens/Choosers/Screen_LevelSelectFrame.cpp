@@ -38,6 +38,14 @@ const int kShareFacebook = 201;
 const int kListToggle = 700;
 const int kTieInVideo = 6000;
 const int kUnlockOneCalendarLevel = 99999;
+
+// The storyline a pack belongs to. An address can open a pack of another
+// storyline than the one in play, and the level look-up filters on it.
+int packStoryline(const std::string& packName)
+{
+    Torvane::DatabaseIterator row("Storyline", "LevelPackInfo", "PackName=?", "", Torvane::DatabaseValues{packName});
+    return row.next() ? row.getIntAtIndex(0) : GameSettings::currentStoryline;
+}
 const int kUnlockAllCalendarLevels = 999999;
 const int kNetworkErrorDialogue = 6;
 const float kPi = 3.14159265f;
@@ -167,7 +175,7 @@ void Screen_LevelSelect::_startSelectedLevel()
         _startListedLevel(file);
         return;
     }
-    GameSettings::goPlayLevel(file, -1, std::vector<int>{GameSettings::currentStoryline});
+    GameSettings::goPlayLevel(file, -1, std::vector<int>{packStoryline(GameSettings::currentLevelPackName)});
     mMusicFadeTime = 0.25f;
 }
 

@@ -173,13 +173,17 @@ void Screen_WaterTest::preloadLevel(bool flush)
         return;
     }
 
-    const bool inPack = GameSettings::currentLevelPackIndex >= 0 && !GameSettings::currentLevelPackName.empty();
+    // Every level with a row of its pack is booked: the bonus packs of the
+    // gallery stand outside the pack order (no pack index) and their rows are
+    // not flagged as a pack's bonus slot, yet their wins count as any other.
+    // Only a level without a pack (an editor's level) books nothing.
+    const bool inPack = !GameSettings::currentLevelPackName.empty();
     if (!inPack && !GameSettings::currentLevelIsSecret && !GameSettings::currentLevelIsBonus)
         return;
 
     const std::string where = "PackName = ? AND Name = ?";
     const Torvane::DatabaseValues level{Torvane::DatabaseValue(GameSettings::currentLevelPackName),
-                                        Torvane::DatabaseValue(GameSettings::currentLevelName)};
+                                        Torvane::DatabaseValue(_bookedLevelName())};
     int storedPlays = 0, storedFinishes = 0, storedStars = 0, storedScore = 0, storedTime = 0;
     {
         Torvane::DatabaseIterator row("TimesPlayed, TimesFinished, Stars, BestScore, PlayTime", "LevelInfo", where,
@@ -198,7 +202,7 @@ void Screen_WaterTest::preloadLevel(bool flush)
     std::string assignments = "TimesPlayed=" + std::to_string(Utilities::saturatingAdd(storedPlays, newPlays)) +
                               ", TimesFinished=" +
                               std::to_string(Utilities::saturatingAdd(storedFinishes, mPendingFinishes)) +
-                              ", TimesRetried=" + std::to_string(mRetryCount);
+                              ", TimesRetried=" + std::to_string(mRetriesToBook);
     if (storedStars < mStars)
         assignments += ", Stars=" + std::to_string(mStars);
     if (storedScore < mBestScore)
@@ -226,6 +230,7 @@ void Screen_WaterTest::preloadLevel(bool flush)
     mPendingFinishes = 0;
     mPendingPlays = 1;
     mRunBooked = true;
+    mRetriesToBook = 0;
     mStars = 0;
     mBestScore = 0;
     mCollectibleFound = false;

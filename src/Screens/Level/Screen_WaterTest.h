@@ -151,6 +151,10 @@ public:
     bool mRunBooked;
     int mPendingFinishes;
     int mRetryCount;
+    // Restarts since the last booking; mRetryCount is cleared by every end
+    // of a run (it counts restarts in a row for an achievement), so the
+    // booking keeps its own count.
+    int mRetriesToBook = 0;
     Torvane::Camera* mCamera;
     Torvane::CameraController* mCameraController;
     Torvane::SkeletonActor* mPobble;
@@ -302,6 +306,10 @@ public:
     int _levelCollectibleId() const;
     // The level in play's Filename in the pack, empty without its row.
     std::string _levelFilename() const;
+    // The Name of the row a run of the level in play is booked to: the
+    // level's own, or for a level's mystery side (named "???") its base
+    // level's.
+    std::string _bookedLevelName() const;
     // The bonus clock has shown itself since its countdown ended.
     bool mBonusClockShown = false;
 

@@ -51,6 +51,7 @@ bool Screen_WaterTest::messageRx(const Torvane::Message& message)
                 preloadLevel(true);
                 replayLevel(true);
                 ++mRetryCount;
+                ++mRetriesToBook;
                 Torvane::SoundManager::getInstancePtr()->setMusicVolume(0.0f);
             }
             return true;

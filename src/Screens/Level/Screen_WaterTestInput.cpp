@@ -131,6 +131,7 @@ void Screen_WaterTest::handleEvent(int widgetId, const Torvane::Widget::WidgetAc
             _passLostFingers();
             replayLevel(true);
             ++mRetryCount;
+            ++mRetriesToBook;
         }
         break;
     case kFingerCatcher:

@@ -61,6 +61,24 @@ std::string Screen_WaterTest::_levelFilename() const
     return row.next() ? row.getStringAtIndex(0) : std::string();
 }
 
+std::string Screen_WaterTest::_bookedLevelName() const
+{
+    const std::string& name = GameSettings::currentLevelName;
+    static const std::string kMysterySide = "???";
+    static const std::string kMysterySuffix = "__m";
+    if (name != kMysterySide)
+        return name;
+    // The mystery side is loaded as <base>__m.png.
+    std::string file = mLevelName.substr(0, mLevelName.rfind('.'));
+    if (file.size() <= kMysterySuffix.size() ||
+        file.compare(file.size() - kMysterySuffix.size(), kMysterySuffix.size(), kMysterySuffix) != 0)
+        return name;
+    file.resize(file.size() - kMysterySuffix.size());
+    Torvane::DatabaseIterator row("Name", "LevelInfo", "PackName = ? AND Filename = ?", "",
+                                  Torvane::DatabaseValues{GameSettings::currentLevelPackName, file});
+    return row.next() ? row.getStringAtIndex(0) : name;
+}
+
 void Screen_WaterTest::_sendAnalytics(const PropertyList& properties)
 {
     Torvane::Message message(Torvane::MC_APPLICATION, MID_LogAnalyticsEvent);

@@ -39,9 +39,9 @@ void reportAchievement(const char* name)
 // The level in play's row: pack and level name, both bound.
 const char* const kLevelCondition = "PackName = ? AND Name = ?";
 
-DatabaseValues levelValues()
+DatabaseValues levelValues(const std::string& name)
 {
-    return DatabaseValues{GameSettings::currentLevelPackName, GameSettings::currentLevelName};
+    return DatabaseValues{GameSettings::currentLevelPackName, name};
 }
 
 bool isTolvekNonBonus()
@@ -147,6 +147,8 @@ void Screen_WaterTest::_reportResults()
 
     PropertyList results;
     if (GameSettings::currentLevelChallengeID < 0) {
+        // A level's mystery side is booked to its base level's row.
+        const std::string booked = _bookedLevelName();
         int mysteryTotal = 0;
         if (storyline == C::ST_MYSTERY) {
             results.setValueForKey("MysteryStars", Property(mDucksCollected));
@@ -165,7 +167,7 @@ void Screen_WaterTest::_reportResults()
                                Property(jingles > 0 ? GameSettings::currentLevelIndex % jingles
                                                     : GameSettings::currentLevelIndex));
         {
-            Torvane::DatabaseIterator stored("Stars", "LevelInfo", kLevelCondition, "", levelValues());
+            Torvane::DatabaseIterator stored("Stars", "LevelInfo", kLevelCondition, "", levelValues(booked));
             if (stored.next() && stored.getIntAtIndex(0) < mDucksCollected)
                 results.setValueForKey("NewStars", Property(mDucksCollected - stored.getIntAtIndex(0)));
         }
@@ -180,7 +182,7 @@ void Screen_WaterTest::_reportResults()
         if (score > mBestScore) {
             mBestScore = score;
             if (GameSettings::currentLevelPackIndex != -1) {
-                Torvane::DatabaseIterator stored("BestScore", "LevelInfo", kLevelCondition, "", levelValues());
+                Torvane::DatabaseIterator stored("BestScore", "LevelInfo", kLevelCondition, "", levelValues(booked));
                 stored.next();
                 const int storedScore = stored.getIntAtIndex(0);
                 if (storedScore < mBestScore) {
@@ -188,7 +190,7 @@ void Screen_WaterTest::_reportResults()
                         results.setValueForKey("IsHiScore", Property(1));
                     Torvane::DatabaseManager::updateEntry("LevelInfo", "BestScore = ?", kLevelCondition,
                                                           DatabaseValues{mBestScore, GameSettings::currentLevelPackName,
-                                                                         GameSettings::currentLevelName});
+                                                                         booked});
                 }
             }
         }
@@ -203,8 +205,7 @@ void Screen_WaterTest::_reportResults()
             results.setValueForKey("TolvekCollectible", Property(mTolvekCollectible ? 1 : 0));
             Torvane::DatabaseManager::updateEntry("LevelInfo", "CollectibleFound = ?", kLevelCondition,
                                                   DatabaseValues{mCurrentCollectible,
-                                                                 GameSettings::currentLevelPackName,
-                                                                 GameSettings::currentLevelName});
+                                                                 GameSettings::currentLevelPackName, booked});
         } else if (mCollectibleFound && !mCollectibleShown) {
             mCollectibleShown = true;
             results.setValueForKey("CollectibleAlert", Property(1));
@@ -222,7 +223,7 @@ void Screen_WaterTest::_reportResults()
         }
         int totalTime = -1;
         {
-            Torvane::DatabaseIterator stored("PlayTime", "LevelInfo", kLevelCondition, "", levelValues());
+            Torvane::DatabaseIterator stored("PlayTime", "LevelInfo", kLevelCondition, "", levelValues(booked));
             if (stored.next())
                 totalTime = stored.getIntAtIndex(0);
         }

@@ -814,6 +814,62 @@ TEST_F(WholePathGLTest, LevelsCutScenesTheHubAndTheAddresses)
     });
 }
 
+// Level 1 of every pack of every storyline, each by the way a player starts
+// it: the first storyline's packs from their pages (a pack's first visit
+// goes straight into its first level, the first pack through its intro), the
+// other storylines' packs from the level chooser the addresses open. The
+// player's progress has opened every pack.
+TEST_F(WholePathGLTest, EveryPacksFirstLevelStartsByItsRoute)
+{
+    ASSERT_NO_FATAL_FAILURE(bootToMainMenu());
+    ASSERT_TRUE(Torvane::DatabaseManager::updateEntry("LevelPackInfo", "Unlocked=1", "PackType=0"));
+    using namespace Rururuvo;
+    const Step skip = {Step::SkipShow};
+    const Step packs = tapOn(kMenuPlay);
+    const auto page = [](int position) {
+        return tapPage([position](const Screen_WorldSelect& s) { return s.mFirstPackID + position; });
+    };
+    const auto chooser = [](const char* pack) {
+        return open(std::string("rururuvo://screen:ST_LevelSelect?PackName=") + pack);
+    };
+    const Step firstLevel = tapOn(Screen_LevelSelect::FIRST_LEVEL_BUTTON);
+    const auto plays = [](const char* pack, const char* level) -> Seen {
+        return [pack, level](Torvane::GameScreen& screen) -> std::string {
+            auto* played = dynamic_cast<Screen_WaterTest*>(&screen);
+            if (!played || !played->mFinalStepDone)
+                return "the level did not load";
+            if (GameSettings::currentLevelPackName != pack || GameSettings::currentLevelName != level ||
+                GameSettings::currentLevelIndex != 0)
+                return "level " + std::to_string(GameSettings::currentLevelIndex + 1) + " " +
+                       GameSettings::currentLevelName + " of " + GameSettings::currentLevelPackName + " plays";
+            return "";
+        };
+    };
+    walk({
+        {"LP_ONE", {packs, to(ST_WorldSelect), page(0), to(ST_PuppetShow), skip, to(ST_WaterTest)}, ST_WaterTest,
+         plays("LP_ONE", "LN_FIRST_DIG")},
+        {"LP_TWO", {packs, to(ST_WorldSelect), page(1), to(ST_WaterTest)}, ST_WaterTest,
+         plays("LP_TWO", "LN_LONG_WAY")},
+        {"LP_THREE", {packs, to(ST_WorldSelect), page(2), to(ST_WaterTest)}, ST_WaterTest,
+         plays("LP_THREE", "LN_OPEN_PIPE")},
+        {"LP_FOUR", {packs, to(ST_WorldSelect), page(3), to(ST_WaterTest)}, ST_WaterTest,
+         plays("LP_FOUR", "LN_SWITCH_DOOR")},
+        {"LP_DRASKEL", {packs, to(ST_WorldSelect), page(4), to(ST_WaterTest)}, ST_WaterTest,
+         plays("LP_DRASKEL", "LN_LITE_YOU_NEED_A_NEW_PLUMBER")},
+        {"LP_DAYS_OF_SUMMER", {packs, to(ST_WorldSelect), page(5), to(ST_WaterTest)}, ST_WaterTest,
+         plays("LP_DAYS_OF_SUMMER", "LN_PADDLING_POOL")},
+        {"LP_TOLVEK_ONE",
+         {chooser("LP_TOLVEK_ONE"), to(ST_LevelSelect), firstLevel, to(ST_PuppetShow), skip, to(ST_WaterTest)},
+         ST_WaterTest, plays("LP_TOLVEK_ONE", "LN_GREEN_START")},
+        {"LP_LOST_ONE", {chooser("LP_LOST_ONE"), to(ST_LevelSelect), firstLevel, to(ST_WaterTest)}, ST_WaterTest,
+         plays("LP_LOST_ONE", "LN_COLD_SNAP")},
+        {"LP_MYSTERY",
+         {chooser("LP_MYSTERY"), to(ST_LevelSelect), firstLevel, to(ST_PuppetShow), skip, to(ST_MysteryShow),
+          {Step::Passes, ST_WaterTest}, to(ST_WaterTest)},
+         ST_WaterTest, plays("LP_MYSTERY", "LN_HIDDEN_CAVE")},
+    });
+}
+
 // A developer folder opens the level editor through the level chooser's
 // folder listing; the editor opens its palette and its object editor.
 class WholePathDevFolderGLTest : public WholePathGLTest {

@@ -476,7 +476,10 @@ TEST_F(LevelScreenGLTest, BookingAddsCountsAndKeepsTheBestResults)
 
     level.mPendingPlays = 2;
     level.mPendingFinishes = 1;
-    level.mRetryCount = 3;
+    // Three restarts since the last booking; the restarts in a row of the
+    // retry achievement were cleared by the run's end.
+    level.mRetriesToBook = 3;
+    level.mRetryCount = 0;
     level.mStars = 2;
     level.mBestScore = 900;
     level.mSessionPlayTime = 12.9f;

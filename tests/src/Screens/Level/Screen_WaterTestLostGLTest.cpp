@@ -111,4 +111,35 @@ TEST_F(LevelLostTest, ReplaysAfterTwoAndAHalfSeconds)
     EXPECT_EQ(pushedCount(7), 0u);
 }
 
+// A failed challenge is a loss like any other: its event and the
+// character's lose animation, then the same level again from its start, with
+// the challenge's rules and nothing counted against the new run.
+TEST_F(LevelLostTest, AFailedChallengeReplaysOnceAndTheNewRunPlaysOn)
+{
+    playerDatabase();
+    ASSERT_NE(play("wins_alone"), nullptr);
+    screen->mLevelRequirements = "nodig";
+    std::string rules = screen->mLevelRequirements;
+    state().setAdditionalRequirements(rules);
+    screen->mWorld->mDigStrokes = 1;
+    for (int i = 0; i < 300 && !screen->mReplayPending; ++i)
+        frames(1);
+    ASSERT_TRUE(screen->mReplayPending);
+    ASSERT_EQ(levelEvents().size(), 2u);
+    EXPECT_EQ(textOf(levelEvents()[0]->mProperties, "EventType"), "Loss-Challenge");
+    EXPECT_EQ(textOf(levelEvents()[1]->mProperties, "EventType"), "Retry");
+
+    for (int i = 0; i < 300 && (!screen->finishedLoading() || !screen->mWorld); ++i)
+        frames(1);
+    ASSERT_TRUE(screen->finishedLoading());
+    holdVerdict();
+    ASSERT_TRUE(state().hasRequirements()) << "the new run keeps the challenge's rules";
+    EXPECT_EQ(screen->mWorld->mDigStrokes, 0);
+    frames(4 * 60);
+    EXPECT_EQ(levelEvents().size(), 2u) << "the new run was not lost again";
+    EXPECT_FALSE(screen->mLossHandled);
+    EXPECT_FALSE(screen->mReplayPending);
+    EXPECT_EQ(pushedCount(7), 0u);
+}
+
 } // namespace
