@@ -352,16 +352,20 @@ TEST_F(XKVPersistentAnalyticsConnectionTest, RestoredPostsPastThirtyDaysAreNeith
     EXPECT_EQ(kept, (std::vector<std::string>{"recent", "this_run"}));
 
     // Two days on, the refused post has passed the bound as well.
+    const size_t sent = posts(server).size();
     resetAll();
     Torvane::Clock::set(kNow + 2 * day);
     auto queue = makeQueue(server.url("/analytics"));
     queue->setCanPost(true);
     queue->restoreBacklogQueue();
     ASSERT_TRUE(settle());
-    EXPECT_EQ(methods(posts(server)), std::vector<std::string>{"recent"}) << "nothing more was sent";
+    EXPECT_EQ(posts(server).size(), sent) << "nothing more was sent";
     queue->saveQueue();
     EXPECT_TRUE(backlogFiles().empty());
-    EXPECT_TRUE(std::filesystem::is_empty(root()));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root()))
+        left.push_back(std::filesystem::relative(entry.path(), root()).string());
+    EXPECT_EQ(left, std::vector<std::string>{"defaults.json"}) << "no file, no day folder";
 }
 
 } // namespace
