@@ -342,6 +342,7 @@ TEST_F(XKVPersistentAnalyticsConnectionTest, RestoredPostsPastThirtyDaysAreNeith
         Torvane::Clock::set(kNow - 40 * day);
         queue->analyticsEvent("this_run");
         Torvane::Clock::set(kNow);
+        ASSERT_TRUE(settle());
         queue->saveQueue();
     }
     auto files = backlogFiles();
