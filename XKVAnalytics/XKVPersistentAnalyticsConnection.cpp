@@ -291,7 +291,7 @@ bool XKVPersistentAnalyticsConnection::_isExpired(const XKVPostMap& post)
     char* end = nullptr;
     errno = 0;
     const long long seconds = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || errno != 0 || end == nullptr || *end != '\0')
+    if (text.empty() || errno != 0 || end == nullptr || *end != '\0' || seconds < 0)
         return true;
     return static_cast<long long>(Torvane::Clock::now()) - seconds > kMaxRestoredPostAgeSeconds;
 }

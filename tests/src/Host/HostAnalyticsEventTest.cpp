@@ -157,8 +157,9 @@ TEST_F(HostAnalyticsEventTest, KeysAndValuesThatAreNotUTF8AreLeftOutAndSuchAnEve
         const size_t before = queued().size();
         ASSERT_TRUE(send({{"Event", c.text}, {"K", "v"}}));
         ASSERT_EQ(queued().size(), before + (c.kept ? 1 : 0));
-        if (c.kept)
+        if (c.kept) {
             EXPECT_EQ(queued().back()->params().at("method").printed(), c.text);
+        }
     }
 }
 
