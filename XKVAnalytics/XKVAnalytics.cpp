@@ -9,9 +9,12 @@
 #include "Network/ServiceSettings.h"
 #include "Utilities/ApplicationNotifications.h"
 #include "Utilities/Logger.h"
+#include "Utilities/MainThreadQueue.h"
 #include "Utilities/NotificationCenter.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 const char* const kAnalyticsEvent_ApplicationStart = "app_start";
 const char* const kAnalyticsEvent_ApplicationBackground = "app_background";
@@ -301,7 +304,19 @@ void XKVAnalytics::logAnalyticsEventAppQuit()
     _logToConsole(kAnalyticsEvent_ApplicationQuit);
     if (!mConnection)
         return;
-    mConnection->analyticsEnd(kAnalyticsEvent_ApplicationQuit);
+    const auto end = mConnection->analyticsEnd(kAnalyticsEvent_ApplicationQuit);
+    // Saved while under way, the end post would be sent again at the next
+    // start even when the service took it now: wait a little for its answer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kQuitAnswerMilliseconds);
+    while (end && end->underWay()) {
+        const auto left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            break;
+        Torvane::MainThreadQueue::waitForTask(left);
+        // A pending task that is not due yet (a timer) wakes the wait at once.
+        if (Torvane::MainThreadQueue::drain() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     mConnection->saveQueue();
 }
 

@@ -32,6 +32,9 @@ extern const char* const kAnalyticsEvent_ApplicationQuit;
 // Main thread only.
 class XKVAnalytics {
 public:
+    // How long quitting waits for the answer to the end post before saving.
+    static constexpr long kQuitAnswerMilliseconds = 3000;
+
     // Logs an ERROR and answers none before the first initialisation.
     static XKVAnalytics* sharedAnalyticsManager();
     // The configured analytics address ("analytics_url"); empty when none.

@@ -62,6 +62,8 @@ public:
     // The transfer's time-out; 60 s unless a test shortens it.
     void setTimeoutMilliseconds(long milliseconds) { mRequest.timeoutMilliseconds = milliseconds; }
 
+    // This response's latest start has not completed yet.
+    bool underWay() const { return mHttpRequest != nullptr; }
     // Responses started and not completed yet, process-wide.
     static int responsesUnderWay();
     // A new process has none under way: requests the connection queue's

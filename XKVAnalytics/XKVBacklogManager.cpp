@@ -2,6 +2,7 @@
 
 #include "XKVBackendResponse.h"
 
+#include "IO/FileHelper.h"
 #include "IO/XML/PropertyListReader.h"
 #include "IO/XML/PropertyListWriter.h"
 #include "Network/ServiceSettings.h"
@@ -15,7 +16,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <sys/stat.h>
 #include <system_error>
@@ -119,7 +119,16 @@ void XKVBacklogManager::reset()
 std::string XKVBacklogManager::backlogRoot()
 {
     const std::string& folder = Torvane::ServiceSettings::userFolder();
-    return folder.empty() ? std::string() : folder + "/analytics";
+    if (folder.empty())
+        return std::string();
+    const std::string root = folder + "/analytics";
+    if (Torvane::FileHelper::isLinkLeavingItsFolder(root)) {
+        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
+                                "%s is a link to a folder outside the user folder: no analytics backlog is kept\n",
+                                root.c_str());
+        return std::string();
+    }
+    return root;
 }
 
 Torvane::PropertyListValue XKVBacklogManager::backlogFromPosts(const std::vector<XKVPostMap>& posts)
@@ -184,37 +193,69 @@ bool XKVBacklogManager::saveQueueToBacklog(const std::vector<std::shared_ptr<XKV
     }
     if (!made) {
         Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR, "Could not create backlog directories: %s\n",
-                                root.empty() ? "no user folder" : error.message().c_str());
+                                root.empty() ? "no usable analytics folder" : error.message().c_str());
         return false;
     }
     const std::string base = (folder / std::to_string(static_cast<long long>(now))).string();
 
-    bool saved = true;
+    // Every file is made in memory first: a save that cannot be kept whole is
+    // refused before anything is written, and the queue keeps its posts.
+    std::vector<std::pair<std::string, std::string>> files;
     if (queue.size() <= kPostsPerFile) {
-        saved = saveQueue(queue, base + kExtension);
+        files.emplace_back(base + kExtension, _serialised(queue, 0, queue.size()));
     } else {
         int number = 1;
-        for (size_t offset = 0; offset < queue.size(); offset += kPostsPerFile, ++number) {
-            const size_t end = std::min(queue.size(), offset + kPostsPerFile);
-            const std::vector<std::shared_ptr<XKVBackendResponse>> chunk(queue.begin() + static_cast<long>(offset),
-                                                                         queue.begin() + static_cast<long>(end));
-            saved = saveQueue(chunk, base + "_" + std::to_string(number) + kExtension) && saved;
-        }
+        for (size_t offset = 0; offset < queue.size(); offset += kPostsPerFile, ++number)
+            files.emplace_back(base + "_" + std::to_string(number) + kExtension,
+                               _serialised(queue, offset, std::min(kPostsPerFile, queue.size() - offset)));
     }
-    _trimToCap(root);
+    uint64_t total = 0;
+    bool fits = true;
+    for (const auto& file : files) {
+        total += file.second.size();
+        fits = fits && file.second.size() <= kMaxFileBytes;
+    }
+    if (!fits || total > mMaxBytes) {
+        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
+                                "The analytics backlog cannot keep %zu posts of %llu bytes (at most %llu bytes, %zu "
+                                "a file): not saved\n",
+                                queue.size(), static_cast<unsigned long long>(total),
+                                static_cast<unsigned long long>(mMaxBytes), kMaxFileBytes);
+        return false;
+    }
+
+    bool saved = true;
+    std::set<std::string> written;
+    for (const auto& file : files) {
+        const std::string name = _write(file.second, file.first);
+        if (name.empty())
+            saved = false;
+        else
+            written.insert(name);
+    }
+    _trimToCap(root, written);
     return saved;
+}
+
+std::string XKVBacklogManager::_serialised(const std::vector<std::shared_ptr<XKVBackendResponse>>& queue,
+                                           size_t offset, size_t count)
+{
+    std::vector<XKVPostMap> posts;
+    posts.reserve(count);
+    for (size_t i = offset; i < offset + count && i < queue.size(); ++i)
+        if (queue[i])
+            posts.push_back(queue[i]->params());
+    return Torvane::PropertyListWriter::write(backlogFromPosts(posts));
 }
 
 bool XKVBacklogManager::saveQueue(const std::vector<std::shared_ptr<XKVBackendResponse>>& queue,
                                   const std::string& path)
 {
-    std::vector<XKVPostMap> posts;
-    posts.reserve(queue.size());
-    for (const auto& response : queue)
-        if (response)
-            posts.push_back(response->params());
-    const std::string bytes = Torvane::PropertyListWriter::write(backlogFromPosts(posts));
+    return !_write(_serialised(queue, 0, queue.size()), path).empty();
+}
 
+std::string XKVBacklogManager::_write(const std::string& bytes, const std::string& path)
+{
     // Written in full under a name the walk ignores, then linked to the first
     // free name: an earlier save of the same second is never overwritten and
     // a reader never sees half a file.
@@ -241,12 +282,10 @@ bool XKVBacklogManager::saveQueue(const std::vector<std::shared_ptr<XKVBackendRe
     }
     if (fd >= 0)
         ::unlink(temporary.c_str());
-    if (linked.empty()) {
+    if (linked.empty())
         Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR, "Could not create backlog file at path: %s\n",
                                 path.c_str());
-        return false;
-    }
-    return true;
+    return linked;
 }
 
 std::vector<std::string> XKVBacklogManager::_walk(const std::string& root)
@@ -288,7 +327,7 @@ void XKVBacklogManager::_prune(const std::string& folder, const std::string& roo
     }
 }
 
-void XKVBacklogManager::_trimToCap(const std::string& root)
+void XKVBacklogManager::_trimToCap(const std::string& root, const std::set<std::string>& kept)
 {
     const std::vector<std::string> files = _walk(root);
     std::vector<uint64_t> sizes;
@@ -299,8 +338,9 @@ void XKVBacklogManager::_trimToCap(const std::string& root)
         sizes.push_back(error ? 0 : size);
         total += sizes.back();
     }
+    // The files just written are what this save reported as kept.
     for (size_t i = 0; i < files.size() && total > mMaxBytes; ++i) {
-        if (!fs::remove(files[i], error))
+        if (kept.count(files[i]) || !fs::remove(files[i], error))
             continue;
         total -= sizes[i];
         Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_INFO,
@@ -310,34 +350,52 @@ void XKVBacklogManager::_trimToCap(const std::string& root)
     }
 }
 
-std::optional<std::vector<XKVPostMap>> XKVBacklogManager::restoreQueueFromBacklog()
+std::optional<std::vector<XKVPostMap>> XKVBacklogManager::restoreQueueFromBacklog(std::string* heldPath)
 {
     if (mBacklogFilePaths.empty() || mBacklogFilePathsIdx < 0 ||
         static_cast<size_t>(mBacklogFilePathsIdx) >= mBacklogFilePaths.size()) {
         mBacklogFilePathsIdx = 0;
-        mBacklogFilePaths = _walk(backlogRoot());
+        mBacklogFilePaths.clear();
+        // Held files are in the queue's hands already.
+        for (std::string& path : _walk(backlogRoot()))
+            if (!mHeld.count(path))
+                mBacklogFilePaths.push_back(std::move(path));
         if (mBacklogFilePaths.empty())
             return std::nullopt;
     }
     const std::string path = mBacklogFilePaths[static_cast<size_t>(mBacklogFilePathsIdx)];
     ++mBacklogFilePathsIdx;
 
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) {
+    char* buffer = nullptr;
+    unsigned long length = 0;
+    const Torvane::FileHelper::ReadResult read = Torvane::FileHelper::readRegularFile(path, kMaxFileBytes, buffer, length);
+    if (read == Torvane::FileHelper::RR_MISSING) {
         Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_INFO, "The backlog file %s is gone\n", path.c_str());
         return std::nullopt;
     }
-    std::string bytes;
-    {
-        std::ifstream in(path, std::ios::binary);
-        char chunk[64 * 1024];
-        while (in && bytes.size() <= kMaxFileBytes) {
-            in.read(chunk, sizeof(chunk));
-            bytes.append(chunk, static_cast<size_t>(in.gcount()));
-        }
+    std::optional<std::vector<XKVPostMap>> posts;
+    if (read == Torvane::FileHelper::RR_OK)
+        posts = parseBacklog(buffer, length, path);
+    else
+        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR, "The backlog file %s is %s: deleted\n",
+                                path.c_str(), Torvane::FileHelper::describe(read));
+    delete[] buffer;
+    if (posts && heldPath) {
+        mHeld.insert(path);
+        *heldPath = path;
+        return posts;
     }
-    auto posts = parseBacklog(bytes.data(), bytes.size(), path);
+    std::error_code error;
     fs::remove(path, error);
     _prune(fs::path(path).parent_path().string(), backlogRoot());
     return posts;
+}
+
+void XKVBacklogManager::releaseBacklogFile(const std::string& path)
+{
+    if (!mHeld.erase(path))
+        return;
+    std::error_code error;
+    fs::remove(path, error);
+    _prune(fs::path(path).parent_path().string(), backlogRoot());
 }

@@ -1,18 +1,20 @@
 #include "XKVInstallValues.h"
 
+#include "IO/FileHelper.h"
 #include "IO/XML/PropertyListReader.h"
 #include "IO/XML/PropertyListWriter.h"
 #include "Network/ServiceSettings.h"
+#include "Utilities/Logger.h"
 
 #include <openssl/rand.h>
 
 #include <map>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
 
 const char kFileName[] = "analytics_install.plist";
+constexpr unsigned long kMaxFileBytes = 64 * 1024;
 
 std::map<std::string, std::string>& cache()
 {
@@ -34,12 +36,6 @@ std::string randomHex(size_t byteCount, bool upperCase)
     return text;
 }
 
-bool fileExists(const std::string& path)
-{
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
-
 } // namespace
 
 std::string XKVInstallValues::value(const std::string& name, size_t byteCount, bool upperCase)
@@ -50,10 +46,21 @@ std::string XKVInstallValues::value(const std::string& name, size_t byteCount, b
     const std::string folder = Torvane::ServiceSettings::userFolder();
     const std::string path = folder + "/" + kFileName;
     Torvane::PropertyListValue stored = Torvane::PropertyListValue::makeDictionary();
-    if (!folder.empty() && fileExists(path)) {
-        auto read = Torvane::PropertyListReader::readFile(path, 64 * 1024);
-        if (read && read->isDictionary())
-            stored = std::move(*read);
+    if (!folder.empty()) {
+        // Through the regular-file and size checks: a FIFO there would block
+        // the start, a link to a device would be read without end.
+        char* bytes = nullptr;
+        unsigned long length = 0;
+        const auto read = Torvane::FileHelper::readRegularFile(path, kMaxFileBytes, bytes, length);
+        if (read == Torvane::FileHelper::RR_OK) {
+            auto parsed = Torvane::PropertyListReader::parse(bytes, length, path, kMaxFileBytes);
+            if (parsed && parsed->isDictionary())
+                stored = std::move(*parsed);
+        } else if (read != Torvane::FileHelper::RR_MISSING) {
+            Torvane::Logger::printf("XKVAnalytics", Torvane::Logger::SEVERITY_ERROR, "%s is %s: made anew\n",
+                                    path.c_str(), Torvane::FileHelper::describe(read));
+        }
+        delete[] bytes;
     }
     const Torvane::PropertyListValue* kept = stored.find(name);
     if (kept && kept->isString() && kept->text().size() == byteCount * 2) {

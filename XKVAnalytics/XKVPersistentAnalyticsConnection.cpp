@@ -7,9 +7,14 @@
 #include "XKVUserDefaults.h"
 
 #include "Utilities/Assert.h"
+#include "Utilities/Clock.h"
+#include "Utilities/Logger.h"
 #include "Utilities/MainThreadQueue.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <set>
 
 namespace {
 
@@ -18,6 +23,8 @@ std::weak_ptr<XKVPersistentAnalyticsConnection>& sharedQueue()
     static std::weak_ptr<XKVPersistentAnalyticsConnection> queue;
     return queue;
 }
+
+const char* const kChannel = "XKVAnalytics";
 
 bool sEndPostBuilt = false;
 
@@ -180,6 +187,7 @@ void XKVPersistentAnalyticsConnection::_handleReturnResponse(const std::shared_p
         {
             std::lock_guard<std::recursive_mutex> lock(mBacklogLock);
             restoredAllSent = removeFrom(mBacklogOutboundQueue, response) && mBacklogOutboundQueue.empty();
+            _forgetRestored(response);
         }
         if (restoredAllSent)
             restoreBacklogQueue();
@@ -196,6 +204,7 @@ void XKVPersistentAnalyticsConnection::saveQueue()
 
     std::lock_guard<std::recursive_mutex> outbound(mOutboundLock);
     std::lock_guard<std::recursive_mutex> backlog(mBacklogLock);
+    _dropExpiredRestoredPosts();
     // Restored posts still unacknowledged are kept too: in memory only they
     // would be lost at exit. The older ones first.
     ResponseList unsent = mBacklogOutboundQueue;
@@ -209,6 +218,10 @@ void XKVPersistentAnalyticsConnection::saveQueue()
     if (saved) {
         mOutboundQueue.clear();
         mBacklogOutboundQueue.clear();
+        // Their posts are in the new file now.
+        for (const auto& held : mHeldFiles)
+            XKVBacklogManager::sharedBacklogManager().releaseBacklogFile(held.first);
+        mHeldFiles.clear();
     }
 }
 
@@ -232,12 +245,94 @@ void XKVPersistentAnalyticsConnection::restoreBacklogQueue()
     }
     if (!mCanPost)
         return;
-    const auto entries = XKVBacklogManager::sharedBacklogManager().restoreQueueFromBacklog();
+    XKVBacklogManager& manager = XKVBacklogManager::sharedBacklogManager();
     std::lock_guard<std::recursive_mutex> lock(mBacklogLock);
-    if (entries)
-        for (const XKVPostMap& entry : *entries)
-            mBacklogOutboundQueue.push_back(mBackendConnection->callAnalyticsRemoteMethodWithPOSTData(entry));
+    _dropExpiredRestoredPosts();
+    // A file left with nothing to send is done with: the next one is read.
+    // (One that could not be deleted is not read twice.)
+    std::set<std::string> read;
+    for (;;) {
+        std::string heldPath;
+        const auto entries = manager.restoreQueueFromBacklog(&heldPath);
+        if (!entries || !read.insert(heldPath).second)
+            break;
+        ResponseList fromFile;
+        size_t expired = 0;
+        for (const XKVPostMap& entry : *entries) {
+            if (_isExpired(entry)) {
+                ++expired;
+                continue;
+            }
+            fromFile.push_back(mBackendConnection->callAnalyticsRemoteMethodWithPOSTData(_withCurrentKey(entry)));
+        }
+        if (expired > 0)
+            Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_INFO,
+                                    "%zu analytics posts older than %ld days dropped from the backlog\n", expired,
+                                    kMaxRestoredPostAgeSeconds / (24 * 60 * 60));
+        mBacklogOutboundQueue.insert(mBacklogOutboundQueue.end(), fromFile.begin(), fromFile.end());
+        if (!fromFile.empty()) {
+            mHeldFiles.emplace_back(heldPath, std::move(fromFile));
+            break;
+        }
+        manager.releaseBacklogFile(heldPath);
+    }
     const ResponseList posts = mBacklogOutboundQueue;
     for (const auto& response : posts)
         _start(response);
+}
+
+bool XKVPersistentAnalyticsConnection::_isExpired(const XKVPostMap& post)
+{
+    // Without a readable time a post has no age to end it: it goes too.
+    const auto found = post.find("timestamp");
+    if (found == post.end())
+        return true;
+    const std::string text = found->second.printed();
+    char* end = nullptr;
+    errno = 0;
+    const long long seconds = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || errno != 0 || end == nullptr || *end != '\0' || seconds < 0)
+        return true;
+    return static_cast<long long>(Torvane::Clock::now()) - seconds > kMaxRestoredPostAgeSeconds;
+}
+
+XKVPostMap XKVPersistentAnalyticsConnection::_withCurrentKey(XKVPostMap post) const
+{
+    const std::string& key = mBackendConnection->appKey();
+    const auto found = post.find("api_key");
+    if (key.empty() || (found != post.end() && !found->second.printed().empty()))
+        return post;
+    post["api_key"] = key;
+    post.erase("api_sig");
+    post["api_sig"] = mBackendConnection->analyticsSignatureFromArguments(post, "POST");
+    return post;
+}
+
+void XKVPersistentAnalyticsConnection::_dropExpiredRestoredPosts()
+{
+    const ResponseList restored = mBacklogOutboundQueue;
+    size_t expired = 0;
+    for (const auto& response : restored) {
+        if (!_isExpired(response->params()))
+            continue;
+        ++expired;
+        removeFrom(mBacklogOutboundQueue, response);
+        _forgetRestored(response);
+    }
+    if (expired > 0)
+        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_INFO,
+                                "%zu restored analytics posts passed %ld days unacknowledged: dropped\n", expired,
+                                kMaxRestoredPostAgeSeconds / (24 * 60 * 60));
+}
+
+void XKVPersistentAnalyticsConnection::_forgetRestored(const std::shared_ptr<XKVBackendResponse>& response)
+{
+    for (auto held = mHeldFiles.begin(); held != mHeldFiles.end();) {
+        if (removeFrom(held->second, response) && held->second.empty()) {
+            XKVBacklogManager::sharedBacklogManager().releaseBacklogFile(held->first);
+            held = mHeldFiles.erase(held);
+        } else {
+            ++held;
+        }
+    }
 }

@@ -26,6 +26,10 @@ public:
     static constexpr long kSameRunFlushSeconds = 5;
     static constexpr const char* kSessionIdentifierKey = "SessionIdentifer";
     static constexpr const char* kFirstTimeUserKey = "XKVFirstTimeUser";
+    // A restored post older than this (by its own "timestamp") is neither
+    // sent nor saved again: a post the service keeps refusing would
+    // otherwise come back at every start for ever.
+    static constexpr long kMaxRestoredPostAgeSeconds = 30L * 24 * 60 * 60;
 
     // A missing connection is a programming error.
     static std::shared_ptr<XKVPersistentAnalyticsConnection> create(std::shared_ptr<XKVBackendConnection> connection);
@@ -65,9 +69,19 @@ private:
     void _addResponseToOutboundQueue(const std::shared_ptr<XKVBackendResponse>& response);
     void _handleReturnResponse(const std::shared_ptr<XKVBackendResponse>& response);
     static bool _isDuplicate(const XKVPostMap& queued, const XKVPostMap& added);
+    static bool _isExpired(const XKVPostMap& post);
+    // A post kept before the game had a key carries an empty one and a
+    // signature no service accepts: it gets the key and is signed anew.
+    XKVPostMap _withCurrentKey(XKVPostMap post) const;
+    // Under the backlog lock.
+    void _dropExpiredRestoredPosts();
+    void _forgetRestored(const std::shared_ptr<XKVBackendResponse>& response);
 
     ResponseList mOutboundQueue;
     ResponseList mBacklogOutboundQueue;
+    // Backlog files still on disk and their posts not yet acknowledged; a file
+    // goes once its list is empty or its posts are saved anew.
+    std::vector<std::pair<std::string, ResponseList>> mHeldFiles;
     std::string mSessionID;
     std::shared_ptr<XKVBackendConnection> mBackendConnection;
     bool mCanPost = false;

@@ -595,6 +595,12 @@ void HostMessageDispatcher::_logAnalyticsEvent(const PropertyList& properties)
         Logger::printf("QLH", Logger::SEVERITY_ERROR, "Analytics error, no key 'Event' in message property list!\n");
         return;
     }
+    const std::string name = event->asString();
+    if (!_isUTF8(name)) {
+        // The name becomes the post's method and a field of every backlog file.
+        Logger::printf("QLH", Logger::SEVERITY_ERROR, "Analytics error, the 'Event' name is not UTF-8: dropped\n");
+        return;
+    }
     // Every other key is the context, as text; what is not UTF-8 is left out.
     nlohmann::ordered_json context = nlohmann::ordered_json::object();
     for (const auto& entry : properties) {
@@ -605,7 +611,7 @@ void HostMessageDispatcher::_logAnalyticsEvent(const PropertyList& properties)
             context[entry.first] = value;
     }
     if (XKVAnalytics* analytics = XKVAnalytics::sharedAnalyticsManager())
-        analytics->logAnalyticsEvent(event->asString(), context);
+        analytics->logAnalyticsEvent(name, context);
 }
 
 bool HostMessageDispatcher::_chooseDialogue(int id, const PropertyList& properties)

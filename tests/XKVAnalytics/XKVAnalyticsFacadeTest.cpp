@@ -129,4 +129,64 @@ TEST_F(XKVAnalyticsFacadeTest, PushTokensGoOutAtOnceWhateverTheSettings)
     EXPECT_EQ(XKVAnalytics::deviceTokenText({0x00, 0x01, 0xAB, 0x10}), "0001AB10");
 }
 
+TEST_F(XKVAnalyticsFacadeTest, AQuitSendsTheEndPostOnce)
+{
+    LocalHttpServer server;
+    serve(server);
+    XKVAnalytics* analytics = XKVAnalytics::initWithAppKey("key", "secret");
+    analytics->logAppStart();
+    ASSERT_TRUE(settle());
+    analytics->appQuitNotification();
+    EXPECT_EQ(methods(posts(server)), (std::vector<std::string>{"app_start", "app_end"}));
+    EXPECT_TRUE(backlogFiles().empty()) << "acknowledged before the save: not kept";
+
+    // The next run has nothing of the last one to send.
+    resetAll();
+    analytics = XKVAnalytics::initWithAppKey("key", "secret");
+    analytics->logAppStart();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(sortedMethods(posts(server)), (std::vector<std::string>{"app_end", "app_start", "app_start"}));
+}
+
+// With the shipped settings there is no key and no secret: the posts kept
+// then are sent, once an address and a key are set, under that key.
+TEST_F(XKVAnalyticsFacadeTest, PostsKeptWithoutAKeyGoOutUnderTheNewKeyAndSignature)
+{
+    XKVAnalytics* analytics = XKVAnalytics::initWithAppKey("", "");
+    analytics->setCanUseNetwork(false);
+    analytics->logAnalyticsEvent("player_info", nlohmann::ordered_json{{"device_id", "NULL"}});
+    analytics->logAppStart();
+    analytics->appQuitNotification();
+    ASSERT_EQ(backlogFiles().size(), 1u);
+
+    resetAll();
+    Torvane::Clock::set(kNow + 60);
+    LocalHttpServer server;
+    serve(server);
+    analytics = XKVAnalytics::initWithAppKey("new key", "new secret");
+    analytics->logAppStart();
+    ASSERT_TRUE(settle());
+
+    const auto verifier = XKVBackendConnection::create("https://elsewhere.test/", "new key", "new secret");
+    const auto oldSecret = XKVBackendConnection::create("https://elsewhere.test/", "", "");
+    std::vector<std::string> kept;
+    for (const auto& post : posts(server)) {
+        XKVPostMap fields;
+        for (const auto& field : post.fields)
+            if (field.first != "api_sig")
+                fields[field.first] = field.second;
+        EXPECT_EQ(post.fields.at("api_key"), "new key");
+        EXPECT_EQ(post.fields.at("api_sig"), verifier->analyticsSignatureFromArguments(fields, "POST"))
+            << post.fields.at("method");
+        if (post.fields.at("timestamp") != std::to_string(kNow))
+            continue;
+        kept.push_back(post.fields.at("method"));
+        EXPECT_NE(post.fields.at("api_sig"), oldSecret->analyticsSignatureFromArguments(fields, "POST"));
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"app_end", "app_start", "player_info"}))
+        << "the kept posts, their own time unchanged";
+    EXPECT_TRUE(backlogFiles().empty());
+}
+
 } // namespace

@@ -210,4 +210,87 @@ TEST_F(XKVBacklogManagerTest, AFolderThatCannotBeMadeFailsTheSave)
     EXPECT_FALSE(manager().restoreQueueFromBacklog());
 }
 
+TEST_F(XKVBacklogManagerTest, ASaveLargerThanTheCapIsRefusedWholeAndTheOlderFilesStay)
+{
+    ASSERT_TRUE(manager().saveQueueToBacklog(queue(20, 0)));
+    const uint64_t oneFile = std::filesystem::file_size(root() / "2023/11/14/1700000000.backlog");
+    manager().setMaxBytes(oneFile * 3);
+    Torvane::Clock::set(kNow + 1);
+    // Written, the save would have pushed out the older file and then itself.
+    EXPECT_FALSE(manager().saveQueueToBacklog(queue(80, 100)));
+    EXPECT_FALSE(manager().saveQueueToBacklog(queue(700, 100))) << "split or not";
+    EXPECT_EQ(backlogFiles(), std::vector<std::string>{"2023/11/14/1700000000.backlog"});
+    EXPECT_TRUE(manager().saveQueueToBacklog(queue(50, 100))) << "within the cap, with the older file gone";
+    EXPECT_EQ(backlogFiles(), std::vector<std::string>{"2023/11/14/1700000001.backlog"});
+}
+
+// A control character or a byte that is not UTF-8 in one post used to make
+// the whole file unreadable, and the restore deleted it with every post.
+TEST_F(XKVBacklogManagerTest, PostsHoldingBadCharactersRestoreWithTheRestOfTheirFile)
+{
+    auto list = queue(5);
+    list.push_back(XKVBackendResponse::create(mConnection, XKVPostMap{{"method", "ctl\x01"}, {"data", "{\"a\":\"\x01\"}"}}));
+    list.push_back(XKVBackendResponse::create(mConnection, XKVPostMap{{"method", "byte\xff"}, {"k\xff", "v"}}));
+    ASSERT_TRUE(manager().saveQueueToBacklog(list));
+    const auto posts = manager().restoreQueueFromBacklog();
+    ASSERT_TRUE(posts);
+    ASSERT_EQ(posts->size(), 7u);
+    EXPECT_EQ(posts->at(4).at("method").printed(), "e4");
+    EXPECT_EQ(posts->at(5).at("method").printed(), "ctl\xEF\xBF\xBD");
+    EXPECT_EQ(posts->at(5).at("data").printed(), "{\"a\":\"\xEF\xBF\xBD\"}");
+    EXPECT_EQ(posts->at(6).at("method").printed(), "byte\xEF\xBF\xBD");
+    EXPECT_EQ(posts->at(6).count("k\xEF\xBF\xBD"), 1u);
+}
+
+TEST_F(XKVBacklogManagerTest, AHeldFileStaysUntilReleasedAndIsNotReadAgain)
+{
+    ASSERT_TRUE(manager().saveQueueToBacklog(queue(2, 0)));
+    Torvane::Clock::set(kNow + 1);
+    ASSERT_TRUE(manager().saveQueueToBacklog(queue(1, 5)));
+
+    std::string held;
+    auto posts = manager().restoreQueueFromBacklog(&held);
+    ASSERT_TRUE(posts);
+    EXPECT_EQ(posts->at(0).at("method").printed(), "e0");
+    EXPECT_EQ(held, (root() / "2023/11/14/1700000000.backlog").string());
+    EXPECT_EQ(backlogFiles().size(), 2u) << "still on disk";
+
+    std::string second;
+    posts = manager().restoreQueueFromBacklog(&second);
+    ASSERT_TRUE(posts);
+    EXPECT_EQ(posts->at(0).at("method").printed(), "e5");
+    EXPECT_FALSE(manager().restoreQueueFromBacklog()) << "a new walk skips the held files";
+    EXPECT_EQ(backlogFiles().size(), 2u);
+
+    manager().releaseBacklogFile(held);
+    EXPECT_EQ(backlogFiles(), std::vector<std::string>{"2023/11/14/1700000001.backlog"});
+    manager().releaseBacklogFile(second);
+    EXPECT_TRUE(std::filesystem::is_empty(root())) << "folders pruned as a plain restore does";
+
+    // A new process holds nothing: what the last one held is read again.
+    ASSERT_TRUE(manager().saveQueueToBacklog(queue(1, 9)));
+    ASSERT_TRUE(manager().restoreQueueFromBacklog(&held));
+    XKVBacklogManager::reset();
+    posts = manager().restoreQueueFromBacklog();
+    ASSERT_TRUE(posts);
+    EXPECT_EQ(posts->at(0).at("method").printed(), "e9");
+}
+
+TEST_F(XKVBacklogManagerTest, AnAnalyticsFolderLinkingElsewhereIsNeitherWrittenNorRead)
+{
+    const std::filesystem::path elsewhere = mFolder.string() + "-elsewhere";
+    std::filesystem::create_directories(elsewhere / "2023/11/14");
+    std::ofstream(elsewhere / "2023/11/14/1.backlog") << "kept";
+    std::filesystem::create_directory_symlink(elsewhere, root());
+
+    EXPECT_FALSE(manager().saveQueueToBacklog(queue(3)));
+    EXPECT_FALSE(manager().restoreQueueFromBacklog());
+    std::vector<std::string> there;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(elsewhere))
+        there.push_back(std::filesystem::relative(entry.path(), elsewhere).string());
+    std::sort(there.begin(), there.end());
+    EXPECT_EQ(there, (std::vector<std::string>{"2023", "2023/11", "2023/11/14", "2023/11/14/1.backlog"}));
+    std::filesystem::remove_all(elsewhere);
+}
+
 } // namespace

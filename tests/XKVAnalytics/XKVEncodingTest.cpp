@@ -5,13 +5,18 @@
 #include "XKVStringEncoding.h"
 
 #include "Network/ServiceSettings.h"
+#include "Utilities/Logger.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Torvane::ServiceSettings;
@@ -109,6 +114,35 @@ TEST_F(XKVChangeTest, ScramblesWholeBlocksWithTheInstallKeyFromRunToRun)
     XKVDevice::reset();
     EXPECT_EQ(DataChangeHelper::XKVChange(std::string(16, 'a')), sixteen);
     EXPECT_EQ(XKVDevice::macAddress(), address);
+}
+
+// A FIFO there blocked the start; a link to a device was read without end.
+TEST_F(XKVChangeTest, AnInstallFileThatIsNoRegularFileWithinItsCapIsMadeAnew)
+{
+    const std::string path = mFolder + "/analytics_install.plist";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"link to /dev/zero", [&] { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); }},
+        {"too large", [&] { std::ofstream(path) << std::string(200 * 1024, ' '); }},
+    };
+    const int saved = Torvane::Logger::mMinimalSeverityToLog;
+    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_FATAL;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path);
+        XKVInstallValues::reset();
+        c.make();
+        const std::string made = XKVInstallValues::value("id_key", 16);
+        EXPECT_TRUE(std::regex_match(made, std::regex("[0-9a-f]{32}"))) << made;
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path))) << "replaced";
+        XKVInstallValues::reset();
+        EXPECT_EQ(XKVInstallValues::value("id_key", 16), made) << "kept for the next run";
+    }
+    Torvane::Logger::mMinimalSeverityToLog = saved;
 }
 
 TEST_F(XKVChangeTest, TheConfiguredKeyIsPlainAes128)

@@ -212,7 +212,8 @@ TEST_F(XKVPersistentAnalyticsConnectionTest, RestoredPostsStillUnacknowledgedSur
     queue->restoreBacklogQueue();
     ASSERT_TRUE(settle());
     EXPECT_EQ(queue->backlogOutboundQueue().size(), 2u);
-    EXPECT_TRUE(backlogFiles().empty()) << "read and deleted";
+    const auto restoredFrom = backlogFiles();
+    EXPECT_EQ(restoredFrom.size(), 1u) << "kept until its posts are acknowledged or saved again";
 
     // Quitting: the end post, then the save.
     ASSERT_NE(queue->analyticsEnd("app_end"), nullptr);
@@ -220,6 +221,7 @@ TEST_F(XKVPersistentAnalyticsConnectionTest, RestoredPostsStillUnacknowledgedSur
     queue->saveQueue();
     const auto files = backlogFiles();
     ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(files, restoredFrom) << "the restored file went once the new one was written";
     const auto saved = readBacklog(files[0]);
     std::vector<std::string> names;
     for (const auto& post : saved)
@@ -252,6 +254,119 @@ TEST_F(XKVPersistentAnalyticsConnectionTest, OnlyTheFirstStartPostOfAUserFolderI
     EXPECT_EQ(queue->analyticsStart("app_start")->params().at("is_new_user").integer(), 1);
     XKVUserDefaults::reset();
     EXPECT_EQ(XKVUserDefaults::standardUserDefaults().integerForKey("XKVFirstTimeUser"), 0);
+}
+
+// A kill (no quit, no save) at any point of a restore loses no post: the file
+// stays until every post in it is acknowledged.
+TEST_F(XKVPersistentAnalyticsConnectionTest, AKilledRunLosesNoRestoredPost)
+{
+    struct Case {
+        const char* name;
+        int status;
+        int delayMilliseconds;
+        bool answered; // the run lives until its answers are in
+    };
+    const Case cases[] = {
+        {"refused", 403, 0, true},
+        {"not acknowledged", 200, 0, true},
+        {"killed before the answers", 200, 3000, false},
+        {"acknowledged", 200, 0, true},
+    };
+    const std::vector<std::string> all{"old_1", "old_2", "old_3"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(root());
+        writeBacklog(kNow - 100, all);
+        ASSERT_EQ(backlogFiles().size(), 1u);
+        std::vector<std::string> acknowledged;
+        {
+            LocalHttpServer server;
+            LocalHttpServer::Reply reply;
+            reply.status = c.status;
+            reply.body = std::string(c.name) == "not acknowledged" ? notOkReply() : okReply();
+            reply.delayMilliseconds = c.delayMilliseconds;
+            server.setReply("/analytics", reply);
+            useServer(server);
+            auto queue = makeQueue(server.url("/analytics"));
+            queue->setCanPost(true);
+            queue->restoreBacklogQueue();
+            if (c.answered)
+                ASSERT_TRUE(settle());
+            else
+                ASSERT_TRUE(TestSupport::pumpMainThreadUntil([&] { return posts(server).size() == 3; }));
+            if (std::string(c.name) == "acknowledged")
+                acknowledged = sortedMethods(posts(server));
+            // The kill: the process ends with no quit and no save.
+            XKVConnectionQueueManager::shutdown();
+            queue.reset();
+            resetAll();
+        }
+        LocalHttpServer server;
+        LocalHttpServer::Reply ok;
+        ok.body = okReply();
+        server.setReply("/analytics", ok);
+        useServer(server);
+        auto queue = makeQueue(server.url("/analytics"));
+        queue->setCanPost(true);
+        queue->restoreBacklogQueue();
+        ASSERT_TRUE(settle());
+        std::vector<std::string> delivered = sortedMethods(posts(server));
+        delivered.insert(delivered.end(), acknowledged.begin(), acknowledged.end());
+        std::sort(delivered.begin(), delivered.end());
+        EXPECT_EQ(delivered, all);
+        EXPECT_TRUE(backlogFiles().empty());
+        XKVConnectionQueueManager::shutdown();
+        queue.reset();
+        resetAll();
+    }
+}
+
+TEST_F(XKVPersistentAnalyticsConnectionTest, RestoredPostsPastThirtyDaysAreNeitherSentNorSavedAgain)
+{
+    const std::time_t day = 24 * 60 * 60;
+    writeBacklog(kNow - 31 * day, {"month_old"});
+    writeBacklog(kNow - 29 * day, {"recent"});
+    LocalHttpServer server;
+    LocalHttpServer::Reply refused;
+    refused.status = 403;
+    server.setReply("/analytics", refused);
+    useServer(server);
+    {
+        auto queue = makeQueue(server.url("/analytics"));
+        queue->setCanPost(true);
+        queue->restoreBacklogQueue();
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(methods(posts(server)), std::vector<std::string>{"recent"}) << "the file of old posts is passed over";
+        EXPECT_EQ(methods(queue->backlogOutboundQueue()), std::vector<std::string>{"recent"});
+        // A post of this run is no restored post, whatever its age.
+        Torvane::Clock::set(kNow - 40 * day);
+        queue->analyticsEvent("this_run");
+        Torvane::Clock::set(kNow);
+        ASSERT_TRUE(settle());
+        queue->saveQueue();
+    }
+    auto files = backlogFiles();
+    ASSERT_EQ(files.size(), 1u);
+    std::vector<std::string> kept;
+    for (const auto& post : readBacklog(files[0]))
+        kept.push_back(post.at("method").printed());
+    EXPECT_EQ(kept, (std::vector<std::string>{"recent", "this_run"}));
+
+    // Two days on, the refused post has passed the bound as well.
+    const size_t sent = posts(server).size();
+    resetAll();
+    Torvane::Clock::set(kNow + 2 * day);
+    auto queue = makeQueue(server.url("/analytics"));
+    queue->setCanPost(true);
+    queue->restoreBacklogQueue();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(posts(server).size(), sent) << "nothing more was sent";
+    queue->saveQueue();
+    EXPECT_TRUE(backlogFiles().empty());
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root()))
+        left.push_back(std::filesystem::relative(entry.path(), root()).string());
+    EXPECT_EQ(left, std::vector<std::string>{"defaults.json"}) << "no file, no day folder";
 }
 
 } // namespace

@@ -331,6 +331,23 @@ TEST_F(XKVAssetManagerTest, SavedCatalogRestoresInANewManager)
     }
 }
 
+// A control character in one name used to make the whole saved catalog
+// unreadable: the writer puts U+FFFD in its place and the rest stays.
+TEST_F(XKVAssetManagerTest, ACatalogWithAControlCharacterInANameSavesAndRestores)
+{
+    const auto manager = makeManager();
+    manager->addAssetNamed("a\x01" "b", "ab.bin", AssetTypeOptional);
+    manager->addAssetNamed("plain", "p.bin", AssetTypeRequired);
+    const std::string path = mFolder + "/catalog.plist";
+    ASSERT_TRUE(manager->saveLocalAssetCatalogStateToFileAtPath(path));
+    const auto restored = makeManager();
+    ASSERT_TRUE(restored->restoreLocalAssetCatalogStateFromFileAtPath(path));
+    EXPECT_EQ(restored->currentLocalAssetCatalog().size(), 2u);
+    ASSERT_NE(restored->assetNamed("a\xEF\xBF\xBD" "b"), nullptr);
+    EXPECT_EQ(restored->assetNamed("a\xEF\xBF\xBD" "b")->assetFileName, "ab.bin");
+    EXPECT_NE(restored->assetNamed("plain"), nullptr);
+}
+
 TEST_F(XKVAssetManagerTest, FailedSavesAndRestoresReportAndChangeNothing)
 {
     const auto manager = makeManager();

@@ -2,9 +2,12 @@
 #include "IO/XML/PropertyListWriter.h"
 #include "Utilities/Logger.h"
 
+#include "support/LogLines.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using Torvane::PropertyListReader;
 using Torvane::PropertyListValue;
@@ -94,6 +97,66 @@ TEST(PropertyListCodecTest, SizeCapAppliesBeforeParsing)
     Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_FATAL;
     EXPECT_FALSE(PropertyListReader::parse(text.data(), text.size(), "t", text.size() - 1).has_value());
     Torvane::Logger::mMinimalSeverityToLog = saved;
+}
+
+// What cannot be carried by XML is replaced, so every written list reads back:
+// a bad byte used to make the whole file unreadable.
+TEST(PropertyListCodecTest, TextsThatXMLCannotCarryAreWrittenWithReplacementCharacters)
+{
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    std::vector<Case> cases;
+    for (int c = 0; c < 0x20; ++c) {
+        const std::string text = std::string("a") + static_cast<char>(c) + "b";
+        const bool kept = c == '\t' || c == '\n' || c == '\r';
+        cases.push_back({text, kept ? text : "a" + fffd + "b"});
+    }
+    const std::vector<Case> encodings = {
+        {"\x7f plain \xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E", "\x7f plain \xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E"},
+        {"a\x80z", "a" + fffd + "z"},                              // lone continuation byte
+        {"a\xff", "a" + fffd},                                     // never a UTF-8 byte
+        {"\xC0\xAF", fffd + fffd},                                 // overlong "/", two bytes
+        {"\xE0\x80\xAF", fffd + fffd + fffd},                      // overlong "/", three bytes
+        {"\xED\xA0\x80", fffd + fffd + fffd},                      // a surrogate
+        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},           // above U+10FFFF
+        {"x\xE2\x82", "x" + fffd},                                 // cut short at the end
+        {"\xE2\x82x", fffd + "x"},                                 // cut short before ASCII
+        {"\xEF\xBF\xBF\xEF\xBF\xBE", fffd + fffd},                 // no XML characters
+    };
+    cases.insert(cases.end(), encodings.begin(), encodings.end());
+
+    const int saved = Torvane::Logger::mMinimalSeverityToLog;
+    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_VERBOSE;
+    for (const Case& c : cases) {
+        PropertyListValue root = PropertyListValue::makeDictionary();
+        root.set("value", c.text);
+        root.set("key " + c.text, "k");
+        const std::string text = PropertyListWriter::write(root);
+        const auto back = parse(text);
+        ASSERT_TRUE(back.has_value()) << ::testing::PrintToString(c.text);
+        ASSERT_NE(back->find("value"), nullptr);
+        EXPECT_EQ(back->find("value")->text(), c.expected) << ::testing::PrintToString(c.text);
+        EXPECT_NE(back->find("key " + c.expected), nullptr) << "keys too: " << ::testing::PrintToString(c.text);
+    }
+
+    PropertyListValue list = PropertyListValue::makeArray();
+    list.array().push_back("clean");
+    TestSupport::StderrCapture clean(::testing::TempDir() + "plist-clean.log");
+    PropertyListWriter::write(list);
+    EXPECT_EQ(clean.release().find("U+FFFD"), std::string::npos) << "nothing changed, nothing said";
+    list.array().push_back("\x01");
+    list.array().push_back("\xff");
+    TestSupport::StderrCapture changed(::testing::TempDir() + "plist-changed.log");
+    PropertyListWriter::write(list);
+    const std::string log = changed.release();
+    Torvane::Logger::mMinimalSeverityToLog = saved;
+    const size_t first = log.find("U+FFFD");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(log.find("U+FFFD", first + 1), std::string::npos) << "one warning for the list: " << log;
+    EXPECT_NE(log.find("WARN"), std::string::npos) << log;
 }
 
 } // namespace

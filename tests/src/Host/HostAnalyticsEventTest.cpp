@@ -120,7 +120,7 @@ TEST_F(HostAnalyticsEventTest, OtherKeysBecomeTheContextAsText)
     EXPECT_EQ(queued().size(), 2u);
 }
 
-TEST_F(HostAnalyticsEventTest, KeysAndValuesThatAreNotUTF8AreLeftOut)
+TEST_F(HostAnalyticsEventTest, KeysAndValuesThatAreNotUTF8AreLeftOutAndSuchAnEventNameDropsTheEvent)
 {
     struct Case {
         const char* text;
@@ -151,6 +151,14 @@ TEST_F(HostAnalyticsEventTest, KeysAndValuesThatAreNotUTF8AreLeftOut)
             const std::string data = queued().back()->params().at("data").printed();
             EXPECT_NE(data.find("\"Z\" : \"z\""), std::string::npos) << "the rest stays";
             EXPECT_EQ(data.find(asKey ? "\"v\"" : "\"K\"") != std::string::npos, c.kept) << data;
+        }
+        // As the event's name the whole event goes: it would be the post's method.
+        Torvane::Clock::set(1700000000 + ++second);
+        const size_t before = queued().size();
+        ASSERT_TRUE(send({{"Event", c.text}, {"K", "v"}}));
+        ASSERT_EQ(queued().size(), before + (c.kept ? 1 : 0));
+        if (c.kept) {
+            EXPECT_EQ(queued().back()->params().at("method").printed(), c.text);
         }
     }
 }

@@ -12,11 +12,70 @@ namespace Torvane {
 
 namespace {
 
-std::string escaped(const std::string& text)
+const char kReplacement[] = "\xEF\xBF\xBD";
+
+// Length of the well-formed UTF-8 sequence at text[at], or 0 when it is
+// ill-formed; bad then counts the bytes that form its maximal prefix, which
+// one replacement character stands for.
+size_t sequenceLength(const std::string& text, size_t at, size_t& bad)
+{
+    const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const unsigned lead = byte(at);
+    size_t length = 0;
+    unsigned low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        bad = 1;
+        return 0;
+    }
+    for (size_t i = 1; i < length; ++i) {
+        const unsigned next = byte(at + i);
+        const bool fits = i == 1 ? next >= low && next <= high : next >= 0x80 && next <= 0xBF;
+        if (!fits) {
+            bad = i;
+            return 0;
+        }
+    }
+    return length;
+}
+
+// The text as XML can carry it: well-formed UTF-8 without the control
+// characters the reader refuses. Anything else becomes U+FFFD, so one bad
+// byte costs that byte and not the whole file.
+std::string escaped(const std::string& text, size_t& changedValues)
 {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
+    bool changed = false;
+    for (size_t at = 0; at < text.size();) {
+        const char c = text[at];
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80) {
+            size_t bad = 0;
+            const size_t length = sequenceLength(text, at, bad);
+            // U+FFFE and U+FFFF are well-formed but no XML character.
+            const bool nonCharacter = length == 3 && u == 0xEF && static_cast<unsigned char>(text[at + 1]) == 0xBF &&
+                                      static_cast<unsigned char>(text[at + 2]) >= 0xBE;
+            if (length == 0 || nonCharacter) {
+                out += kReplacement;
+                changed = true;
+                at += length == 0 ? bad : length;
+            } else {
+                out.append(text, at, length);
+                at += length;
+            }
+            continue;
+        }
+        ++at;
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
@@ -24,9 +83,19 @@ std::string escaped(const std::string& text)
         case '"': out += "&quot;"; break;
         // A raw carriage return would come back as a line feed.
         case '\r': out += "&#13;"; break;
-        default: out += c;
+        case '\t':
+        case '\n': out += c; break;
+        default:
+            if (u < 0x20) {
+                out += kReplacement;
+                changed = true;
+            } else {
+                out += c;
+            }
         }
     }
+    if (changed)
+        ++changedValues;
     return out;
 }
 
@@ -39,12 +108,12 @@ std::string realText(double value)
     return out.str();
 }
 
-void writeValue(std::string& out, const PropertyListValue& value, int depth)
+void writeValue(std::string& out, const PropertyListValue& value, int depth, size_t& changed)
 {
     const std::string indent(static_cast<size_t>(depth), '\t');
     switch (value.type()) {
     case PropertyListValue::Type::String:
-        out += indent + "<string>" + escaped(value.text()) + "</string>\n";
+        out += indent + "<string>" + escaped(value.text(), changed) + "</string>\n";
         break;
     case PropertyListValue::Type::Integer:
         out += indent + "<integer>" + std::to_string(value.integer()) + "</integer>\n";
@@ -56,7 +125,7 @@ void writeValue(std::string& out, const PropertyListValue& value, int depth)
         out += indent + (value.boolean() ? "<true/>\n" : "<false/>\n");
         break;
     case PropertyListValue::Type::Date:
-        out += indent + "<date>" + escaped(value.text()) + "</date>\n";
+        out += indent + "<date>" + escaped(value.text(), changed) + "</date>\n";
         break;
     case PropertyListValue::Type::Data:
         out += indent + "<data>" + Base64::encode(value.bytes()) + "</data>\n";
@@ -64,14 +133,14 @@ void writeValue(std::string& out, const PropertyListValue& value, int depth)
     case PropertyListValue::Type::Array:
         out += indent + "<array>\n";
         for (const PropertyListValue& element : value.array())
-            writeValue(out, element, depth + 1);
+            writeValue(out, element, depth + 1, changed);
         out += indent + "</array>\n";
         break;
     case PropertyListValue::Type::Dictionary:
         out += indent + "<dict>\n";
         for (const auto& entry : value.dictionary()) {
-            out += indent + "\t<key>" + escaped(entry.first) + "</key>\n";
-            writeValue(out, entry.second, depth + 1);
+            out += indent + "\t<key>" + escaped(entry.first, changed) + "</key>\n";
+            writeValue(out, entry.second, depth + 1, changed);
         }
         out += indent + "</dict>\n";
         break;
@@ -84,8 +153,14 @@ std::string PropertyListWriter::write(const PropertyListValue& root)
 {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<plist version=\"1.0\">\n";
-    writeValue(out, root, 0);
+    size_t changed = 0;
+    writeValue(out, root, 0, changed);
     out += "</plist>\n";
+    if (changed > 0)
+        Logger::printf("PropertyList", Logger::SEVERITY_WARN,
+                       "WARNING! %zu property-list texts held control characters or bytes that are not UTF-8: "
+                       "written with U+FFFD in their place\n",
+                       changed);
     return out;
 }
 
