@@ -29,6 +29,7 @@ import lint_shows  # noqa: E402
 import texts  # noqa: E402
 
 MYSTERY_DRAIN = '/Objects/mystery_drain.hs'
+COLLECTIBLE_OBJECT = '/Objects/collectible.hs'
 PLAIN_INT = re.compile(r'^-?(0|[1-9][0-9]*)$')
 ROOTS = {'.fnt': 'font', '.imagelist': 'ImageList', '.sprite': 'Sprite', '.skeleton': 'Skeleton',
          '.hs': 'InteractiveObject', '.ps': 'PuppetShow'}
@@ -531,6 +532,57 @@ class Lint:
                     if not all(PLAIN_INT.match(p.strip()) for p in parts):
                         self.fail(name, 'Region %s %r has a leading zero' % (attr, region.get(attr)))
 
+    def _placed_collectibles(self, shipped):
+        """Collectible IDs placed in the given level files ("/Levels/x"),
+        each with the first level that places it. An object without the
+        property takes its object file's default."""
+        placed = {}
+        for level in sorted(shipped):
+            root = self.parse_xml(level + '.xml') if self.exists(level + '.xml') else None
+            if root is None:
+                continue
+            for obj in root.findall('Object'):
+                props = {p.get('name'): p.get('value') for p in obj.iter('Property')}
+                if props.get('Type') != 'collectible' and props.get('Filename') != COLLECTIBLE_OBJECT:
+                    continue
+                if props.get('TolvekMode') == '1':
+                    continue  # a food of the other storyline, not a gallery item
+                value = props.get('CollectibleID')
+                if value is None and props.get('Filename') and self.exists(props['Filename']):
+                    defaults = self.parse_xml(props['Filename'])
+                    for prop in (defaults.iter('Property') if defaults is not None else []):
+                        if prop.get('name') == 'CollectibleID':
+                            value = prop.get('value')
+                if value is not None and PLAIN_INT.match(value.strip()):
+                    placed.setdefault(int(value), level)
+        return placed
+
+    def check_bonus_items(self):
+        """Every bonus level the collectibles gallery shows unlocks with three
+        items; each of them must lie in a level the game ships, or the row
+        stays locked for good. The gallery shows the "LP_BONUS" rows 0 to 19
+        in table order except row 1, and row r needs items 3r to 3r + 2."""
+        name = '/Data/tillow-Lite.db'
+        if not self.exists(name):
+            return
+        db = sqlite3.connect('file:%s?mode=ro' % self.path(name), uri=True)
+        try:
+            bonus = db.execute("SELECT Name FROM LevelInfo WHERE PackName = 'LP_BONUS'").fetchall()
+            shipped = {row[0] for row in db.execute(
+                'SELECT l.Filename FROM LevelInfo l JOIN LevelPackInfo p ON p.PackName = l.PackName') if row[0]}
+        except sqlite3.Error:
+            return
+        finally:
+            db.close()
+        placed = self._placed_collectibles(shipped)
+        for row, (level_name,) in enumerate(bonus[:20]):
+            if row == 1:
+                continue
+            missing = [item for item in range(3 * row, 3 * row + 3) if item not in placed]
+            if missing:
+                self.fail(name, 'bonus level %s (gallery row %d) needs collectibles %s, which no shipped level '
+                          'places' % (level_name, row, ', '.join(str(m) for m in missing)))
+
     @staticmethod
     def _ducks_per_play_mode(root):
         # Baby ducks come ten to a mystery level, and a teleport entry after
@@ -616,6 +668,7 @@ class Lint:
         self.check_sounds()
         self.check_levels()
         self.check_level_list()
+        self.check_bonus_items()
         lint_shows.check_shows(self)
         layout_keys = self.check_layouts()
         db_keys = self.check_database()

@@ -3,6 +3,7 @@ the parallax backdrops they stand on, and the intro comic's pictures. Each show 
 sky, hills and a tub floor at three depths, the storyline's character
 walking in and reacting, camera moves, a colour cue and a closing fade."""
 
+import math
 import os
 
 from draw import Canvas, save_png, vertical_gradient
@@ -154,19 +155,79 @@ def _character(c, x, y, arm=0):
     c.line([(x + 18, y - 22), (x + 34, y - 30 - arm)], fill=(40, 100, 60, 255), width=4)
 
 
+def _dry_day():
+    """The first picture, twice as tall as the others: a parched summer
+    landscape above (the pan starts on it) and the earth below it in cross
+    section, with the dry tub buried deep down where the pan ends."""
+    c = Canvas(256, 768)
+    sky = vertical_gradient(256, 300, (255, 190, 110, 255), (255, 236, 190, 255))
+    c.image.paste(sky.resize((256 * 4, 300 * 4)), (0, 0))
+    # The sun with its glare and heat rays.
+    c.ellipse(140, 40, 240, 140, fill=(255, 240, 170, 110))
+    c.ellipse(158, 58, 222, 122, fill=(255, 222, 80, 255))
+    for k in range(12):
+        a = math.radians(30 * k + 15)
+        c.line([(190 + 44 * math.cos(a), 90 + 44 * math.sin(a)), (190 + 58 * math.cos(a), 90 + 58 * math.sin(a))],
+               fill=(255, 210, 90, 255), width=3)
+    # Thin clouds and two birds.
+    for x, y, w in ((18, 70, 70), (60, 150, 56), (170, 190, 64)):
+        c.ellipse(x, y, x + w, y + 16, fill=(255, 250, 240, 170))
+        c.ellipse(x + w * 0.25, y - 8, x + w * 0.75, y + 10, fill=(255, 250, 240, 170))
+    for x, y in ((70, 110), (92, 124)):
+        c.line([(x - 8, y - 4), (x, y), (x + 8, y - 4)], fill=(90, 70, 60, 255), width=2)
+    # Far hills and the dry grass of the surface.
+    c.polygon([(0, 262), (40, 232), (90, 250), (140, 222), (200, 246), (256, 228), (256, 300), (0, 300)],
+              fill=(214, 160, 110, 255))
+    c.polygon([(0, 284), (60, 268), (130, 280), (190, 266), (256, 278), (256, 310), (0, 310)],
+              fill=(196, 170, 90, 255))
+    c.rect(0, 300, 256, 330, fill=(206, 178, 96, 255))
+    for x in range(4, 256, 11):
+        c.line([(x, 302), (x + 3, 292 + (x * 7) % 6)], fill=(160, 135, 60, 255), width=2)
+    # A house with an empty rain barrel and a tap that gives nothing.
+    c.rect(26, 232, 96, 300, fill=(236, 222, 196, 255), outline=(120, 90, 70, 255), width=2)
+    c.polygon([(18, 236), (61, 200), (104, 236)], fill=(190, 80, 60, 255), outline=(120, 50, 40, 255))
+    c.rect(40, 254, 58, 272, fill=(120, 170, 210, 255), outline=(120, 90, 70, 255), width=2)
+    c.rect(68, 264, 86, 300, fill=(140, 95, 60, 255), outline=(100, 70, 45, 255), width=2)
+    c.rect(106, 270, 130, 302, fill=(150, 110, 70, 255), outline=(100, 70, 45, 255), width=2, radius=4)
+    c.line([(106, 280), (130, 280)], fill=(100, 70, 45, 255), width=2)
+    c.line([(106, 292), (130, 292)], fill=(100, 70, 45, 255), width=2)
+    c.line([(96, 262), (104, 262), (104, 268)], fill=(140, 140, 150, 255), width=3)
+    # A wilted flower and a withered tree.
+    c.line([(150, 300), (152, 284), (160, 280)], fill=(120, 120, 50, 255), width=2)
+    c.ellipse(158, 276, 168, 286, fill=(200, 120, 70, 255))
+    c.line([(214, 302), (214, 250)], fill=(110, 80, 50, 255), width=6)
+    c.line([(214, 266), (234, 246)], fill=(110, 80, 50, 255), width=3)
+    c.line([(214, 258), (198, 240)], fill=(110, 80, 50, 255), width=3)
+    # Heat shimmer over the ground.
+    for y in (206, 218):
+        for x0 in (120, 176):
+            c.line([(x0, y), (x0 + 8, y - 3), (x0 + 16, y), (x0 + 24, y - 3)], fill=(255, 250, 230, 200), width=2)
+    # The earth in cross section: layers, pebbles, roots and a cracked, dry
+    # crust, the tub far down.
+    c.rect(0, 330, 256, 768, fill=(170, 120, 70, 255))
+    for top, colour in ((330, (186, 136, 82, 255)), (420, (170, 120, 70, 255)), (610, (150, 104, 60, 255))):
+        c.rect(0, top, 256, top + 12, fill=colour)
+    for x in range(10, 256, 37):
+        c.line([(x, 332), (x + 6, 346), (x + 2, 358)], fill=(120, 84, 48, 255), width=2)
+    for k in range(26):
+        x = (k * 53) % 250 + 3
+        y = 370 + (k * 97) % 380
+        if 505 < y < 700 and 20 < x < 236:
+            continue
+        c.ellipse(x, y, x + 10 + k % 3 * 4, y + 7 + k % 2 * 3, fill=(130, 125, 120, 255),
+                  outline=(90, 85, 80, 255), width=1)
+    c.line([(214, 330), (208, 360), (220, 392), (212, 420)], fill=(120, 90, 55, 255), width=3)
+    c.line([(208, 360), (190, 380)], fill=(120, 90, 55, 255), width=2)
+    _tub(c, 256, 520, 0.0)
+    _character(c, 128, 640)
+    return c.result()
+
+
 def _comic_panels():
     """Six pictures of the premise: a dry tub, a thirsty resident, digging,
     a pipe that drips, the water arriving, and a happy bath. The first is
     twice as tall, for the pan down from the sky to the tub."""
-    pictures = []
-    c = Canvas(256, 768)
-    sky = vertical_gradient(256, 384, (255, 200, 120, 255), (255, 240, 200, 255))
-    c.image.paste(sky.resize((256 * 4, 384 * 4)), (0, 0))
-    c.ellipse(150, 80, 230, 160, fill=(255, 230, 90, 255))
-    c.rect(0, 384, 256, 768, fill=(170, 120, 70, 255))
-    _tub(c, 256, 520, 0.0)
-    _character(c, 128, 640)
-    pictures.append(c.result())
+    pictures = [_dry_day()]
     for water, arm, dig in ((0.0, 10, False), (0.0, -6, True), (0.1, 12, True), (0.55, 4, False),
                             (0.8, 16, False)):
         c = Canvas(256, 384, (250, 235, 205, 255))

@@ -125,6 +125,9 @@ BROKEN = [
      'GroupName'),
     ('a food without its outline', lambda root: os.remove(os.path.join(root, 'Textures', 'food_corn_outline.png')),
      'food_corn_outline'),
+    ('a bonus level item no shipped level places', replace_in(
+        '/Levels/zigzag.xml', 'name="CollectibleID" value="8"', 'name="CollectibleID" value="12"'),
+     'collectibles 8'),
     ('an achievement without its picture', sql("UPDATE Achievements SET Image='ach_none.png' WHERE ID='ACH_OCD'"),
      'ach_none.png'),
 ]

@@ -80,7 +80,9 @@ void Screen_Credits::enter()
     mCharacter = Torvane::CharacterManager::getInstancePtr()->getSkeletonActorWithID(0);
     if (mCharacter) {
         const float s = diagonalScale(screen);
-        mCharacter->init(walkerPosition(0.0f, screen), "MainMenu", Torvane::Vector2(s, s), true);
+        // Placed off the right edge; the first update puts it on its walk line.
+        mCharacter->init(Torvane::Vector2(1.35f * screen.x, 0.8f * screen.y), "MainMenu", Torvane::Vector2(s, s),
+                         true);
         mCharacter->playAnimation("Walk", Torvane::SkeletonActor::SOUND_STATE_OFF, 0.0f, Torvane::APM_LOOP, -1,
                                   true);
     }
@@ -195,9 +197,11 @@ void Screen_Credits::_updateCar(float elapsed)
     if (!mVintropeInstalled || !mCar || !button)
         return;
     mCar->update(elapsed * (mCarGrown ? 1.5f : 3.25f));
+    // Two seconds behind the walker in the same cycle: before the walker's
+    // second 2 the car is a whole cycle on, at walk time + 5.5.
     mCarTime = mWalkTime - 2.0f;
     if (mCarTime < 0.0f)
-        mCarTime += 5.5f;
+        mCarTime = mWalkTime + 5.5f;
     const Torvane::Vector2& screen = Torvane::ScreenCoord::sScreenSize;
     const float x = (1.35f - 0.26666668f * mCarTime) * screen.x;
     const float c = mBounceCurve ? mBounceCurve->evaluate(1.0f - 2.0f * mBounceTime) : 1.0f;

@@ -14,6 +14,7 @@
 #include "Screens/Base/HostMessage.h"
 #include "Screens/Base/ScreenTypes.h"
 #include "Screens/Results/Screen_Popup.h"
+#include "Screens/Stories/SkipPrompt.h"
 #include "Sound/SoundEffectInstance.h"
 #include "Sound/SoundManager.h"
 #include "Utilities/Callback.h"
@@ -226,8 +227,8 @@ void Screen_MysteryShow::handleEvent(int, const Torvane::Widget::WidgetActionRet
 {
     if (ret.valInt1 != 3)
         return;
-    if (mSkipTimer < 0.0f) {
-        mSkipTimer = SKIP_PROMPT_SECONDS;
+    if (!SkipPrompt::showing(mSkipTimer)) {
+        mSkipTimer = SkipPrompt::SECONDS;
         if (Torvane::Widget* prompt = mWidgetMgr->getWidget(W_SKIP_PROMPT))
             prompt->mVisible = true;
         return;
@@ -300,9 +301,9 @@ void Screen_MysteryShow::update(float elapsed, bool isTop)
     mBoxTop->update(elapsed);
     mBoxBottom->update(elapsed);
     mWidgetMgr->update(elapsed);
-    if (mSkipTimer > 0.0f) {
+    if (SkipPrompt::showing(mSkipTimer)) {
         mSkipTimer -= elapsed;
-        if (mSkipTimer <= 0.0f)
+        if (!SkipPrompt::showing(mSkipTimer))
             if (Torvane::Widget* prompt = mWidgetMgr->getWidget(W_SKIP_PROMPT))
                 prompt->mVisible = false;
     }

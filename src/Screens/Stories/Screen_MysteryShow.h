@@ -32,7 +32,6 @@ public:
 
     enum WidgetIds { W_SKIP_PROMPT = 2 };
 
-    static constexpr float SKIP_PROMPT_SECONDS = 2.0f;
     static constexpr int BOX_SOUND_GROUP = 410;
 
     Screen_MysteryShow();

@@ -10,6 +10,7 @@
 #include "IO/FileManager.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Base/ScreenTypes.h"
+#include "Screens/Stories/SkipPrompt.h"
 #include "Sound/SoundEffectInstance.h"
 #include "Sound/SoundManager.h"
 #include "Utilities/BroadcastManager.h"
@@ -192,9 +193,9 @@ void Screen_PuppetShow::update(float elapsed, bool)
     if (!mShow.update(elapsed) && !mFinished)
         _leave("CinematicFinished");
     _updateTitle();
-    if (mSkipTimer > 0.0f) {
+    if (SkipPrompt::showing(mSkipTimer)) {
         mSkipTimer -= elapsed;
-        if (mSkipTimer <= 0.0f)
+        if (!SkipPrompt::showing(mSkipTimer))
             if (Torvane::Widget* prompt = mWidgetMgr->getWidget(W_SKIP_PROMPT))
                 prompt->mVisible = false;
     }
@@ -239,8 +240,8 @@ void Screen_PuppetShow::handleEvent(int widgetId, const Torvane::Widget::WidgetA
     if (widgetId == W_CANVAS && ret.valInt1 == 2) {
         mShow.mCamera.changePosition(Torvane::Vector2(-ret.valFloat1, ret.valFloat2));
     } else if (widgetId == W_CANVAS && ret.valInt1 == 3) {
-        if (mSkipTimer < 0.0f) {
-            mSkipTimer = SKIP_PROMPT_SECONDS;
+        if (!SkipPrompt::showing(mSkipTimer)) {
+            mSkipTimer = SkipPrompt::SECONDS;
             if (Torvane::Widget* prompt = mWidgetMgr->getWidget(W_SKIP_PROMPT))
                 prompt->mVisible = true;
         } else if (!mFinished) {

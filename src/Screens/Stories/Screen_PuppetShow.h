@@ -19,7 +19,6 @@ namespace Rururuvo {
 // show belongs to the mystery storyline).
 class Screen_PuppetShow : public VLScreen {
 public:
-    static constexpr float SKIP_PROMPT_SECONDS = 2.0f;
     static constexpr const char* RESTART_SHOW = "/PuppetShows/intro_01.ps";
 
     enum WidgetIds { W_CANVAS = 0, W_RESTART = 1, W_TITLE = 2, W_SKIP_PROMPT = 3 };

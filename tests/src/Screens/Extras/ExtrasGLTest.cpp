@@ -111,11 +111,16 @@ TEST_F(ExtrasGLTest, TheOtherGamesCarDrivesThroughTheCredits)
     Torvane::AnimationManager& animations = credits->mCar->getAnimationManager();
     ASSERT_NE(animations.getAnimation("drive"), nullptr);
     EXPECT_NE(animations.getCurrentAnimation(), nullptr);
-    expectDrawn(credits, "credits_car.png");
-
-    // The car's red body around its button, a second into the walk.
+    // Walk time 5.2 puts the car, two seconds behind, mid-screen.
+    credits->mWalkTime = 5.2f;
+    runFrames(1, 0.0f);
     Torvane::Widget* button = credits->mWidgetMgr->getWidget(Rururuvo::Screen_Credits::CAR_BUTTON);
     const Torvane::Vector2 at = button->getWorldPosition();
+    ASSERT_GT(at.x, 0.3f * 320.0f);
+    ASSERT_LT(at.x, 0.7f * 320.0f);
+    expectDrawn(credits, "credits_car.png");
+
+    // The car's red body around its button.
     int red = 0;
     for (int y = static_cast<int>(at.y) - 30; y < static_cast<int>(at.y) + 30; ++y)
         for (int x = static_cast<int>(at.x) - 55; x < static_cast<int>(at.x) + 55; ++x) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 using Rururuvo::Screen_Credits;
@@ -104,6 +105,41 @@ TEST_F(CreditsTest, TheCarShowsOnlyWhenTheOtherGameIsInstalledAndItsTapAsksTheTh
         yes.mProperties.setValueForKey("ID", Property(id));
         EXPECT_EQ(screen->messageRx(yes), id == 2);
         EXPECT_EQ(screen->mLevelCountdown, id == 2 ? 3 : 0);
+    }
+}
+
+TEST_F(CreditsTest, JapaneseMovesTheLabelsDownAndTheLinkButtonsDownAndLeft)
+{
+    std::map<int, Vector2> english;
+    Screen_Credits* screen = credits();
+    ASSERT_NE(screen, nullptr);
+    for (int id = 2; id <= 8; ++id)
+        if (Torvane::Widget* widget = screen->mWidgetMgr->getWidget(id))
+            english[id] = widget->getLocalPosition();
+    Torvane::ScreenManager::reset();
+    ScreensTest::installScreenLoader();
+
+    Torvane::TextManager::mCurrentLanguage = Torvane::LANGUAGE_JAPANESE;
+    screen = credits();
+    Torvane::TextManager::mCurrentLanguage = Torvane::LANGUAGE_ENGLISH_NTSC;
+    ASSERT_NE(screen, nullptr);
+    const Vector2 size(320.0f, 480.0f);
+    // By id: 2, 3, 5 push buttons; 4, 7, 8 the long lines; 6 another label.
+    const struct {
+        int id;
+        Vector2 move;
+    } cases[] = {
+        {2, Vector2(-0.015f * size.x, 0.0125f * size.y)}, {3, Vector2(-0.015f * size.x, 0.0125f * size.y)},
+        {5, Vector2(-0.015f * size.x, 0.0125f * size.y)}, {4, Vector2(0.0f, 0.0175f * size.y)},
+        {7, Vector2(0.0f, 0.0175f * size.y)},             {8, Vector2(0.0f, 0.0175f * size.y)},
+        {6, Vector2(0.0f, 0.01f * size.y)},
+    };
+    for (const auto& c : cases) {
+        Torvane::Widget* widget = screen->mWidgetMgr->getWidget(c.id);
+        ASSERT_NE(widget, nullptr) << c.id;
+        ASSERT_EQ(english.count(c.id), 1u) << c.id;
+        EXPECT_NEAR(widget->getLocalPosition().x - english[c.id].x, c.move.x, 0.01f) << c.id;
+        EXPECT_NEAR(widget->getLocalPosition().y - english[c.id].y, c.move.y, 0.01f) << c.id;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "support/ScreenGLFixture.h"
 #include "support/PictureCheck.h"
 
+#include "Database/DatabaseIterator.h"
 #include "Graphics/GUI/Widget_ScrollableGroup.h"
 #include "Screens/Base/ScreenTypes.h"
 #include "Screens/Galleries/Screen_Achievements.h"
@@ -87,6 +88,25 @@ TEST_F(GalleriesGLTest, TheWallDrawsTheSeedFromShippedContentAtBothEnds)
     wall->mScrollView->snapTo(Torvane::Vector2(0.0f, 1.0f));
     runFrames(1);
     expectDrawn(wall, "collectibles_end.png");
+}
+
+// The seed's second bonus level shown (row 2) opens with items 6 to 8, as a
+// player who found them in the first storyline's levels enters the gallery;
+// two items of the next row leave that row locked.
+TEST_F(GalleriesGLTest, ItemsSixToEightFoundUnlockTheSecondBonusLevelOnEntry)
+{
+    openSeedDatabase();
+    host();
+    Torvane::DatabaseManager::updateEntry("CollectibleInfo", "Unlocked=1", "ID IN (6, 7, 8, 9, 10)");
+    auto* wall = open<Rururuvo::Screen_Collectibles>(Rururuvo::ST_Collectibles, Torvane::PropertyList());
+    ASSERT_NE(wall, nullptr);
+    EXPECT_TRUE(wall->mBonusLevelUnlocked[2]);
+    EXPECT_EQ(wall->mBonusLevelFiles[2], "/Levels/hot_spring");
+    EXPECT_FALSE(wall->mBonusLevelUnlocked[3]);
+    Torvane::DatabaseIterator row("Unlocked", "LevelInfo", "Filename = '/Levels/hot_spring'", "");
+    ASSERT_TRUE(row.next());
+    EXPECT_TRUE(row.getBoolAtIndex(0));
+    EXPECT_TRUE(wall->mWidgetMgr->getWidget(102)->mVisible);
 }
 
 TEST_F(GalleriesGLTest, TheAchievementsWallDrawsTheSeedFromShippedContent)

@@ -40,6 +40,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -81,6 +84,19 @@ const char* const kKeyLevels[] = {"switch_door", "clean_sweep", "fork_in_the_pip
 // extension; it has no row of its own.
 const std::string kMysterySuffix = "__m";
 
+// The gallery item the level's file places, -1 for none.
+int placedCollectible(const std::string& level)
+{
+    std::ifstream file(std::string(CONTENT_DIR) + "/Levels/" + level + ".xml");
+    std::stringstream text;
+    text << file.rdbuf();
+    std::smatch match;
+    const std::string xml = text.str();
+    if (!std::regex_search(xml, match, std::regex("name=\"CollectibleID\" value=\"([0-9]+)\"")))
+        return -1;
+    return std::stoi(match[1]);
+}
+
 bool isMysterySide(const std::string& level)
 {
     return level.size() > kMysterySuffix.size() &&
@@ -96,6 +112,8 @@ struct Outcome {
     // Ducks filled; the mystery storyline turns any number into one star.
     int ducks = -1;
     int particles = 0;
+    // The collectible the results report as found, -1 for none.
+    int collectible = -1;
     uint64_t hash = 0;
     // The final state in the characters of the level sources, for a look at
     // a failing play: terrain by material, a live particle by its fluid.
@@ -263,6 +281,8 @@ protected:
                     outcome.stars = stars ? stars->asInt() : -1;
                     const Torvane::Property* ducks = results->properties.getValueForKey("MysteryStars");
                     outcome.ducks = ducks ? ducks->asInt() : outcome.stars;
+                    const Torvane::Property* item = results->properties.getValueForKey("CollectibleID");
+                    outcome.collectible = item ? item->asInt() : -1;
                 }
             }
             if (outcome.won)
@@ -347,6 +367,8 @@ TEST_P(LevelPlaythroughGLTest, ScriptWinsTheLevelAndTheLevelNeedsThePlayer)
     EXPECT_TRUE(solved.won) << level << " is not won within " << script.budget << " s (lost at " << solved.lostAt
                             << " s, reason " << solved.loseReason << "); it ended as\n" << solved.map;
     EXPECT_EQ(solved.stars, script.stars) << level;
+    // A player who plays the level through digs its item free on the way.
+    EXPECT_EQ(solved.collectible, placedCollectible(level)) << level;
 
     const Outcome again = play(level, script, true);
     EXPECT_EQ(again.hash, solved.hash) << level << ": the same script ended in another state";

@@ -267,7 +267,12 @@ TEST_F(ParallaxPuppetShowTest, CameraMovesJumpAndQueueUnlessCurvesDriveTheCamera
     curves->update(0.25f);
     curves->update(0.25f);
     EXPECT_EQ(curves->mCameraMoves.size(), 2u);
-    EXPECT_NE(curves->mCamera.getPosition().x, 50.0f) << "moves are muted under curves";
+    // Centre from the two position curves, height from the third, width by
+    // the screen's aspect; the moves are muted.
+    EXPECT_NEAR(curves->mCamera.getPosition().x, 7.0f, 1e-4f);
+    EXPECT_NEAR(curves->mCamera.getPosition().y, 7.0f, 1e-4f);
+    EXPECT_NEAR(curves->mCamera.getSize().x, 320.0f / 480.0f * 7.0f, 1e-4f);
+    EXPECT_NEAR(curves->mCamera.getSize().y, 7.0f, 1e-4f);
 }
 
 TEST_F(ParallaxPuppetShowTest, StartBeforeLoadingAndPauseHoldTheClock)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -210,6 +211,87 @@ TEST_F(Screen_MysteryShowTest, TheCurtainActSlidesTheCurtainInOverOneAndAHalfSec
     EXPECT_EQ(show->mCurtain->getCurrentAnimation()->getName(), "curtainopen");
 }
 
+// The voice clips go to the sound manager over the silent output; each is
+// read from the content as it is played, so the reads are what was heard.
+TEST_F(Screen_MysteryShowTest, EachActPlaysItsVoiceClipsAtTheTimesItNames)
+{
+    for (const char* clip : {"003", "006", "007", "008", "011", "012", "013", "019"}) {
+        const std::string name = std::string("/Audio/Duckies/PLIX") + clip + ".wav";
+        files->add(name, ScreensTest::readFile(std::string(CONTENT_DIR) + name));
+    }
+    files->add("/Audio/sounds.xml", "<SoundList/>");
+    Torvane::SoundManager::getInstancePtr()->init("/Audio/sounds.xml", 8000);
+    // The props' flip-books take their lengths from their frames' atlas.
+    for (const char* name : {"/Textures/mystery_atlas.imagelist", "/Textures/mystery_atlas_page.png"})
+        files->add(name, ScreensTest::readFile(std::string(CONTENT_DIR) + name));
+
+    struct Heard {
+        std::string clip;
+        float at;
+    };
+    const auto clip = [](const char* number) { return std::string("/Audio/Duckies/PLIX") + number + ".wav"; };
+    for (int pack = 0; pack < 4; ++pack) {
+        const size_t before = files->reads().size();
+        Screen_MysteryShow* show = openShow(pack);
+        ASSERT_NE(show, nullptr);
+        std::vector<std::string> entry(files->reads().begin() + static_cast<long>(before), files->reads().end());
+        EXPECT_EQ(std::count(entry.begin(), entry.end(), clip("003")), 1) << "pack " << pack << ": on entering";
+        runWhileIn(show, Screen_MysteryShow::MDAS_HOP_ENTRANCE);
+        runWhileIn(show, Screen_MysteryShow::MDAS_ARRIVAL);
+
+        // The act entered in the last frame; what that frame played counts.
+        std::vector<Heard> heard;
+        size_t seen = files->reads().size();
+        for (size_t i = before; i < seen; ++i)
+            if (files->reads()[i] != clip("003") && files->reads()[i].rfind("/Audio/Duckies/", 0) == 0)
+                heard.push_back({files->reads()[i], show->mStateTime});
+        while (show->mStateTime < 8.0f) {
+            frames(1, kDt);
+            for (; seen < files->reads().size(); ++seen)
+                if (files->reads()[seen].rfind("/Audio/Duckies/", 0) == 0)
+                    heard.push_back({files->reads()[seen], show->mStateTime});
+        }
+
+        std::vector<Heard> expected;
+        if (pack == 0) {
+            expected = {{clip("019"), 2.0f}};
+        } else if (pack == 1) {
+            const float open = show->mCurtain->getAnimation("curtainopen")->getDuration();
+            const float close = show->mCurtain->getAnimation("curtainclose")->getDuration();
+            const float loop = show->mCurtain->getAnimation("roll_in")->getDuration();
+            // The roll-in sounds as it starts and at each turn of its loop
+            // until it stops at 1.5 s (a flip-book without pictures has no
+            // length and never turns).
+            expected.push_back({clip("006"), 0.0f});
+            for (float turn = loop; loop > 0.0f && turn < 1.5f - kDt; turn += loop)
+                expected.push_back({clip("006"), turn});
+            expected.push_back({clip("007"), 3.5f});
+            expected.push_back({clip("008"), open + 5.15f});
+            expected.push_back({clip("019"), 6.0f});
+            expected.push_back({clip("007"), open + 5.15f + close});
+        } else if (pack == 2) {
+            const float open = show->mBoxTop->getAnimation("open")->getDuration();
+            const float move = show->mBoxTop->getAnimation("move")->getDuration();
+            expected = {{clip("011"), 3.5f},
+                        {clip("012"), open + 5.5f},
+                        {clip("019"), 6.0f},
+                        {clip("013"), open + 5.5f + move}};
+        } else {
+            expected = {{clip("019"), 3.0f}};
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const Heard& a, const Heard& b) { return a.at < b.at; });
+        std::string all;
+        for (const Heard& h : heard)
+            all += h.clip.substr(h.clip.size() - 7, 3) + "@" + std::to_string(h.at) + " ";
+        ASSERT_EQ(heard.size(), expected.size()) << "pack " << pack << ": " << all;
+        for (size_t i = 0; i < heard.size(); ++i) {
+            EXPECT_EQ(heard[i].clip, expected[i].clip) << "pack " << pack << ", clip " << i;
+            EXPECT_NEAR(heard[i].at, expected[i].at, 1.5f * kDt) << "pack " << pack << ", " << heard[i].clip;
+        }
+    }
+}
+
 TEST_F(Screen_MysteryShowTest, ACoveredShowIsFrozen)
 {
     Screen_MysteryShow* show = openShow(0);
@@ -254,6 +336,21 @@ TEST_F(Screen_MysteryShowTest, ASecondTapWhileThePromptShowsSkipsOnce)
               4);
     EXPECT_EQ(curtain()->exits, 1) << "neither a third tap nor the act's end asks again";
     EXPECT_EQ(show->mState, Screen_MysteryShow::MDAS_BOX_INTRO) << "the show plays on under the opening curtain";
+}
+
+TEST_F(Screen_MysteryShowTest, APromptThatRanOutOnExactlyZeroIsShownAgainByTheNextTap)
+{
+    Screen_MysteryShow* show = openShow(2);
+    ASSERT_NE(show, nullptr);
+    Torvane::Widget* prompt = show->mWidgetMgr->getWidget(Screen_MysteryShow::W_SKIP_PROMPT);
+    ASSERT_NE(prompt, nullptr);
+    tap(show);
+    frames(4, 0.5f); // 2.0 less four halves is exactly 0
+    EXPECT_FALSE(prompt->mVisible);
+    tap(show);
+    EXPECT_TRUE(prompt->mVisible);
+    EXPECT_EQ(skips(), 0);
+    EXPECT_FALSE(show->mExiting);
 }
 
 TEST_F(Screen_MysteryShowTest, WithoutItsLayoutTheShowOpensTheCurtainAtOnce)

@@ -6,6 +6,9 @@
 #include "Host/HostMessageIds.h"
 #include "Screens/Base/ScreenTypes.h"
 #include "Screens/Stories/Screen_PuppetShow.h"
+#include "Sound/SoundEffectInstance.h"
+#include "Sound/SoundManager.h"
+#include "Torvane/Sound/SoundTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +132,50 @@ TEST_F(Screen_PuppetShowTest, TwoTapsSkipOnceAndTheEndingShowQueuesNothingMore)
               (std::vector<unsigned int>{Rururuvo::ST_WaterTest, Rururuvo::ST_Popup, Rururuvo::ST_MysteryShow}));
     EXPECT_EQ(ScreensTest::stackIds(),
               (std::vector<unsigned int>{Rururuvo::ST_WaterTest, Rururuvo::ST_Popup, Rururuvo::ST_MysteryShow}));
+}
+
+TEST_F(Screen_PuppetShowTest, APromptThatRanOutOnExactlyZeroIsShownAgainByTheNextTap)
+{
+    files->add("/PuppetShows/long.ps", "<PuppetShow><Scene><Duration value=\"40\"/></Scene></PuppetShow>");
+    Screen_PuppetShow* screen = open<Screen_PuppetShow>(Rururuvo::ST_PuppetShow, keys("/PuppetShows/long.ps"));
+    ASSERT_NE(screen, nullptr);
+    Torvane::Widget* prompt = screen->mWidgetMgr->getWidget(Screen_PuppetShow::W_SKIP_PROMPT);
+    ASSERT_NE(prompt, nullptr);
+    tap(screen);
+    frames(4, 0.5f); // 2.0 less four halves is exactly 0
+    EXPECT_FALSE(prompt->mVisible);
+    tap(screen);
+    EXPECT_TRUE(prompt->mVisible);
+    frames(1, 0.5f);
+    EXPECT_EQ(analytics("CinematicSkipped"), 0);
+    EXPECT_FALSE(screen->mFinished);
+}
+
+TEST_F(Screen_PuppetShowTest, TheSoundtrackStopsInTheUpdateThatCrossesTheShowsEnd)
+{
+    Torvane::SoundManager::teardown();
+    Torvane::SoundManager::sOutput = Torvane::AUDIO_OUTPUT_NOSOUND;
+    const std::vector<char> tone = SoundTestSupport::sineWav(440.0f, 8000, 1.0f);
+    files->add("/Sfx/track.wav", std::string(tone.begin(), tone.end()));
+    files->add("/Audio/sounds.xml",
+               "<SoundList><Group id=\"1003\" loop=\"true\"><Sound filename=\"/Sfx/track.wav\"/></Group></SoundList>");
+    Torvane::SoundManager::getInstancePtr()->init("/Audio/sounds.xml", 8000);
+    Torvane::PropertyList list = keys("/PuppetShows/short.ps");
+    list.setValueForKey("SoundtrackID", Torvane::Property(1003));
+    Screen_PuppetShow* screen = open<Screen_PuppetShow>(Rururuvo::ST_PuppetShow, list);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->mSoundtrack);
+    EXPECT_EQ(screen->mShow.mSoundtrack.get(), screen->mSoundtrack.get());
+    EXPECT_EQ(screen->mSoundtrack->getState(), Torvane::SoundEffectInstance::SS_PLAYING);
+    frames(8, 0.5f); // the show's time is its duration, 4 s, and not past it
+    EXPECT_TRUE(screen->mShow.mPlaying);
+    EXPECT_EQ(screen->mSoundtrack->getState(), Torvane::SoundEffectInstance::SS_PLAYING);
+    frames(1, 0.5f);
+    EXPECT_FALSE(screen->mShow.mPlaying);
+    EXPECT_EQ(screen->mSoundtrack->getState(), Torvane::SoundEffectInstance::SS_STOPPED);
+    Torvane::ScreenManager::reset();
+    Torvane::SoundManager::teardown();
+    Torvane::SoundManager::sOutput = Torvane::AUDIO_OUTPUT_AUTO;
 }
 
 TEST_F(Screen_PuppetShowTest, TheEndOfTheShowLeavesOnceAndTheBackKeyGoesToTheLevelChooser)
