@@ -219,13 +219,13 @@ TEST_F(XKVAssetManagerTest, ASlowButSteadyCatalogOutlastsTheIdleLimit)
     LocalHttpServer server;
     LocalHttpServer::Reply slow = json(R"({"result": {"data": [{"asset": "A", "assetVersion": "1"}]}})");
     // Longer than the limit in all, never silent for as long.
-    slow.delayMilliseconds = 1200;
+    slow.delayMilliseconds = 2500;
     slow.stallAfter = 10;
-    slow.stallMilliseconds = 1200;
+    slow.stallMilliseconds = 2500;
     server.setReply("/zolt/api/listassets/Main", slow);
     ServiceSettings::set("assets_url", server.url("/zolt/api/"));
     const auto manager = makeManager();
-    manager->setQueryIdleTimeoutSeconds(2.0);
+    manager->setQueryIdleTimeoutSeconds(4.0);
     ListRecorder recorder;
     query(*manager, recorder, true);
     EXPECT_EQ(recorder.finished, 1) << recorder.lastError.description;
