@@ -73,7 +73,7 @@ std::string EasyCache::initCache(const std::string& cachesFolder)
     std::error_code error;
     fs::create_directories(folder, error);
     if (error)
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "cannot make the cache folder %s: %s", folder.c_str(),
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "cannot make the cache folder %s: %s\n", folder.c_str(),
                        error.message().c_str());
     return folder;
 }
@@ -157,7 +157,7 @@ std::optional<EasyCachedResponse> EasyCache::_responseFromDiskCacheForKey(const 
         return std::nullopt;
     auto cached = decodeResponse(*bytes);
     if (!cached)
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "cache file %s%s is not a cache entry; ignored",
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "cache file %s%s is not a cache entry; ignored\n",
                        mCacheDir.c_str(), key.c_str());
     return cached;
 }
@@ -298,7 +298,7 @@ void EasyCache::_storeResponseForKeyInDisk(const EasyCachedResponse& cached, con
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(encoded.data(), static_cast<std::streamsize>(encoded.size()));
         if (!out) {
-            Logger::printf(kChannel, Logger::SEVERITY_ERROR, "cannot write the cache file %s", path.c_str());
+            Logger::printf(kChannel, Logger::SEVERITY_ERROR, "cannot write the cache file %s\n", path.c_str());
             std::error_code ignored;
             fs::remove(temporary, ignored);
             return;
@@ -307,7 +307,7 @@ void EasyCache::_storeResponseForKeyInDisk(const EasyCachedResponse& cached, con
     std::error_code error;
     fs::rename(temporary, path, error);
     if (error) {
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "cannot write the cache file %s: %s", path.c_str(),
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "cannot write the cache file %s: %s\n", path.c_str(),
                        error.message().c_str());
         fs::remove(temporary, error);
     }
@@ -332,14 +332,14 @@ bool EasyCache::_clearDiskCacheForSize(uint64_t size)
             const auto created = fs::last_write_time(it->path(), itemError);
             const auto bytes = itemError ? 0 : fs::file_size(it->path(), itemError);
             if (itemError) {
-                Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Could not get file attributes for %s: %s",
+                Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Could not get file attributes for %s: %s\n",
                                it->path().c_str(), itemError.message().c_str());
                 continue;
             }
             items.push_back({it->path(), created, bytes});
         }
         if (error) {
-            Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Could not get directory contents: %s",
+            Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Could not get directory contents: %s\n",
                            error.message().c_str());
             return false;
         }
@@ -363,7 +363,7 @@ bool EasyCache::_clearDiskCacheForSize(uint64_t size)
         if (fs::remove(path, error)) {
             ++mStats.fileDeletions;
         } else {
-            Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Could not delete item %s", path.c_str());
+            Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Could not delete item %s\n", path.c_str());
             freed = false;
         }
     }
@@ -387,14 +387,14 @@ uint64_t EasyCache::currentDiskUsage()
         std::error_code itemError;
         const uint64_t bytes = fs::file_size(it->path(), itemError);
         if (itemError) {
-            Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Could not get file attributes for %s: %s",
+            Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Could not get file attributes for %s: %s\n",
                            it->path().c_str(), itemError.message().c_str());
             continue;
         }
         sum += bytes;
     }
     if (error) {
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Could not get directory contents: %s",
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Could not get directory contents: %s\n",
                        error.message().c_str());
         return std::numeric_limits<uint64_t>::max();
     }
@@ -471,7 +471,7 @@ void EasyCache::removeCachedResponseForRequest(const EasyURLRequest& request)
         if (fs::remove(path, error))
             ++mStats.fileDeletions;
         else
-            Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Cannot remove old cache item %s", path.c_str());
+            Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Cannot remove old cache item %s\n", path.c_str());
     }
 }
 
@@ -487,14 +487,14 @@ void EasyCache::removeAllCachedResponses()
     for (fs::directory_iterator it(mCacheDir, error), end; !error && it != end; it.increment(error))
         items.push_back(it->path());
     if (error)
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Could not get directory contents %s",
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Could not get directory contents %s\n",
                        error.message().c_str());
     for (const fs::path& path : items) {
         std::error_code itemError;
         if (fs::remove_all(path, itemError) > 0 && !itemError)
             ++mStats.fileDeletions;
         else
-            Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Could not delete file %s", path.c_str());
+            Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Could not delete file %s\n", path.c_str());
     }
 }
 
@@ -518,7 +518,7 @@ void EasyCache::printStats() const
     const Stats s = stats();
     Logger::printf(kChannel, Logger::SEVERITY_DEBUG,
                    "CACHE: MEMORY(%llu hits, %llu misses, %llu deletions, %llu flushes) FILE(%llu hits, %llu misses, "
-                   "%llu deletions) TOTAL(%llu hits, %llu misses)",
+                   "%llu deletions) TOTAL(%llu hits, %llu misses)\n",
                    static_cast<unsigned long long>(s.memoryHits), static_cast<unsigned long long>(s.memoryMisses),
                    static_cast<unsigned long long>(s.memoryDeletions), static_cast<unsigned long long>(s.memoryFlushes),
                    static_cast<unsigned long long>(s.diskHits), static_cast<unsigned long long>(s.diskMisses),

@@ -79,7 +79,7 @@ EasyReachability::NetworkStatus EasyReachability::remoteHostStatus()
         query = reachabilityRefForAddress(mAddress);
     else {
         Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
-                                "No hostName or address specified. Cannot determine reachability.");
+                                "No hostName or address specified. Cannot determine reachability.\n");
         return NotReachable;
     }
     return query ? statusForFlags(_flags(*query)) : NotReachable;
@@ -157,7 +157,7 @@ std::shared_ptr<EasyReachabilityQuery> EasyReachability::reachabilityRefForAddre
     sockaddr_in parsed{};
     if (!addressFromString(address, parsed)) {
         Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
-                                "Failed to convert an IP address string to a sockaddr_in: %s", address.c_str());
+                                "Failed to convert an IP address string to a sockaddr_in: %s\n", address.c_str());
         return nullptr;
     }
     char text[INET_ADDRSTRLEN] = {};

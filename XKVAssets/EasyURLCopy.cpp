@@ -44,9 +44,9 @@ EasyURLCopyNotifyDelegate::EasyURLCopyNotifyDelegate(std::shared_ptr<EasyURLCopy
     mFile = std::fopen(path.c_str(), "r+b");
     if (mFile) {
         if (::ftruncate(fileno(mFile), 0) != 0)
-            Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR, "Failed to truncate %s", path.c_str());
+            Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR, "Failed to truncate %s\n", path.c_str());
     } else {
-        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR, "Failed to open %s for writing with error %s",
+        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR, "Failed to open %s for writing with error %s\n",
                                 path.c_str(), std::strerror(errno));
     }
 }
@@ -204,7 +204,7 @@ EasyURLCopy::~EasyURLCopy()
 
 void EasyURLCopy::_start(const std::string& source, const std::string& destination,
                          std::shared_ptr<EasyURLCopyNotifyProtocol> delegate, const EasyURLHeaders& headers,
-                         int32_t cacheBehavior, bool highPriority, int64_t tag)
+                         int32_t cacheBehavior, bool highPriority, int64_t tag, uint64_t maxBytes)
 {
     auto recipient = std::make_shared<EasyURLCopyNotifyDelegate>(std::move(delegate), source, destination);
     recipient->setTag(tag);
@@ -215,7 +215,8 @@ void EasyURLCopy::_start(const std::string& source, const std::string& destinati
     operation->mSetup.caFile = Torvane::ServiceSettings::get("tls_ca_file");
     operation->mSetup.idleTimeoutMilliseconds = mIdleTimeoutMilliseconds;
     // The body goes to a file, which may be as large as the asset is.
-    operation->mSetup.maxReplyBytes = std::numeric_limits<size_t>::max();
+    operation->mSetup.maxReplyBytes =
+        maxBytes < std::numeric_limits<size_t>::max() ? static_cast<size_t>(maxBytes) : std::numeric_limits<size_t>::max();
     operation->setQueuePriority(highPriority ? XKVOperation::PriorityVeryHigh : XKVOperation::PriorityNormal);
     mQueue.addOperation(operation);
 }
@@ -246,6 +247,14 @@ void EasyURLCopy::startDownloadingOnlyFromCache(const std::string& source, const
                                                 std::shared_ptr<EasyURLCopyNotifyProtocol> delegate)
 {
     _start(source, destination, std::move(delegate), EasyURLHeaders(), EasyURLConnection::CacheOnly, false, 0);
+}
+
+void EasyURLCopy::startDownloadingAtMost(const std::string& source, const std::string& destination,
+                                         std::shared_ptr<EasyURLCopyNotifyProtocol> delegate, uint64_t maxBytes,
+                                         bool noCache, int64_t tag)
+{
+    _start(source, destination, std::move(delegate), EasyURLHeaders(),
+           noCache ? EasyURLConnection::CacheNever : EasyURLConnection::CacheNormally, false, tag, maxBytes);
 }
 
 void EasyURLCopy::cancelAllPendingDownloads()

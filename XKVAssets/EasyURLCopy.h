@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -137,6 +138,11 @@ public:
                           bool noCache = false, int64_t tag = -1);
     void startDownloadingOnlyFromCache(const std::string& source, const std::string& destination,
                                        std::shared_ptr<EasyURLCopyNotifyProtocol> delegate);
+    // Like the noCache and tag form, and a body longer than maxBytes fails
+    // the transfer when its first byte too many arrives.
+    void startDownloadingAtMost(const std::string& source, const std::string& destination,
+                                std::shared_ptr<EasyURLCopyNotifyProtocol> delegate, uint64_t maxBytes, bool noCache,
+                                int64_t tag);
 
     void cancelAllPendingDownloads();
     void cancelAllPendingDownloadsForDelegate(const EasyURLCopyNotifyProtocol* delegate);
@@ -156,7 +162,8 @@ public:
 private:
     void _start(const std::string& source, const std::string& destination,
                 std::shared_ptr<EasyURLCopyNotifyProtocol> delegate, const EasyURLHeaders& headers,
-                int32_t cacheBehavior, bool highPriority, int64_t tag);
+                int32_t cacheBehavior, bool highPriority, int64_t tag,
+                uint64_t maxBytes = std::numeric_limits<uint64_t>::max());
 
     std::atomic<unsigned int> mMaxConnections{kDefaultMaxConnections};
     XKVOperationQueue mQueue{kDefaultMaxConnections};

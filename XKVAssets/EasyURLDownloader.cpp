@@ -141,7 +141,7 @@ void EasyURLOperation::main()
         const std::shared_ptr<EasyCache> cache = EasyCache::sharedURLCache();
         if (!cache || !kept)
             return;
-        if (kept->statusCode() == 200 && recipient->type() != EasyURLDownloaderNotifyDelegate::kTypeCustom) {
+        if (kept->statusCode() == 200) {
             EasyCachedResponse entry;
             entry.response = std::make_shared<EasyHTTPURLResponse>(*kept);
             entry.data = recipient->data();
@@ -162,13 +162,35 @@ void EasyURLOperation::main()
     mFinished = true;
 }
 
+namespace {
+
+std::mutex sCachesMutex;
+std::string sCachesFolder;
+bool sSharedExists = false;
+
+void prepareCachesFolder()
+{
+    if (!sCachesFolder.empty())
+        EasyCache::initCache(sCachesFolder);
+}
+
+} // namespace
+
+void EasyURLDownloader::setCachesFolder(const std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(sCachesMutex);
+    sCachesFolder = folder;
+    if (sSharedExists)
+        prepareCachesFolder();
+}
+
 EasyURLDownloader& EasyURLDownloader::sharedDownloader()
 {
     // Kept to the end of the process: queue threads may still hold events.
     static EasyURLDownloader* shared = [] {
-        const std::string folder = Torvane::ServiceSettings::userFolder();
-        if (!folder.empty())
-            EasyCache::initCache(folder + "/Caches");
+        std::lock_guard<std::mutex> lock(sCachesMutex);
+        sSharedExists = true;
+        prepareCachesFolder();
         return new EasyURLDownloader;
     }();
     return *shared;

@@ -127,6 +127,10 @@ public:
     static constexpr size_t kMaxBodyBytes = 16 * 1024 * 1024;
 
     static EasyURLDownloader& sharedDownloader();
+    // The host's cache folder, where the shared instance prepares the URL
+    // cache's folder; set before the first download (a shared instance that
+    // already exists prepares it at once).
+    static void setCachesFolder(const std::string& folder);
     static void cancelDownloadsFor(const EasyURLDownloaderNotifyProtocol* delegate);
 
     EasyURLDownloader();

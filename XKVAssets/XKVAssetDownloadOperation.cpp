@@ -28,7 +28,7 @@ void XKVAssetDownloadOperation::_begin(const std::shared_ptr<XKVAssetDownloader>
     if (isCancelled() || mIsDone)
         return;
     if (!XKVNetworkReachability::isNetworkReachable(mNetworkReachabilityMode)) {
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "[libZolt]%s [Line %d] Network not reachable for mode %i",
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "[libZolt]%s [Line %d] Network not reachable for mode %i\n",
                        __func__, __LINE__, mNetworkReachabilityMode);
         mSendErrNotify = true;
         downloader->fail(XKVError{XKVAssetDownloader::kErrorDomain, XKVAssetDownloader::kErrorNotReachable,
@@ -37,7 +37,7 @@ void XKVAssetDownloadOperation::_begin(const std::shared_ptr<XKVAssetDownloader>
     }
     XKVError error;
     if (!downloader->startDownload(&error)) {
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "[libZolt]%s [Line %d] Error starting download", __func__,
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "[libZolt]%s [Line %d] Error starting download\n", __func__,
                        __LINE__);
         mSendErrNotify = true;
         downloader->fail(error);
@@ -63,7 +63,7 @@ void XKVAssetDownloadOperation::main()
             }
             if (isCancelled() && !told) {
                 Logger::printf(kChannel, Logger::SEVERITY_DEBUG,
-                               "[libZolt]%s [Line %d] Cancellation received, notifying downloader", __func__, __LINE__);
+                               "[libZolt]%s [Line %d] Cancellation received, notifying downloader\n", __func__, __LINE__);
                 told = true;
                 downloader->cancelDownload();
                 continue;
@@ -84,15 +84,15 @@ void XKVAssetDownloadOperation::downloadDidFinishLoading(const XKVAssetDownloadI
 
 void XKVAssetDownloadOperation::downloadDidFailWithError(const XKVAssetDownloadItem&, const XKVError& error)
 {
-    Logger::printf(kChannel, Logger::SEVERITY_ERROR, "[libZolt]%s [Line %d] Download did fail with error: %s %ld %s",
+    Logger::printf(kChannel, Logger::SEVERITY_ERROR, "[libZolt]%s [Line %d] Download did fail with error: %s %ld %s\n",
                    __func__, __LINE__, error.domain.c_str(), error.code, error.description.c_str());
     mIsDone = true;
 }
 
 void XKVAssetDownloadOperation::downloadDidCancel(const XKVAssetDownloadItem& item)
 {
-    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[libZolt]%s [Line %d] Cancel complete", __func__, __LINE__);
-    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[libZolt]%s [Line %d] Download cancelled, removing %s", __func__,
+    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[libZolt]%s [Line %d] Cancel complete\n", __func__, __LINE__);
+    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[libZolt]%s [Line %d] Download cancelled, removing %s\n", __func__,
                    __LINE__, item.destinationURL().c_str());
     std::error_code ignored;
     std::filesystem::remove(item.destinationURL(), ignored);

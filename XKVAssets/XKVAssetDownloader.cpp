@@ -79,8 +79,17 @@ bool XKVAssetDownloader::startDownload(XKVError* error)
     }
     ::close(file);
     mCurrentStatus = Requested;
-    EasyURLCopy::sharedCopier().startDownloading(mItem->sourceURL(), path, shared_from_this(), true, false, -1);
+    // An endless or oversized body stops as soon as it passes its size.
+    EasyURLCopy::sharedCopier().startDownloadingAtMost(mItem->sourceURL(), path, shared_from_this(), transferLimit(),
+                                                       true, -1);
     return true;
+}
+
+uint64_t XKVAssetDownloader::transferLimit() const
+{
+    if (mItem->checkFileSize() && mItem->expectedFileSize() != 0)
+        return mItem->expectedFileSize();
+    return kMaxUnsizedDownloadBytes;
 }
 
 void XKVAssetDownloader::cancelDownload()
@@ -106,7 +115,7 @@ void XKVAssetDownloader::_failClaimed(const XKVError& error)
 {
     mCurrentStatus = Failed;
     _post(DownloadFailedNotification, {}, error);
-    Logger::printf(kChannel, Logger::SEVERITY_ERROR, "[libZolt]%s [Line %d] downloadForURL:%s failedWithError:%s %ld %s",
+    Logger::printf(kChannel, Logger::SEVERITY_ERROR, "[libZolt]%s [Line %d] downloadForURL:%s failedWithError:%s %ld %s\n",
                    __func__, __LINE__, mItem->sourceURL().c_str(), error.domain.c_str(), error.code,
                    error.description.c_str());
     if (auto delegate = _delegate())
@@ -122,7 +131,7 @@ void XKVAssetDownloader::downloadForURLToURLStartedWithResponse(const std::strin
     auto delegate = _delegate();
     if (delegate)
         delegate->downloadDidReceiveResponse(*mItem, response);
-    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[libZolt] download started: %s", mItem->sourceURL().c_str());
+    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[libZolt] download started: %s\n", mItem->sourceURL().c_str());
     _post(DownloadStartedNotification);
     if (delegate)
         delegate->downloadDidStart(*mItem);
@@ -134,7 +143,7 @@ void XKVAssetDownloader::downloadForURLToURLHasCompletedPercent(const std::strin
     if (mOutcome)
         return;
     mPercentageDownloaded = fraction;
-    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "downloadForURL:%s toURL:%s hasCompletedPercent:%f tag:%d",
+    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "downloadForURL:%s toURL:%s hasCompletedPercent:%f tag:%d\n",
                    src.c_str(), dst.c_str(), static_cast<double>(fraction), static_cast<int>(tag));
     char text[64];
     std::snprintf(text, sizeof text, "%f", static_cast<double>(fraction));
@@ -228,7 +237,7 @@ void XKVAssetDownloader::finishCompletedTransfer()
         }
     }
     if (mItem->isArchive()) {
-        Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[libZolt]%s [Line %d] Unzipping archive: downloadForURL:%s toURL:%s ",
+        Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[libZolt]%s [Line %d] Unzipping archive: downloadForURL:%s toURL:%s \n",
                        __func__, __LINE__, mItem->sourceURL().c_str(), path.c_str());
         std::string reason;
         if (!unzipTheFile(path, reason)) {

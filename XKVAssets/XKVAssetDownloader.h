@@ -68,6 +68,8 @@ public:
     static constexpr long kErrorSizeMismatch = 667;
     static constexpr long kErrorDigestMismatch = 668;
     static constexpr long kErrorUnpackFailed = 669;
+    // The longest body a download without a catalog size may bring.
+    static constexpr uint64_t kMaxUnsizedDownloadBytes = 1024ull * 1024 * 1024;
 
     enum Status : int32_t { Requested = 0, Responded = 1, Completed = 2, Cancelled = 5, Failed = 6 };
 
@@ -86,6 +88,9 @@ public:
     // Any thread: stops the transfer and announces the cancellation, unless
     // the download already ended.
     void cancelDownload();
+    // The longest body the transfer may bring: the catalog's size when it
+    // is checked, else the cap.
+    uint64_t transferLimit() const;
     // Worker thread, after the transfer completed and passed the size
     // check: the digest check and the unpacking, then the outcome.
     bool hasCompletedTransfer() const { return mTransferCompleted; }

@@ -5,6 +5,7 @@
 #include "XKVOperationQueue.h"
 #include "Utilities/StringHelper.h"
 
+#include "IO/FileHelper.h"
 #include "IO/XML/PropertyListReader.h"
 #include "IO/XML/PropertyListWriter.h"
 #include "Network/HttpTransfer.h"
@@ -82,7 +83,7 @@ void XKVAssetManager::_construct()
 {
     mAlive = std::make_shared<XKVAssetManager*>(this);
     mDownloadQueue = std::make_unique<XKVOperationQueue>(static_cast<unsigned int>(mMaxParallelDownloads));
-    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[XKVAssetMgr] %s", mZoltVersionString.c_str());
+    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[XKVAssetMgr] %s\n", mZoltVersionString.c_str());
     mServerURLPreamble = withTrailingSlash(Torvane::ServiceSettings::get("assets_url"));
 }
 
@@ -115,7 +116,7 @@ void XKVAssetManager::useStagingServer(bool staging)
     mServerURLPreamble =
         withTrailingSlash(Torvane::ServiceSettings::get(staging ? "assets_staging_url" : "assets_url"));
     // The address itself is a setting, which stays out of logs.
-    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[XKVAssetMgr] Server set to: %s",
+    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[XKVAssetMgr] Server set to: %s\n",
                    staging ? "staging" : "production");
 }
 
@@ -133,7 +134,8 @@ bool XKVAssetManager::downloadAssetCatalogFromServer(bool buildAssetCatalog, XKV
                   "&pageSize=1000&screenSize=" + percentEncoded(mSizeString) +
                   "&assetQuality=" + percentEncoded(mQuality) + "&api=2";
     request.caFile = Torvane::ServiceSettings::get("tls_ca_file");
-    request.timeoutMilliseconds = static_cast<long>(std::max(0.001, mQueryTimeoutSeconds) * 1000.0);
+    request.timeoutMilliseconds = 0;
+    request.idleTimeoutMilliseconds = static_cast<long>(std::max(0.001, mQueryIdleTimeoutSeconds) * 1000.0);
     request.maxReplyBytes = XKVCatalogReply::kMaxReplyBytes;
 
     const uint64_t serial = ++mQuerySerial;
@@ -177,7 +179,7 @@ bool XKVAssetManager::downloadAssetCatalogFromServer(bool buildAssetCatalog, XKV
 void XKVAssetManager::_queryFailed(uint64_t, const XKVError& error)
 {
     Logger::printf(kChannel, Logger::SEVERITY_ERROR,
-                   "[XKVAssetMgr] Connection failed. Unable to get assetlist. Error=%s", error.description.c_str());
+                   "[XKVAssetMgr] Connection failed. Unable to get assetlist. Error=%s\n", error.description.c_str());
     mQuery.reset();
     mServerData.clear();
     mAssetCatalogDownloaded = false;
@@ -195,7 +197,7 @@ void XKVAssetManager::_queryFinished(uint64_t serial)
         return;
     }
     Logger::printf(kChannel, Logger::SEVERITY_DEBUG,
-                   "[XKVAssetMgr] Connection finished. Received assetlist server data");
+                   "[XKVAssetMgr] Connection finished. Received assetlist server data\n");
     _processReply();
 }
 
@@ -206,7 +208,7 @@ void XKVAssetManager::_processReply()
         _queryFailed(mQuerySerial, XKVError{kQueryErrorDomain, -2, "catalog reply is not a JSON object", {}});
         return;
     }
-    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[XKVAssetMgr] Received Server Asset List: count = %zu",
+    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[XKVAssetMgr] Received Server Asset List: count = %zu\n",
                    records.size());
     for (const XKVAsset& record : records) {
         const bool known = std::any_of(mServerAssetCatalog.begin(), mServerAssetCatalog.end(), [&](const XKVAsset& a) {
@@ -214,7 +216,7 @@ void XKVAssetManager::_processReply()
         });
         if (known) {
             Logger::printf(kChannel, Logger::SEVERITY_DEBUG,
-                           "[XKVAssetManager] There is already an asset called '%s' in the list",
+                           "[XKVAssetManager] There is already an asset called '%s' in the list\n",
                            record.assetName.c_str());
             continue;
         }
@@ -223,7 +225,7 @@ void XKVAssetManager::_processReply()
         if (mBuildAssetCatalogAfterParsing)
             _addServerAssetToAssetList(record);
     }
-    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[XKVAssetMgr] ServerAssetList finished processing");
+    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[XKVAssetMgr] ServerAssetList finished processing\n");
     if (mListDelegate)
         mListDelegate->assetManagerServerListDidFinishLoading();
     mAssetCatalogDownloaded = true;
@@ -237,7 +239,7 @@ void XKVAssetManager::_addServerAssetToAssetList(const XKVAsset& server)
         record.fileSizeUncompressed = record.fileSizeCompressed;
     mLocalCatalog[record.assetName] = record;
     if (!record.assetFileName.empty() && isAssetFileNamedCorrectSizeForAssetNamed(record.assetFileName, record.assetName))
-        Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[XKVAssetMgr]Asset %s (fileName: %s)size verified to be %llu bytes",
+        Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[XKVAssetMgr]Asset %s (fileName: %s)size verified to be %llu bytes\n",
                        record.assetName.c_str(), record.assetFileName.c_str(),
                        static_cast<unsigned long long>(record.fileSizeCompressed));
 }
@@ -312,7 +314,7 @@ void XKVAssetManager::markAssetNamedIsDownloaded(const std::string& name, bool d
 {
     XKVAsset* record = assetNamed(name);
     if (!record) {
-        Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[XKVAssetMgr] markAssetNamed: %s Downloaded: Asset not found",
+        Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[XKVAssetMgr] markAssetNamed: %s Downloaded: Asset not found\n",
                        name.c_str());
         return;
     }
@@ -332,7 +334,7 @@ void XKVAssetManager::removeCatalogAssetNamed(const std::string& name, bool remo
 std::string XKVAssetManager::_pathFor(const std::string& fileName) const
 {
     if (!XKVCatalogReply::isSafeFileName(fileName)) {
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "[XKVAssetMgr] refused the asset file name \"%s\"",
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "[XKVAssetMgr] refused the asset file name \"%s\"\n",
                        fileName.c_str());
         return std::string();
     }
@@ -348,7 +350,7 @@ void XKVAssetManager::removeDownloadedAssetFileNamed(const std::string& fileName
     // remove_all deletes a link itself, never what it points to.
     std::filesystem::remove_all(path, error);
     if (error)
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "[XKVAssetMgr] Error removing file %s  err=%s", path.c_str(),
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "[XKVAssetMgr] Error removing file %s  err=%s\n", path.c_str(),
                        error.message().c_str());
 }
 
@@ -370,14 +372,14 @@ bool XKVAssetManager::isAssetFileNamedCorrectSizeForAssetNamed(const std::string
     XKVAsset* record = assetNamed(assetName);
     if (!record || record->fileSizeCompressed == 0) {
         Logger::printf(kChannel, Logger::SEVERITY_DEBUG,
-                       "[XKVAssetMgr] Asset %s has expected size of zero in XKVAsset named %s, comparison not possible",
+                       "[XKVAssetMgr] Asset %s has expected size of zero in XKVAsset named %s, comparison not possible\n",
                        fileName.c_str(), assetName.c_str());
         return false;
     }
     const std::string path = _pathFor(fileName);
     struct stat attributes {};
     if (path.empty() || ::stat(path.c_str(), &attributes) != 0) {
-        Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[XKVAssetMgr] File Size Check: File %s doesn't yet exist",
+        Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[XKVAssetMgr] File Size Check: File %s doesn't yet exist\n",
                        fileName.c_str());
         return false;
     }
@@ -387,7 +389,7 @@ bool XKVAssetManager::isAssetFileNamedCorrectSizeForAssetNamed(const std::string
         return true;
     }
     Logger::printf(kChannel, Logger::SEVERITY_DEBUG,
-                   "[XKVAssetMgr] Asset Size Mismatch for asset file %s. File %s was %llu bytes, %llu expected",
+                   "[XKVAssetMgr] Asset Size Mismatch for asset file %s. File %s was %llu bytes, %llu expected\n",
                    assetName.c_str(), fileName.c_str(), static_cast<unsigned long long>(size),
                    static_cast<unsigned long long>(record->fileSizeCompressed));
     return false;
@@ -416,7 +418,7 @@ bool XKVAssetManager::isSufficientFileSpaceForAssetNamed(const std::string& asse
             free = static_cast<uint64_t>(attributes.f_bavail) * attributes.f_frsize;
     }
     if (!free) {
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "[XKVAssetMgr] Error checking for file space: %s",
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "[XKVAssetMgr] Error checking for file space: %s\n",
                        mDocsDirectory.c_str());
         return false;
     }
@@ -459,7 +461,7 @@ bool XKVAssetManager::saveLocalAssetCatalogStateToFileAtPath(const std::string& 
         dictionary.set("fileSizeCompressed", static_cast<int64_t>(record.fileSizeCompressed));
         dictionary.set("fileSizeUncompressed", static_cast<int64_t>(record.fileSizeUncompressed));
         text("sha256", record.sha256);
-        Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[XKVAssetMgr] Saving %s", record.description().c_str());
+        Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[XKVAssetMgr] Saving %s\n", record.description().c_str());
         root.array().push_back(std::move(dictionary));
     }
     if (!Torvane::PropertyListWriter::writeFile(path, root)) {
@@ -471,13 +473,27 @@ bool XKVAssetManager::saveLocalAssetCatalogStateToFileAtPath(const std::string& 
 
 bool XKVAssetManager::restoreLocalAssetCatalogStateFromFileAtPath(const std::string& path, XKVError* error)
 {
-    const auto root = Torvane::PropertyListReader::readFile(path);
+    // Never opened unless it is a plain file of sane size: a FIFO would
+    // hang the start and a device would never end.
+    char* bytes = nullptr;
+    unsigned long length = 0;
+    const Torvane::FileHelper::ReadResult read =
+        Torvane::FileHelper::readRegularFile(path, kMaxSavedCatalogBytes, bytes, length);
+    std::unique_ptr<char[]> owned(bytes);
+    if (read != Torvane::FileHelper::RR_OK) {
+        Logger::printf(kChannel, read == Torvane::FileHelper::RR_MISSING ? Logger::SEVERITY_DEBUG : Logger::SEVERITY_ERROR,
+                       "[XKVAssetMgr] saved catalog %s not read: %s\n", path.c_str(),
+                       Torvane::FileHelper::describe(read));
+        fail(error, kErrorRestoreFailed, "Asset restore from file failed: nil array");
+        return false;
+    }
+    const auto root = Torvane::PropertyListReader::parse(owned.get(), length, path, kMaxSavedCatalogBytes);
     if (!root || root->type() != PropertyListValue::Type::Array) {
         fail(error, kErrorRestoreFailed, "Asset restore from file failed: nil array");
         return false;
     }
     if (root->array().empty()) {
-        fail(error, kErrorRestoreFailed, "No assets found in restore file.");
+        fail(error, kErrorRestoreFailed, kNoAssetsInRestoreFile);
         return false;
     }
     importAssetsFromArray(root->array());
@@ -564,10 +580,10 @@ void XKVAssetManager::importAssetsFromArray(const PropertyListValue::Array& reco
         XKVAsset record;
         std::string reason;
         if (!recordFromDictionary(dictionary, record, reason)) {
-            Logger::printf(kChannel, Logger::SEVERITY_ERROR, "[XKVAssetMgr] saved asset skipped: %s", reason.c_str());
+            Logger::printf(kChannel, Logger::SEVERITY_ERROR, "[XKVAssetMgr] saved asset skipped: %s\n", reason.c_str());
             continue;
         }
-        Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[XKVAssetMgr] Importing Asset %s (filename %s)",
+        Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[XKVAssetMgr] Importing Asset %s (filename %s)\n",
                        record.assetName.c_str(), record.assetFileName.c_str());
         mLocalCatalog[record.assetName] = record;
     }
@@ -596,14 +612,14 @@ void XKVAssetManager::downloadAssetNamed(const std::string& name, const std::str
         mLocalCatalog[name] = chosen;
     } else {
         Logger::printf(kChannel, Logger::SEVERITY_ERROR,
-                       "[XKVAssetMgr]  Asset \"%s\" version %s not found in local or server catalogs.", name.c_str(),
+                       "[XKVAssetMgr]  Asset \"%s\" version %s not found in local or server catalogs.\n", name.c_str(),
                        version.c_str());
         return;
     }
     if (chosen.assetFileName.empty()) {
         Logger::printf(kChannel, Logger::SEVERITY_ERROR,
                        "[XKVAssetMgr] Attempting to download file for asset \"%s\" with nil assetFileName. (Probable "
-                       "case: incomplete XKVAsset object in catalog.)",
+                       "case: incomplete XKVAsset object in catalog.)\n",
                        name.c_str());
         return;
     }
@@ -641,7 +657,7 @@ void XKVAssetManager::downloadAssetNamed(const std::string& name, const Property
     const XKVAsset* local = assetNamed(name);
     if (!local) {
         Logger::printf(kChannel, Logger::SEVERITY_ERROR,
-                       "[XKVAssetMgr]  Asset \"%s\" version %s not found in local or server catalogs.", name.c_str(),
+                       "[XKVAssetMgr]  Asset \"%s\" version %s not found in local or server catalogs.\n", name.c_str(),
                        "(none)");
         return;
     }
@@ -653,7 +669,7 @@ void XKVAssetManager::setMaxConcurrentDownloads(int64_t count)
 {
     mMaxParallelDownloads = count < 1 ? 1 : count;
     mDownloadQueue->setMaxConcurrentOperationCount(static_cast<unsigned int>(std::min<int64_t>(mMaxParallelDownloads, 64)));
-    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[XKVAssetMgr] Max concurrent downloads set to %lld",
+    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[XKVAssetMgr] Max concurrent downloads set to %lld\n",
                    static_cast<long long>(mMaxParallelDownloads));
 }
 

@@ -37,6 +37,8 @@ public:
     static constexpr const char* kQueryErrorDomain = "XKVAssetManager";
     static constexpr long kErrorSaveFailed = 701;
     static constexpr long kErrorRestoreFailed = 702;
+    static constexpr const char* kNoAssetsInRestoreFile = "No assets found in restore file.";
+    static constexpr size_t kMaxSavedCatalogBytes = 16 * 1024 * 1024;
     static constexpr uint64_t kDefaultMinFileSpace = 10485760;
     // The desktop reports itself as a phone with the small portrait screen.
     static constexpr const char* kDesktopDeviceModel = "iphone";
@@ -78,8 +80,10 @@ public:
     int64_t maxParallelDownloads() const { return mMaxParallelDownloads; }
     bool assetCatalogDownloaded() const { return mAssetCatalogDownloaded; }
     const std::string& serverURLPreamble() const { return mServerURLPreamble; }
-    double queryTimeoutSeconds() const { return mQueryTimeoutSeconds; }
-    void setQueryTimeoutSeconds(double seconds) { mQueryTimeoutSeconds = seconds; }
+    // The longest the catalog query waits for its next bytes; a slow answer
+    // that keeps coming may take longer as a whole.
+    double queryIdleTimeoutSeconds() const { return mQueryIdleTimeoutSeconds; }
+    void setQueryIdleTimeoutSeconds(double seconds) { mQueryIdleTimeoutSeconds = seconds; }
 
     // The configured "assets_staging_url" or "assets_url".
     void useStagingServer(bool staging);
@@ -169,7 +173,7 @@ private:
     std::map<std::string, std::string> mServerAssetVersionCatalog;
     bool mBuildAssetCatalogAfterParsing = false;
     std::string mServerURLPreamble;
-    double mQueryTimeoutSeconds = 60.0;
+    double mQueryIdleTimeoutSeconds = 60.0;
     FreeSpaceProbe mFreeSpaceProbe;
 
     std::unique_ptr<XKVOperationQueue> mDownloadQueue;

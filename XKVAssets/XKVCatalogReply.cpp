@@ -176,7 +176,7 @@ bool XKVCatalogReply::parse(const std::string& body, std::vector<XKVAsset>& reco
             records.push_back(std::move(record));
         else
             Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
-                                    "catalog reply entry %zu skipped: %s", index, reason.c_str());
+                                    "catalog reply entry %zu skipped: %s\n", index, reason.c_str());
         ++index;
     }
     return true;

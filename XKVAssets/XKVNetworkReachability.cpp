@@ -10,7 +10,7 @@ bool XKVNetworkReachability::isNetworkReachable(int32_t mode)
     if (mode == -1) {
         Torvane::Logger::printf("XKVNetworkReachability", Torvane::Logger::SEVERITY_ERROR,
                                 "The asset manager's \"networkReachabilityMode\" property has not been set. "
-                                "Cannot determine reachability.");
+                                "Cannot determine reachability.\n");
         return false;
     }
     const std::string service = Torvane::ServiceSettings::get("assets_url");

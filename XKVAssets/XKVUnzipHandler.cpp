@@ -322,7 +322,7 @@ bool XKVUnzipHandler::unzipTheFile(const std::string& archivePath, bool doExtrac
             } else if (::rename(temporary.c_str(), target.c_str()) != 0) {
                 ok = fail(reason, std::string("Error moving file to the target: ") + std::strerror(errno));
                 Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
-                                        "[XKV Unzip Handler] Error moving file %s to %s, err=%s", temporary.c_str(),
+                                        "[XKV Unzip Handler] Error moving file %s to %s, err=%s\n", temporary.c_str(),
                                         target.c_str(), std::strerror(errno));
             }
         } else if (!S_ISDIR(attributes.st_mode)) {
@@ -333,7 +333,7 @@ bool XKVUnzipHandler::unzipTheFile(const std::string& archivePath, bool doExtrac
             for (size_t i = 0; ok && i < moves.size(); ++i) {
                 if (::rename(moves[i].from.c_str(), moves[i].to.c_str()) != 0) {
                     Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
-                                            "[XKV Unzip Handler] error moving file: %s\n to %s\n Error: %s",
+                                            "[XKV Unzip Handler] error moving file: %s\n to %s\n Error: %s\n",
                                             moves[i].from.c_str(), moves[i].to.c_str(), std::strerror(errno));
                     ok = fail(reason, "moving " + moves[i].to.string() + " failed");
                 }
@@ -344,10 +344,10 @@ bool XKVUnzipHandler::unzipTheFile(const std::string& archivePath, bool doExtrac
     fs::remove(archive, ignored);
     if (ok)
         Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_DEBUG,
-                                "[libZolt]%s [Line %d] Unzip %s successful, removing zip file", __func__, __LINE__,
+                                "[libZolt]%s [Line %d] Unzip %s successful, removing zip file\n", __func__, __LINE__,
                                 archivePath.c_str());
     else
-        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR, "[XKV Unzip Handler] %s refused: %s",
+        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR, "[XKV Unzip Handler] %s refused: %s\n",
                                 archivePath.c_str(), reason.c_str());
     return ok;
 }

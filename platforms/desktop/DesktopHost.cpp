@@ -1,4 +1,6 @@
 #include "DesktopHost.h"
+
+#include "EasyURLDownloader.h"
 #include "TopScreenScroll.h"
 
 #include "XKVAnalytics.h"
@@ -94,6 +96,7 @@ bool DesktopHost::_start()
         std::fprintf(stderr, "rururuvo: %s\n", error.c_str());
         return false;
     }
+    EasyURLDownloader::setCachesFolder(mFolders.cacheDir);
     std::error_code folderError;
     const std::filesystem::path content = std::filesystem::absolute(mContentDir, folderError);
     if (folderError || !std::filesystem::is_directory(content, folderError)) {

@@ -101,8 +101,10 @@ bool DevFolderResources::getFilesInDirectory(const std::string& dir, const std::
     const std::string relative = (!dir.empty() && dir[0] == '/') ? dir.substr(1) : dir;
     std::string folder;
     std::error_code error;
-    if (!_resolve(relative, false, folder) || !fs::is_directory(folder, error)) {
-        Torvane::Logger::printf(CHANNEL, Torvane::Logger::SEVERITY_ERROR,
+    // A folder the developer simply has not made is normal; a refused one is not.
+    const bool resolved = _resolve(relative, false, folder);
+    if (!resolved || !fs::is_directory(folder, error)) {
+        Torvane::Logger::printf(CHANNEL, resolved ? Torvane::Logger::SEVERITY_INFO : Torvane::Logger::SEVERITY_ERROR,
                                 "Developer folder: listing of %s refused or missing\n", dir.c_str());
         return false;
     }

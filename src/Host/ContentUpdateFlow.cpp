@@ -22,6 +22,7 @@
 #include "XKVAssetDownloader.h"
 #include "XKVNetworkReachability.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -112,12 +113,18 @@ std::string ContentUpdateFlow::zoltRoot()
     return _joined(GameSettings::UserStoreBasePath, "Zolt");
 }
 
-void ContentUpdateFlow::prepareContentFolder()
+bool ContentUpdateFlow::prepareContentFolder()
 {
     const std::string root = zoltRoot();
     Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "Setting permissions for files in folder: %s\n", root.c_str());
 
     std::error_code error;
+    mZoltQueryActive = false;
+    // Through a link the downloads would land wherever it leads.
+    if (fs::is_symlink(fs::symlink_status(root, error))) {
+        _log(Logger::SEVERITY_ERROR, "Error Creating Zolt directory: %s is a link; refused\n", root);
+        return false;
+    }
     if (fs::exists(root, error) && !fs::is_directory(root, error)) {
         fs::remove(root, error);
         if (fs::create_directory(root, error))
@@ -127,11 +134,9 @@ void ContentUpdateFlow::prepareContentFolder()
     }
     if (!fs::is_directory(root, error)) {
         _log(Logger::SEVERITY_ERROR, "Error Creating Zolt directory: %s\n", error.message());
-        mZoltQueryActive = false;
-        return;
+        return false;
     }
 
-    mZoltQueryActive = false;
     FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(_joined(root, "Content"), kDownloadedContentKey);
 
     _stopObserving();
@@ -154,13 +159,16 @@ void ContentUpdateFlow::prepareContentFolder()
             if (mAssetManager->restoreLocalAssetCatalogStateFromFileAtPath(mLocalCatalogSavePath, &restoreError))
                 mBuildAssetCatalog = false;
             else
-                _log(Logger::SEVERITY_ERROR, "Failed loading saved catalog with error %s\n",
-                     restoreError.description);
+                // A catalog saved with nothing in it (no service yet) is normal.
+                _log(restoreError.description == XKVAssetManager::kNoAssetsInRestoreFile ? Logger::SEVERITY_DEBUG
+                                                                                        : Logger::SEVERITY_ERROR,
+                     "Failed loading saved catalog with error %s\n", restoreError.description);
         }
     }
 
     FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(_joined(root, "Reward/Content"),
                                                                     kDownloadedContentKey);
+    return true;
 }
 
 void ContentUpdateFlow::checkForContentUpdate()
@@ -222,6 +230,11 @@ void ContentUpdateFlow::assetManagerServerListDidFailWithError(const XKVError& e
     mZoltQueryActive = false;
 }
 
+uint64_t ContentUpdateFlow::_cappedSum(uint64_t a, uint64_t b)
+{
+    return b > kMaxCountedBytes - std::min(a, kMaxCountedBytes) ? kMaxCountedBytes : a + b;
+}
+
 bool ContentUpdateFlow::_isPending(const XKVAsset& asset) const
 {
     return mAssetManager->serverHasNewerVersionForAssetNamed(asset.assetName) || !asset.isInstalled;
@@ -233,7 +246,11 @@ void ContentUpdateFlow::assetManagerServerListDidFinishLoading()
     mZoltQueryActive = false;
     mAssetManager->appendNewServerAssetsToLocalAssetCatalog();
 
+    // Downloaded and unpacked bytes; an archive whose unpacked size the
+    // service does not give could unpack to anything, so it is asked for.
     uint64_t sum = 0;
+    uint64_t unpacked = 0;
+    bool unknownUnpacked = false;
     for (auto& [name, local] : mAssetManager->currentLocalAssetCatalog()) {
         if (!_isPending(local))
             continue;
@@ -244,11 +261,13 @@ void ContentUpdateFlow::assetManagerServerListDidFinishLoading()
             continue;
         local.fileSizeCompressed = latest->fileSizeCompressed;
         local.fileSizeUncompressed = latest->fileSizeUncompressed;
-        sum += latest->fileSizeCompressed;
+        sum = _cappedSum(sum, latest->fileSizeCompressed);
+        unpacked = _cappedSum(unpacked, latest->isArchive ? latest->fileSizeUncompressed : latest->fileSizeCompressed);
+        unknownUnpacked = unknownUnpacked || (latest->isArchive && latest->fileSizeUncompressed == 0);
         ++mTotalNumDownloads;
     }
 
-    if (sum > kSilentDownloadBytes) {
+    if (sum > kSilentDownloadBytes || unpacked > kSilentDownloadBytes || unknownUnpacked) {
         mHasAssetsToDownload = true;
         mNumBytesForDownload = sum;
         mTotalBytesDownloaded = 0;
@@ -439,7 +458,7 @@ void ContentUpdateFlow::_downloadSucceeded(const XKVAssetDownloadNotification& n
 
     const Entry entry = _entryOf(notification);
     Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "Download Succeeded for : %s\n", entry.assetName.c_str());
-    mTotalBytesDownloaded += entry.compressed;
+    mTotalBytesDownloaded = _cappedSum(mTotalBytesDownloaded, entry.compressed);
     const uint64_t done = mTotalBytesDownloaded;
     const uint64_t total = mNumBytesForDownload;
 
@@ -606,26 +625,25 @@ void ContentUpdateFlow::applicationWillTerminate()
 
 void ContentUpdateFlow::checkFileSizeWithZolt(const std::string& fileName)
 {
-    // Only a catalog asset's own file below the content root is looked at:
-    // the name comes from the game's message.
+    // The name comes from the game's message: only a catalog asset's own
+    // plain file below the content root is ever looked at or removed.
     bool passed = false;
     bool safe = !fileName.empty() && fileName != "." && fileName != "..";
     for (char c : fileName)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-'))
             safe = false;
-    if (safe && mAssetManager) {
+    const XKVAsset* asset = safe && mAssetManager ? mAssetManager->assetNamed(fileName) : nullptr;
+    if (asset) {
         const std::string path = _joined(zoltRoot(), fileName);
         std::error_code error;
-        const uintmax_t size = fs::file_size(path, error);
-        if (!error) {
-            const XKVAsset* asset = mAssetManager->assetNamed(fileName);
-            passed = asset && asset->fileSizeCompressed == size;
-        }
-        if (!passed) {
+        const fs::file_status status = fs::symlink_status(path, error);
+        const bool regular = !error && fs::is_regular_file(status);
+        const uintmax_t size = regular ? fs::file_size(path, error) : 0;
+        passed = regular && !error && asset->fileSizeCompressed == size;
+        if (!passed && regular) {
             Logger::printf(kChannel, Logger::SEVERITY_DEBUG,
                            "[RururuvoViewController] deletePartiallyDownloadedFileAtPath:%s\n", path.c_str());
-            if (fs::exists(path, error) && fs::is_regular_file(path, error))
-                fs::remove(path, error);
+            fs::remove(path, error);
         }
     }
     PropertyList properties;

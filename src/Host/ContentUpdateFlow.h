@@ -30,6 +30,9 @@ public:
     static constexpr const char* kRewardKey = "isRewardAsset";
     // Up to this many pending bytes download without asking the player.
     static constexpr uint64_t kSilentDownloadBytes = 1048576;
+    // Byte counts stop growing here: a catalog of absurd sizes cannot wrap
+    // a sum back under the silent limit.
+    static constexpr uint64_t kMaxCountedBytes = uint64_t(1) << 50;
     static constexpr int64_t kSecondsBetweenChecks = 86400;
 
     // The presenter may be null: then no alert can be shown.
@@ -45,8 +48,9 @@ public:
     // <store>/Zolt.
     static std::string zoltRoot();
 
-    // The game's requests.
-    void prepareContentFolder();
+    // The game's requests. False when the content folder could not be made
+    // ready: then nothing else of the content may be set up.
+    bool prepareContentFolder();
     void checkForContentUpdate();
     bool isDownloadAvailable() const { return mHasAssetsToDownload; }
     void requestDownloadAvailable();
@@ -92,6 +96,7 @@ private:
     };
     enum class Branch { Main, Dovel, Reward };
 
+    static uint64_t _cappedSum(uint64_t a, uint64_t b);
     static Entry _entryOf(const XKVAssetDownloadNotification& notification);
     static Branch _branchOf(const XKVAssetDownloadNotification& notification);
     bool _isPending(const XKVAsset& asset) const;

@@ -336,8 +336,9 @@ bool HostMessageDispatcher::_act(int id, const PropertyList& properties)
         }
         return true;
     case MID_PrepareContentFolder:
-        if (mContentUpdate)
-            mContentUpdate->prepareContentFolder();
+        // A folder that could not be made ready holds no demo or reward content.
+        if (mContentUpdate && !mContentUpdate->prepareContentFolder())
+            return false;
         if (mDovel) {
             mDovel->initWithZoltPath(ContentUpdateFlow::zoltRoot());
             mDovel->setReachabilityStatus(_reachabilityStatus());

@@ -123,7 +123,7 @@ void StorePages::_openWebStore(const std::string& title)
 {
     const std::string address = mLinks.addressFor(title);
     if (!HostLinks::isWebAddress(address)) {
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Host: no web store address for %s\n", title.c_str());
+        Logger::printf(kChannel, Logger::SEVERITY_INFO, "Host: no web store address for %s\n", title.c_str());
         return;
     }
     mServices.openAddress(address);

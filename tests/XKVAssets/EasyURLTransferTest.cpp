@@ -2,6 +2,7 @@
 
 #include "EasyURLCopy.h"
 #include "EasyURLDownloader.h"
+#include "Network/ServiceSettings.h"
 
 #include "support/LocalHttpServer.h"
 #include "support/MainThreadPump.h"
@@ -248,12 +249,25 @@ TEST_F(EasyURLTransferTest, TheInstalledCacheRevalidatesAnswersOfflineAndKeepsNe
     keep("/offline", "cached offline");
     server.setReply("/same", reply("", 304));
     server.setReply("/fresh", reply("new"));
+    server.setReply("/custom", reply("custom body"));
 
     auto same = std::make_shared<MemoryDelegate>();
     auto fresh = std::make_shared<MemoryDelegate>();
+    auto custom = std::make_shared<MemoryDelegate>();
     downloader.startDownloading(server.url("/same"), same, "DATA");
     downloader.startDownloading(server.url("/fresh"), fresh, "DATA");
+    downloader.startDownloading(server.url("/custom"), custom, "CUSTOM");
     ASSERT_TRUE(pumpMainThreadUntil([&] { return same->ended() && fresh->ended(); }));
+    // An answer is kept only after its completion was handed on: wait for it.
+    auto keptBody = [&](const std::string& path) -> std::string {
+        const auto entry = cache->cachedResponseForRequestIgnoringTimeout(
+            EasyURLConnection::cacheRequest(server.url(path), fixed));
+        return entry ? entry->data : std::string();
+    };
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return keptBody("/fresh") == "new"; }, 10.0));
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return keptBody("/custom") == "custom body"; }, 10.0))
+        << "a custom answer is kept like any other";
+    EXPECT_EQ(custom->ends(), 0) << "its delegate hears no completion";
     EXPECT_EQ(same->events.back(), "complete");
     EXPECT_EQ(same->object, "cached");
     EXPECT_EQ(fresh->object, "new");
@@ -276,6 +290,21 @@ TEST_F(EasyURLTransferTest, TheInstalledCacheRevalidatesAnswersOfflineAndKeepsNe
     EXPECT_EQ(kept->object, "new");
     EXPECT_EQ(offline->object, "cached offline");
     EXPECT_EQ(server.requests().size(), asked) << "nothing asked of an unreachable host";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EasyURLTransferTest, TheSharedDownloaderPreparesItsCacheInTheHostsCacheFolder)
+{
+    Torvane::ServiceSettings::load(mFolder + "/user", std::string());
+    EasyURLDownloader::setCachesFolder(mFolder + "/user/cache");
+    EasyURLDownloader::sharedDownloader();
+    EXPECT_TRUE(std::filesystem::is_directory(mFolder + "/user/cache/" + EasyCache::kURLCacheDir));
+    EXPECT_FALSE(std::filesystem::exists(mFolder + "/user/Caches")) << "the user data folder holds no cache";
+    EasyURLDownloader::setCachesFolder(std::string());
+    Torvane::ServiceSettings::reset();
 }
 
 } // namespace

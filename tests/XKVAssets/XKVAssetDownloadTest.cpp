@@ -117,11 +117,15 @@ TEST_F(XKVAssetDownloadTest, BrokenTransfersAndFailedChecksEndInOneFailure)
     LocalHttpServer::Reply silent = body(bytes);
     silent.stallAfter = 10;
     silent.stallMilliseconds = 4000;
+    // Far more than the catalog's size, with no length announced.
+    LocalHttpServer::Reply oversized = body(std::string(8 * 1024 * 1024, 'o'));
+    oversized.noLength = true;
     const std::vector<Case> cases = {
         {"missing", missing, 5000, "", "HTTPStatus", 404, true},
         {"cut", cut, 5000, "", "NSURLErrorDomain", -1, true},
         {"silent", silent, 5000, "", "NSURLErrorDomain", -1, true},
         {"short", body(bytes.substr(0, 4000)), 5000, "", "XKV_Zolt_Error", 667, true},
+        {"oversized", oversized, 5000, "", "NSURLErrorDomain", -1, true},
         {"forged", body(bytes), 5000, std::string(64, 'b'), "XKV_Zolt_Error", 668, false},
     };
     auto manager = makeManager();
@@ -143,6 +147,7 @@ TEST_F(XKVAssetDownloadTest, BrokenTransfersAndFailedChecksEndInOneFailure)
         EXPECT_EQ(std::filesystem::exists(mHome + "/" + c.name + ".bin"), c.fileStays);
     }
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(4)) << "the idle time-out ends the stall";
+    EXPECT_LE(std::filesystem::file_size(mHome + "/oversized.bin"), 5000u) << "the transfer stops at its size";
     const XKVError size = *recorder.of("short").back().error;
     EXPECT_EQ(size.userInfo.at("ExpectedFileSize"), "5000");
     EXPECT_EQ(size.userInfo.at("ActualFileSize"), "4000");

@@ -12,7 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Torvane::ServiceSettings;
 using TestSupport::pumpMainThreadUntil;
@@ -198,7 +203,7 @@ TEST_F(XKVAssetManagerTest, FailedQueriesCallTheDelegateOnceAndAddNothing)
         ServiceSettings::set("assets_url", server.url("/zolt/api/"));
         server.setReply("/zolt/api/listassets/Main", c.reply);
         const auto manager = makeManager();
-        manager->setQueryTimeoutSeconds(c.timeoutSeconds);
+        manager->setQueryIdleTimeoutSeconds(c.timeoutSeconds);
         ListRecorder recorder(manager.get());
         query(*manager, recorder, true);
         EXPECT_EQ(recorder.failed, 1);
@@ -207,6 +212,24 @@ TEST_F(XKVAssetManagerTest, FailedQueriesCallTheDelegateOnceAndAddNothing)
         EXPECT_TRUE(manager->currentLocalAssetCatalog().empty());
         server.stop();
     }
+}
+
+TEST_F(XKVAssetManagerTest, ASlowButSteadyCatalogOutlastsTheIdleLimit)
+{
+    LocalHttpServer server;
+    LocalHttpServer::Reply slow = json(R"({"result": {"data": [{"asset": "A", "assetVersion": "1"}]}})");
+    // Longer than the limit in all, never silent for as long.
+    slow.delayMilliseconds = 2500;
+    slow.stallAfter = 10;
+    slow.stallMilliseconds = 2500;
+    server.setReply("/zolt/api/listassets/Main", slow);
+    ServiceSettings::set("assets_url", server.url("/zolt/api/"));
+    const auto manager = makeManager();
+    manager->setQueryIdleTimeoutSeconds(4.0);
+    ListRecorder recorder;
+    query(*manager, recorder, true);
+    EXPECT_EQ(recorder.finished, 1) << recorder.lastError.description;
+    EXPECT_NE(manager->assetNamed("A"), nullptr);
 }
 
 TEST_F(XKVAssetManagerTest, TrustComesFromTheConfiguredAuthorityOnly)
@@ -368,6 +391,23 @@ TEST_F(XKVAssetManagerTest, FailedSavesAndRestoresReportAndChangeNothing)
         EXPECT_EQ(error.code, 702);
         EXPECT_EQ(error.domain, "NSCocoaErrorDomain");
         EXPECT_EQ(error.description, c.description);
+        EXPECT_EQ(manager->currentLocalAssetCatalog().size(), 1u);
+    }
+    // What is no plain file of sane size is never read: a FIFO would hang
+    // the start, a device never ends.
+    const std::string special = mFolder + "/special.plist";
+    const std::function<void()> specials[] = {
+        [&] { ASSERT_EQ(::mkfifo(special.c_str(), 0600), 0); },
+        [&] { ASSERT_EQ(::symlink("/dev/zero", special.c_str()), 0); },
+        [&] { std::filesystem::create_directory(special); },
+        [&] { write("special.plist", std::string(XKVAssetManager::kMaxSavedCatalogBytes + 1, ' ')); },
+    };
+    for (const auto& make : specials) {
+        std::filesystem::remove_all(special);
+        make();
+        XKVError error;
+        EXPECT_FALSE(manager->restoreLocalAssetCatalogStateFromFileAtPath(special, &error));
+        EXPECT_EQ(error.code, 702);
         EXPECT_EQ(manager->currentLocalAssetCatalog().size(), 1u);
     }
     XKVError error;

@@ -101,7 +101,9 @@ void LocalHttpServer::_handle(const httplib::Request& request, httplib::Response
         response.status = 404;
         return;
     }
-    for (int waited = 0; waited < reply.delayMilliseconds && !mStopping; waited += 10)
+    // Against the clock: on a loaded machine each short sleep overruns.
+    const auto delayEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(reply.delayMilliseconds);
+    while (std::chrono::steady_clock::now() < delayEnd && !mStopping)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (reply.challenge) {
         const std::string expected =
@@ -125,9 +127,11 @@ void LocalHttpServer::_handle(const httplib::Request& request, httplib::Response
                 return false;
             if (offset < stallAt)
                 return sink.write(body.data() + offset, stallAt - offset);
-            if (offset == stallAt)
-                for (int waited = 0; waited < stall && !*stopping; waited += 10)
+            if (offset == stallAt) {
+                const auto stallEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(stall);
+                while (std::chrono::steady_clock::now() < stallEnd && !*stopping)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
             if (*stopping || !sink.is_writable())
                 return false;
             if (offset < body.size())

@@ -1,10 +1,11 @@
 #include "Network/ServiceSettings.h"
 
+#include "IO/FileHelper.h"
 #include "IO/XML/PropertyListReader.h"
 #include "Network/ServiceAddress.h"
 #include "Utilities/Logger.h"
 
-#include <sys/stat.h>
+#include <memory>
 
 namespace Torvane {
 
@@ -16,12 +17,6 @@ namespace {
 const char kChannel[] = "ServiceSettings";
 // Small by nature; a cap keeps a hostile file from costing memory.
 constexpr size_t kMaxFileBytes = 256 * 1024;
-
-bool fileExists(const std::string& path)
-{
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
 
 bool endsWith(const std::string& text, const std::string& end)
 {
@@ -48,9 +43,20 @@ void ServiceSettings::load(const std::string& userFolder, const std::string& con
 
 void ServiceSettings::_merge(const std::string& path)
 {
-    if (!fileExists(path))
+    // Read only as a plain file within the cap: a FIFO or a device would
+    // hang or flood the start.
+    char* bytes = nullptr;
+    unsigned long length = 0;
+    const FileHelper::ReadResult read = FileHelper::readRegularFile(path, kMaxFileBytes, bytes, length);
+    std::unique_ptr<char[]> owned(bytes);
+    if (read == FileHelper::RR_MISSING)
         return;
-    const auto list = PropertyListReader::readFile(path, kMaxFileBytes);
+    if (read != FileHelper::RR_OK) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "ERROR! %s cannot be read (%s); ignored\n", path.c_str(),
+                       FileHelper::describe(read));
+        return;
+    }
+    const auto list = PropertyListReader::parse(owned.get(), length, path, kMaxFileBytes);
     if (!list || !list->isDictionary()) {
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "ERROR! %s is not a dictionary of strings; ignored\n",
                        path.c_str());

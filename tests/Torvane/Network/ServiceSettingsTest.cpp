@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using Torvane::ServiceSettings;
 
@@ -45,6 +47,32 @@ protected:
     std::string mRoot, mUser, mContent;
     int mSavedSeverity = 0;
 };
+
+TEST_F(ServiceSettingsTest, AUserFileThatIsNoPlainFileOrTooLargeIsSkippedAtOnce)
+{
+    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_FATAL;
+    const std::string path = mUser + "/services.plist";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        // A FIFO without a writer would block the reader for ever.
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"link to an endless device", [&] { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); }},
+        {"folder", [&] { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); }},
+        {"too large", [&] {
+             write(path, plist("<key>analytics_app_key</key><string>" + std::string(300 * 1024, 'k') + "</string>"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::system(("rm -rf " + path).c_str());
+        c.make();
+        ServiceSettings::load(mUser, mContent);
+        EXPECT_EQ(ServiceSettings::get("analytics_app_key"), "content key");
+    }
+}
 
 TEST_F(ServiceSettingsTest, UserKeysWinAndContentKeysFillTheRest)
 {

@@ -206,6 +206,45 @@ TEST_F(ContentUpdateFlowTest, SmallUpdateDownloadsSilentlyAndClearsTheInterrupte
     EXPECT_TRUE(flow->assetManager()->assetNamed("Small")->isInstalled);
 }
 
+TEST_F(ContentUpdateFlowTest, SizesThatCouldWrapOrUnpackLargeAreOfferedNotFetchedSilently)
+{
+    auto entry = [](const std::string& name, const std::string& sizes, bool archive) {
+        return R"({"asset": ")" + name + R"(", "assetVersion": "1", "fileName": ")" + name + (archive ? ".zip" : ".bin") +
+               R"(", )" + sizes + R"(, "archive": )" + (archive ? "true" : "false") + R"(, "sha256": ")" +
+               std::string(64, 'a') + R"("})";
+    };
+    std::string wrapping;
+    // 2 048 times 2^53 is 2^64: a sum in plain 64 bits wraps to 0.
+    for (int i = 0; i < 2048; ++i)
+        wrapping += (i ? "," : "") + entry("Huge" + std::to_string(i), R"("fileSize": 9007199254740992)", false);
+    struct Case {
+        const char* name;
+        std::string catalog;
+    };
+    const Case cases[] = {
+        {"sizes whose sum wraps", wrapping},
+        {"small archive unpacking large",
+         entry("Bomb", R"("fileSize": 917000, "fileSizeUncompressed": 944000000)", true)},
+        {"small archive of unknown unpacked size", entry("Bare", R"("fileSize": 917000)", true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearRequests();
+        serveCatalog(c.catalog);
+        start();
+        flow->checkForContentUpdate();
+        ASSERT_TRUE(catalogAnswered());
+        EXPECT_TRUE(flow->isDownloadAvailable());
+        EXPECT_GT(flow->numBytesForDownload(), 0u);
+        EXPECT_EQ(flow->assetManager()->pendingDownloads(), 0) << "nothing fetched without asking";
+        flow.reset();
+        fs::remove_all(mStore + "/Zolt");
+        setRow("DateOfNextZoltCheck", 0);
+    }
+    for (const auto& request : server.requests())
+        EXPECT_EQ(request.path.find(kDownloadPath), std::string::npos) << request.path;
+}
+
 TEST_F(ContentUpdateFlowTest, LargeUpdateIsOfferedAskedDownloadedAndInstalled)
 {
     Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(CONTENT_DIR, 1);
@@ -297,11 +336,14 @@ TEST_F(ContentUpdateFlowTest, FailedDownloadReportsFailureRemovesThePartAndIsRet
 TEST_F(ContentUpdateFlowTest, SizeCheckOnlyLooksAtCatalogAssetsInTheContentRoot)
 {
     start();
-    XKVAsset asset;
-    asset.assetName = "demo.bin";
-    asset.fileSizeCompressed = 4;
-    flow->assetManager()->currentLocalAssetCatalog()["demo.bin"] = asset;
+    for (const char* name : {"demo.bin", "link.bin"}) {
+        XKVAsset asset;
+        asset.assetName = name;
+        asset.fileSizeCompressed = 4;
+        flow->assetManager()->currentLocalAssetCatalog()[name] = asset;
+    }
     std::ofstream(mStore + "/outside") << "keep";
+    fs::create_symlink(mStore + "/outside", mStore + "/Zolt/link.bin");
     struct Case {
         const char* name;
         std::string contents;  // empty: no file written
@@ -313,6 +355,11 @@ TEST_F(ContentUpdateFlowTest, SizeCheckOnlyLooksAtCatalogAssetsInTheContentRoot)
         {"demo.bin", "12345", 0, false},
         {"../outside", "", 0, true},
         {"/etc/passwd", "", 0, true},
+        // Files of the content root that no catalog record names.
+        {"localZoltCatalog.plist", "<plist/>", 0, true},
+        {"Demo.zip", "PK", 0, true},
+        // A link is never read nor removed, whatever it leads to.
+        {"link.bin", "", 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,6 +374,7 @@ TEST_F(ContentUpdateFlowTest, SizeCheckOnlyLooksAtCatalogAssetsInTheContentRoot)
             EXPECT_EQ(fs::exists(path), c.fileStays);
         }
     }
+    EXPECT_TRUE(fs::is_symlink(mStore + "/Zolt/link.bin"));
     EXPECT_TRUE(fs::exists(mStore + "/outside"));
 }
 

@@ -305,17 +305,30 @@ TEST_F(ContentUpdateStubGLTest, OfferedAskedDownloadedAndTheNewTitleDrawn)
     EXPECT_GT(redPixels(after), redPixels(before) + 2000) << "the new title is not drawn";
     EXPECT_EQ(TestSupport::countPlaceholderPixels(after, 2), 0u);
 
-    // Nothing of the update went wrong on the way. The title arrived while the
-    // settings were up: it could not be swapped in place, the main menu
-    // loaded the new one when it came back.
+    // The player quits. Nothing on the whole way was a fault or a warning:
+    // a title that was not loaded when it arrived is no error, and every
+    // line ends before the next begins.
+    mGame->lifecycle->terminate();
     std::fflush(stderr);
     std::ifstream logFile(mFolder / "log.txt");
     const std::string log((std::istreambuf_iterator<char>(logFile)), {});
     std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);)
-        if ((line.find("] ERROR:") != std::string::npos || line.find("] FATAL:") != std::string::npos) &&
-            line.find("cannot reload texture mainmenu_title.png: it is not loaded") == std::string::npos)
-            ADD_FAILURE() << line;
+    for (std::string line; std::getline(lines, line);) {
+        for (const char* severity : {"] WARN:", "] ERROR:", "] FATAL:"})
+            if (line.find(severity) != std::string::npos)
+                ADD_FAILURE() << line;
+        int prefixes = 0;
+        for (const char* severity : {"] DEBUG:", "] INFO:", "] WARN:", "] ERROR:"})
+            for (size_t at = line.find(severity); at != std::string::npos; at = line.find(severity, at + 1))
+                ++prefixes;
+        // The engine continues some debug lines on purpose; faults and the
+        // asset client's lines always end.
+        bool mustEnd = line.find("] ERROR:") != std::string::npos || line.find("] WARN:") != std::string::npos;
+        for (const char* channel : {"[XKVAssetMgr]", "[XKVUnzipHandler]", "[XKVReachability]", "[libZolt]", "[Easy"})
+            mustEnd = mustEnd || line.rfind(channel, 0) == 0;
+        if (prefixes > 1 && mustEnd)
+            ADD_FAILURE() << "lines run together: " << line;
+    }
 }
 
 } // namespace

@@ -5,6 +5,10 @@
 #include "Host/HostLifecycle.h"
 
 #include "Host/HostMessageIds.h"
+#include "Game/GameSettings.h"
+#include "Utilities/Logger.h"
+
+#include <functional>
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Base/ScreenTypes.h"
 
@@ -112,6 +116,42 @@ TEST_F(DovelAssetManagerTest, ExistenceCheckAnswersFromTheFileTheNetworkAndTheSe
         EXPECT_EQ(requestsTo(catalogPath(kApp)) - requestsBefore, c.catalogRequests);
         EXPECT_EQ(requestsStartingWith(downloadPath(kApp)), 0) << "only the game's request downloads";
     }
+}
+
+TEST_F(DovelAssetManagerTest, AContentFolderThatCannotBePreparedLeavesBothManagersUncreated)
+{
+    const int savedSeverity = Torvane::Logger::mMinimalSeverityToLog;
+    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_FATAL;
+    const std::string elsewhere = mStore + "/elsewhere";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        // Through the link every download would land in a folder never chosen.
+        {"Zolt is a link to a folder elsewhere",
+         [&] {
+             fs::create_directory(elsewhere);
+             fs::create_directory_symlink(elsewhere, zolt());
+         }},
+        // Nothing can be removed or made below a plain file.
+        {"the store lies below a plain file",
+         [&] {
+             std::ofstream(mStore + "/plain") << "x";
+             Rururuvo::GameSettings::UserStoreBasePath = mStore + "/plain";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        send(Rururuvo::MID_PrepareContentFolder);
+        EXPECT_FALSE(dovel->isCreated());
+        EXPECT_FALSE(reward->isCreated());
+        EXPECT_EQ(flow->assetManager(), nullptr);
+        Rururuvo::GameSettings::UserStoreBasePath = mStore;
+    }
+    Torvane::Logger::mMinimalSeverityToLog = savedSeverity;
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << "nothing was written through the link";
 }
 
 TEST_F(DovelAssetManagerTest, DownloadReportsTheDemosBytesBelowOneUntilTheFileIsInPlace)

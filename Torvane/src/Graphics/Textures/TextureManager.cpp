@@ -570,7 +570,7 @@ void TextureManager::reloadTextureFromDisk(const std::string& name, SharedPtr<Ca
     const std::string key = _cacheKey(name);
     auto cached = mTextures.find(key);
     if (cached == mTextures.end()) {
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "cannot reload texture %s: it is not loaded\n",
+        Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "cannot reload texture %s: it is not loaded\n",
                        name.c_str());
         if (callback)
             callback->invoke(nullptr);
