@@ -161,8 +161,8 @@ TEST_F(LeadCharacterGLTest, TheBodyStaysOverTheFeetThroughEveryFade)
     }
 }
 
-// A tap plays the spooked jump: the feet leave the ground with the body and
-// land where they stood.
+// A tap plays the spooked jump, faded in over the idle bob: the feet leave
+// the ground as far as the body rises, and land where they stood.
 TEST_F(LeadCharacterGLTest, TheTappedJumpLiftsTheFeet)
 {
     std::unique_ptr<SkeletonActor> actor = load("/Skeletons/pobble.skeleton", "/Animations/PobbleNew.xml");
@@ -170,15 +170,19 @@ TEST_F(LeadCharacterGLTest, TheTappedJumpLiftsTheFeet)
     Skeleton& skeleton = *actor->getSkeleton();
     actor->init(Vector2(100, 200), "MainMenu", Vector2(1, 1), true);
     actor->playAnimation("IdleBob", 0.0f, APM_LOOP, 0, false);
-    actor->update(0.5f);
+    actor->update(1.0f);
     const Vector2 ground = feetOf(skeleton);
+    const float standing = skeleton.getNode("body")->getWorldPosition().y;
     actor->playAnimation("TouchSpooked", 0.0f, APM_ONCE, 1, true);
-    float highest = ground.y;
+    float feetLift = 0.0f;
+    float bodyLift = 0.0f;
     for (int frame = 0; frame < 30; ++frame) {
         actor->update(1.0f / 60.0f);
-        highest = std::min(highest, feetOf(skeleton).y);
+        feetLift = std::max(feetLift, ground.y - feetOf(skeleton).y);
+        bodyLift = std::max(bodyLift, standing - skeleton.getNode("body")->getWorldPosition().y);
     }
-    EXPECT_LT(highest, ground.y - 3.0f) << "the feet jump with the body";
+    EXPECT_GT(feetLift, 1.5f) << "the feet jump";
+    EXPECT_NEAR(feetLift, bodyLift, 0.5f) << "as high as the body";
     EXPECT_NEAR(feetOf(skeleton).y, ground.y, 0.01f) << "and land where they stood";
     EXPECT_NEAR(feetOf(skeleton).x, ground.x, 0.01f);
 }

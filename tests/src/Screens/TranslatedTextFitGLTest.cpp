@@ -214,22 +214,16 @@ TEST_P(TranslatedTextFitGLTest, TheHubPanelsKeepTheirLinesApart)
 TEST_P(TranslatedTextFitGLTest, SettingsTitlesKeepClearOfTheBackButton)
 {
     Rururuvo::Screen_AgeGate::storeAge(12);
-    expectWordsFit(*open<Rururuvo::Screen_Settings>(Rururuvo::ST_Settings, Torvane::PropertyList())->mWidgetMgr, 40,
-                   where("settings"));
-    Torvane::ScreenManager::reset();
-    expectWordsFit(
-        *open<Rururuvo::Screen_SettingsProfile>(Rururuvo::ST_SettingsProfile, Torvane::PropertyList())->mWidgetMgr,
-        40, where("profile"));
-    Torvane::ScreenManager::reset();
-    expectWordsFit(
-        *open<Rururuvo::Screen_SettingsReset>(Rururuvo::ST_SettingsReset, Torvane::PropertyList())->mWidgetMgr, 40,
-        where("reset"));
-    Torvane::ScreenManager::reset();
-    expectWordsFit(*open<Rururuvo::Screen_Credits>(Rururuvo::ST_Credits, Torvane::PropertyList())->mWidgetMgr, 40,
-                   where("credits"));
-    Torvane::ScreenManager::reset();
-    expectWordsFit(*open<Rururuvo::Screen_AgeGate>(Rururuvo::ST_AgeGate, Torvane::PropertyList())->mWidgetMgr, 40,
-                   where("age gate"));
+    // Each page is pushed over the one before; only the top one is looked at.
+    const auto check = [this](Rururuvo::VLScreen* page, const char* name) {
+        ASSERT_NE(page, nullptr) << name;
+        expectWordsFit(*page->mWidgetMgr, 40, where(name));
+    };
+    check(open<Rururuvo::Screen_Settings>(Rururuvo::ST_Settings, Torvane::PropertyList()), "settings");
+    check(open<Rururuvo::Screen_SettingsProfile>(Rururuvo::ST_SettingsProfile, Torvane::PropertyList()), "profile");
+    check(open<Rururuvo::Screen_SettingsReset>(Rururuvo::ST_SettingsReset, Torvane::PropertyList()), "reset");
+    check(open<Rururuvo::Screen_Credits>(Rururuvo::ST_Credits, Torvane::PropertyList()), "credits");
+    check(open<Rururuvo::Screen_AgeGate>(Rururuvo::ST_AgeGate, Torvane::PropertyList()), "age gate");
 }
 
 TEST_P(TranslatedTextFitGLTest, AchievementCaptionsStayAboveTheNextRow)
