@@ -657,9 +657,12 @@ def pack_chooser(w):
     for x in (10, 42):
         strip.polygon(draw.star_points(x, 16, 10, 4), fill=(255, 235, 140, 170))
     w.png('/Textures/world_star_strip.png', strip.result())
+    # The chooser writes the teaser's name in dark blue over the bottom tenth
+    # of this picture, a little left of its middle: a light plate carries it.
     teaser = Canvas(128, 128)
-    teaser.ellipse(4, 4, 124, 124, fill=(70, 170, 90, 255), outline=(20, 60, 30, 255), width=5)
-    teaser.text(64, 66, '?', 72, (255, 255, 255, 255), stroke=4, stroke_fill=(20, 60, 30, 255))
+    teaser.ellipse(20, 2, 108, 90, fill=(70, 170, 90, 255), outline=(20, 60, 30, 255), width=5)
+    teaser.text(64, 46, '?', 56, (255, 255, 255, 255), stroke=4, stroke_fill=(20, 60, 30, 255))
+    teaser.rect(2, 92, 100, 127, fill=(250, 242, 215, 255), outline=(20, 60, 30, 255), width=3, radius=10)
     w.png('/Textures/pack_icon_tolvek_teaser.png', teaser.result())
     pobble = Canvas(128, 128)
     pobble.ellipse(4, 4, 124, 124, fill=(250, 210, 40, 255), outline=(60, 40, 20, 255), width=5)
