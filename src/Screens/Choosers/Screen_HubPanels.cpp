@@ -59,7 +59,8 @@ bool counterValue(const std::string& name, int fallback, int& value)
 std::string titleTextKey(const std::string& texture)
 {
     std::string key = texture.substr(0, texture.rfind('.'));
-    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return key;
 }
 
