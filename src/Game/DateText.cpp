@@ -1,5 +1,6 @@
 #include "Game/DateText.h"
 
+#include "Text/TextManager.h"
 #include "Utilities/Logger.h"
 
 #include <cstring>
@@ -11,6 +12,47 @@ namespace {
 
 const char kDateFields[] = "aAbBdemHIMpyY%";
 const size_t kMaxLength = 512;
+
+// The month's name from the text table ("MONTH_1" to "MONTH_12"), so that a
+// translated date never shows the C library's English; empty when the table
+// has none.
+std::string monthName(int month)
+{
+    const std::string key = "MONTH_" + std::to_string(month + 1);
+    const auto table = Torvane::TextManager::mDictionary.find(Torvane::TextManager::mCurrentLanguage);
+    if (table == Torvane::TextManager::mDictionary.end())
+        return std::string();
+    const auto text = table->second.find(key);
+    return text == table->second.end() ? std::string() : text->second;
+}
+
+// %B and %b become the month's name from the text table; a "%" inside the
+// name is doubled so the library prints it as written.
+std::string withMonthNames(const std::string& format, int month)
+{
+    std::string name = monthName(month);
+    if (name.empty())
+        return format;
+    std::string escaped;
+    for (char c : name) {
+        escaped += c;
+        if (c == '%')
+            escaped += '%';
+    }
+    std::string out;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size()) {
+            if (format[i + 1] == 'B' || format[i + 1] == 'b')
+                out += escaped;
+            else
+                out.append(format, i, 2);
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    return out;
+}
 
 } // namespace
 
@@ -38,9 +80,10 @@ std::string DateText::format(const std::string& format, long long unixTime)
     std::tm parts{};
     if (!gmtime_r(&time, &parts))
         return format;
+    const std::string named = withMonthNames(format, parts.tm_mon);
     char buffer[kMaxLength];
-    const size_t written = std::strftime(buffer, sizeof(buffer), format.c_str(), &parts);
-    if (written == 0 && !format.empty()) {
+    const size_t written = std::strftime(buffer, sizeof(buffer), named.c_str(), &parts);
+    if (written == 0 && !named.empty()) {
         Torvane::Logger::printf("Text", Torvane::Logger::SEVERITY_ERROR,
                                 "Date text \"%.40s...\" is too long once dated; shown without the date\n",
                                 format.c_str());

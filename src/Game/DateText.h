@@ -15,8 +15,10 @@ public:
     // True when every "%" starts one of %a %A %b %B %d %e %m %H %I %M %p %y %Y %%.
     static bool isSafeFormat(const std::string& format);
     // The format filled in with the date of the Unix time read as UTC, at most
-    // 511 bytes. An unsafe format, or one too long once dated, comes back
-    // unchanged (logged as an error).
+    // 511 bytes; %B and %b show the month's name of the text table
+    // ("MONTH_1" to "MONTH_12") in the current language when it has one. An
+    // unsafe format, or one too long once dated, comes back unchanged (logged
+    // as an error).
     static std::string format(const std::string& format, long long unixTime);
 };
 

@@ -297,9 +297,13 @@ void HostAlertView::draw()
                              Torvane::Vector2(centreX, parts.digitField.position.y +
                                                            (kFieldHeight - kTitleHeight) / 2.0f),
                              0.0f, fieldScale, kText, Torvane::SpriteBatch::JUSTIFY_CENTER);
+        // Side by side, the buttons share the size of the longest one's words.
+        float scale = scaleFor(*font, kTitleHeight);
+        for (size_t i = 0; i < parts.buttons.size(); ++i)
+            scale = std::min(scale, fittedScale(*font, mCurrent.buttons[i], kTitleHeight,
+                                                parts.buttons[i].size.x - 2.0f * kGap));
         for (size_t i = 0; i < parts.buttons.size(); ++i) {
             const Torvane::Rect& button = parts.buttons[i];
-            const float scale = fittedScale(*font, mCurrent.buttons[i], kTitleHeight, button.size.x - 2.0f * kGap);
             const float height = scale * font->getLineHeight();
             batch.drawString(3, font, mCurrent.buttons[i],
                              Torvane::Vector2(button.position.x + button.size.x / 2.0f,

@@ -134,6 +134,7 @@ def step_textures(out, state):
 
 
 NOTO_CJK = '/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc'
+NOTO_CJK_REGULAR = '/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc'
 # The game's font table: (face it expects, normal file, outlined file, pixel
 # size, the languages drawn with it, the CJK face for the characters DejaVu
 # lacks: index in the Noto collection). Latin and Cyrillic always come from
@@ -188,13 +189,21 @@ def step_fonts(out, state):
             char_file = os.path.join(tmp, normal + '.txt')
             with open(char_file, 'w', encoding='utf-8') as f:
                 f.write(font_characters(state['texts'], languages, cjk is not None))
-            common = ['--font', os.path.join(DEJAVU, 'DejaVuSans-Bold.ttf'), '--size', str(size), '--face', face,
-                      '--chars', char_file, '--page-width', '512', '--page-height', '512']
-            if cjk is not None:
-                common += ['--fallback', '%s#%d' % (NOTO_CJK, cjk)]
+            common = ['--size', str(size), '--face', face, '--chars', char_file, '--page-width', '512',
+                      '--page-height', '512']
+            bold = ['--font', os.path.join(DEJAVU, 'DejaVuSans-Bold.ttf')]
             _remove_pages(fonts, normal, outline)
-            run(bake + common + ['--name', normal])
-            run(bake + common + ['--outline', '3', '--name', outline])
+            if cjk is None:
+                run(bake + bold + common + ['--name', normal])
+                run(bake + bold + common + ['--outline', '3', '--name', outline])
+                continue
+            run(bake + bold + common + ['--fallback', '%s#%d' % (NOTO_CJK, cjk), '--name', normal])
+            # At these small sizes a bold face under a 3-pixel rim closes the
+            # gaps between strokes (and merges the dot of a Latin "i" into its
+            # stem): the outlined CJK fonts take the regular faces and a
+            # 2-pixel rim.
+            run(bake + ['--font', os.path.join(DEJAVU, 'DejaVuSans.ttf')] + common +
+                ['--fallback', '%s#%d' % (NOTO_CJK_REGULAR, cjk), '--outline', '2', '--name', outline])
     # The engine's own font tests use these two.
     run(bake + ['--font', os.path.join(DEJAVU, 'DejaVuSans.ttf'), '--size', '42', '--page-width', '512',
                 '--page-height', '512', '--name', 'DejaVuSans-42'])

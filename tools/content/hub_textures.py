@@ -1,5 +1,6 @@
 """Textures of the storyline hub and the paid-edition advert: the drifting
-backdrops, the title bar, the panel kit (pictures, titles and frames of each
+backdrops, the title bar, the panel kit (pictures, title plates (the hub writes the
+titles over them from the text table) and frames of each
 storyline, text plate, badge and lock), the bobbing button, the sparkle and
 the advert picture with its French variant."""
 
@@ -22,7 +23,6 @@ STORYLINES = {
     'mystery': ((40, 20, 70), (30, 20, 50), (250, 240, 150), (190, 120, 240)),
     'dovel': ((250, 170, 110), (90, 60, 40), (250, 110, 60), (250, 140, 70)),
 }
-TITLES = {'pobble': 'POBBLE', 'tolvek': 'TOLVEK', 'lost': 'LOST LEVELS', 'mystery': 'MYSTERY', 'dovel': 'DOVEL'}
 
 
 def _backdrop_far():
@@ -102,7 +102,6 @@ def _main_picture(name):
         c.ellipse(40, 16, 84, 60, fill=(255, 235, 150, 255))
         c.line([(196, 74), (196, 30)], INK, 3)
         c.polygon([(196, 30), (232, 40), (196, 50)], fill=accent + (255,), outline=INK)
-        c.text(128, 40, 'DEMO', 26, WHITE, stroke=3, stroke_fill=INK)
     else:
         for _ in range(40):
             x, y = rng.uniform(0, 256), rng.uniform(0, 128)
@@ -118,7 +117,6 @@ def _title_picture(name):
     _, _, _, frame = STORYLINES[name]
     c = Canvas(256, 64)
     c.rect(4, 6, 252, 58, fill=frame + (255,), outline=INK, width=3, radius=18)
-    c.text(128, 33, TITLES[name], 30, WHITE, stroke=3, stroke_fill=INK)
     return c.result()
 
 

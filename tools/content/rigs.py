@@ -166,15 +166,43 @@ def _rest_positions(bones, into=None):
     return into
 
 
+# The resting value of each channel, as a source writes it.
+REST = {'angle': 0.0, 'x': 0.0, 'y': 0.0, 'sx': 1.0, 'sy': 1.0}
+
+
+def _full_poses(animations):
+    """Every animation's tracks, completed so that each one holds every node
+    and channel any animation of the rig moves, at rest where it does not
+    move it. The player sets the pose of the animation fading out and adds the
+    one fading in, weighted, onto it: a node that only the incoming one moves
+    would gather its offset frame after frame (a jump that leaves the feet
+    behind), and one that only the outgoing one moves would shrink towards
+    the root (a body sinking over the feet)."""
+    moved = {}
+    for spec in animations.values():
+        for node, channels in spec.get('tracks', {}).items():
+            moved.setdefault(node, set()).update(_paired(channels))
+    completed = {}
+    for armature, spec in animations.items():
+        tracks = {node: dict(channels) for node, channels in spec.get('tracks', {}).items()}
+        for node in sorted(moved):
+            channels = tracks.setdefault(node, {})
+            for channel in moved[node]:
+                channels.setdefault(channel, [[0, REST[channel]]])
+        completed[armature] = tracks
+    return completed
+
+
 def animations_xml(rig, curve_folder, nodes):
     lines = ['<?xml version="1.0" encoding="UTF-8"?>', '<Animations>']
     curves = {}
     # A position track sets the node's place outright, so the sources' offsets
     # are laid onto the bone's resting place.
     rest = _rest_positions(rig['bones'])
+    poses = _full_poses(rig['animations'])
     for armature, spec in rig['animations'].items():
         lines.append('  <Animation name=%s fps="%d">' % (q(armature), spec.get('fps', 30)))
-        for node, channels in spec.get('tracks', {}).items():
+        for node, channels in poses[armature].items():
             if node not in nodes:
                 raise RigError('animation %s moves unknown node %s' % (armature, node))
             attrs = ''

@@ -407,13 +407,18 @@ def ui(w):
     logo.rect(4, 4, 252, 124, fill=(250, 240, 210, 255), outline=(90, 60, 30, 255), width=4, radius=24)
     logo.text(128, 64, 'Rururuvo', 44, (40, 110, 200, 255), stroke=3, stroke_fill=(255, 255, 255, 255))
     w.png('/Textures/ombrel_mobile.png', logo.result())
-    # Age spinner.
+    # Age spinner: six rows in a 200-point drum. Each row's digits hang from
+    # its centre down to 0.8 of a row, so the ruled line between two rows
+    # lies a tenth of a row above a cell's centre (y 12.8 of 32), and the
+    # selection mark spans the middle row's digits (from 0.1 of a row above
+    # the drum's centre to 0.9 below: y 62 to 82 of 128).
     frame = Canvas(64, 128)
     frame.rect(2, 2, 62, 126, outline=(60, 40, 20, 255), width=4, radius=10)
-    frame.rect(2, 48, 62, 80, outline=(250, 200, 40, 255), width=3, radius=6)
+    frame.rect(2, 59, 62, 85, outline=(250, 200, 40, 255), width=3, radius=6)
     w.png('/Textures/spinner_frame.png', frame.result())
     cell = Canvas(64, 32)
-    cell.rect(0, 0, 64, 32, fill=(250, 246, 235, 255), outline=(200, 190, 170, 255), width=1)
+    cell.rect(0, 0, 64, 32, fill=(250, 246, 235, 255))
+    cell.line([(0, 12.8), (64, 12.8)], (200, 190, 170, 255), 1.5)
     w.png('/Textures/spinner_cell.png', cell.result())
     # Download busy indicator: turned as a whole, so its dots fade round the ring.
     busy = Canvas(64, 64)
@@ -652,9 +657,12 @@ def pack_chooser(w):
     for x in (10, 42):
         strip.polygon(draw.star_points(x, 16, 10, 4), fill=(255, 235, 140, 170))
     w.png('/Textures/world_star_strip.png', strip.result())
+    # The chooser writes the teaser's name in dark blue over the bottom tenth
+    # of this picture, a little left of its middle: a light plate carries it.
     teaser = Canvas(128, 128)
-    teaser.ellipse(4, 4, 124, 124, fill=(70, 170, 90, 255), outline=(20, 60, 30, 255), width=5)
-    teaser.text(64, 66, '?', 72, (255, 255, 255, 255), stroke=4, stroke_fill=(20, 60, 30, 255))
+    teaser.ellipse(20, 2, 108, 90, fill=(70, 170, 90, 255), outline=(20, 60, 30, 255), width=5)
+    teaser.text(64, 46, '?', 56, (255, 255, 255, 255), stroke=4, stroke_fill=(20, 60, 30, 255))
+    teaser.rect(2, 92, 100, 127, fill=(250, 242, 215, 255), outline=(20, 60, 30, 255), width=3, radius=10)
     w.png('/Textures/pack_icon_tolvek_teaser.png', teaser.result())
     pobble = Canvas(128, 128)
     pobble.ellipse(4, 4, 124, 124, fill=(250, 210, 40, 255), outline=(60, 40, 20, 255), width=5)

@@ -15,9 +15,12 @@
 #include "Screens/Choosers/HubCounters.h"
 #include "Screens/Level/LevelScreenRules.h"
 #include "Utilities/Logger.h"
+#include "Text/TextManager.h"
 #include "Utilities/StringHelper.h"
+#include "Widgets/TextFit.h"
 
 #include <algorithm>
+#include <cctype>
 
 using Torvane::Vector2;
 using Torvane::Widget;
@@ -49,6 +52,16 @@ bool counterValue(const std::string& name, int fallback, int& value)
         return true;
     }
     return HubCounters::value(name, value);
+}
+
+// A title picture is a plate; its words are the text of the picture's name in
+// capitals without the extension: "hub_title_lost.png" shows "HUB_TITLE_LOST".
+std::string titleTextKey(const std::string& texture)
+{
+    std::string key = texture.substr(0, texture.rfind('.'));
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return key;
 }
 
 std::string counterText(const std::string& name, int fallback)
@@ -167,6 +180,8 @@ void Screen_Hub::_buildPanel(int index, const Vector2& step, int starsOfFirstSto
             title->setLocalScale(Vector2(scale.x * (picture.x / picture.y) * (shown.y / shown.x), scale.y));
         }
     }
+    if (title)
+        title->setText(Torvane::TextManager::getString(titleTextKey(row.mTitleTexture)));
 
     Widget_Label* line1 = _copyAndFormatLabel(WN_TEXT_LINE_1, id, index, step, row.mTextLine1, "", true, false, true);
     Widget_Label* line2 = _copyAndFormatLabel(WN_TEXT_LINE_2, id, index, step, row.mTextLine2, "", true, false, true);
@@ -359,7 +374,7 @@ void Screen_Hub::_wrapTextInLabel(Widget_Label* label)
     const float start = RururuvoConstants::DESIRED_TEXT_LINE_HEIGHT / font->getLineHeight() *
                         LevelScreenRules::textScaleFactor(Torvane::ScreenCoord::sScreenSize.x);
     float fitted = start;
-    const std::string wrapped = font->wrapStringInSize(fitted, label->mText, start, label->getSize());
+    const std::string wrapped = TextFit::wrapInside(*font, fitted, label->mText, start, label->getSize());
     label->setText(wrapped);
     label->mBaseTextScale = fitted;
     label->mTextScale = fitted;

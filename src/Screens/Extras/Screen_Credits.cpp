@@ -25,6 +25,7 @@
 #include "Utilities/AchievementManager.h"
 #include "Utilities/Callback.h"
 #include "Utilities/Logger.h"
+#include "Widgets/SiblingButtons.h"
 
 #include <cmath>
 
@@ -130,6 +131,9 @@ void Screen_Credits::_finishedLoadingWidgets(void* result)
 
     if (auto* background = dynamic_cast<Torvane::Widget_Label*>(mWidgetMgr->getWidget(BACKGROUND)))
         background->setTileAnimation(RururuvoConstants::TILE_SPEED);
+    SiblingButtons::shareTextScale({dynamic_cast<Torvane::Widget_PushButton*>(mWidgetMgr->getWidget(2)),
+                                    dynamic_cast<Torvane::Widget_PushButton*>(mWidgetMgr->getWidget(3)),
+                                    dynamic_cast<Torvane::Widget_PushButton*>(mWidgetMgr->getWidget(5))});
 
     if (Torvane::TextManager::mCurrentLanguage != Torvane::LANGUAGE_JAPANESE)
         return;

@@ -27,6 +27,7 @@
 #include "Utilities/Callback.h"
 #include "Utilities/Logger.h"
 #include "Utilities/Random.h"
+#include "Widgets/TextFit.h"
 
 #include <algorithm>
 
@@ -197,9 +198,11 @@ void Screen_Achievements::_fillFrames()
         mTitleKeys.push_back(achievement.identifier);
         auto* title = dynamic_cast<Widget_Label*>(mWidgetMgr->getWidget(FIRST_TITLE + i));
         if (title && titleModel && font && font->getLineHeight() > 0.0f) {
-            const float scale = titleScale(Torvane::ScreenCoord::sScreenSize.x, font->getLineHeight());
-            title->setText(font->wrapString(Torvane::TextManager::getString(achievement.identifier), scale,
-                                            titleModel->getSize().x));
+            // A caption that needs more lines than its box holds is made
+            // smaller rather than run into the row below.
+            float scale = titleScale(Torvane::ScreenCoord::sScreenSize.x, font->getLineHeight());
+            title->setText(TextFit::wrapInside(*font, scale, Torvane::TextManager::getString(achievement.identifier),
+                                               scale, titleModel->getSize()));
             title->mBaseTextScale = scale;
             title->mTextScale = scale;
             title->_setTextTopLeft();

@@ -11,6 +11,7 @@
 #include "Text/TextManager.h"
 #include "Utilities/BroadcastManager.h"
 #include "Utilities/Message.h"
+#include "Widgets/SiblingButtons.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,6 +69,8 @@ void HDAssetsNotification::widgetsLoaded()
         mButtonTextColor = download->mTextColor;
     if (auto* message = widget<Torvane::Widget_Label>(mWidgetMgr, W_MESSAGE))
         mLabelTextColor = message->mTextColor;
+    SiblingButtons::shareTextScale({widget<Torvane::Widget_PushButton>(mWidgetMgr, W_DOWNLOAD),
+                                    widget<Torvane::Widget_PushButton>(mWidgetMgr, W_CLOSE)});
     mWidgetsReady = true;
 }
 

@@ -8,6 +8,7 @@
 #include "Text/TextManager.h"
 #include "Utilities/Callback.h"
 #include "Utilities/Logger.h"
+#include "Widgets/TextFit.h"
 
 #include <algorithm>
 
@@ -99,7 +100,7 @@ void Notification::goNotify(const std::string& text, float duration)
         wanted *= Torvane::TextManager::mCurrentLanguage == Torvane::LANGUAGE_JAPANESE ? wide * 0.3f + 0.5f
                                                                                        : wide * 0.2f + 0.8f;
         float fitted = wanted;
-        const std::string wrapped = font->wrapStringInSize(fitted, text, wanted, box);
+        const std::string wrapped = TextFit::wrapInside(*font, fitted, text, wanted, box);
         mLabel->setText(wrapped);
         mLabel->mBaseTextScale = fitted;
         mLabel->mTextScale = fitted;

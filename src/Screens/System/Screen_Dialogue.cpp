@@ -20,6 +20,7 @@
 #include "Utilities/BroadcastManager.h"
 #include "Utilities/Logger.h"
 #include "Utilities/StringHelper.h"
+#include "Widgets/TextFit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -348,7 +349,7 @@ void Screen_Dialogue::_layOutBody()
         const Torvane::Vector2 size = body->getSize();
         const Torvane::Vector2 box(size.x - body->mPaddingLeft - body->mPaddingRight,
                                    size.y - body->mPaddingTop - body->mPaddingBottom);
-        text = font->wrapStringInSize(scale, text, startScale, box);
+        text = TextFit::wrapInside(*font, scale, text, startScale, box);
         if (mNumberOfLevels >= 1) {
             Torvane::PropertyList values;
             values.setValueForKey("d", Torvane::Property(mNumberOfLevels));

@@ -1,5 +1,7 @@
 #include "Game/DateText.h"
 
+#include "Text/TextManager.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,6 +38,23 @@ TEST(DateTextTest, AResultTooLongForItsBufferShowsTheTextUndated)
         format += "%B";
     EXPECT_TRUE(Rururuvo::DateText::isSafeFormat(format));
     EXPECT_EQ(Rururuvo::DateText::format(format, kFirstOfFebruary), format);
+}
+
+// The month comes from the text table of the current language: the library's
+// names are English whatever the player reads.
+TEST(DateTextTest, MonthNamesComeFromTheTextTable)
+{
+    Torvane::TextManager::reset();
+    Torvane::TextManager::mCurrentLanguage = Torvane::LANGUAGE_GERMAN;
+    Torvane::TextManager::mDictionary[Torvane::LANGUAGE_GERMAN]["MONTH_2"] = "Februar";
+    Torvane::TextManager::mDictionary[Torvane::LANGUAGE_FRENCH_NTSC]["MONTH_2"] = "f\xc3\xa9vrier";
+    EXPECT_EQ(Rururuvo::DateText::format("Nicht vor dem %d. %B %b %m!", kFirstOfFebruary),
+              "Nicht vor dem 01. Februar Februar 02!");
+    Torvane::TextManager::mDictionary[Torvane::LANGUAGE_GERMAN]["MONTH_2"] = "100% Feb";
+    EXPECT_EQ(Rururuvo::DateText::format("%B", kFirstOfFebruary), "100% Feb") << "a name is printed as written";
+    Torvane::TextManager::mCurrentLanguage = Torvane::LANGUAGE_FRENCH_NTSC;
+    EXPECT_EQ(Rururuvo::DateText::format("le %d %B", kFirstOfFebruary), "le 01 f\xc3\xa9vrier");
+    Torvane::TextManager::reset();
 }
 
 } // namespace

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -113,6 +115,76 @@ TEST_F(LeadCharacterGLTest, InALevelTheBodyStandsAboveTheFeet)
         EXPECT_EQ(gl().pixel(32, 40).a, 255) << "the body is drawn above the feet";
         EXPECT_EQ(gl().pixel(2, 2).a, 0);
     }
+}
+
+Vector2 feetOf(Skeleton& skeleton)
+{
+    return (skeleton.getNode("foot_l")->getWorldPosition() + skeleton.getNode("foot_r")->getWorldPosition()) * 0.5f;
+}
+
+// Where the body stands over the feet, in source pixels (the actor is drawn at
+// scale 1, y down): the midpoint of the feet to the body's bone.
+Vector2 bodyOverFeet(Skeleton& skeleton)
+{
+    return skeleton.getNode("body")->getWorldPosition() - feetOf(skeleton);
+}
+
+// Every animation the menus play, faded into every other at some point of its
+// course, as a tap or the idle chain does: the body stays over the feet (the
+// idle bob lifts it 2 pixels, the bang stamps it 1 down, the wiggle and the
+// flinch sway it at most 6 sideways), whatever the fade mixes.
+TEST_F(LeadCharacterGLTest, TheBodyStaysOverTheFeetThroughEveryFade)
+{
+    std::unique_ptr<SkeletonActor> actor = load("/Skeletons/pobble.skeleton", "/Animations/PobbleNew.xml");
+    ASSERT_TRUE(actor->isLoaded());
+    Skeleton& skeleton = *actor->getSkeleton();
+    const std::vector<std::string> names = {"IdleBob", "IdleTurnNob", "IdleBangPipes", "TouchSpooked",
+                                            "TouchPullCurtain", "TouchChuckleCycle", "WinJump", "BombExplodesStart",
+                                            "LoseSlump", "Walk"};
+    actor->init(Vector2(100, 200), "MainMenu", Vector2(1, 1), true);
+    actor->update(0.0f);
+    const Vector2 rest = bodyOverFeet(skeleton);
+    EXPECT_NEAR(rest.y, -25.0f, 0.01f) << "the body's bone stands 25 pixels above the feet's";
+    for (const std::string& from : names) {
+        for (const std::string& to : names) {
+            SCOPED_TRACE(from + " into " + to);
+            actor->playAnimation(from, 0.0f, APM_LOOP, 0, false);
+            actor->update(0.25f);
+            actor->playAnimation(to, 0.0f, APM_ONCE, 1, true);
+            for (int frame = 0; frame < 40; ++frame) {
+                actor->update(1.0f / 60.0f);
+                const Vector2 gap = bodyOverFeet(skeleton) - rest;
+                ASSERT_LE(std::fabs(gap.y), 2.5f) << "frame " << frame;
+                ASSERT_LE(std::fabs(gap.x), 6.5f) << "frame " << frame;
+            }
+        }
+    }
+}
+
+// A tap plays the spooked jump, faded in over the idle bob: the feet leave
+// the ground as far as the body rises, and land where they stood.
+TEST_F(LeadCharacterGLTest, TheTappedJumpLiftsTheFeet)
+{
+    std::unique_ptr<SkeletonActor> actor = load("/Skeletons/pobble.skeleton", "/Animations/PobbleNew.xml");
+    ASSERT_TRUE(actor->isLoaded());
+    Skeleton& skeleton = *actor->getSkeleton();
+    actor->init(Vector2(100, 200), "MainMenu", Vector2(1, 1), true);
+    actor->playAnimation("IdleBob", 0.0f, APM_LOOP, 0, false);
+    actor->update(1.0f);
+    const Vector2 ground = feetOf(skeleton);
+    const float standing = skeleton.getNode("body")->getWorldPosition().y;
+    actor->playAnimation("TouchSpooked", 0.0f, APM_ONCE, 1, true);
+    float feetLift = 0.0f;
+    float bodyLift = 0.0f;
+    for (int frame = 0; frame < 30; ++frame) {
+        actor->update(1.0f / 60.0f);
+        feetLift = std::max(feetLift, ground.y - feetOf(skeleton).y);
+        bodyLift = std::max(bodyLift, standing - skeleton.getNode("body")->getWorldPosition().y);
+    }
+    EXPECT_GT(feetLift, 1.5f) << "the feet jump";
+    EXPECT_NEAR(feetLift, bodyLift, 0.5f) << "as high as the body";
+    EXPECT_NEAR(feetOf(skeleton).y, ground.y, 0.01f) << "and land where they stood";
+    EXPECT_NEAR(feetOf(skeleton).x, ground.x, 0.01f);
 }
 
 } // namespace

@@ -49,7 +49,7 @@ TEST_F(AgeGateTest, WithoutAStoredAgeItAsksAndConfirmWaitsForARealAge)
     openPlayerData(false, 0);
     Screen_AgeGate* gate = openAgeGate(false);
     ASSERT_NE(gate->mSpinner, nullptr);
-    EXPECT_EQ(ageText(gate), "How old are you?");
+    EXPECT_EQ(ageText(gate), "Choose your age");
     EXPECT_FALSE(widget(gate, 23)->mEnabled);
     EXPECT_EQ(spinnerValue(gate), -1) << "the blank entry";
     frames(20);
@@ -59,7 +59,7 @@ TEST_F(AgeGateTest, WithoutAStoredAgeItAsksAndConfirmWaitsForARealAge)
         int value;
         const char* shown;
         bool confirmEnabled;
-    } turns[] = {{34, "34", true}, {35, "35", true}, {-1, "How old are you?", false}, {99, "99", true}};
+    } turns[] = {{34, "34", true}, {35, "35", true}, {-1, "Choose your age", false}, {99, "99", true}};
     for (const auto& turn : turns) {
         turnSpinner(gate, turn.value);
         EXPECT_EQ(ageText(gate), turn.shown);
