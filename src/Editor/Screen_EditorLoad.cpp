@@ -17,6 +17,8 @@
 
 #include <cmath>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace Rururuvo {
@@ -192,7 +194,7 @@ void Screen_Editor::_loadLevelPart2(void*)
     GameSettings::currentStoryline = mWorld->mCharacter && mWorld->mCharacter == firstActor ? 0 : 1;
     mNextObjectNumber = static_cast<int>(mObjects.size()) + 1;
     mLoaded = true;
-    mLoadError = mWorld->mLoadFailed ? _levelFileProblem() : std::string();
+    mLoadError = _levelFileProblem();
     if (!mLoadError.empty())
         Logger::printf(kChannel, Logger::SEVERITY_WARN, "%s: %s; opened read-only, it will not be saved over\n",
                        mWorld->mLevelFilePath.c_str(), mLoadError.c_str());
@@ -205,6 +207,8 @@ void Screen_Editor::_loadLevelPart2(void*)
         Torvane::PropertyList(), Torvane::FileManager::PP_PLATFORM_TAGS_FIRST);
 }
 
+// The file judged is the first the handlers find, the one a save replaces:
+// when it cannot be read another may have been served in its place.
 std::string Screen_Editor::_levelFileProblem() const
 {
     // Asked as the world read it, so that what it found is what is judged.
@@ -225,8 +229,23 @@ std::string Screen_Editor::_levelFileProblem() const
                    Torvane::StringHelper::uIntToStr(static_cast<unsigned int>(World::MAX_LEVEL_FILE_BYTES)) + " bytes";
         if (info.st_size == 0)
             return "the level file is empty";
+        // Judged strictly: a reader that recovers from an error may have
+        // dropped part of the level, which a save would then lose.
+        std::ifstream in(found, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        xmlDoc* doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), found.c_str(), nullptr,
+                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        const xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
+        const bool level = root && Torvane::XML::isElement(const_cast<xmlNode*>(root), "Objects");
+        if (doc)
+            xmlFreeDoc(doc);
+        if (!doc)
+            return "the level file is not well-formed XML";
+        if (!level)
+            return "the level file is not a level document";
+        return std::string();
     }
-    return "the level file is not a level document";
+    return mWorld->mLoadFailed ? "the level file is not a level document" : std::string();
 }
 
 void Screen_Editor::_gotDefaultProperties(void* parameters)
