@@ -192,7 +192,9 @@ class LintWarningTest(unittest.TestCase):
             self.assertFalse(any('first_dig' in n for n in checker.notes), checker.notes)
             self.assertFalse(any('hidden_cave.xml' in n for n in checker.notes),
                              'a mystery level gives one star: %s' % checker.notes)
-            replace_in('/Levels/first_dig.xml', 'value="star"', 'value="plain"')(root)
+            # A duck made plain (and of no object file, whose kind would differ).
+            replace_in('/Levels/first_dig.xml', '<Property name="Filename" value="/Objects/star.hs"/>\n'
+                       '      <Property name="Type" value="star"/>', '<Property name="Type" value="plain"/>')(root)
             checker = lint.Lint(root)
             checker.run()
             self.assertTrue(any('/Levels/first_dig.xml' in n and '2 duck(s)' in n for n in checker.notes),
