@@ -24,6 +24,7 @@
     <Sprite filename="/Sprites/balloon_mud.sprite" pos="0 0" angle="0" gridSize="2 2" visible="false"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="waterballoon"/>
     <Property name="FluidsCollide" value="1"/>
     <Property name="AttachVertIndex" value="3"/>
     <Property name="MouthSpriteIndex" value="1"/>

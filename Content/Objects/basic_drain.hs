@@ -13,6 +13,7 @@
     <Sprite filename="/Sprites/basic_drain_grate.sprite" pos="0 2" angle="0" gridSize="4 1"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="spout"/>
     <Property name="FluidsCollide" value="1"/>
     <Property name="SpoutType" value="relay"/>
     <Property name="Goal" value="1"/>

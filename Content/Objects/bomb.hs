@@ -20,6 +20,7 @@
     <Sprite filename="/Sprites/bomb.sprite" pos="0 0" angle="0" gridSize="3 3" sizeRefAnim="BOMB_IDLE"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="bomb"/>
     <Property name="FluidsCollide" value="1"/>
     <Property name="BlastRadius" value="6"/>
     <Property name="BlastPower" value="4000"/>

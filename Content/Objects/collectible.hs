@@ -13,6 +13,7 @@
     <Sprite filename="/Sprites/collectible_item.sprite" pos="0 0" angle="0" gridSize="2 2" isBackground="true"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="collectible"/>
     <Property name="CollectibleID" value="0"/>
   </DefaultProperties>
 </InteractiveObject>

@@ -15,6 +15,7 @@
     <Sprite filename="/Sprites/converter_outline.sprite" pos="0 0" angle="0" gridSize="2.8 2.8"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="fluidconverter"/>
     <Property name="FluidsCollide" value="1"/>
     <Property name="ConverterType" value="dynamic"/>
     <Property name="HandleSpriteIndex" value="0"/>

@@ -14,6 +14,7 @@
     <Sprite filename="/Sprites/fan_blower_gear.sprite" pos="0 0" angle="0" gridSize="2 2"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="fan"/>
     <Property name="FluidsCollide" value="1"/>
     <Property name="FanType" value="blower"/>
     <Property name="Fans" value="0"/>

@@ -13,6 +13,7 @@
     <Sprite filename="/Sprites/fan_vacuum_gear.sprite" pos="0 0" angle="0" gridSize="2 2"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="fan"/>
     <Property name="FluidsCollide" value="1"/>
     <Property name="FanType" value="vacuum"/>
     <Property name="Gears" value="1"/>

@@ -16,6 +16,7 @@
     <Sprite filename="/Sprites/floater_log.sprite" pos="0 0" angle="0" gridSize="6 1.6" visible="false"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="floater"/>
     <Property name="FluidsCollide" value="1"/>
     <Property name="PointMass" value="1"/>
     <Property name="InternalSpring0" value="1 5 400 1"/>

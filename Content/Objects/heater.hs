@@ -12,6 +12,7 @@
     <Sprite filename="/Sprites/heater.sprite" pos="0 0" angle="0" gridSize="2 3"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="icyhot"/>
     <Property name="FluidsCollide" value="1"/>
     <Property name="TemperatureType" value="hot"/>
     <Property name="ParticlesPerSecond" value="5"/>

@@ -12,6 +12,7 @@
     <Sprite filename="/Sprites/icicle.sprite" pos="0 0" angle="0" gridSize="2 3" sizeRefAnim="ICICLE_IDLE"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="icyhot"/>
     <Property name="FluidsCollide" value="1"/>
     <Property name="TemperatureType" value="cold"/>
     <Property name="ParticlesPerSecond" value="5"/>

@@ -9,6 +9,7 @@
     </Shape>
   </Shapes>
   <DefaultProperties>
+    <Property name="Type" value="mysterycave"/>
     <Property name="MaterialType" value="-1"/>
   </DefaultProperties>
 </InteractiveObject>

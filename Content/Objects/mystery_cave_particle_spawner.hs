@@ -9,6 +9,7 @@
     </Shape>
   </Shapes>
   <DefaultProperties>
+    <Property name="Type" value="mysterycave"/>
     <Property name="ParticleSpawner" value="1"/>
     <Property name="FluidsCollide" value="0"/>
   </DefaultProperties>

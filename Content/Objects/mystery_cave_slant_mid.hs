@@ -8,6 +8,7 @@
     </Shape>
   </Shapes>
   <DefaultProperties>
+    <Property name="Type" value="mysterycave"/>
     <Property name="MaterialType" value="0"/>
   </DefaultProperties>
 </InteractiveObject>

@@ -12,6 +12,7 @@
     <Sprite filename="/Sprites/pipe_spout.sprite" pos="0 0" angle="0" gridSize="3 3"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="spout"/>
     <Property name="FluidsCollide" value="1"/>
     <Property name="SpoutType" value="openspout"/>
     <Property name="FluidType" value="water"/>

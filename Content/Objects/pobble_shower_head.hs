@@ -12,6 +12,7 @@
     <Sprite filename="/Sprites/pobble_shower_head.sprite" pos="0 0" angle="0" gridSize="4 2"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="spout"/>
     <Property name="FluidsCollide" value="0"/>
     <Property name="OffsetToMouth" value="0 -1.2"/>
     <Property name="ExpulsionAngle" value="-90"/>

@@ -23,6 +23,7 @@
     <Sprite filename="/Sprites/star_top.sprite" pos="0 0" angle="0" gridSize="2.5 2.5" sizeRefAnim="IDLE"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="star"/>
     <Property name="AllowedFluid" value="water"/>
     <Property name="IgnoreFluid" value="steam"/>
     <Property name="NumParticlesToHatch" value="5"/>

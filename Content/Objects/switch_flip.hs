@@ -12,6 +12,7 @@
     <Sprite filename="/Sprites/switch_flip.sprite" pos="0 0" angle="0" gridSize="4 2" sizeRefAnim="IDLE"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="switch"/>
     <Property name="FluidsCollide" value="1"/>
     <Property name="SwitchType" value="flip"/>
   </DefaultProperties>

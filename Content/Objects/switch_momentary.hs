@@ -15,6 +15,7 @@
     <Sprite filename="/Sprites/switch_gear.sprite" pos="0 0" angle="0" gridSize="1.6 1.6"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="switch"/>
     <Property name="FluidsCollide" value="1"/>
     <Property name="SwitchType" value="momentary"/>
     <Property name="Button0" value="1"/>

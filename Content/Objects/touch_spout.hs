@@ -20,6 +20,7 @@
     <Sprite filename="/Sprites/touch_spout.sprite" pos="0 0" angle="0" gridSize="3 3"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="spout"/>
     <Property name="FluidsCollide" value="1"/>
     <Property name="SpoutType" value="touchspout"/>
     <Property name="FluidType" value="water"/>

@@ -12,6 +12,7 @@
     <Sprite filename="/Sprites/vacuum_drain.sprite" pos="0 0" angle="0" gridSize="3 3"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="spout"/>
     <Property name="FluidsCollide" value="1"/>
     <Property name="SpoutType" value="drain"/>
     <Property name="VacuumOn" value="1"/>

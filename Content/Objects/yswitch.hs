@@ -15,6 +15,7 @@
     <Sprite filename="/Sprites/yswitch_plug.sprite" pos="0 -1.6" angle="0" gridSize="1.2 0.8"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="yswitch"/>
     <Property name="FluidsCollide" value="1"/>
     <Property name="ToggleSpriteIndex" value="1"/>
     <Property name="WindowSpriteIndex" value="2"/>

@@ -1,4 +1,5 @@
 #include "Editor/DevFolderResources.h"
+#include "Editor/EditorFileWriter.h"
 
 #include "IO/FileHelper.h"
 #include "Utilities/Logger.h"
@@ -159,7 +160,7 @@ bool DevFolderResources::saveFile(const std::string& src, const std::string& des
     const std::string bytes(buffer, length);
     delete[] buffer;
     std::string reason;
-    if (!Torvane::FileHelper::replaceFileContents(target, bytes, reason)) {
+    if (!EditorFileWriter::replaceReadable(target, bytes, reason)) {
         Torvane::Logger::printf(CHANNEL, Torvane::Logger::SEVERITY_ERROR, "Developer folder: upload to %s failed: %s\n",
                                 dest.c_str(), reason.c_str());
         return false;

@@ -9,6 +9,10 @@
 #include "Utilities/StringHelper.h"
 
 #include <libxml/xmlsave.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <system_error>
@@ -205,8 +209,20 @@ bool saveDocument(xmlDoc* doc, const std::string& folder, const std::string& rel
         return false;
     }
     std::string reason;
-    if (!Torvane::FileHelper::replaceFileContents(path, text, reason)) {
+    if (!replaceReadable(path, text, reason)) {
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "%s: not written: %s\n", path.c_str(), reason.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool replaceReadable(const std::string& path, const std::string& bytes, std::string& reason)
+{
+    if (!Torvane::FileHelper::replaceFileContents(path, bytes, reason))
+        return false;
+    // The temporary file was made private; a level or object file is not.
+    if (::chmod(path.c_str(), 0644) != 0) {
+        reason = std::string("written, but its permissions not set: ") + std::strerror(errno);
         return false;
     }
     return true;

@@ -61,6 +61,10 @@ bool isContainedName(const std::string& relative);
 // answered false.
 bool saveDocument(xmlDoc* doc, const std::string& folder, const std::string& relative);
 
+// Replaces path's contents through a temporary file and a rename, and gives
+// the file the usual permissions of a content file (0644).
+bool replaceReadable(const std::string& path, const std::string& bytes, std::string& reason);
+
 // The level's name inside the content tree ("/Levels/Sub/x.png"): a path
 // below one of the given base folders loses that folder. False (logged) for
 // a name that would leave the tree.

@@ -76,6 +76,10 @@ public:
     void _loadLevelPart2(void* parameters);
     void _gotDefaultProperties(void* parameters);
     void _loadedEditorData(void* parameters);
+    // Why a level file that is there did not load, or empty when it loaded
+    // or is not there yet (a new level).
+    std::string _levelFileProblem() const;
+    bool isReadOnly() const { return !mLoadError.empty(); }
     InteractiveObject* _getObject(const std::string& name) const;
     ObjectData _getObjectDataCopy(InteractiveObject* object) const;
     // The entry of an object, or null.
@@ -199,6 +203,9 @@ public:
     bool mSnap;
     std::vector<std::set<InteractiveObject*>> mGroups;
     std::vector<Torvane::Color> mGroupColors;
+    // Set when the level file is there but did not load: the editor then
+    // shows it and never saves over the file.
+    std::string mLoadError;
 };
 
 } // namespace Rururuvo

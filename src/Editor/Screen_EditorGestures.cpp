@@ -295,6 +295,10 @@ void Screen_Editor::_updateObjectLabel()
     auto* label = dynamic_cast<Torvane::Widget_Label*>(mWidgetMgr->getWidget(kLabelWidget));
     if (!label)
         return;
+    if (isReadOnly()) {
+        label->setText("Read-only, not saved: " + mLoadError);
+        return;
+    }
     if (mSelectionOrder.empty()) {
         label->setText("No Selection [" + Torvane::StringHelper::uIntToStr(static_cast<unsigned int>(mObjects.size())) +
                        "]");

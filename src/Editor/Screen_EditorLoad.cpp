@@ -13,8 +13,12 @@
 #include "Utilities/Logger.h"
 #include "Utilities/StringHelper.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace Rururuvo {
@@ -77,6 +81,29 @@ void detachFromParent(InteractiveObject* object)
     object->setWorldAngleDirty(true);
 }
 
+// What a file-existence question was answered, kept alive by whoever still
+// holds it (an answer may come after the asker has moved on).
+struct ExistsAnswer {
+    bool given = false;
+    bool exists = false;
+    std::string path;
+
+    class Receiver : public Torvane::Callback {
+    public:
+        explicit Receiver(std::shared_ptr<ExistsAnswer> answer) : mAnswer(std::move(answer)) {}
+        void invoke(void* parameters) override
+        {
+            const auto* result = static_cast<Torvane::FileManager::FileExistsCallbackParameters*>(parameters);
+            mAnswer->given = true;
+            mAnswer->exists = result && result->exists;
+            mAnswer->path = result ? result->fullPath : std::string();
+        }
+
+    private:
+        std::shared_ptr<ExistsAnswer> mAnswer;
+    };
+};
+
 } // namespace
 
 void Screen_Editor::loadLevel(const std::string& level, const std::string& levelFile)
@@ -90,6 +117,7 @@ void Screen_Editor::loadLevel(const std::string& level, const std::string& level
     mGroups.clear();
     mFirstYSwitch = nullptr;
     mLoaded = false;
+    mLoadError.clear();
 
     const Torvane::Vector2 screen = Torvane::ScreenCoord::sScreenSize;
     const int across = static_cast<int>(120.0f * screen.x / screen.y + 0.5f);
@@ -166,12 +194,58 @@ void Screen_Editor::_loadLevelPart2(void*)
     GameSettings::currentStoryline = mWorld->mCharacter && mWorld->mCharacter == firstActor ? 0 : 1;
     mNextObjectNumber = static_cast<int>(mObjects.size()) + 1;
     mLoaded = true;
+    mLoadError = _levelFileProblem();
+    if (!mLoadError.empty())
+        Logger::printf(kChannel, Logger::SEVERITY_WARN, "%s: %s; opened read-only, it will not be saved over\n",
+                       mWorld->mLevelFilePath.c_str(), mLoadError.c_str());
+    _updateObjectLabel();
 
     Torvane::FileManager::getInstancePtr()->readFile(
         Torvane::StringHelper::changeExtension(mLevel, ".editordata"),
         Torvane::SharedPtr<Torvane::Callback>(
             new Torvane::MemberCallback<Screen_Editor>(this, &Screen_Editor::_loadedEditorData)),
         Torvane::PropertyList(), Torvane::FileManager::PP_PLATFORM_TAGS_FIRST);
+}
+
+// The file judged is the first the handlers find, the one a save replaces:
+// when it cannot be read another may have been served in its place.
+std::string Screen_Editor::_levelFileProblem() const
+{
+    // Asked as the world read it, so that what it found is what is judged.
+    auto answer = std::make_shared<ExistsAnswer>();
+    Torvane::FileManager::getInstancePtr()->fileExists(
+        mWorld->mLevelFilePath, Torvane::SharedPtr<Torvane::Callback>(new ExistsAnswer::Receiver(answer)),
+        Torvane::PropertyList(), Torvane::FileManager::PP_EXACT_NAME);
+    // A handler that answers later may yet have the file: kept safe meanwhile.
+    if (answer->given && !answer->exists)
+        return std::string();
+    const std::string found = answer->path;
+    struct stat info;
+    if (!found.empty() && ::stat(found.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode))
+            return "the level file is not a regular file";
+        if (static_cast<unsigned long>(info.st_size) > World::MAX_LEVEL_FILE_BYTES)
+            return "the level file is larger than " +
+                   Torvane::StringHelper::uIntToStr(static_cast<unsigned int>(World::MAX_LEVEL_FILE_BYTES)) + " bytes";
+        if (info.st_size == 0)
+            return "the level file is empty";
+        // Judged strictly: a reader that recovers from an error may have
+        // dropped part of the level, which a save would then lose.
+        std::ifstream in(found, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        xmlDoc* doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), found.c_str(), nullptr,
+                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        const xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
+        const bool level = root && Torvane::XML::isElement(const_cast<xmlNode*>(root), "Objects");
+        if (doc)
+            xmlFreeDoc(doc);
+        if (!doc)
+            return "the level file is not well-formed XML";
+        if (!level)
+            return "the level file is not a level document";
+        return std::string();
+    }
+    return mWorld->mLoadFailed ? "the level file is not a level document" : std::string();
 }
 
 void Screen_Editor::_gotDefaultProperties(void* parameters)

@@ -140,6 +140,13 @@ bool Screen_Editor::_localLevelPath(std::string& relative) const
 
 void Screen_Editor::_save()
 {
+    // Saving what the editor holds would replace the developer's file with
+    // an empty level.
+    if (isReadOnly()) {
+        Logger::printf(kChannel, Logger::SEVERITY_WARN, "%s: not saved, the level file did not load (%s)\n",
+                       mLevel.c_str(), mLoadError.c_str());
+        return;
+    }
     std::string relative;
     std::string dest;
     const std::string name = Torvane::StringHelper::removePath(Torvane::StringHelper::changeExtension(mLevel, ".xml"));

@@ -583,6 +583,38 @@ class Lint:
                 self.fail(name, 'bonus level %s (gallery row %d) needs collectibles %s, which no shipped level '
                           'places' % (level_name, row, ', '.join(str(m) for m in missing)))
 
+    def check_object_kinds(self):
+        """Each object file's "Type" default is the kind every level gives
+        that file: the editor makes new and copied objects by the default,
+        the level reader by the level's own "Type"."""
+        defaults = {}
+        for name in self.all_files():
+            if not name.startswith('/Objects/') or not name.endswith('.hs'):
+                continue
+            root = self.parse_xml(name)
+            if root is None:
+                continue
+            kind = None
+            for prop in root.findall('DefaultProperties/Property'):
+                if prop.get('name') == 'Type':
+                    kind = prop.get('value')
+            defaults[name] = kind
+        for name in sorted(self.all_files()):
+            if not name.startswith('/Levels/') or not name.endswith('.xml'):
+                continue
+            root = self.parse_xml(name)
+            if root is None or root.tag != 'Objects':
+                continue
+            for obj in root.findall('Object'):
+                props = {p.get('name'): p.get('value') for p in obj.findall('Properties/Property')}
+                file = props.get('Filename')
+                if file not in defaults:
+                    continue
+                given, default = props.get('Type'), defaults[file]
+                if (given or '').lower() != (default or '').lower():
+                    self.fail('%s object %s' % (name, obj.get('name')),
+                              'gives %s the "Type" %r, but the file\'s default is %r' % (file, given, default))
+
     @staticmethod
     def _ducks_per_play_mode(root):
         # Baby ducks come ten to a mystery level, and a teleport entry after
@@ -667,6 +699,7 @@ class Lint:
         self.check_curves()
         self.check_sounds()
         self.check_levels()
+        self.check_object_kinds()
         self.check_level_list()
         self.check_bonus_items()
         lint_shows.check_shows(self)

@@ -81,6 +81,12 @@ BROKEN = [
      'NOWHERE'),
     ('a leading zero in a grid location', replace_in('/Levels/first_dig.xml', 'value="26,', 'value="026,'),
      'leading zeros'),
+    ('a level giving an object file another kind than its default',
+     replace_in('/Levels/first_dig.xml', '<Property name="Type" value="spout"/>',
+                '<Property name="Type" value="switch"/>'), 'basic_drain.hs'),
+    ('an object file whose default kind the levels do not give',
+     replace_in('/Objects/rock_plate.hs', '<DefaultProperties>',
+                '<DefaultProperties><Property name="Type" value="floater"/>'), 'rock_plate.hs'),
     ('a mystery drain with no mystery side', lambda root: os.remove(os.path.join(root, 'Levels', 'downhill__m.png')),
      'downhill__m.png'),
     ('a layout missing a widget its screen uses', write('/Data/SN_Game.xml', GAME_LAYOUT), 'widget id 5'),
@@ -189,7 +195,9 @@ class LintWarningTest(unittest.TestCase):
             self.assertFalse(any('first_dig' in n for n in checker.notes), checker.notes)
             self.assertFalse(any('hidden_cave.xml' in n for n in checker.notes),
                              'a mystery level gives one star: %s' % checker.notes)
-            replace_in('/Levels/first_dig.xml', 'value="star"', 'value="plain"')(root)
+            # A duck made plain (and of no object file, whose kind would differ).
+            replace_in('/Levels/first_dig.xml', '<Property name="Filename" value="/Objects/star.hs"/>\n'
+                       '      <Property name="Type" value="star"/>', '<Property name="Type" value="plain"/>')(root)
             checker = lint.Lint(root)
             checker.run()
             self.assertTrue(any('/Levels/first_dig.xml' in n and '2 duck(s)' in n for n in checker.notes),

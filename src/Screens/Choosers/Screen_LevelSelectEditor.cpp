@@ -118,7 +118,12 @@ void Screen_LevelSelect::_showFolderListing(const Torvane::Message& message)
     auto addRow = [&](int row, const std::string& text) {
         auto* button = new Torvane::Widget_PushButton(
             FIRST_LISTING_ENTRY + row, Torvane::Vector2(0.5f * screen.x, static_cast<float>(row) * kRowHeight * screen.y),
-            Torvane::Vector2(0.8f * screen.x, 0.05f * screen.y), texture("/Textures/clear.png"), false);
+            Torvane::Vector2(0.8f * screen.x, 0.05f * screen.y), texture("/Textures/bg_tile.jpg"), false);
+        // A dark strip under light text: the names stay readable over the
+        // character, the water and the light middle of the background.
+        button->mColor = Torvane::Color(0, 0, 0, 170);
+        button->mTextColor = Torvane::Color(255, 255, 255, 255);
+        button->mTextHighlightColor = Torvane::Color(255, 230, 140, 255);
         if (hasFont)
             button->setFont("normal");
         button->mText = text;
@@ -131,7 +136,7 @@ void Screen_LevelSelect::_showFolderListing(const Torvane::Message& message)
         return button;
     };
     for (int j = 0; j < folders; ++j)
-        addRow(j, mSubFolders[static_cast<size_t>(j)])->mColor = Torvane::Color(173, 212, 243, 255);
+        addRow(j, mSubFolders[static_cast<size_t>(j)])->mColor = Torvane::Color(10, 40, 90, 200);
     auto* icons = dynamic_cast<Torvane::Widget_IconList*>(mWidgetMgr->getWidget(kIconList));
     for (size_t k = 0; k < levels.size(); ++k) {
         if (icons)

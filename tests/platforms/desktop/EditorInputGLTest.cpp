@@ -3,6 +3,7 @@
 #include "src/Editor/EditorFixture.h"
 
 #include "Graphics/GLHeaders.h"
+#include "Editor/Screen_EditorObjectEditor.h"
 #include "Screens/Base/ScreenLoader.h"
 
 #include <SDL.h>
@@ -172,6 +173,36 @@ TEST_F(EditorInputGLTest, TheMouseSelectsDragsZoomsTurnsAndPans)
     ScreenManager::mLayerCount = 2;
     ScreenManager::draw(15);
     EXPECT_TRUE(gl().savePNG("editor_input.png"));
+}
+
+// The object editor over the level editor, as its Edit button opens it: a
+// click picks a corner of the shape and a drag then moves that corner.
+TEST_F(EditorInputGLTest, AClickedCornerOfTheObjectEditorFollowsADrag)
+{
+    Torvane::PropertyList keys;
+    keys.setValueForKey("Object", Torvane::Property("/Objects/rock_plate.hs"));
+    ScreenManager::pushScreen(10, keys);
+    ScreenManager::commitScreenChanges();
+    frames(2);
+    auto* shapes = dynamic_cast<Rururuvo::Screen_EditorObjectEditor*>(ScreenManager::peekTop());
+    ASSERT_NE(shapes, nullptr);
+    ASSERT_NE(shapes->mObject, nullptr);
+    ASSERT_EQ(shapes->mSelectedShape, 0);
+    InteractiveObject* object = shapes->mObject;
+    const Vector2 corner = object->transformPoint(object->mShapes[0][0]);
+    const Vector2 next = object->transformPoint(object->mShapes[0][1]);
+    const auto window = [shapes](Vector2 world) {
+        return Vector2((world.x - shapes->mCameraPos.x) / shapes->mCameraSize.x * 320.0f + 160.0f,
+                       240.0f - (world.y - shapes->mCameraPos.y) / shapes->mCameraSize.y * 480.0f);
+    };
+
+    click(window(corner));
+    ASSERT_EQ(shapes->mSelectedPoints, std::set<int>{0}) << "the click picks the corner";
+    drag(SDL_BUTTON_LEFT, window(corner), window(corner) + Vector2(40, -30));
+    const Vector2 moved = object->transformPoint(object->mShapes[0][0]) - corner;
+    EXPECT_NEAR(moved.x, 40.0f / 320.0f * shapes->mCameraSize.x, 0.05f);
+    EXPECT_NEAR(moved.y, 30.0f / 480.0f * shapes->mCameraSize.y, 0.05f);
+    EXPECT_EQ(object->transformPoint(object->mShapes[0][1]), next) << "the other corners stay";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "EditorStoreFixture.h"
 
+#include "Game/RururuvoConstants.h"
 #include "Interactive/Fan.h"
 #include "Interactive/FluidConverter.h"
 #include "Interactive/Spout.h"
@@ -19,15 +20,6 @@ using Torvane::Vector2;
 
 class Screen_EditorObjectsGLTest : public EditorStoreFixture {
 protected:
-    void SetUp() override
-    {
-        EditorStoreFixture::SetUp();
-        // The shipped object files carry no "Type"; the palette's files would.
-        std::string spout = readPath(std::string(CONTENT_DIR) + "/Objects/pipe_spout.hs");
-        spout.replace(spout.find("<Property "), 0, "<Property name=\"Type\" value=\"Spout\"/>\n    ");
-        files->add("/Objects/typed_spout.hs", spout);
-    }
-
     // The objects made from a file, by position along x then y.
     std::vector<InteractiveObject*> madeFrom(const std::string& file)
     {
@@ -81,7 +73,7 @@ TEST_F(Screen_EditorObjectsGLTest, AddedObjectsAreNamedPlacedAndSelected)
     // A name already taken is passed over.
     object("plate_c")->setName(named("Spout", next));
 
-    e.addObject("/Objects/typed_spout.hs");
+    e.addObject("/Objects/pipe_spout.hs");
     Screen_Editor::ObjectData& spout = e.mObjects.back();
     EXPECT_EQ(spout.object->getName(), named("Spout", next + 1));
     ASSERT_EQ(spout.object->mObjectType, InteractiveObject::OT_SPOUT);
@@ -89,12 +81,17 @@ TEST_F(Screen_EditorObjectsGLTest, AddedObjectsAreNamedPlacedAndSelected)
     EXPECT_EQ(position(spout.object), "7.000 -3.000");
     EXPECT_EQ(e.mWorld->mObjects.back(), spout.object);
     EXPECT_EQ(e.mSelectionOrder, std::vector<InteractiveObject*>{spout.object});
-    EXPECT_EQ(spout.properties["Filename"].asString(), "/Objects/typed_spout.hs");
+    EXPECT_EQ(spout.properties["Filename"].asString(), "/Objects/pipe_spout.hs");
     EXPECT_EQ(spout.properties["ParticlesPerSecond"].asString(), "20") << "every default";
+    EXPECT_EQ(spout.properties["Type"].asString(), "spout");
     EXPECT_EQ(spout.defaultProperties.size(), spout.properties.size() - 1);
 
+    e.addObject("/Objects/balloon.hs");
+    EXPECT_EQ(e.mObjects.back().object->getName(), named("WaterBalloon", next + 2));
+    EXPECT_EQ(e.mObjects.back().object->mObjectType, InteractiveObject::OT_WATERBALLOON);
+
     e.addObject("/Objects/rock_plate.hs");
-    EXPECT_EQ(e.mObjects.back().object->getName(), named("Object", next + 2)) << "no \"Type\": a plain object";
+    EXPECT_EQ(e.mObjects.back().object->getName(), named("Object", next + 3)) << "no \"Type\": a plain object";
     EXPECT_EQ(e.mObjects.back().object->mObjectType, InteractiveObject::OT_PLAIN);
     EXPECT_EQ(entry(named("Spout", next)).defaultProperties.size(), 1u) << "entries of the same file get the defaults";
 
@@ -140,6 +137,64 @@ TEST_F(Screen_EditorObjectsGLTest, CopiesLieOffsetWithTheSourcesAnglesAndPropert
     press(13);
     EXPECT_EQ(e.mObjects.size(), before + 3);
     EXPECT_EQ(e.mPlacementMode, 0);
+}
+
+// The shipped object files name their kind, so what the editor adds or
+// copies is that kind in the editor and, saved, in the game.
+TEST_F(Screen_EditorObjectsGLTest, AddedAndCopiedObjectsAreTheirKindInTheEditorAndInPlay)
+{
+    // The links level over open space, so that nothing blocks a spout.
+    const int across = 90;
+    const int down = 135;
+    const Torvane::Color empty = RururuvoConstants::LevelEditorPalette[0];
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < across * down; ++i)
+        rgba.insert(rgba.end(), {empty.r, empty.g, empty.b, empty.a});
+    files->add("/Levels/open.png", TestSupport::encodePNG(across, down, rgba));
+    files->add("/Levels/open.xml", EditorTest::fixture("links.xml"));
+    Torvane::PropertyList keys;
+    keys.setValueForKey("Level", Torvane::Property("/Levels/open.png"));
+    Screen_Editor& e = open(keys);
+    const int next = e.mNextObjectNumber;
+
+    select({"drain1"});
+    press(13);
+    const Screen_Editor::ObjectData& copy = e.mObjects.back();
+    EXPECT_EQ(copy.object->getName(), "Spout" + std::to_string(next));
+    EXPECT_EQ(copy.object->mObjectType, InteractiveObject::OT_SPOUT) << "a copied drain is a spout";
+    EXPECT_EQ(copy.file, "/Objects/basic_drain.hs");
+    const std::string copyName = copy.object->getName();
+    e.update(0.0f, true);
+
+    e.mCameraPos = Vector2(0.0f, 0.0f);
+    e.addObject("/Objects/pipe_spout.hs");
+    const std::string added = e.mObjects.back().object->getName();
+    EXPECT_EQ(added, "Spout" + std::to_string(next + 1));
+
+    bool written = false;
+    ASSERT_TRUE(e.saveLevel(store + "/played.xml", written));
+
+    // Played as a level: the added spout pours, the copy drains.
+    Rururuvo::World world(0.8f, across);
+    world.loadLevel("/Levels/open.png", "/played.xml", Torvane::SharedPtr<Torvane::Callback>());
+    ASSERT_FALSE(world.mLoadFailed);
+    Rururuvo::Spout* pouring = nullptr;
+    Rururuvo::Spout* drain = nullptr;
+    for (InteractiveObject* object : world.mObjects) {
+        if (object->getName() == added && object->mObjectType == InteractiveObject::OT_SPOUT)
+            pouring = static_cast<Rururuvo::Spout*>(object);
+        if (object->getName() == copyName && object->mObjectType == InteractiveObject::OT_SPOUT)
+            drain = static_cast<Rururuvo::Spout*>(object);
+    }
+    ASSERT_NE(pouring, nullptr) << "the added spout is a spout in play";
+    ASSERT_NE(drain, nullptr) << "the copy is a spout in play";
+    EXPECT_EQ(drain->mSpoutType, Rururuvo::Spout::SPOUT_RELAY);
+    for (int frame = 0; frame < 60; ++frame) {
+        world.preUpdate(1.0f / 60.0f);
+        world.update(1.0f / 60.0f);
+        world.postUpdate(1.0f / 60.0f);
+    }
+    EXPECT_GT(pouring->mEmittedCount, 0) << "the added spout pours";
 }
 
 TEST_F(Screen_EditorObjectsGLTest, TrackPiecesFillTheRowBetweenTwoObjects)

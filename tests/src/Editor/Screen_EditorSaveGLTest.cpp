@@ -1,5 +1,6 @@
 #include "EditorStoreFixture.h"
 
+#include "Graphics/GUI/Widget_Label.h"
 #include "Interactive/Spout.h"
 #include "Interactive/WaterBalloon.h"
 #include "Interactive/YSwitch.h"
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -169,6 +172,82 @@ TEST_F(Screen_EditorSaveGLTest, NothingIsSavedOrUploadedWhereItCannotBe)
         EXPECT_FALSE(e.saveLevel(root + "/elsewhere.xml", written)) << "only below the store";
         EXPECT_FALSE(std::filesystem::exists(root + "/elsewhere.xml"));
     }
+}
+
+// A level file that is there but did not load opens read-only and is never
+// saved over; a level without a file yet is saved as usual, readable by all.
+TEST_F(Screen_EditorSaveGLTest, ALevelFileThatDidNotLoadIsNeverSavedOver)
+{
+    const std::string good = EditorTest::fixture("links.xml");
+    std::string ampersand = good;
+    ampersand.replace(ampersand.find("value=\"/Objects/basic_drain.hs\""), 0, "note=\"salt & pepper\" ");
+    std::string oversized = good;
+    oversized.replace(oversized.find("<Objects>"), 0, "<!-- " + std::string(1100 * 1024, 'x') + " -->\n");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool fifo;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"an unescaped ampersand", ampersand, false, "not well-formed"},
+        {"a truncated file", good.substr(0, good.size() / 2), false, "not well-formed"},
+        {"another document", "<Level/>", false, "not a level document"},
+        {"a file over the size a level may have", oversized, false, "larger than"},
+        {"an empty file", "", false, "empty"},
+        {"a FIFO", "", true, "not a regular file"},
+    };
+    // A level only the store has, so that no other file stands in for it.
+    files->add("/Levels/mine.png", readPath(std::string(CONTENT_DIR) + "/Levels/test.png"));
+    const std::string folder = store + "/Levels";
+    const std::string path = folder + "/mine.xml";
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        if (c.fifo)
+            ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << c.what;
+        else
+            std::ofstream(path, std::ios::binary) << c.bytes;
+        Screen_Editor& e = openLevel("/Levels/mine.png");
+        EXPECT_TRUE(e.isReadOnly()) << c.what;
+        EXPECT_NE(e.mLoadError.find(c.reason), std::string::npos) << c.what << ": " << e.mLoadError;
+        auto* label = dynamic_cast<Torvane::Widget_Label*>(widget(1000));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->mText.rfind("Read-only", 0), 0u) << c.what << ": " << label->mText;
+        select({});
+        EXPECT_EQ(label->mText.rfind("Read-only", 0), 0u) << c.what << ": the selection does not hide it";
+
+        bus->messages.clear();
+        press(7);
+        EXPECT_TRUE(uploads().empty()) << c.what;
+        if (c.fifo)
+            EXPECT_TRUE(std::filesystem::is_fifo(path)) << c.what;
+        else
+            EXPECT_EQ(readPath(path), c.bytes) << c.what;
+        std::vector<std::string> left;
+        for (const auto& item : std::filesystem::directory_iterator(folder))
+            left.push_back(item.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"mine.xml"}) << c.what << ": nothing written beside it";
+    }
+
+    // A level with no file yet: editable, saved, and readable as content is.
+    std::filesystem::remove_all(folder);
+    files->add("/Levels/fresh.png", readPath(std::string(CONTENT_DIR) + "/Levels/test.png"));
+    Screen_Editor& e = openLevel("/Levels/fresh.png");
+    EXPECT_FALSE(e.isReadOnly());
+    bus->messages.clear();
+    press(7);
+    ASSERT_TRUE(std::filesystem::is_regular_file(folder + "/fresh.xml"));
+    EXPECT_EQ(uploads().size(), 1u);
+    EXPECT_EQ(std::filesystem::status(folder + "/fresh.xml").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0644));
+
+    // What loaded is saved over, through a new file.
+    openLevel("/Levels/fresh.png");
+    std::filesystem::permissions(folder + "/fresh.xml", std::filesystem::perms(0600));
+    press(7);
+    EXPECT_EQ(std::filesystem::status(folder + "/fresh.xml").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0644));
 }
 
 TEST_F(Screen_EditorSaveGLTest, AnEditedLevelReadsBackToTheSameEntriesAndBytes)

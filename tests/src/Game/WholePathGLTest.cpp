@@ -60,6 +60,7 @@
 #include "Screens/Stories/Screen_MysteryShow.h"
 #include "Screens/System/Screen_Dialogue.h"
 #include "Screens/System/Screen_FullScreenAlert.h"
+#include "Editor/Screen_AnimationTest.h"
 #include "Editor/Screen_Editor.h"
 #include "Editor/Screen_EditorObjectSelect.h"
 #include "Graphics/GUI/Widget_Label.h"
@@ -81,6 +82,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -177,6 +179,18 @@ protected:
             for (const char* extension : {".png", ".xml"})
                 std::filesystem::copy_file(std::filesystem::path(CONTENT_DIR) / (std::string("Levels/test") + extension),
                                            dev / (std::string("Content/Levels/Workshop/bench") + extension));
+            if (mWithDevButtons) {
+                // The README's steps: the main menu's layout copied into the
+                // folder's Content/Data with the developer buttons' prototype visible.
+                std::filesystem::create_directories(dev / "Content/Data");
+                std::ifstream in(std::filesystem::path(CONTENT_DIR) / "Data/SN_MainMenu-Lite.xml");
+                std::string layout((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                const std::string hidden = "layer=\"5\" visible=\"false\"\n                   texNormalName=\"mainmenu_developer.png\"";
+                const size_t at = layout.find(hidden);
+                ASSERT_NE(at, std::string::npos) << "the developer buttons' prototype";
+                layout.replace(at, hidden.size(), "layer=\"5\" visible=\"true\"\n                   texNormalName=\"mainmenu_developer.png\"");
+                std::ofstream(dev / "Content/Data/SN_MainMenu-Lite.xml") << layout;
+            }
             options.devDir = dev.string();
         }
         mGame = std::make_unique<TestSupport::HeadlessGame>(mServices, mSurface, options);
@@ -558,6 +572,7 @@ protected:
     int32_t mSavedSeverity = 0;
     // Set by the constructor of a test that serves a developer folder.
     bool mWithDevFolder = false;
+    bool mWithDevButtons = false;
 
 private:
     // A cell of the level under the level's camera, in fractions of the screen.
@@ -907,6 +922,38 @@ TEST_F(WholePathDevFolderGLTest, TheEditorAndItsPages)
          then({add, to(ST_EditorObjectSelect), {Step::TapPreview, 0, "/Objects/balloon.hs"}, to(ST_Editor), edit,
                to(ST_EditorObjectEditor)}),
          ST_EditorObjectEditor, nullptr},
+    });
+}
+
+// The main menu's developer buttons, shown as the README tells a developer,
+// open the animation test and the achievements test.
+class WholePathDevButtonsGLTest : public WholePathGLTest {
+protected:
+    WholePathDevButtonsGLTest()
+    {
+        mWithDevFolder = true;
+        mWithDevButtons = true;
+    }
+};
+
+TEST_F(WholePathDevButtonsGLTest, TheDeveloperButtonsOpenBothTestScreens)
+{
+    ASSERT_NO_FATAL_FAILURE(bootToMainMenu());
+    using namespace Rururuvo;
+    auto* menu = dynamic_cast<VLScreen*>(top());
+    ASSERT_NE(menu, nullptr);
+    for (int id : {5, 6, 100}) {
+        Torvane::Widget* button = menu->mWidgetMgr->getWidget(id);
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_TRUE(button->mVisible) << "developer button " << id << " is shown";
+    }
+    walk({
+        {"animation test", {tapOn(5), to(ST_AnimationTest)}, ST_AnimationTest,
+         [](Torvane::GameScreen& screen) -> std::string {
+             auto* test = dynamic_cast<Screen_AnimationTest*>(&screen);
+             return test && test->mActor ? "" : "no character to animate";
+         }},
+        {"achievements test", {tapOn(6), to(ST_AchievementsTest)}, ST_AchievementsTest, nullptr},
     });
 }
 
