@@ -432,7 +432,9 @@ void GameState::update(float dt)
                 ++failedCount;
         }
         const int total = getNumSecondaryGoals();
-        if (filledCount >= total) {
+        if (mSecondaryGoalsOnly && total == 0) {
+            // No duck to fill: a level without any goal is never won.
+        } else if (filledCount >= total) {
             mAllSecondaryGoalsFilled = true;
             if (mSecondaryGoalsOnly)
                 mGameWon = true;
