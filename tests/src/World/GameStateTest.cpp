@@ -326,6 +326,7 @@ TEST_F(GameStateTest, DucksOnlyLevels)
     state->update(0.0f);
     state->update(1.0f);
     EXPECT_FALSE(state->isGameWon());
+    EXPECT_FALSE(state->mGameLost);
 
     state->reset();
     StarSeed* a = duck(RC::FT_WATER);
