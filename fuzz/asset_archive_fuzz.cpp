@@ -41,8 +41,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
+// Archives past this size only repeat what smaller ones reach, and each
+// entry may inflate to the free space: both bounds keep every input short.
+constexpr size_t kMaxArchiveBytes = 64 * 1024;
+constexpr uint64_t kFreeSpace = 128 * 1024;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    if (size > kMaxArchiveBytes)
+        return 0;
     const fs::path root = fs::path(sRoot) / "home";
     std::error_code error;
     fs::remove_all(root, error);
@@ -53,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::ofstream(archive, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 
     XKVUnzipHandler::Limits limits;
-    limits.freeSpace = 1024 * 1024;
+    limits.freeSpace = kFreeSpace;
     std::string reason;
     const bool unpacked = XKVUnzipHandler::unzipTheFile(archive, true, limits, reason);
     if (!unpacked && reason.empty())

@@ -98,7 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Rururuvo::World world(0.8f, 40);
         world.loadLevel(kPicture, kLevelFile, Torvane::SharedPtr<Torvane::Callback>());
         const float dt = 1.0f / 60.0f;
-        for (int frame = 0; frame < 4 && !world.mLoadFailed; ++frame) {
+        // Two frames reach every object's first update and the goal check;
+        // more only slow the search down.
+        for (int frame = 0; frame < 2 && !world.mLoadFailed; ++frame) {
             world.preUpdate(dt);
             world.update(dt);
             world.postUpdate(dt);

@@ -1,7 +1,8 @@
 // SQL scripts through the script runner: statement splitting, error reports
-// and the transaction checks, on a fresh database file per input. ATTACH is
-// switched off on the fuzzing connection only, so no input can make the run
-// write database files outside its own folder.
+// and the transaction checks, on a fresh database file per input. The
+// runner's own authorizer refuses ATTACH, VACUUM and writing pragmas; the
+// limit of no attached database stays as a second guard, so no input can make
+// the run write database files outside its own folder.
 #include "Database/DatabaseManager.h"
 #include "Utilities/Logger.h"
 #include "support/MemoryFiles.h"
@@ -23,12 +24,6 @@ public:
     void invoke(void*) override { ++calls; }
     int calls = 0;
 };
-
-// Denies what could reach the file system beyond the database itself.
-int denyFileAccess(void*, int action, const char*, const char*, const char*, const char*)
-{
-    return action == SQLITE_ATTACH || action == SQLITE_DETACH ? SQLITE_DENY : SQLITE_OK;
-}
 
 void removeDatabase()
 {
@@ -58,7 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!Torvane::DatabaseManager::openDatabase(sPath, 0))
         __builtin_trap();
     sqlite3* db = Torvane::DatabaseManager::getDatabase(0);
-    sqlite3_set_authorizer(db, denyFileAccess, nullptr);
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
     // A hostile script may loop (a recursive query); a bounded amount of work
     // keeps every input short.

@@ -50,12 +50,15 @@ int nextPowerOfTwo(int value)
 }
 
 // Both the particle buffers and the refraction strip use one vertex layout.
+// With a buffer bound, base is null and the pointers are offsets into the
+// buffer: they are added as integers, since arithmetic on a null pointer is
+// undefined.
 void setVertexPointers(const PositionTextureColorVert* base)
 {
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(base);
-    glVertexPointer(2, GL_FLOAT, kVertexBytes, bytes);
-    glTexCoordPointer(2, GL_FLOAT, kVertexBytes, bytes + 8);
-    glColorPointer(4, GL_UNSIGNED_BYTE, kVertexBytes, bytes + 16);
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(base);
+    glVertexPointer(2, GL_FLOAT, kVertexBytes, reinterpret_cast<const void*>(address));
+    glTexCoordPointer(2, GL_FLOAT, kVertexBytes, reinterpret_cast<const void*>(address + 8));
+    glColorPointer(4, GL_UNSIGNED_BYTE, kVertexBytes, reinterpret_cast<const void*>(address + 16));
     GraphicsGL::enableVertexClientState();
     GraphicsGL::enableTextureClientState();
     GraphicsGL::enableColorClientState();

@@ -407,7 +407,10 @@ void GameState::update(float dt)
     if ((mGoals.empty() && !mSecondaryGoalsOnly) || !mFluids)
         return;
 
-    if (!mGameWon && !mGameLost) {
+    // A level without any goal (no drain, no duck) has nothing to judge: it
+    // is never won by the tracker, nor lost for want of a goal fluid.
+    const bool judged = !mSecondaryGoalsOnly || getNumSecondaryGoals() > 0;
+    if (judged && !mGameWon && !mGameLost) {
         if (!mSecondaryGoalsOnly) {
             size_t filled = 0;
             size_t failed = 0;

@@ -177,6 +177,13 @@ void World::_readLevelFile(char* data, unsigned long length)
     else
         mGameState->init(mCharacterName, mGoalDrains, mStars);
     mLevelLinks = nullptr;
+    // With no drain and no duck of this play mode there is nothing to win:
+    // the goal tracker never calls such a level won. The editor opens one to
+    // be worked on.
+    if (!mLoadFailed && !mEditorMode && mGoalDrains.empty() && mGameState->getNumSecondaryGoals() == 0)
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                       "%s: the level has no goal (no goal drain and no duck to fill); it cannot be won\n",
+                       mLevelFilePath.c_str());
 }
 
 void World::_readLevelObject(xmlNode* element)

@@ -72,6 +72,7 @@ private:
     static void _handleDeletion(const Deletion& deletion);
     static void _fileReadCallback(void* data);
     static void _sqlScriptRead(void* data);
+    static void _sqlScriptFailed(void* data);
     static void _deleteFile(const std::string& path);
 };
 

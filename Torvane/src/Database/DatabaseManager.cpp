@@ -63,7 +63,6 @@ bool isReadableDatabase(sqlite3* db, const std::string& path)
 // so the connection is refused.
 bool configureConnection(sqlite3* db, const std::string& path)
 {
-    sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
     std::string mode;
     char* error = nullptr;
     if (sqlite3_exec(db, "PRAGMA journal_mode=WAL", captureFirstColumn, &mode, &error) != SQLITE_OK ||
@@ -167,11 +166,108 @@ std::string withoutFinalSemicolon(const char* begin, const char* end)
     return std::string(begin, end);
 }
 
+// Schema-reading pragmas; every other pragma may change the connection, the
+// file's header or write a file elsewhere.
+const char* const kScriptPragmas[] = {"table_info", "table_xinfo", "index_list", "index_info",
+                                      "index_xinfo", "foreign_key_list", "foreign_key_check",
+                                      "integrity_check", "quick_check"};
+
+bool isScriptPragma(const char* name)
+{
+    for (const char* allowed : kScriptPragmas) {
+        if (name && sqlite3_stricmp(name, allowed) == 0)
+            return true;
+    }
+    return false;
+}
+
+const char* describeRefusal(int action)
+{
+    switch (action) {
+    case SQLITE_ATTACH:
+        return "attaching a database file (ATTACH or VACUUM)";
+    case SQLITE_DETACH:
+        return "DETACH";
+    case SQLITE_PRAGMA:
+        return "PRAGMA";
+    case SQLITE_FUNCTION:
+        return "function";
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_VTABLE:
+        return "virtual table";
+    default:
+        return "temporary schema or another database";
+    }
+}
+
+// A script comes with downloaded content: it may read and change the tables
+// of the database it runs on, and nothing else. ATTACH (and VACUUM, which
+// attaches its output file) would reach files outside the game's folders,
+// pragmas could write elsewhere or weaken the journal, and temporary objects
+// would outlive the script on the game's own connection.
+int scriptAuthorizer(void* scriptName, int action, const char* first, const char* second, const char* database,
+                     const char*)
+{
+    bool allowed = false;
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+    case SQLITE_RECURSIVE:
+        allowed = true;
+        break;
+    case SQLITE_FUNCTION:
+        allowed = !second || (sqlite3_stricmp(second, "load_extension") != 0 &&
+                              sqlite3_stricmp(second, "fts3_tokenizer") != 0);
+        break;
+    case SQLITE_PRAGMA:
+        allowed = isScriptPragma(first);
+        break;
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_DELETE:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_REINDEX:
+    case SQLITE_ANALYZE:
+        // ALTER TABLE names its database first, the others third. Renaming
+        // a table also rewrites the temporary schema's references to it.
+        allowed = sqlite3_stricmp(action == SQLITE_ALTER_TABLE ? first : database ? database : "main", "main") == 0 ||
+                  (action == SQLITE_UPDATE && database && sqlite3_stricmp(database, "temp") == 0 && first &&
+                   sqlite3_stricmp(first, "sqlite_temp_master") == 0);
+        break;
+    default:
+        break;
+    }
+    if (!allowed) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "SQL script %s: refused %s [%s%s%s]\n",
+                       static_cast<const std::string*>(scriptName)->c_str(), describeRefusal(action),
+                       first ? first : "", second ? " " : "", second ? second : "");
+    }
+    return allowed ? SQLITE_OK : SQLITE_DENY;
+}
+
 // Runs every statement of the script on the connection; returns the number of
 // failures that no error callback handled.
 int runScript(sqlite3* db, const std::string& name, const std::string& text,
               const std::vector<SharedPtr<Callback>>& errors)
 {
+    // The authorizer is asked while a statement is prepared and, for VACUUM,
+    // while it runs: it stays for the whole script.
+    struct AuthorizerScope {
+        sqlite3* db;
+        ~AuthorizerScope() { sqlite3_set_authorizer(db, nullptr, nullptr); }
+    } scope{db};
+    std::string scriptName = name;
+    sqlite3_set_authorizer(db, scriptAuthorizer, &scriptName);
     int failed = 0;
     const bool wasInTransaction = !sqlite3_get_autocommit(db);
     const char* p = text.c_str();
@@ -244,6 +340,9 @@ bool DatabaseManager::openDatabase(const std::string& path, int key)
         sqlite3_close(db);
         return false;
     }
+    // Another program (or a second game) may hold a lock at start: the first
+    // reads below wait for it as every later statement does.
+    sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
     // SQLite falls back to reading only when the file cannot be written; every
     // later write would then fail while the game believes it stored them.
     if (sqlite3_db_readonly(db, "main") == 1) {

@@ -74,7 +74,7 @@ void Sprite::_animationFileRead(void* data)
         return;
     }
     xmlDoc* doc = nullptr;
-    xmlNode* root = XML::loadDocMemory(buffer.get(), result->length, "Sprite", doc);
+    xmlNode* root = XML::loadDocMemory(buffer.get(), result->length, "Sprite", doc, result->path);
     buffer.reset();
     if (!root) {
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "sprite file %s refused\n", result->path.c_str());

@@ -307,8 +307,10 @@ void ZipUtilities::_handleSQLFile(const Group& group)
                            "ZipUtilities: script %s refused: it leaves the content folders\n", entry.path.c_str());
             continue;
         }
+        // The error callback only reports: it sets no flag, so the first
+        // failure still ends the script and keeps its file.
         DatabaseManager::runSQL(entry.databaseKey, entry.path, SharedPtr<Callback>(new Callback(&_sqlScriptRead)),
-                                SharedPtr<Callback>());
+                                SharedPtr<Callback>(new Callback(&_sqlScriptFailed)));
     }
 }
 
@@ -356,8 +358,23 @@ void ZipUtilities::_fileReadCallback(void* data)
 void ZipUtilities::_sqlScriptRead(void* data)
 {
     const auto* completed = static_cast<DatabaseManager::SQLScriptCompletedParameters*>(data);
-    if (completed && completed->failedStatements == 0 && !completed->fullPath.empty())
+    if (!completed)
+        return;
+    if (completed->failedStatements != 0) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "ZipUtilities: script %s failed; its file is kept\n",
+                       completed->scriptPath.c_str());
+        return;
+    }
+    if (!completed->fullPath.empty())
         FileHelper::deleteFile(completed->fullPath);
+}
+
+void ZipUtilities::_sqlScriptFailed(void* data)
+{
+    const auto* error = static_cast<DatabaseManager::SQLScriptErrorParameters*>(data);
+    if (error)
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "ZipUtilities: script statement failed (%s) [%s]\n",
+                       error->errorMessage.c_str(), error->statement.c_str());
 }
 
 void ZipUtilities::_deleteFile(const std::string& path)

@@ -7,6 +7,9 @@
 #include "Utilities/AchievementManager.h"
 #include "Utilities/BroadcastManager.h"
 #include "Utilities/Message.h"
+#include "Utilities/Utilities.h"
+
+#include <algorithm>
 
 namespace Rururuvo {
 
@@ -44,6 +47,17 @@ int Screen_Popup::_checkLevelPackCompletionAchievement()
     return count;
 }
 
+namespace {
+
+// A level gives 0 to 3 stars; a damaged or edited row holding more (or a
+// negative count) must not overflow the sums below.
+int storedStars(const Torvane::DatabaseIterator& row, int column)
+{
+    return std::clamp(row.getIntAtIndex(column), 0, 3);
+}
+
+} // namespace
+
 int Screen_Popup::_check3StarPackAchievement()
 {
     if (mChallengeID >= 0)
@@ -59,9 +73,9 @@ int Screen_Popup::_check3StarPackAchievement()
     while (levels.next()) {
         ++rows;
         if (levels.getStringAtIndex(0) != level)
-            others += levels.getIntAtIndex(1);
+            others += storedStars(levels, 1);
     }
-    if (mStars + others >= 3 * rows)
+    if (Torvane::Utilities::saturatingAdd(mStars, others) >= 3 * rows)
         _reportAchievement("ACH_THREESTAR_" + pack, true, count);
 
     int stars = GameSettings::getStarCount(RururuvoConstants::ST_POBBLE);
@@ -70,10 +84,10 @@ int Screen_Popup::_check3StarPackAchievement()
     if (current.next()) {
         if (current.getBoolAtIndex(1))
             return count;
-        stars -= current.getIntAtIndex(0);
+        stars -= storedStars(current, 0);
     }
     const int most = GameSettings::getMostStarCount(RururuvoConstants::ST_POBBLE);
-    if (most <= mStars + stars)
+    if (most <= Torvane::Utilities::saturatingAdd(mStars, stars))
         _reportAchievement("ACH_LITE_ALL_DUCKS", true, count);
     return count;
 }

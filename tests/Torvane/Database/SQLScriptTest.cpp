@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -362,6 +363,141 @@ TEST_F(SQLScriptTest, CompletionCallbackMayRunTheSameScriptAgain)
     again.reset();
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(logged(), (std::vector<std::string>{"r", "r"}));
+}
+
+} // namespace
+
+namespace {
+
+// A downloaded script may change its own database's tables and nothing else:
+// each refused statement fails without touching a file, is logged, and the
+// script goes on or stops by the caller's error rules like any other failure.
+class SQLScriptAuthorizerTest : public SQLScriptTest {
+protected:
+    void SetUp() override
+    {
+        SQLScriptTest::SetUp();
+        char pattern[] = "/tmp/torvane-outside-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mOutside = pattern;
+    }
+
+    void TearDown() override
+    {
+        std::filesystem::remove_all(mOutside);
+        SQLScriptTest::TearDown();
+    }
+
+    std::string mOutside;
+};
+
+TEST_F(SQLScriptAuthorizerTest, StatementsReachingBeyondTheTablesAreRefused)
+{
+    // Another program's database and an empty file beside it.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((mOutside + "/other.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "CREATE TABLE T (A INTEGER)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    std::ofstream(mOutside + "/empty");
+    const auto otherRows = [&] {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2((mOutside + "/other.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM T", -1, &statement, nullptr);
+        const int rows = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return rows;
+    };
+    const auto journalMode = [] {
+        DatabaseIterator mode("PRAGMA journal_mode");
+        return mode.next() ? mode.getStringAtIndex(0) : std::string();
+    };
+
+    const struct {
+        std::string statement;
+        const char* logged;
+    } cases[] = {
+        {"VACUUM INTO '" + mOutside + "/copy.db'", "refused attaching a database file"},
+        {"VACUUM", "refused attaching a database file"},
+        {"ATTACH '" + mOutside + "/other.db' AS other", "refused attaching a database file"},
+        {"ATTACH '" + mOutside + "/empty' AS e", "refused attaching a database file"},
+        {"ATTACH '" + mOutside + "/new.db' AS n", "refused attaching a database file"},
+        {"DETACH DATABASE other", "refused DETACH"},
+        {"PRAGMA journal_mode=DELETE", "refused PRAGMA [journal_mode DELETE]"},
+        {"PRAGMA writable_schema=ON", "refused PRAGMA [writable_schema ON]"},
+        {"SELECT load_extension('" + mOutside + "/evil.so')", "refused function [ load_extension]"},
+        {"CREATE TEMP TABLE Kept (A)", "refused temporary schema"},
+        {"CREATE TEMP TRIGGER Wipe AFTER INSERT ON Log BEGIN DELETE FROM Log; END",
+         "refused temporary schema"},
+    };
+    for (const auto& c : cases) {
+        for (const bool continuing : {true, false}) {
+            SCOPED_TRACE(c.statement + (continuing ? " (continuing)" : " (installer's rules)"));
+            ASSERT_TRUE(DatabaseManager::clearTable(0, "Log"));
+            writeScript("/hostile.sql",
+                        "INSERT INTO Log VALUES ('before');\n" + c.statement + ";\nINSERT INTO Log VALUES ('after');\n");
+            std::vector<Failure> failures;
+            SharedPtr<Callback> error;
+            if (continuing) {
+                error = callback([&](void* data) {
+                    failures.push_back(*static_cast<Failure*>(data));
+                    static_cast<Failure*>(data)->continueScript = true;
+                });
+            }
+            testing::internal::CaptureStderr();
+            const Completed completed = run("/hostile.sql", error);
+            const std::string log = testing::internal::GetCapturedStderr();
+
+            EXPECT_EQ(completed.failedStatements, 1);
+            EXPECT_NE(log.find("[Torvane] ERROR:SQL script /hostile.sql: " + std::string(c.logged)),
+                      std::string::npos)
+                << log;
+            // No script-wide transaction: what ran before stays; the rest
+            // runs only when the caller lets the script go on.
+            EXPECT_EQ(logged(), continuing ? (std::vector<std::string>{"before", "after"})
+                                           : std::vector<std::string>{"before"});
+            if (continuing) {
+                ASSERT_EQ(failures.size(), 1u);
+                // Refused while prepared, or (VACUUM) while it runs.
+                EXPECT_NE(failures[0].errorMessage.find("authoriz"), std::string::npos) << failures[0].errorMessage;
+            }
+            EXPECT_FALSE(std::filesystem::exists(mOutside + "/copy.db"));
+            EXPECT_FALSE(std::filesystem::exists(mOutside + "/new.db"));
+            EXPECT_EQ(std::filesystem::file_size(mOutside + "/empty"), 0u);
+            EXPECT_EQ(otherRows(), 0);
+            EXPECT_EQ(journalMode(), "wal");
+            EXPECT_EQ(sqlite3_get_autocommit(DatabaseManager::getDatabase(0)), 1);
+            // Nothing of the script stays on the connection.
+            EXPECT_TRUE(DatabaseManager::insertEntry("Log", "", "'game'"));
+            EXPECT_EQ(logged().back(), "game");
+        }
+    }
+}
+
+TEST_F(SQLScriptAuthorizerTest, SchemaChangesOfTheOwnDatabaseStillRun)
+{
+    writeScript("/update.sql", "BEGIN;\n"
+                               "ALTER TABLE Log ADD COLUMN Amount INTEGER DEFAULT 0;\n"
+                               "CREATE TABLE Extra (Name TEXT PRIMARY KEY, Value INTEGER);\n"
+                               "CREATE INDEX LogText ON Log (Text);\n"
+                               "CREATE VIEW Named AS SELECT Name FROM Extra;\n"
+                               "SAVEPOINT s;\n"
+                               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3)\n"
+                               "  INSERT INTO Extra SELECT 'e' || i, i FROM n;\n"
+                               "RELEASE s;\n"
+                               "PRAGMA table_info(Log);\n"
+                               "ALTER TABLE Extra RENAME TO Extras;\n"
+                               "DROP VIEW Named;\n"
+                               "INSERT INTO Log (Text, Amount) SELECT Name, Value FROM Extras WHERE Value = 2;\n"
+                               "COMMIT;\n"
+                               "ANALYZE;\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run("/update.sql").failedStatements, 0);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("refused"), std::string::npos) << log;
+    EXPECT_EQ(logged(), std::vector<std::string>{"e2"});
+    EXPECT_EQ(DatabaseManager::numResults(0, "Name", "Extras", ""), 3);
 }
 
 } // namespace

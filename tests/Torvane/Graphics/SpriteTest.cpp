@@ -202,11 +202,31 @@ TEST_F(SpriteTest, MissingOrForeignFilesAnswerOnceWithoutAnimations)
     files.add("/Sprites/wrong_root.xml", "<Animations><Animation name=\"x\"/></Animations>");
     files.add("/Sprites/garbage.xml", "<Sprite><Animation");
     files.add("/Sprites/empty.xml", "<Sprite/>");
-    for (const char* path : {"/Sprites/absent.xml", "/Sprites/wrong_root.xml", "/Sprites/garbage.xml",
-                             "/Sprites/empty.xml"}) {
+    // Each refusal names the file it read (none for a file with nothing wrong).
+    const struct {
+        const char* path;
+        const char* logged;
+    } cases[] = {
+        {"/Sprites/absent.xml", "sprite file /Sprites/absent.xml not found"},
+        {"/Sprites/wrong_root.xml", "does not match 'Sprite' in XML /Sprites/wrong_root.xml"},
+        {"/Sprites/garbage.xml", "XML document /Sprites/garbage.xml is not well-formed"},
+        {"/Sprites/empty.xml", nullptr},
+    };
+    const int32_t severity = Torvane::Logger::mMinimalSeverityToLog;
+    for (const auto& c : cases) {
+        const char* path = c.path;
         Recorder local;
         Sprite sprite("hero", Vector2(), 0.0f, Vector2(1, 1), 0);
+        Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
+        testing::internal::CaptureStderr();
         sprite.loadFromXML(path, local.loadCallback());
+        const std::string log = testing::internal::GetCapturedStderr();
+        Torvane::Logger::mMinimalSeverityToLog = severity;
+        if (c.logged)
+            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        else
+            EXPECT_TRUE(log.empty()) << log;
+        EXPECT_EQ(log.find("(no file name)"), std::string::npos) << log;
         EXPECT_EQ(local.loads, 1) << path;
         EXPECT_TRUE(sprite.getAnimations().empty()) << path;
         sprite.update(0.1f);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -185,6 +186,57 @@ TEST_F(ZipUtilitiesTest, TheDescriptionReaderTakesTheNearestGroupsAndLeavesOutWh
     install("<Other><DeleteFiles><DeleteFile path=\"/keep.txt\" relative=\"1\"/></DeleteFiles></Other>");
     EXPECT_TRUE(fs::exists(mContent / "keep.txt"));
     EXPECT_FALSE(fs::exists(mDescription));
+}
+
+} // namespace
+
+namespace {
+
+// A downloaded script that fails, or reaches beyond the player's tables, is
+// reported at ERROR with its reason and its file is kept; the statements
+// before the failure stay applied and none after it runs.
+TEST_F(ZipUtilitiesTest, FailingAndRefusedScriptsAreReportedAndKept)
+{
+    const fs::path database = mRoot / "player.db";
+    {
+        std::ofstream touch(database);
+    }
+    ASSERT_TRUE(DatabaseManager::openDatabase(database.string(), kDatabaseKey));
+    const std::string copy = (mRoot / "copy.db").string();
+    const struct {
+        const char* name;
+        std::string statement;
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"missing", "INSERT INTO Missing VALUES (1)",
+         {"ZipUtilities: script statement failed (no such table: Missing)", "script /Scripts/missing.sql failed"}},
+        {"vacuum", "VACUUM INTO '" + copy + "'",
+         {"SQL script /Scripts/vacuum.sql: refused attaching a database file", "(authorization denied)",
+          "script /Scripts/vacuum.sql failed"}},
+        {"attach", "ATTACH '" + copy + "' AS c",
+         {"SQL script /Scripts/attach.sql: refused attaching a database file", "script /Scripts/attach.sql failed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string table = std::string("Before_") + c.name;
+        const fs::path script = mContent / "Scripts" / (std::string(c.name) + ".sql");
+        write(script, "CREATE TABLE " + table + " (Id INTEGER);\n" + c.statement + ";\nCREATE TABLE After_" + c.name +
+                          " (Id INTEGER);\n");
+        Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
+        testing::internal::CaptureStderr();
+        install(std::string("<ArchiveDescription><Files><SQLScripts><Script databaseKey=\"7\" path=\"/Scripts/") +
+                c.name + ".sql\"/></SQLScripts></Files></ArchiveDescription>");
+        const std::string log = testing::internal::GetCapturedStderr();
+        Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_FATAL + 1;
+        for (const std::string& line : c.logged)
+            EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+        EXPECT_TRUE(fs::exists(script));
+        EXPECT_FALSE(fs::exists(copy));
+        EXPECT_EQ(DatabaseManager::numResults(kDatabaseKey, "name", "sqlite_master", "name = '" + table + "'"), 1);
+        EXPECT_EQ(DatabaseManager::numResults(kDatabaseKey, "name", "sqlite_master",
+                                              std::string("name = 'After_") + c.name + "'"),
+                  0);
+    }
 }
 
 } // namespace

@@ -321,10 +321,12 @@ TEST_F(GameStateTest, ASwitchReportNamesItAsUsed)
 
 TEST_F(GameStateTest, DucksOnlyLevels)
 {
-    // Without ducks the level is won at once.
+    // Without ducks there is nothing to win: the level is never won.
     state->init(GameState::PRESET_DUCKS_ONLY, {}, {});
     state->update(0.0f);
-    EXPECT_TRUE(state->isGameWon());
+    state->update(1.0f);
+    EXPECT_FALSE(state->isGameWon());
+    EXPECT_FALSE(state->mGameLost);
 
     state->reset();
     StarSeed* a = duck(RC::FT_WATER);

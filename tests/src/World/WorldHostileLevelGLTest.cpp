@@ -267,6 +267,11 @@ TEST_F(WorldHostileLevelGLTest, EachCaseEndsWithAnErrorNamingItsFileAndAPlayable
              mkfifo((disk + kFile).c_str(), 0600);
          },
          {"/Levels/hostile.xml: level file missing"}, Outcome::Refused},
+        {"a well-formed level with no goal", serve(levelFile(ySwitch() + spout() + motor())),
+         {"/Levels/hostile.xml: the level has no goal"}, Outcome::Plays},
+        {"a level whose only duck belongs to the other play mode",
+         serve(levelFile(duck("gold", property("PlatinumType", "Platinum")) + spout())),
+         {"/Levels/hostile.xml: the level has no goal"}, Outcome::Plays},
         {"a folder in place of the level file",
          [](Files& f, const std::string& disk) {
              f.remove(kFile);

@@ -179,6 +179,35 @@ TEST_F(PopupAchievementsTest, StarsCountTheNewResultAndSkipLevelsOutsideTheCount
     }
 }
 
+// A damaged or edited row may hold any integer; read as 0 to 3 stars, the
+// sums neither overflow nor let one row decide the pack.
+TEST_F(PopupAchievementsTest, StoredStarCountsOutOfRangeAreClampedOnRead)
+{
+    const struct {
+        const char* name;
+        const char* change;
+        int stars;
+        Ids ids;
+    } cases[] = {
+        {"another level of the pack holds 2^31-1", "UPDATE LevelInfo SET Stars = 2147483647 WHERE Name = 'A1'", 3,
+         {"ACH_THREESTAR_LP_A", "ACH_LITE_ALL_DUCKS"}},
+        {"every other level holds 2^31-1, the result is short",
+         "UPDATE LevelInfo SET Stars = 2147483647 WHERE Name <> 'A2'", 2, {"ACH_LITE_ALL_DUCKS"}},
+        {"the level's own row holds -2^31", "UPDATE LevelInfo SET Stars = -2147483648 WHERE Name = 'A2'", 3,
+         {"ACH_THREESTAR_LP_A", "ACH_LITE_ALL_DUCKS"}},
+        {"another level holds -2^31", "UPDATE LevelInfo SET Stars = -2147483648 WHERE Name = 'A1'", 3, {}},
+    };
+    for (const auto& c : cases) {
+        forget();
+        sql("UPDATE LevelInfo SET Stars = CASE Name WHEN 'A2' THEN 1 ELSE 3 END");
+        sql(c.change);
+        popup().mStars = c.stars;
+        popup().mChallengeID = -1;
+        EXPECT_EQ(popup()._check3StarPackAchievement(), static_cast<int>(c.ids.size())) << c.name;
+        EXPECT_EQ(reported(), c.ids) << c.name;
+    }
+}
+
 TEST_F(PopupAchievementsTest, CollectiblesTakeTheFirstMatchingCount)
 {
     const struct {
