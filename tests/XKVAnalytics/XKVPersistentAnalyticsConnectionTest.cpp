@@ -16,6 +16,16 @@ protected:
         return XKVPersistentAnalyticsConnection::create(mBackend);
     }
 
+    // The queue posting to a local server that acknowledges every post.
+    std::shared_ptr<XKVPersistentAnalyticsConnection> makeAcknowledgedQueue(LocalHttpServer& server)
+    {
+        LocalHttpServer::Reply ok;
+        ok.body = okReply();
+        server.setReply("/analytics", ok);
+        useServer(server);
+        return makeQueue(server.url("/analytics"));
+    }
+
     // A backlog file of earlier posts, each signed when it was made.
     void writeBacklog(std::time_t when, const std::vector<std::string>& scopes)
     {
@@ -57,11 +67,7 @@ TEST_F(XKVPersistentAnalyticsConnectionTest, APostRepeatingAQueuedOneInTheSameSe
 TEST_F(XKVPersistentAnalyticsConnectionTest, WithoutPermissionNothingLeavesAndMinimisingSavesAtOnce)
 {
     LocalHttpServer server;
-    LocalHttpServer::Reply ok;
-    ok.body = okReply();
-    server.setReply("/analytics", ok);
-    useServer(server);
-    auto queue = makeQueue(server.url("/analytics"));
+    auto queue = makeAcknowledgedQueue(server);
     queue->analyticsEvent("a", nlohmann::ordered_json{{"k", "v"}});
     queue->analyticsEvent("b");
     queue->flushQueue();
@@ -144,11 +150,7 @@ TEST_F(XKVPersistentAnalyticsConnectionTest, RestoredPostsGoOutUnchangedOneFileA
     const auto first = readBacklog(backlogFiles()[0]);
 
     LocalHttpServer server;
-    LocalHttpServer::Reply ok;
-    ok.body = okReply();
-    server.setReply("/analytics", ok);
-    useServer(server);
-    auto queue = makeQueue(server.url("/analytics"));
+    auto queue = makeAcknowledgedQueue(server);
     queue->setCanPost(true);
     queue->restoreBacklogQueue();
     ASSERT_TRUE(settle());
@@ -172,11 +174,7 @@ TEST_F(XKVPersistentAnalyticsConnectionTest, RestoredPostsGoOutUnchangedOneFileA
 TEST_F(XKVPersistentAnalyticsConnectionTest, ARestoreAfterASaveOfThisRunFlushesFiveSecondsLater)
 {
     LocalHttpServer server;
-    LocalHttpServer::Reply ok;
-    ok.body = okReply();
-    server.setReply("/analytics", ok);
-    useServer(server);
-    auto queue = makeQueue(server.url("/analytics"));
+    auto queue = makeAcknowledgedQueue(server);
 
     queue->restoreBacklogQueue();
     EXPECT_EQ(Torvane::MainThreadQueue::pendingCount(), 0u) << "no save of this run yet";
@@ -302,11 +300,7 @@ TEST_F(XKVPersistentAnalyticsConnectionTest, AKilledRunLosesNoRestoredPost)
             resetAll();
         }
         LocalHttpServer server;
-        LocalHttpServer::Reply ok;
-        ok.body = okReply();
-        server.setReply("/analytics", ok);
-        useServer(server);
-        auto queue = makeQueue(server.url("/analytics"));
+        auto queue = makeAcknowledgedQueue(server);
         queue->setCanPost(true);
         queue->restoreBacklogQueue();
         ASSERT_TRUE(settle());
