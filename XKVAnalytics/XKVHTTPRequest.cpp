@@ -81,6 +81,10 @@ void XKVHTTPRequest::cancelRequest()
     mCancelled = true;
     if (mOperation)
         mOperation->cancel();
+    // A cancelled transfer never runs its actions; they may hold the response
+    // that holds this request, so letting go of them ends that cycle.
+    mDoneAction = nullptr;
+    mErrorAction = nullptr;
     _end();
 }
 
