@@ -143,6 +143,9 @@ shot mystery_show tool --level /Levels/hidden_cave --skip-show --step-frames 380
 shot comic_strip tool --screen 11
 shot pause_overlay tool --level "$PLAYED_LEVEL" --step-frames 180 --screen 5
 shot results tool --level "$PLAYED_LEVEL" --step-frames 420 --win
+# The mystery layout of the results, after the first mystery level's shows.
+shot results_mystery tool --level /Levels/hidden_cave --skip-show --skip-show --step-frames 400 --win \
+    --step-frames 420
 # The level editor on a shipped level, alone on the stack as it is opened,
 # and the palette and the object editor it opens over itself.
 EDITOR=(--only-screen 8 --key "Level=/Levels/split_stream.png")

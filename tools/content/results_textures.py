@@ -72,9 +72,19 @@ def results_popup(w):
     w.png('/Textures/results_star_mystery_slot.png', _star(64, (70, 50, 100, 160), (30, 20, 50, 255)))
     w.png('/Textures/results_star_mystery.png', _star(64, (200, 140, 255, 255), (90, 40, 140, 255)))
     w.png('/Textures/LRS_DUCK_SUCCESS.png', _star(64, (255, 255, 255, 255), (150, 150, 170, 255)))
-    # The stage floor lies in the lower part of the panel it overlays.
+    # The mystery stage spans the bottom of the screen under the curtains:
+    # its front (widget 200) and the floor over it (201) share one box, so
+    # the floor's middle row is where the front's top edge starts.
+    front = Canvas(256, 256)
+    front.rect(0, 117, 256, 256, fill=(88, 40, 58, 255))
+    for x in range(16, 256, 32):
+        front.line([(x, 126), (x, 256)], fill=(62, 26, 42, 255), width=2)
+    front.rect(0, 117, 256, 126, fill=(230, 200, 120, 255))
+    front.rect(0, 200, 256, 205, fill=(190, 150, 80, 255))
+    w.png('/Textures/results_mystery_stage_front.png', front.result())
     stage = Canvas(256, 256)
-    stage.ellipse(16, 196, 240, 244, fill=(110, 70, 150, 255), outline=(230, 200, 120, 255), width=4)
+    stage.ellipse(6, 53, 250, 181, fill=(110, 70, 150, 255), outline=(230, 200, 120, 255), width=4)
+    stage.ellipse(40, 70, 216, 150, fill=(128, 88, 170, 255))
     w.png('/Textures/results_mystery_stage.png', stage.result())
     door = Canvas(64, 256)
     door.rect(0, 0, 64, 256, fill=(110, 80, 50, 255), outline=(60, 40, 20, 255), width=4)

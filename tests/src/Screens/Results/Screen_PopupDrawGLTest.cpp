@@ -170,16 +170,19 @@ TEST_F(PopupDrawGLTest, ACurtainOnlyPopupIsBlackUntilItLeaves)
     keys.setValueForKey("IsMystery", Property(1));
     Screen_Popup* popup = open(keys, 30);
     ASSERT_NE(popup, nullptr);
-    // Below the two cloths only the backdrop is left.
+    // Where the left cloth has not unfolded yet only the backdrop is left;
+    // the stage closes the screen's bottom edge.
     drawFrame(popup, 1);
     EXPECT_TRUE(gl().savePNG("popup_curtain_only.png"));
-    const TestSupport::Pixel below = gl().pixel(160, 470);
-    EXPECT_EQ(below, (TestSupport::Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(gl().pixel(60, 240), (TestSupport::Pixel{0, 0, 0, 255}));
+    const TestSupport::Pixel stage = gl().pixel(160, 470);
+    EXPECT_FALSE(isLevel(stage));
+    EXPECT_FALSE(stage == (TestSupport::Pixel{0, 0, 0, 255})) << "the stage, not the backdrop";
 
     popup->startExiting();
     Torvane::ScreenManager::update(1.0f / 60.0f);
     drawFrame(popup, 1);
-    EXPECT_TRUE(isLevel(gl().pixel(160, 470))) << "the level shows where the cloths leave it";
+    EXPECT_TRUE(isLevel(gl().pixel(60, 240))) << "the level shows where the cloths leave it";
     EXPECT_FALSE(isLevel(gl().pixel(160, 100))) << "still behind the cloth";
 }
 
