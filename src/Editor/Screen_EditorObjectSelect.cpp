@@ -73,6 +73,13 @@ const Icon kIcons[] = {
      "/Textures/editor_cave_particle_spawner.png", true, true, kSpawner, kTileTarget},
     {"/Objects/mystery_cave_empty.hs", "EditorCaveSquare", "/Textures/editor_cave_square.png", true, false,
      Torvane::Color(), kTileTarget},
+    // In play the floater draws its log as a bending mesh and the algae
+    // hider only the algae it grows on the earth: a plain preview of either
+    // shows nothing but its frame.
+    {"/Objects/floater_log.hs", "EditorFloaterLog", "/Sprites/floater_log.sprite", false, false, Torvane::Color(),
+     Vector2(6.0f, 1.6f)},
+    {"/Objects/algae_hider.hs", "EditorAlgae", "/Textures/ALGAE_S4_1.png", true, false, Torvane::Color(),
+     kTileTarget},
 };
 
 const char* const kBalloon = "/Objects/balloon.hs";
