@@ -223,27 +223,39 @@ TEST_F(DevFolderEndToEndGLTest, ListEditAddFromThePaletteSaveIntoTheFolderAndRel
     EXPECT_GT(palette->mPreviews.size(), 30u);
     const Vector2 view = palette->mCameraSize;
     // Every preview in view shows a picture inside its red frame, so that a
-    // developer can tell the objects apart.
-    for (const auto& [path, preview] : palette->mPreviews) {
-        const Torvane::AABB box = preview->mAABB;
-        const auto toPixel = [&](const Vector2& world) {
-            return Vector2((world.x - palette->mCameraPos.x) / view.x * 320.0f + 160.0f,
-                           (0.5f - (world.y - palette->mCameraPos.y) / view.y) * 480.0f);
-        };
-        const Vector2 from = toPixel(Vector2(box.Min.x, box.Max.y));
-        const Vector2 to = toPixel(Vector2(box.Max.x, box.Min.y));
-        if (from.x < 0.0f || from.y < 0.0f || to.x > 320.0f || to.y > 480.0f)
-            continue;
-        int drawn = 0;
-        for (int y = static_cast<int>(from.y); y < static_cast<int>(to.y); ++y)
-            for (int x = static_cast<int>(from.x); x < static_cast<int>(to.x); ++x) {
-                const TestSupport::Pixel p = gl().pixel(x, y);
-                // The frame's red, also where it blends into the shade.
-                const bool frame = p.g < 60 && p.b < 60 && p.r > p.g + 40;
-                drawn += !frame && std::max({p.r, p.g, p.b}) > 60;
-            }
-        EXPECT_GT(drawn, 0) << path << " shows only its frame";
+    // developer can tell the objects apart. Pictures may still be loading:
+    // frames run until all show, with a bound.
+    const auto framesOnly = [&] {
+        std::string bare;
+        for (const auto& [path, preview] : palette->mPreviews) {
+            const Torvane::AABB box = preview->mAABB;
+            const auto toPixel = [&](const Vector2& world) {
+                return Vector2((world.x - palette->mCameraPos.x) / view.x * 320.0f + 160.0f,
+                               (0.5f - (world.y - palette->mCameraPos.y) / view.y) * 480.0f);
+            };
+            const Vector2 from = toPixel(Vector2(box.Min.x, box.Max.y));
+            const Vector2 to = toPixel(Vector2(box.Max.x, box.Min.y));
+            if (from.x < 0.0f || from.y < 0.0f || to.x > 320.0f || to.y > 480.0f)
+                continue;
+            int drawn = 0;
+            for (int y = static_cast<int>(from.y); y < static_cast<int>(to.y); ++y)
+                for (int x = static_cast<int>(from.x); x < static_cast<int>(to.x); ++x) {
+                    const TestSupport::Pixel p = gl().pixel(x, y);
+                    // The frame's red, also where it blends into the shade.
+                    const bool frame = p.g < 60 && p.b < 60 && p.r > p.g + 40;
+                    drawn += !frame && std::max({p.r, p.g, p.b}) > 60;
+                }
+            if (drawn == 0)
+                bare += path + " ";
+        }
+        return bare;
+    };
+    std::string bare = framesOnly();
+    for (int i = 0; !bare.empty() && i < kPatience; ++i) {
+        frames(1);
+        bare = framesOnly();
     }
+    EXPECT_EQ(bare, "") << "these previews show only their frame";
     const Vector2 centre = palette->mPreviews[balloon]->mAABB.getCenter();
     const Vector2 at(centre.x / view.x + 0.5f, 0.5f - centre.y / view.y);
     ASSERT_TRUE(at.x > 0.0f && at.x < 1.0f && at.y > 0.0f && at.y < 1.0f) << "off the view";
