@@ -110,6 +110,15 @@ shot graphics_context_restore tool --lose-graphics --step-frames 20
 # caller gives.
 shot performance_test tool --screen 21
 shot credits tool --screen 15
+# The content download's notice and the host's alert asking for it follow a
+# service's answer (none is configured in the shipped defaults): the tool
+# sends the game the host's reports instead (46: a download is offered; 48: it
+# started; 49: its progress) and opens the alert the notice's download button
+# leads to.
+OFFER=(--message 46 --key isDownloadAvailable=1)
+shot content_notice tool "${OFFER[@]}" --step-frames 90
+shot content_notice_progress tool "${OFFER[@]}" --step-frames 90 --message 48 --message 49 --key downloadProgress=0.4
+shot host_alert tool "${OFFER[@]}" --step-frames 90 --download-alert 25
 # The store-page wait screen asks for the network as it loads and, offline
 # (the shipped default: no service configured), hands over to the web page at
 # once: the shot shows the screen it covered.

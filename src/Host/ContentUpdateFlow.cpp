@@ -311,21 +311,27 @@ void ContentUpdateFlow::downloadZoltAssets()
     }
 }
 
-void ContentUpdateFlow::presentDownloadAlert()
+HostAlertRequest ContentUpdateFlow::downloadAlert(uint64_t bytes, int reachabilityStatus)
 {
-    if (mReachabilityStatus == 0 || !mHasAssetsToDownload || !mAlerts)
-        return;
-    const float mb = static_cast<float>(mNumBytesForDownload) * (1.0f / 1048576.0f);
+    const float mb = static_cast<float>(bytes) * (1.0f / 1048576.0f);
     char megabytes[32];
     std::snprintf(megabytes, sizeof megabytes, "%.1f", static_cast<double>(mb));
     std::string message = TextFormatter::format(TextManager::getString("DOWNLOAD_DISCLAIMER_MB"), {megabytes});
-    if (mReachabilityStatus == 1)
+    if (reachabilityStatus == 1)
         message += " " + TextManager::getString("DOWNLOAD_DISCLAIMER_WIFI");
 
     HostAlertRequest request;
     request.title = TextManager::getString("DOWNLOAD_HD_ASSETS");
     request.message = message;
     request.buttons = {TextManager::getString("RATE_LATER"), TextManager::getString("DOWNLOAD")};
+    return request;
+}
+
+void ContentUpdateFlow::presentDownloadAlert()
+{
+    if (mReachabilityStatus == 0 || !mHasAssetsToDownload || !mAlerts)
+        return;
+    HostAlertRequest request = downloadAlert(mNumBytesForDownload, mReachabilityStatus);
     std::weak_ptr<ContentUpdateFlow*> alive = mAlive;
     request.onClose = [alive](int button, const std::string&) {
         if (auto flow = alive.lock())

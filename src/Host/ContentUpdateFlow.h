@@ -13,6 +13,7 @@ struct XKVAssetDownloadNotification;
 namespace Rururuvo {
 
 class HostAlertPresenter;
+struct HostAlertRequest;
 
 // The host's side of the main content update: when the asset service is
 // asked for its catalog, what counts as pending, the player's consent to a
@@ -55,6 +56,9 @@ public:
     bool isDownloadAvailable() const { return mHasAssetsToDownload; }
     void requestDownloadAvailable();
     void presentDownloadAlert();
+    // The question presentDownloadAlert asks, without its answer: the size in
+    // MB and, on a reached network (status 1), the advice to use Wi-Fi.
+    static HostAlertRequest downloadAlert(uint64_t bytes, int reachabilityStatus);
     void checkFileSizeWithZolt(const std::string& fileName);
 
     // Game initialisation runs it once; later each change of the network does.

@@ -6,6 +6,7 @@
 #include "Math/ScreenCoord.h"
 #include "Screens/Base/VLScreen.h"
 #include "Utilities/Color.h"
+#include "Widgets/CharacterWrap.h"
 
 #include <algorithm>
 #include <utility>
@@ -82,7 +83,7 @@ std::string wrappedMessage(const std::string& message, int& lines)
         return message;
     }
     lines = 1;
-    return font->wrapString(lines, message, scaleFor(*font, kMessageLineHeight), innerWidth());
+    return CharacterWrap::wrap(*font, lines, message, scaleFor(*font, kMessageLineHeight), innerWidth());
 }
 
 } // namespace

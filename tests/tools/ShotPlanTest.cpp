@@ -15,12 +15,13 @@ TEST(ShotPlanTest, TakesItsStepsAndLeavesTheGameOptions)
                                           "Stars=3",    "--key",   "Time=1.5", "--key",   "Title=Rock 2",
                                           "--level",    "/Levels/a", "--skip-show", "--win", "--lose-graphics", "--frames",
                                           "40",         "--age",   "0",        "--step-frames", "5",
-                                          "--only-screen", "8", "--key", "Level=/Levels/b.png"};
+                                          "--only-screen", "8", "--key", "Level=/Levels/b.png",
+                                          "--message", "49", "--key", "downloadProgress=0.4", "--download-alert", "25"};
     ShotPlan plan;
     std::string error;
     ASSERT_TRUE(plan.parse(arguments, error)) << error;
     EXPECT_EQ(arguments, (std::vector<std::string>{"--user-dir", "/tmp/u", "--frames", "40"}));
-    ASSERT_EQ(plan.steps().size(), 6u);
+    ASSERT_EQ(plan.steps().size(), 8u);
     EXPECT_EQ(plan.steps()[0].kind, ShotPlan::Step::PushScreen);
     EXPECT_FALSE(plan.steps()[0].alone);
     EXPECT_EQ(plan.steps()[0].screenId, 7u);
@@ -39,10 +40,16 @@ TEST(ShotPlanTest, TakesItsStepsAndLeavesTheGameOptions)
     EXPECT_EQ(plan.steps()[5].kind, ShotPlan::Step::PushScreen);
     EXPECT_TRUE(plan.steps()[5].alone) << "in place of the whole stack";
     EXPECT_EQ(plan.steps()[5].keys.getValueForKey("Level")->asString(), "/Levels/b.png");
+    EXPECT_EQ(plan.steps()[6].kind, ShotPlan::Step::SendMessage);
+    EXPECT_EQ(plan.steps()[6].number, 49);
+    ASSERT_NE(plan.steps()[6].keys.getValueForKey("downloadProgress"), nullptr);
+    EXPECT_FLOAT_EQ(plan.steps()[6].keys.getValueForKey("downloadProgress")->asFloat(), 0.4f);
+    EXPECT_EQ(plan.steps()[7].kind, ShotPlan::Step::DownloadAlert);
+    EXPECT_EQ(plan.steps()[7].number, 25);
     EXPECT_EQ(plan.age(), 0);
     EXPECT_EQ(plan.stepFrames(), 5);
     // Boot frames, then one step every five frames; shots must run past the last.
-    EXPECT_EQ(plan.lastStepFrame(), plan.firstFrame() + 25);
+    EXPECT_EQ(plan.lastStepFrame(), plan.firstFrame() + 35);
 }
 
 TEST(ShotPlanTest, RefusesMalformedSteps)
@@ -51,8 +58,12 @@ TEST(ShotPlanTest, RefusesMalformedSteps)
         std::vector<std::string> arguments;
         const char* error;
     } cases[] = {
-        {{"--key", "A=1"}, "--key belongs to the --screen before it"},
-        {{"--level", "/Levels/a", "--key", "A=1"}, "--key belongs to the --screen before it"},
+        {{"--key", "A=1"}, "--key belongs to the --screen or --message before it"},
+        {{"--level", "/Levels/a", "--key", "A=1"}, "--key belongs to the --screen or --message before it"},
+        {{"--download-alert", "5", "--key", "A=1"}, "--key belongs to the --screen or --message before it"},
+        {{"--message"}, "--message needs a message id"},
+        {{"--message", "x"}, "--message needs a message id"},
+        {{"--download-alert", "0"}, "--download-alert needs the megabytes offered"},
         {{"--screen", "6", "--key", "=1"}, "--key needs NAME=VALUE"},
         {{"--screen", "6", "--key", "A"}, "--key needs NAME=VALUE"},
         {{"--screen", "6", "--key"}, "--key needs NAME=VALUE"},

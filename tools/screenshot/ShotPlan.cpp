@@ -1,11 +1,15 @@
 #include "ShotPlan.h"
 
 #include "Game/GameSettings.h"
+#include "Host/ContentUpdateFlow.h"
+#include "Host/HostAlert.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Level/Screen_WaterTest.h"
 #include "Screens/Base/ScreenTypes.h"
 #include "Screens/Stories/Screen_MysteryShow.h"
 #include "Screens/Stories/Screen_PuppetShow.h"
+#include "Utilities/BroadcastManager.h"
+#include "Utilities/Message.h"
 #include "World/GameState.h"
 #include "World/World.h"
 
@@ -97,8 +101,8 @@ bool ShotPlan::parse(std::vector<std::string>& arguments, std::string& error)
         } else if (arg == "--key") {
             const std::string pair = hasValue ? arguments[++i] : "";
             const size_t equals = pair.find('=');
-            if (mSteps.empty() || mSteps.back().kind != Step::PushScreen) {
-                error = "--key belongs to the --screen before it";
+            if (mSteps.empty() || (mSteps.back().kind != Step::PushScreen && mSteps.back().kind != Step::SendMessage)) {
+                error = "--key belongs to the --screen or --message before it";
                 return false;
             }
             if (equals == std::string::npos || equals == 0) {
@@ -106,6 +110,16 @@ bool ShotPlan::parse(std::vector<std::string>& arguments, std::string& error)
                 return false;
             }
             mSteps.back().keys.setValueForKey(pair.substr(0, equals), keyValue(pair.substr(equals + 1)));
+        } else if (arg == "--message" || arg == "--download-alert") {
+            const bool message = arg == "--message";
+            if (!hasValue || !parseWhole(arguments[++i], message ? 0 : 1, message ? 1000 : 100000, number)) {
+                error = message ? "--message needs a message id" : "--download-alert needs the megabytes offered";
+                return false;
+            }
+            Step step;
+            step.kind = message ? Step::SendMessage : Step::DownloadAlert;
+            step.number = static_cast<int>(number);
+            mSteps.push_back(step);
         } else if (arg == "--level") {
             if (!hasValue || arguments[i + 1].empty()) {
                 error = "--level needs a level file such as /Levels/first_dig";
@@ -180,6 +194,17 @@ void ShotPlan::atFrame(int frame) const
         if (mLoseGraphics)
             mLoseGraphics();
         break;
+    case Step::SendMessage: {
+        Torvane::Message message(Torvane::MC_APPLICATION, step.number);
+        message.mProperties = step.keys;
+        Torvane::BroadcastManager::getInstancePtr()->messageTx(message);
+        break;
+    }
+    case Step::DownloadAlert:
+        // As the content flow asks once the network is reached, Wi-Fi note and all.
+        if (mAlerts)
+            mAlerts->showAlert(ContentUpdateFlow::downloadAlert(static_cast<uint64_t>(step.number) * 1048576u, 1));
+        break;
     }
 }
 
@@ -189,11 +214,13 @@ std::string ShotPlan::help()
            "the first once the main menu has booted):\n"
            "  --screen ID        push the screen with this id\n"
            "  --only-screen ID   push it in place of every screen on the stack\n"
-           "  --key NAME=VALUE   a key of the --screen before it (repeatable)\n"
+           "  --key NAME=VALUE   a key of the --screen or --message before it (repeatable)\n"
            "  --level FILE       play a level as the level chooser does (/Levels/first_dig)\n"
            "  --win              fill the goals of the level being played\n"
            "  --skip-show        skip the cut-scene (or else the mystery show) with a double tap\n"
            "  --lose-graphics    lose the GL context as a device can (the restore screen)\n"
+           "  --message ID       send the game the host's message with this id\n"
+           "  --download-alert MB  open the host's alert offering a download of MB megabytes\n"
            "  --age YEARS        player age stored before the start (default 30; 0: none)\n"
            "  --boot-frames N    frame of the first step (default 90)\n"
            "  --step-frames N    frames between steps (default 60)\n";

@@ -6,21 +6,30 @@
 #include <string>
 #include <vector>
 
+namespace Rururuvo {
+class HostAlertPresenter;
+}
+
 namespace Rururuvo::Screenshot {
 
 // What the screenshot tool does to the running game, one step every few
 // frames once the main menu has booted: push a screen with its keys, play a
 // level the way the level chooser does, skip the cut-scene playing as a
 // player's double tap does, fill the goals of the level on top so that it
-// is won and shows its results, or lose the GL context.
+// is won and shows its results, lose the GL context, send the game a message
+// as the host does, or open the host's alert asking to download content.
 class ShotPlan {
 public:
     struct Step {
-        enum Kind { PushScreen, PlayLevel, WinLevel, LoseGraphics, SkipShow } kind = PushScreen;
+        enum Kind { PushScreen, PlayLevel, WinLevel, LoseGraphics, SkipShow, SendMessage, DownloadAlert } kind =
+            PushScreen;
         unsigned int screenId = 0;
+        // The message's id, or the megabytes the alert offers.
+        int number = 0;
         // The screen replaces the whole stack, as screens that take the game
         // over are opened (the level editor).
         bool alone = false;
+        // The screen's keys, or the message's properties.
         Torvane::PropertyList keys;
         std::string level;
     };
@@ -43,12 +52,15 @@ public:
     void atFrame(int frame) const;
     // How the host loses its GL context, for --lose-graphics.
     void setLoseGraphics(std::function<void()> lose) { mLoseGraphics = std::move(lose); }
+    // The host's modal, for --download-alert.
+    void setAlerts(HostAlertPresenter* alerts) { mAlerts = alerts; }
 
     static std::string help();
 
 private:
     std::vector<Step> mSteps;
     std::function<void()> mLoseGraphics;
+    HostAlertPresenter* mAlerts = nullptr;
     int mFirstFrame = 90;
     int mStepFrames = 60;
     int mAge = 30;

@@ -61,6 +61,7 @@ int main(int argc, char** argv)
     }
     Desktop::DesktopHost host(options);
     plan.setLoseGraphics([&host] { host.loseGraphics(); });
+    plan.setAlerts(&host.alertPresenter());
     host.setFrameHook([&plan](int frame) { plan.atFrame(frame); });
     return host.run();
 }
