@@ -395,9 +395,10 @@ TEST_F(ContentUpdateStubGLTest, FreshStartWinsALevelInstallsTheOfferedContentAnd
     EXPECT_GT(redPixels(after), redPixels(before) + 2000) << "the new title is not drawn";
     EXPECT_EQ(TestSupport::countPlaceholderPixels(after, 2), 0u);
 
-    // The player quits. Nothing on the whole way was a fault or a warning:
-    // a title that was not loaded when it arrived is no error, and every
-    // line ends before the next begins.
+    // The player quits. Nothing on the whole way (the fresh start, the level
+    // won, the install) was a fault or a warning: a title that was not loaded
+    // when it arrived is no error, and every line ends before the next
+    // begins, workers' lines included.
     mGame->lifecycle->terminate();
     std::fflush(stderr);
     std::ifstream logFile(mFolder / "log.txt");
