@@ -20,8 +20,8 @@ public:
     // Messages below this severity are dropped. 0 at start: everything prints.
     static int32_t mMinimalSeverityToLog;
 
-    // The prefix and the text are two separate writes; nothing is appended,
-    // so a message without a line end is continued by the next one.
+    // Any thread. The prefix and the text go out in one write; nothing is
+    // appended, so a message without a line end is continued by the next one.
     static void printf(const char* channel, Severity severity, const char* format, ...)
         __attribute__((format(printf, 3, 4)));
 

@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 namespace Torvane {
 
@@ -21,11 +22,20 @@ void Logger::printf(const char* channel, Severity severity, const char* format, 
 {
     if (static_cast<int32_t>(severity) < mMinimalSeverityToLog)
         return;
-    std::fprintf(stderr, "[%s] %s:", channel, severityToString(severity));
+    const char* name = severityToString(severity);
     va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
+    std::vector<char> text(length > 0 ? static_cast<size_t>(length) + 1 : 1, '\0');
+    if (length > 0)
+        std::vsnprintf(text.data(), text.size(), format, again);
+    va_end(again);
+    // Workers log too: prefix and text leave in one write, which the stream
+    // keeps whole, so another thread's message never lands between them.
+    std::fprintf(stderr, "[%s] %s:%s", channel, name, text.data());
 }
 
 } // namespace Torvane

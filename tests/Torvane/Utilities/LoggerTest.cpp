@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 using Torvane::Logger;
 
@@ -53,6 +57,30 @@ TEST_F(LoggerTest, MessageWithoutLineEndIsContinuedByTheNext)
     Logger::printf("QLH", Logger::SEVERITY_DEBUG, "first %d,", 1);
     Logger::printf("QLH", Logger::SEVERITY_DEBUG, "second\n");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[QLH] DEBUG:first 1,[QLH] DEBUG:second\n");
+}
+
+// Download and unpacking workers log while the main thread does: each
+// message reaches the stream whole, never split by another thread's.
+TEST_F(LoggerTest, MessagesOfThreadsLoggingAtOnceStayWhole)
+{
+    constexpr int kThreads = 4;
+    constexpr int kMessages = 500;
+    Logger::mMinimalSeverityToLog = 0;
+    ::testing::internal::CaptureStderr();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            for (int m = 0; m < kMessages; ++m)
+                Logger::printf("Worker", Logger::SEVERITY_DEBUG, "thread %d message %d\n", t, m);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    std::istringstream lines(::testing::internal::GetCapturedStderr());
+    const std::regex whole(R"(\[Worker\] DEBUG:thread \d message \d+)");
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count)
+        ASSERT_TRUE(std::regex_match(line, whole)) << line;
+    EXPECT_EQ(count, kThreads * kMessages);
 }
 
 TEST_F(LoggerTest, OutOfRangeSeverityBelowThresholdIsDropped)

@@ -10,15 +10,13 @@
 
 #include "Torvane/Graphics/TextureTestSupport.h"
 #include "src/Host/HeadlessHostDoubles.h"
-#include "src/Screens/Level/PlaythroughScript.h"
+#include "src/Screens/Level/PlaythroughFingers.h"
 #include "support/GameProcessState.h"
 #include "support/HeadlessGL.h"
 #include "support/HeadlessGame.h"
 
 #include "Database/DatabaseIterator.h"
-#include "Fluids/Grid.h"
 #include "Game/GameSettings.h"
-#include "Graphics/Camera.h"
 #include "Graphics/CameraController.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_PushButton.h"
@@ -336,7 +334,7 @@ protected:
                 const Playthrough::Stroke& stroke = script.strokes[i];
                 if (up[i] || t < stroke.start)
                     continue;
-                const Vector2 at = cellOnScreen(*level, Playthrough::pointAt(stroke, t));
+                const Vector2 at = Playthrough::cellOnScreen(*level, Playthrough::pointAt(stroke, t));
                 if (!down[i]) {
                     mouseMove(at, at, false);
                     mouseButton(SDL_MOUSEBUTTONDOWN, at);
@@ -358,16 +356,6 @@ protected:
         for (int i = 0; i < kPatience && results->mState < kResultsShown; ++i)
             frames(1);
         ASSERT_GE(results->mState, kResultsShown);
-    }
-
-    static Vector2 cellOnScreen(Rururuvo::Screen_WaterTest& screen, const Playthrough::Point& cell)
-    {
-        const Rururuvo::Grid& grid = *screen.mWorld->mGrid;
-        const Vector2 first = grid.getCellPos(Rururuvo::GridCell(0, 0));
-        const Vector2 position = screen.mCamera->getPosition();
-        const Vector2 size = screen.mCamera->getSize();
-        const Vector2 world(first.x + grid.cellSize.x * cell.x, first.y + grid.cellSize.y * cell.y);
-        return Vector2((world.x - position.x) / size.x + 0.5f, 0.5f - (world.y - position.y) / size.y);
     }
 
     static int storedSetting(const char* name)

@@ -6,7 +6,7 @@
 // missing file. The routes come in groups, one test each, every group from a
 // fresh user folder.
 
-#include "src/Screens/Level/PlaythroughScript.h"
+#include "src/Screens/Level/PlaythroughFingers.h"
 #include "Torvane/Graphics/TextureTestSupport.h"
 #include "src/Host/HeadlessHostDoubles.h"
 #include "support/AgeGateFinger.h"
@@ -19,10 +19,8 @@
 #include "Animation/SkeletalAnimation/CharacterManager.h"
 #include "Database/DatabaseManager.h"
 #include "Fluids/Fluids.h"
-#include "Fluids/Grid.h"
 #include "Game/GameSettings.h"
 #include "Game/RururuvoConstants.h"
-#include "Graphics/Camera.h"
 #include "Graphics/FontManager.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
@@ -534,33 +532,7 @@ protected:
     {
         auto* level = dynamic_cast<Rururuvo::Screen_WaterTest*>(top());
         ASSERT_NE(level, nullptr);
-        std::vector<bool> down(script.strokes.size(), false);
-        std::vector<bool> up(script.strokes.size(), false);
-        std::vector<Torvane::Vector2> last(script.strokes.size());
-        const int budget = static_cast<int>(script.budget / kStep + 0.5);
-        for (int frame = 0; frame < budget; ++frame) {
-            if (top() != level)
-                return;
-            const float t = static_cast<float>(frame * kStep);
-            for (size_t i = 0; i < script.strokes.size(); ++i) {
-                const Playthrough::Stroke& stroke = script.strokes[i];
-                if (up[i] || t < stroke.start)
-                    continue;
-                const Torvane::Vector2 at = _cellOnScreen(*level, Playthrough::pointAt(stroke, t));
-                // The scripts of the first levels draw one stroke at a time.
-                if (!down[i])
-                    Torvane::ScreenManager::touchDown(0, at);
-                else
-                    Torvane::ScreenManager::touchMoved(0, at, last[i]);
-                down[i] = true;
-                last[i] = at;
-                if (t >= stroke.start + stroke.duration) {
-                    Torvane::ScreenManager::touchUp(0, at);
-                    up[i] = true;
-                }
-            }
-            mGame->loop->drawFrame();
-        }
+        Playthrough::playWithFingers(*level, script, kStep, [this] { mGame->loop->drawFrame(); });
     }
 
     std::filesystem::path mFolder;
@@ -573,18 +545,6 @@ protected:
     // Set by the constructor of a test that serves a developer folder.
     bool mWithDevFolder = false;
     bool mWithDevButtons = false;
-
-private:
-    // A cell of the level under the level's camera, in fractions of the screen.
-    static Torvane::Vector2 _cellOnScreen(Rururuvo::Screen_WaterTest& screen, const Playthrough::Point& cell)
-    {
-        const Rururuvo::Grid& grid = *screen.mWorld->mGrid;
-        const Torvane::Vector2 first = grid.getCellPos(Rururuvo::GridCell(0, 0));
-        const Torvane::Vector2 position = screen.mCamera->getPosition();
-        const Torvane::Vector2 size = screen.mCamera->getSize();
-        const Torvane::Vector2 world(first.x + grid.cellSize.x * cell.x, first.y + grid.cellSize.y * cell.y);
-        return Torvane::Vector2((world.x - position.x) / size.x + 0.5f, 0.5f - (world.y - position.y) / size.y);
-    }
 };
 
 TEST_F(WholePathGLTest, FromAnEmptyFolderThroughALevelToTheChoosers)

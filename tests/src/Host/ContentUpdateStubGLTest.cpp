@@ -1,10 +1,14 @@
-// The game on a local asset service serving the main content: the main menu
-// offers the download, the host's modal asks, the notice shows progress, the
-// archive installs and the main menu draws the new title picture. The
-// pictures of each step are saved beside the test (content_update_*.png).
+// The game on a fresh folder and a local asset service serving the main
+// content: the player passes the age gate, wins the first level by the main
+// menu's route and goes home; the settings offer the download, the host's
+// modal asks, the notice shows progress, the archive installs and the main
+// menu draws the new title picture; the player quits. The whole run logs no
+// warning and no error. The pictures of each step are saved beside the test
+// (content_update_*.png).
 
 #include "Torvane/Graphics/TextureTestSupport.h"
 #include "src/Host/HeadlessHostDoubles.h"
+#include "src/Screens/Level/PlaythroughFingers.h"
 #include "support/AgeGateFinger.h"
 #include "support/GameProcessState.h"
 #include "support/HeadlessGame.h"
@@ -15,6 +19,8 @@
 
 #include "AssetServiceStub.h"
 #include "Database/DatabaseIterator.h"
+#include "Game/GameSettings.h"
+#include "Graphics/CameraController.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/ScreenCapture.h"
 #include "Host/ContentUpdateFlow.h"
@@ -26,6 +32,10 @@
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Base/ScreenTypes.h"
 #include "Screens/Base/VLScreen.h"
+#include "Screens/Choosers/Screen_WorldSelect.h"
+#include "Screens/Level/Screen_WaterTest.h"
+#include "Screens/Results/Screen_Popup.h"
+#include "Screens/Stories/Screen_PuppetShow.h"
 #include "Screens/Notifications/HDAssetsNotification.h"
 #include "Screens/Notifications/NotificationSingleton.h"
 #include "Utilities/Logger.h"
@@ -35,6 +45,7 @@
 
 #include <GLES/gl.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -52,7 +63,15 @@ constexpr double kStep = 1.0 / 60.0;
 constexpr int kPatience = 900;
 constexpr int kAgeDrum = 21;
 constexpr int kAgeConfirm = 23;
+constexpr int kMenuPlay = 0;
 constexpr int kMenuSettings = 1;
+constexpr int kResultsLevels = 2;
+// The results take presses once all of them are shown.
+constexpr int kResultsShown = 7;
+constexpr int kChooserBack = 1;
+constexpr int kPacksBack = 0;
+// Only a failing test waits this long for a worker's answer.
+constexpr std::chrono::seconds kWorkerPatience(60);
 
 // The replaced title is red and white where the shipped one is blue and white.
 size_t redPixels(const TestSupport::Picture& picture)
@@ -154,6 +173,8 @@ protected:
         for (int i = 0; i < count; ++i)
             frame();
     }
+    // Frames until what the game alone brings about (a fade, a screen's
+    // arrival, a notice's entrance) holds.
     template <typename Condition>
     bool framesUntil(Condition condition, int limit = kPatience)
     {
@@ -161,10 +182,24 @@ protected:
             if (condition())
                 return true;
             frame();
-            // The download runs on workers: give them the time a frame takes.
-            usleep(2000);
         }
         return condition();
+    }
+    // Frames until what a worker brings about (the stub's answer, the
+    // download, the unpacking) holds: between frames the main thread waits
+    // for the workers' next result, at most a frame's time, as the host's
+    // paced frames give them.
+    template <typename Condition>
+    bool framesUntilWorkers(Condition condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kWorkerPatience;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            frame();
+            Torvane::MainThreadQueue::waitForTask(kStep);
+        }
+        return true;
     }
 
     static Torvane::GameScreen* top() { return Torvane::ScreenManager::peekTop(); }
@@ -202,6 +237,58 @@ protected:
         auto* screen = dynamic_cast<Rururuvo::VLScreen*>(top());
         return screen ? screen->mWidgetMgr : nullptr;
     }
+    ::testing::AssertionResult tap(int id)
+    {
+        Torvane::Vector2 at;
+        if (!widgetAt(topWidgets(), id, at))
+            return ::testing::AssertionFailure() << "screen " << (top() ? static_cast<int>(top()->mName) : -1)
+                                                 << " has no widget " << id;
+        press(at);
+        return ::testing::AssertionSuccess();
+    }
+
+    // From the main menu by the player's route: the first pack, its intro
+    // cut-scene skipped by a double tap, its first level won by the level's
+    // play-through; home by the results' levels button and the choosers'
+    // back buttons.
+    void winFirstLevelAndGoHome()
+    {
+        ASSERT_TRUE(tap(kMenuPlay));
+        ASSERT_TRUE(reach(Rururuvo::ST_WorldSelect));
+        auto* packs = dynamic_cast<Rururuvo::Screen_WorldSelect*>(top());
+        ASSERT_NE(packs, nullptr);
+        ASSERT_TRUE(tap(packs->mFirstPackID));
+        ASSERT_TRUE(reach(Rururuvo::ST_PuppetShow));
+        frames(30);
+        ASSERT_TRUE(tap(Rururuvo::Screen_PuppetShow::W_CANVAS));
+        ASSERT_TRUE(tap(Rururuvo::Screen_PuppetShow::W_CANVAS));
+
+        ASSERT_TRUE(reach(Rururuvo::ST_WaterTest));
+        auto* level = dynamic_cast<Rururuvo::Screen_WaterTest*>(top());
+        ASSERT_NE(level, nullptr);
+        ASSERT_TRUE(framesUntil([&] { return level->mFinalStepDone && !level->mCameraController->isAnimating(); }))
+            << "the level's intro never ends";
+        ASSERT_EQ(Rururuvo::GameSettings::currentLevelName, "LN_FIRST_DIG");
+        const Playthrough::Script script =
+            Playthrough::loadScript(std::string(TEST_FIXTURES_DIR) + "/playthroughs/first_dig.txt");
+        ASSERT_TRUE(script.ok()) << script.error;
+        Playthrough::playWithFingers(*level, script, kStep, [this] { frame(); });
+
+        ASSERT_TRUE(reach(Rururuvo::ST_Popup)) << "the first level is not won by its play-through";
+        auto* results = dynamic_cast<Rururuvo::Screen_Popup*>(top());
+        ASSERT_NE(results, nullptr);
+        ASSERT_TRUE(framesUntil([&] { return results->mState >= kResultsShown; }));
+        ASSERT_TRUE(tap(kResultsLevels));
+        ASSERT_TRUE(reach(Rururuvo::ST_LevelSelect));
+        frames(30);
+        ASSERT_TRUE(tap(kChooserBack));
+        ASSERT_TRUE(reach(Rururuvo::ST_WorldSelect));
+        frames(30);
+        ASSERT_TRUE(tap(kPacksBack));
+        ASSERT_TRUE(reach(Rururuvo::ST_MainMenu));
+        // A notice the win earned takes every finger while it shows.
+        ASSERT_TRUE(framesUntil([] { return NotificationSingleton::getInstancePtr()->isIdle(); }));
+    }
 
     TestSupport::Picture shoot(const std::string& name)
     {
@@ -232,12 +319,12 @@ protected:
     int32_t mSavedSeverity = 0;
 };
 
-TEST_F(ContentUpdateStubGLTest, OfferedAskedDownloadedAndTheNewTitleDrawn)
+TEST_F(ContentUpdateStubGLTest, FreshStartWinsALevelInstallsTheOfferedContentAndQuitsQuietly)
 {
     start();
     // The main menu's check asks the stub as the game boots; more than 1 MiB
     // is offered, here over the first start's age gate. The player says later.
-    ASSERT_TRUE(framesUntil([&] { return offer() && offer()->mState == Rururuvo::Notification::NS_SHOWING; }))
+    ASSERT_TRUE(framesUntilWorkers([&] { return offer() && offer()->mState == Rururuvo::Notification::NS_SHOWING; }))
         << "no download offer; the stub had " << mStub->requests().size() << " requests";
     Torvane::Vector2 later;
     ASSERT_TRUE(widgetAt(&offer()->mWidgetMgr, HDAssetsNotification::W_CLOSE, later));
@@ -255,6 +342,9 @@ TEST_F(ContentUpdateStubGLTest, OfferedAskedDownloadedAndTheNewTitleDrawn)
     press(confirm);
     ASSERT_TRUE(reach(Rururuvo::ST_MainMenu));
     frames(60);
+
+    ASSERT_NO_FATAL_FAILURE(winFirstLevelAndGoHome());
+    frames(60);
     const TestSupport::Picture before = shoot("1_menu_before");
 
     // The settings ask again whether a download waits: offered once more.
@@ -262,7 +352,7 @@ TEST_F(ContentUpdateStubGLTest, OfferedAskedDownloadedAndTheNewTitleDrawn)
     ASSERT_TRUE(widgetAt(topWidgets(), kMenuSettings, settings));
     press(settings);
     ASSERT_TRUE(reach(Rururuvo::ST_Settings));
-    ASSERT_TRUE(framesUntil([&] { return offer() && offer()->mState == Rururuvo::Notification::NS_SHOWING; }));
+    ASSERT_TRUE(framesUntilWorkers([&] { return offer() && offer()->mState == Rururuvo::Notification::NS_SHOWING; }));
     frames(30);
     shoot("2_offer");
 
@@ -278,9 +368,9 @@ TEST_F(ContentUpdateStubGLTest, OfferedAskedDownloadedAndTheNewTitleDrawn)
     // Enter: the rightmost button, "DOWNLOAD".
     ASSERT_TRUE(mAlerts.confirm());
     EXPECT_EQ(mBus.count(Rururuvo::MID_ReportContentDownloadStarted), 1);
-    ASSERT_TRUE(framesUntil([&] { return offer() && offer()->mDownloadState == HDAssetsNotification::DS_DOWNLOADING; }));
+    ASSERT_TRUE(framesUntilWorkers([&] { return offer() && offer()->mDownloadState == HDAssetsNotification::DS_DOWNLOADING; }));
     shoot("4_progress");
-    ASSERT_TRUE(framesUntil([&] { return mBus.count(Rururuvo::MID_ReportContentDownloadDone) > 0; }));
+    ASSERT_TRUE(framesUntilWorkers([&] { return mBus.count(Rururuvo::MID_ReportContentDownloadDone) > 0; }));
     EXPECT_EQ(mBus.last(Rururuvo::MID_ReportContentDownloadDone)->mProperties.getValueForKey("success")->asString(),
               "1");
     EXPECT_GE(mBus.count(Rururuvo::MID_ReportContentDownloadProgress), 1);
@@ -297,7 +387,7 @@ TEST_F(ContentUpdateStubGLTest, OfferedAskedDownloadedAndTheNewTitleDrawn)
     EXPECT_TRUE(script.next()) << "the archive's script ran on the player database";
 
     // Back on the main menu, the new title.
-    ASSERT_TRUE(framesUntil([&] { return !offer(); }));
+    ASSERT_TRUE(framesUntilWorkers([&] { return !offer(); }));
     Torvane::ScreenManager::mBackKeyPressed = true;
     ASSERT_TRUE(reach(Rururuvo::ST_MainMenu));
     frames(60);
@@ -305,9 +395,10 @@ TEST_F(ContentUpdateStubGLTest, OfferedAskedDownloadedAndTheNewTitleDrawn)
     EXPECT_GT(redPixels(after), redPixels(before) + 2000) << "the new title is not drawn";
     EXPECT_EQ(TestSupport::countPlaceholderPixels(after, 2), 0u);
 
-    // The player quits. Nothing on the whole way was a fault or a warning:
-    // a title that was not loaded when it arrived is no error, and every
-    // line ends before the next begins.
+    // The player quits. Nothing on the whole way (the fresh start, the level
+    // won, the install) was a fault or a warning: a title that was not loaded
+    // when it arrived is no error, and every line ends before the next
+    // begins, workers' lines included.
     mGame->lifecycle->terminate();
     std::fflush(stderr);
     std::ifstream logFile(mFolder / "log.txt");
