@@ -20,6 +20,7 @@
 #include "Utilities/BroadcastManager.h"
 #include "Utilities/Logger.h"
 #include "Utilities/Message.h"
+#include "Utilities/UTF8Helper.h"
 #include "XKVAnalytics.h"
 #include "XKVNetworkReachability.h"
 
@@ -100,46 +101,6 @@ bool _contentFolderFor(const std::string& dir, std::string& folder)
         if (component == "..")
             return false;
     folder = GameSettings::ContentBasePath + rest;
-    return true;
-}
-
-// Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates
-// or code points past U+10FFFF.
-bool _isUTF8(const std::string& text)
-{
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        int extra = 0;
-        uint32_t point = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            extra = 1;
-            point = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            extra = 2;
-            point = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            extra = 3;
-            point = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + static_cast<size_t>(extra) >= text.size())
-            return false;
-        for (int k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            point = (point << 6) | (next & 0x3F);
-        }
-        if ((extra == 2 && point < 0x800) || (extra == 3 && point < 0x10000) || point > 0x10FFFF ||
-            (point >= 0xD800 && point <= 0xDFFF))
-            return false;
-        i += static_cast<size_t>(extra) + 1;
-    }
     return true;
 }
 
@@ -597,7 +558,7 @@ void HostMessageDispatcher::_logAnalyticsEvent(const PropertyList& properties)
         return;
     }
     const std::string name = event->asString();
-    if (!_isUTF8(name)) {
+    if (!UTF8Helper::isWellFormed(name)) {
         // The name becomes the post's method and a field of every backlog file.
         Logger::printf("QLH", Logger::SEVERITY_ERROR, "Analytics error, the 'Event' name is not UTF-8: dropped\n");
         return;
@@ -608,7 +569,7 @@ void HostMessageDispatcher::_logAnalyticsEvent(const PropertyList& properties)
         if (entry.first == "Event")
             continue;
         const std::string value = entry.second.asString();
-        if (_isUTF8(entry.first) && _isUTF8(value))
+        if (UTF8Helper::isWellFormed(entry.first) && UTF8Helper::isWellFormed(value))
             context[entry.first] = value;
     }
     if (XKVAnalytics* analytics = XKVAnalytics::sharedAnalyticsManager())

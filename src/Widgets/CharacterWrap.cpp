@@ -1,6 +1,7 @@
 #include "Widgets/CharacterWrap.h"
 
 #include "Graphics/BitmapFont.h"
+#include "Utilities/UTF8Helper.h"
 
 namespace Rururuvo {
 
@@ -10,22 +11,9 @@ namespace {
 // stands for itself.
 unsigned int decode(const std::string& text, size_t at, size_t& length)
 {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (at + length > text.size())
-        length = 1;
-    if (length == 1)
-        return lead;
-    unsigned int code = lead & (0x3F >> (length - 1));
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) {
-            length = 1;
-            return lead;
-        }
-        code = (code << 6) | (byte(at + i) & 0x3F);
-    }
-    return code;
+    const Torvane::UTF8Helper::Character character = Torvane::UTF8Helper::readCharacter(text, at);
+    length = character.valid ? character.length : 1;
+    return character.valid ? character.code : static_cast<unsigned char>(text[at]);
 }
 
 void trimTrailingSpaces(std::string& line)

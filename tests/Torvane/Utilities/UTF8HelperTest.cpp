@@ -1,4 +1,5 @@
 #include "Utilities/UTF8Helper.h"
+#include "support/UTF8Cases.h"
 
 #include <gtest/gtest.h>
 
@@ -63,4 +64,21 @@ TEST(UTF8HelperTest, DecodeAtWalksAStringAndStopsAtItsEnd)
             codes.push_back(UTF8Helper::decodeAt(c.text, i));
         EXPECT_EQ(c.codes, codes);
     }
+}
+
+TEST(UTF8HelperTest, ReadCharacterTakesOnlyWellFormedSequences)
+{
+    for (const TestSupport::UTF8Case& c : TestSupport::utf8Cases()) {
+        SCOPED_TRACE(c.what);
+        const UTF8Helper::Character character = UTF8Helper::readCharacter(c.bytes, 0);
+        EXPECT_EQ(character.valid, c.valid);
+        EXPECT_EQ(character.code, c.code);
+        EXPECT_EQ(character.length, c.length);
+        EXPECT_EQ(UTF8Helper::isWellFormed(c.bytes), c.wellFormed);
+    }
+    // Read from the middle of a text, a sequence ends with the text.
+    const std::string text = "ab\xE2\x82";
+    EXPECT_EQ(UTF8Helper::readCharacter(text, 1).code, static_cast<unsigned>('b'));
+    EXPECT_EQ(UTF8Helper::readCharacter(text, 2).length, 2u);
+    EXPECT_TRUE(UTF8Helper::isWellFormed(""));
 }

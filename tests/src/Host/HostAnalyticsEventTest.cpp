@@ -19,6 +19,7 @@
 #include "Utilities/Message.h"
 #include "Utilities/MessageReceiver.h"
 #include "Utilities/NotificationCenter.h"
+#include "support/UTF8Cases.h"
 
 #include <gtest/gtest.h>
 
@@ -122,43 +123,26 @@ TEST_F(HostAnalyticsEventTest, OtherKeysBecomeTheContextAsText)
 
 TEST_F(HostAnalyticsEventTest, KeysAndValuesThatAreNotUTF8AreLeftOutAndSuchAnEventNameDropsTheEvent)
 {
-    struct Case {
-        const char* text;
-        bool kept;
-    };
-    const Case cases[] = {
-        {"plain", true},
-        {"\xC3\xA9t\xC3\xA9", true},          // é
-        {"\xE2\x82\xAC", true},               // €
-        {"\xF0\x9D\x84\x9E", true},           // a four-byte sign
-        {"\xFF", false},                      // never a lead byte
-        {"\xC3\x28", false},                  // a lead byte without its follower
-        {"\xE2\x82", false},                  // cut short
-        {"\xC0\xAF", false},                  // an overlong "/"
-        {"\xED\xA0\x80", false},              // a surrogate
-        {"\xF4\x90\x80\x80", false},          // past U+10FFFF
-        {"\x80", false},                      // a stray follower
-    };
     int second = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+    for (const TestSupport::UTF8Case& c : TestSupport::utf8Cases()) {
+        SCOPED_TRACE(c.what);
         for (const bool asKey : {false, true}) {
             Torvane::Clock::set(1700000000 + ++second);
             const size_t before = queued().size();
-            ASSERT_TRUE(asKey ? send({{"Event", "e"}, {c.text, "v"}, {"Z", "z"}})
-                              : send({{"Event", "e"}, {"K", c.text}, {"Z", "z"}}));
+            ASSERT_TRUE(asKey ? send({{"Event", "e"}, {c.bytes, "v"}, {"Z", "z"}})
+                              : send({{"Event", "e"}, {"K", c.bytes}, {"Z", "z"}}));
             ASSERT_EQ(queued().size(), before + 1);
             const std::string data = queued().back()->params().at("data").printed();
             EXPECT_NE(data.find("\"Z\" : \"z\""), std::string::npos) << "the rest stays";
-            EXPECT_EQ(data.find(asKey ? "\"v\"" : "\"K\"") != std::string::npos, c.kept) << data;
+            EXPECT_EQ(data.find(asKey ? "\"v\"" : "\"K\"") != std::string::npos, c.wellFormed) << data;
         }
         // As the event's name the whole event goes: it would be the post's method.
         Torvane::Clock::set(1700000000 + ++second);
         const size_t before = queued().size();
-        ASSERT_TRUE(send({{"Event", c.text}, {"K", "v"}}));
-        ASSERT_EQ(queued().size(), before + (c.kept ? 1 : 0));
-        if (c.kept) {
-            EXPECT_EQ(queued().back()->params().at("method").printed(), c.text);
+        ASSERT_TRUE(send({{"Event", c.bytes}, {"K", "v"}}));
+        ASSERT_EQ(queued().size(), before + (c.wellFormed ? 1 : 0));
+        if (c.wellFormed) {
+            EXPECT_EQ(queued().back()->params().at("method").printed(), c.bytes);
         }
     }
 }

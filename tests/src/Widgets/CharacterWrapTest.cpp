@@ -2,8 +2,11 @@
 
 #include "Graphics/BitmapFont.h"
 #include "Widgets/CharacterWrap.h"
+#include "support/UTF8Cases.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -58,6 +61,23 @@ TEST_F(CharacterWrapTest, FontsThatWrapAtWordsWrapAsTheFontDoes)
     EXPECT_EQ(Rururuvo::CharacterWrap::wrap(font, lines, "aaa bbb。 ab", 1.0f, 20.0f),
               font.wrapString(fontLines, "aaa bbb。 ab", 1.0f, 20.0f));
     EXPECT_EQ(lines, fontLines);
+}
+
+// Breaks fall between characters: a sequence is never cut, and a malformed
+// byte, standing for itself, keeps its place; no byte is lost.
+TEST_F(CharacterWrapTest, BreaksNeverCutASequenceNorLoseAByte)
+{
+    for (const TestSupport::UTF8Case& c : TestSupport::utf8Cases()) {
+        const std::string text = "aaa" + c.bytes + "bbbbbb";
+        int lines = 1;
+        std::string wrapped = Rururuvo::CharacterWrap::wrap(font, lines, text, 1.0f, 12.0f);
+        EXPECT_GT(lines, 1) << c.what;
+        if (c.valid) {
+            EXPECT_NE(wrapped.find(c.bytes.substr(0, c.length)), std::string::npos) << c.what;
+        }
+        wrapped.erase(std::remove(wrapped.begin(), wrapped.end(), '\n'), wrapped.end());
+        EXPECT_EQ(wrapped, text) << c.what;
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Utilities/Base64.h"
 #include "Utilities/Logger.h"
+#include "Utilities/UTF8Helper.h"
 
 #include <cstdio>
 #include <fstream>
@@ -13,40 +14,6 @@ namespace Torvane {
 namespace {
 
 const char kReplacement[] = "\xEF\xBF\xBD";
-
-// Length of the well-formed UTF-8 sequence at text[at], or 0 when it is
-// ill-formed; bad then counts the bytes that form its maximal prefix, which
-// one replacement character stands for.
-size_t sequenceLength(const std::string& text, size_t at, size_t& bad)
-{
-    const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
-    const unsigned lead = byte(at);
-    size_t length = 0;
-    unsigned low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        bad = 1;
-        return 0;
-    }
-    for (size_t i = 1; i < length; ++i) {
-        const unsigned next = byte(at + i);
-        const bool fits = i == 1 ? next >= low && next <= high : next >= 0x80 && next <= 0xBF;
-        if (!fits) {
-            bad = i;
-            return 0;
-        }
-    }
-    return length;
-}
 
 // The text as XML can carry it: well-formed UTF-8 without the control
 // characters the reader refuses. Anything else becomes U+FFFD, so one bad
@@ -60,19 +27,15 @@ std::string escaped(const std::string& text, size_t& changedValues)
         const char c = text[at];
         const auto u = static_cast<unsigned char>(c);
         if (u >= 0x80) {
-            size_t bad = 0;
-            const size_t length = sequenceLength(text, at, bad);
+            const UTF8Helper::Character character = UTF8Helper::readCharacter(text, at);
             // U+FFFE and U+FFFF are well-formed but no XML character.
-            const bool nonCharacter = length == 3 && u == 0xEF && static_cast<unsigned char>(text[at + 1]) == 0xBF &&
-                                      static_cast<unsigned char>(text[at + 2]) >= 0xBE;
-            if (length == 0 || nonCharacter) {
+            if (!character.valid || character.code == 0xFFFEu || character.code == 0xFFFFu) {
                 out += kReplacement;
                 changed = true;
-                at += length == 0 ? bad : length;
             } else {
-                out.append(text, at, length);
-                at += length;
+                out.append(text, at, character.length);
             }
+            at += character.length;
             continue;
         }
         ++at;
