@@ -1,7 +1,11 @@
 #include "FontBaker.h"
 
-#include <gtest/gtest.h>
+#include "support/UTF8Cases.h"
 
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -67,10 +72,55 @@ protected:
         return baked;
     }
 
+    // The rows of a baked glyph's alpha, read back from its page.
+    std::vector<std::vector<int>> glyphAlpha(const Baked& baked, uint32_t code)
+    {
+        std::smatch found;
+        const std::regex glyph("<char id=\"" + std::to_string(code) +
+                               "\" x=\"([0-9]+)\" y=\"([0-9]+)\" width=\"([0-9]+)\" height=\"([0-9]+)\"");
+        if (!std::regex_search(baked.description, found, glyph))
+            return {};
+        const int x = std::stoi(found[1]), y = std::stoi(found[2]), w = std::stoi(found[3]), h = std::stoi(found[4]);
+        int width = 0, height = 0, channels = 0;
+        stbi_uc* page = stbi_load((mFolder + "/test_0.png").c_str(), &width, &height, &channels, 4);
+        if (!page)
+            return {};
+        std::vector<std::vector<int>> rows(static_cast<size_t>(h));
+        for (int row = 0; row < h; ++row)
+            for (int column = 0; column < w; ++column)
+                rows[static_cast<size_t>(row)].push_back(page[((y + row) * width + x + column) * 4 + 3]);
+        stbi_image_free(page);
+        return rows;
+    }
+
     std::string mFolder;
 };
 
 } // namespace
+
+// At heading sizes a rim as wide as the gap under the dot of an "i" joins
+// dot and stem into one bar: the rim stops short of the gap, which stays
+// clear, while a glyph of one piece keeps its whole rim.
+TEST_F(FontBakerTest, TheOutlineLeavesTheGapBetweenAGlyphsPiecesClear)
+{
+    FontBaker::Options options;
+    options.fontPath = kLatin;
+    options.outline = 3;
+    Baked baked = bake(options, "il");
+    ASSERT_TRUE(baked.ok);
+    auto clearRows = [](const std::vector<std::vector<int>>& rows) {
+        int clear = 0;
+        for (size_t row = 1; row + 1 < rows.size(); ++row)
+            clear += std::all_of(rows[row].begin(), rows[row].end(), [](int alpha) { return alpha == 0; });
+        return clear;
+    };
+    const auto i = glyphAlpha(baked, 'i');
+    const auto l = glyphAlpha(baked, 'l');
+    ASSERT_FALSE(i.empty());
+    ASSERT_FALSE(l.empty());
+    EXPECT_GE(clearRows(i), 1);
+    EXPECT_EQ(clearRows(l), 0);
+}
 
 // Japanese texts mix Latin letters and kana: the letters stay the main
 // font's, with its kerning, and the kana come from the collection's face on
@@ -130,6 +180,17 @@ TEST(FontBakerSourceTest, AFileNameMayNameAFaceOfACollection)
         if (c.ok) {
             EXPECT_EQ(source.path, c.path) << c.text;
             EXPECT_EQ(source.faceIndex, c.index) << c.text;
+        }
+    }
+}
+
+TEST(FontBakerCharactersTest, OnlyWellFormedTextsAddTheirCharacters)
+{
+    for (const TestSupport::UTF8Case& c : TestSupport::utf8Cases()) {
+        std::vector<uint32_t> codes;
+        EXPECT_EQ(FontBaker::addCharactersOfText(c.bytes, codes), c.wellFormed) << c.what;
+        if (c.wellFormed) {
+            EXPECT_TRUE(std::binary_search(codes.begin(), codes.end(), c.code)) << c.what;
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "FontBaker.h"
 
+#include "Utilities/UTF8Helper.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -53,36 +55,13 @@ std::vector<uint32_t> FontBaker::defaultCharacterSet()
 
 bool FontBaker::addCharactersOfText(const std::string& text, std::vector<uint32_t>& codes)
 {
-    size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        int extra = 0;
-        uint32_t code = 0;
-        if (lead < 0x80) {
-            code = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            extra = 1;
-            code = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2;
-            code = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3;
-            code = lead & 0x07;
-        } else {
+    for (size_t at = 0; at < text.size();) {
+        const Torvane::UTF8Helper::Character character = Torvane::UTF8Helper::readCharacter(text, at);
+        if (!character.valid)
             return false;
-        }
-        if (i + static_cast<size_t>(extra) >= text.size() && extra > 0)
-            return false;
-        for (int k = 1; k <= extra; ++k) {
-            const unsigned char next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        i += static_cast<size_t>(extra) + 1;
-        if (code >= 32)
-            codes.push_back(code);
+        if (character.code >= 32)
+            codes.push_back(character.code);
+        at += character.length;
     }
     std::sort(codes.begin(), codes.end());
     codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
@@ -193,33 +172,81 @@ bool FontBaker::_render(const std::vector<void*>& faces)
     return !mGlyphs.empty();
 }
 
-// Plain glyphs are white with the coverage as alpha, so the vertex colour tints
-// them. Outlined glyphs put a white fill over a black rim: modulated, the fill
-// takes the text colour; added (the outlined font's usual mode), the rim does.
-void FontBaker::_compose(Glyph& glyph, const uint8_t* coverage, int width, int height, int pitch) const
+// Labels the pieces of ink that do not touch (8-connected), 1 up; 0 where
+// there is no ink.
+std::vector<int> FontBaker::_labelParts(const uint8_t* coverage, int width, int height, int pitch)
 {
-    const int r = mOptions.outline;
-    glyph.rgba.assign(static_cast<size_t>(glyph.width) * glyph.height * 4, 0);
-    auto fillAt = [&](int x, int y) -> float {
-        x -= r;
-        y -= r;
-        if (x < 0 || y < 0 || x >= width || y >= height)
-            return 0.0f;
-        return coverage[y * pitch + x] / 255.0f;
-    };
-    for (int y = 0; y < glyph.height; ++y) {
-        for (int x = 0; x < glyph.width; ++x) {
-            const float fill = fillAt(x, y);
-            float rim = 0.0f;
-            if (r > 0) {
-                for (int dy = -r; dy <= r; ++dy) {
-                    for (int dx = -r; dx <= r; ++dx) {
-                        const float distance = std::sqrt(static_cast<float>(dx * dx + dy * dy));
-                        const float weight = std::clamp(static_cast<float>(r) + 0.5f - distance, 0.0f, 1.0f);
-                        rim = std::max(rim, weight * fillAt(x + dx, y + dy));
+    std::vector<int> labels(static_cast<size_t>(width) * height, 0);
+    std::vector<int> pending;
+    int parts = 0;
+    for (int start = 0; start < width * height; ++start) {
+        if (labels[start] != 0 || coverage[(start / width) * pitch + start % width] == 0)
+            continue;
+        labels[start] = ++parts;
+        pending.push_back(start);
+        while (!pending.empty()) {
+            const int at = pending.back();
+            pending.pop_back();
+            const int x = at % width, y = at / width;
+            for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, height - 1); ++ny) {
+                for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, width - 1); ++nx) {
+                    const int next = ny * width + nx;
+                    if (labels[next] == 0 && coverage[ny * pitch + nx] != 0) {
+                        labels[next] = parts;
+                        pending.push_back(next);
                     }
                 }
             }
+        }
+    }
+    return labels;
+}
+
+// Plain glyphs are white with the coverage as alpha, so the vertex colour tints
+// them. Outlined glyphs put a white fill over a black rim: modulated, the fill
+// takes the text colour; added (the outlined font's usual mode), the rim does.
+// Each piece of a glyph gets its own rim, and where the rims of two pieces
+// would meet (the narrow gap under the dot of an "i" or an accent) neither is
+// drawn: a rim there would join the pieces into one shape ("i" reading as
+// "l"), so the gap keeps the background as the plain glyph does.
+void FontBaker::_compose(Glyph& glyph, const uint8_t* coverage, int width, int height, int pitch) const
+{
+    const int r = mOptions.outline;
+    // A rim pixel this close to two pieces is part of the gap between them.
+    const float gapReach = static_cast<float>(r) + 2.5f;
+    const int reach = r + 3;
+    const std::vector<int> parts = r > 0 ? _labelParts(coverage, width, height, pitch) : std::vector<int>();
+    glyph.rgba.assign(static_cast<size_t>(glyph.width) * glyph.height * 4, 0);
+    auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < width && y < height; };
+    auto fillAt = [&](int x, int y) -> float {
+        return inside(x, y) ? coverage[y * pitch + x] / 255.0f : 0.0f;
+    };
+    for (int y = 0; y < glyph.height; ++y) {
+        for (int x = 0; x < glyph.width; ++x) {
+            const int cx = x - r, cy = y - r;
+            const float fill = fillAt(cx, cy);
+            float rim = 0.0f;
+            int nearPart = 0;
+            bool betweenParts = false;
+            for (int dy = -reach; dy <= reach && r > 0; ++dy) {
+                for (int dx = -reach; dx <= reach; ++dx) {
+                    const int sx = cx + dx, sy = cy + dy;
+                    if (!inside(sx, sy))
+                        continue;
+                    const int part = parts[static_cast<size_t>(sy) * width + sx];
+                    if (part == 0)
+                        continue;
+                    const float distance = std::sqrt(static_cast<float>(dx * dx + dy * dy));
+                    if (distance <= gapReach) {
+                        betweenParts = betweenParts || (nearPart != 0 && part != nearPart);
+                        nearPart = part;
+                    }
+                    const float weight = std::clamp(static_cast<float>(r) + 0.5f - distance, 0.0f, 1.0f);
+                    rim = std::max(rim, weight * fillAt(sx, sy));
+                }
+            }
+            if (betweenParts)
+                rim = 0.0f;
             const float alpha = fill + rim * (1.0f - fill);
             const float white = alpha > 0.0f ? fill / alpha : 0.0f;
             uint8_t* out = &glyph.rgba[(static_cast<size_t>(y) * glyph.width + x) * 4];

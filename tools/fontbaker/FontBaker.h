@@ -73,6 +73,7 @@ private:
     bool _writePages() const;
     bool _writeDescription() const;
     void _compose(Glyph& glyph, const uint8_t* coverage, int width, int height, int pitch) const;
+    static std::vector<int> _labelParts(const uint8_t* coverage, int width, int height, int pitch);
 
     Options mOptions;
     std::string mFaceName;
