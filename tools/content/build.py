@@ -199,9 +199,8 @@ def step_fonts(out, state):
                 continue
             run(bake + bold + common + ['--fallback', '%s#%d' % (NOTO_CJK, cjk), '--name', normal])
             # At these small sizes a bold face under a 3-pixel rim closes the
-            # gaps between strokes (and merges the dot of a Latin "i" into its
-            # stem): the outlined CJK fonts take the regular faces and a
-            # 2-pixel rim.
+            # gaps between strokes: the outlined CJK fonts take the regular
+            # faces and a 2-pixel rim.
             run(bake + ['--font', os.path.join(DEJAVU, 'DejaVuSans.ttf')] + common +
                 ['--fallback', '%s#%d' % (NOTO_CJK_REGULAR, cjk), '--outline', '2', '--name', outline])
     # The engine's own font tests use these two.
