@@ -164,8 +164,11 @@ bool FontBaker::_render(const std::vector<void*>& faces)
             glyph.height = static_cast<int>(bitmap.rows) + 2 * outline;
             glyph.xoffset = slot->bitmap_left;
             glyph.yoffset = mBase - slot->bitmap_top - outline;
+            // The fallbacks (the CJK faces here) build a character from many
+            // strokes a pixel apart; outlined stroke by stroke it would be
+            // hatched with gaps, so their glyphs keep one rim.
             _compose(glyph, bitmap.buffer, static_cast<int>(bitmap.width), static_cast<int>(bitmap.rows),
-                     bitmap.pitch);
+                     bitmap.pitch, source == 0);
         }
         mGlyphs.push_back(std::move(glyph));
     }
@@ -205,17 +208,19 @@ std::vector<int> FontBaker::_labelParts(const uint8_t* coverage, int width, int 
 // Plain glyphs are white with the coverage as alpha, so the vertex colour tints
 // them. Outlined glyphs put a white fill over a black rim: modulated, the fill
 // takes the text colour; added (the outlined font's usual mode), the rim does.
-// Each piece of a glyph gets its own rim, and where the rims of two pieces
-// would meet (the narrow gap under the dot of an "i" or an accent) neither is
-// drawn: a rim there would join the pieces into one shape ("i" reading as
-// "l"), so the gap keeps the background as the plain glyph does.
-void FontBaker::_compose(Glyph& glyph, const uint8_t* coverage, int width, int height, int pitch) const
+// With `apart`, each piece of a glyph gets its own rim, and where the rims of
+// two pieces would meet (the narrow gap under the dot of an "i" or an accent)
+// neither is drawn: a rim there would join the pieces into one shape ("i"
+// reading as "l"), so the gap keeps the background as the plain glyph does.
+void FontBaker::_compose(Glyph& glyph, const uint8_t* coverage, int width, int height, int pitch,
+                         bool apart) const
 {
     const int r = mOptions.outline;
     // A rim pixel this close to two pieces is part of the gap between them.
     const float gapReach = static_cast<float>(r) + 2.5f;
     const int reach = r + 3;
-    const std::vector<int> parts = r > 0 ? _labelParts(coverage, width, height, pitch) : std::vector<int>();
+    const std::vector<int> parts =
+        r > 0 && apart ? _labelParts(coverage, width, height, pitch) : std::vector<int>(static_cast<size_t>(width) * height, 1);
     glyph.rgba.assign(static_cast<size_t>(glyph.width) * glyph.height * 4, 0);
     auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < width && y < height; };
     auto fillAt = [&](int x, int y) -> float {

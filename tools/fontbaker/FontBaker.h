@@ -72,7 +72,7 @@ private:
     bool _pack();
     bool _writePages() const;
     bool _writeDescription() const;
-    void _compose(Glyph& glyph, const uint8_t* coverage, int width, int height, int pitch) const;
+    void _compose(Glyph& glyph, const uint8_t* coverage, int width, int height, int pitch, bool apart) const;
     static std::vector<int> _labelParts(const uint8_t* coverage, int width, int height, int pitch);
 
     Options mOptions;
