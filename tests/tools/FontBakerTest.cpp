@@ -99,8 +99,8 @@ protected:
 } // namespace
 
 // At heading sizes a rim as wide as the gap under the dot of an "i" joins
-// dot and stem into one bar: the rim stops short of the gap, which stays
-// clear, while a glyph of one piece keeps its whole rim.
+// dot and stem into one bar: the dot is raised to a gap of three rows, which
+// the rim leaves clear, while a glyph of one piece keeps its whole rim.
 TEST_F(FontBakerTest, TheOutlineLeavesTheGapBetweenAGlyphsPiecesClear)
 {
     FontBaker::Options options;
@@ -118,7 +118,7 @@ TEST_F(FontBakerTest, TheOutlineLeavesTheGapBetweenAGlyphsPiecesClear)
     const auto l = glyphAlpha(baked, 'l');
     ASSERT_FALSE(i.empty());
     ASSERT_FALSE(l.empty());
-    EXPECT_GE(clearRows(i), 1);
+    EXPECT_GE(clearRows(i), 3);
     EXPECT_EQ(clearRows(l), 0);
 }
 

@@ -160,15 +160,26 @@ bool FontBaker::_render(const std::vector<void*>& faces)
         glyph.source = source;
         glyph.xadvance = roundedPixels(slot->advance.x) + outline;
         if (bitmap.width > 0 && bitmap.rows > 0) {
-            glyph.width = static_cast<int>(bitmap.width) + 2 * outline;
-            glyph.height = static_cast<int>(bitmap.rows) + 2 * outline;
-            glyph.xoffset = slot->bitmap_left;
-            glyph.yoffset = mBase - slot->bitmap_top - outline;
             // The fallbacks (the CJK faces here) build a character from many
             // strokes a pixel apart; outlined stroke by stroke it would be
-            // hatched with gaps, so their glyphs keep one rim.
-            _compose(glyph, bitmap.buffer, static_cast<int>(bitmap.width), static_cast<int>(bitmap.rows),
-                     bitmap.pitch, source == 0);
+            // hatched with gaps, so their glyphs keep one rim as they are.
+            const bool apart = outline > 0 && source == 0;
+            const int width = static_cast<int>(bitmap.width);
+            int height = static_cast<int>(bitmap.rows);
+            int rise = 0;
+            std::vector<uint8_t> raised;
+            if (apart) {
+                raised = _raisePieces(bitmap.buffer, width, height, bitmap.pitch, rise);
+                height += rise;
+            }
+            glyph.width = width + 2 * outline;
+            glyph.height = height + 2 * outline;
+            glyph.xoffset = slot->bitmap_left;
+            glyph.yoffset = mBase - slot->bitmap_top - rise - outline;
+            if (apart)
+                _compose(glyph, raised.data(), width, height, width, true);
+            else
+                _compose(glyph, bitmap.buffer, width, height, bitmap.pitch, false);
         }
         mGlyphs.push_back(std::move(glyph));
     }
@@ -203,6 +214,53 @@ std::vector<int> FontBaker::_labelParts(const uint8_t* coverage, int width, int 
         }
     }
     return labels;
+}
+
+// Copies the coverage with each piece that sits over another piece closer
+// than kMinPieceGap rows (the dot of an "i" over its stem, an accent over its
+// letter) raised to that gap: headings are also drawn smaller than baked,
+// where filtering blurs a narrower gap shut. `rise` gets the rows added on top.
+std::vector<uint8_t> FontBaker::_raisePieces(const uint8_t* coverage, int width, int height, int pitch, int& rise)
+{
+    constexpr int kMinPieceGap = 3;
+    const std::vector<int> parts = _labelParts(coverage, width, height, pitch);
+    struct Box {
+        int left, top, right, bottom;
+    };
+    std::vector<Box> boxes;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int part = parts[static_cast<size_t>(y) * width + x];
+            if (part == 0)
+                continue;
+            if (static_cast<size_t>(part) > boxes.size())
+                boxes.resize(static_cast<size_t>(part), Box{width, height, -1, -1});
+            Box& box = boxes[static_cast<size_t>(part) - 1];
+            box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x), std::max(box.bottom, y)};
+        }
+    }
+    std::vector<int> lift(boxes.size(), 0);
+    rise = 0;
+    for (size_t upper = 0; upper < boxes.size(); ++upper) {
+        for (const Box& lower : boxes) {
+            const Box& up = boxes[upper];
+            const bool over = up.bottom < lower.top && up.left <= lower.right && lower.left <= up.right;
+            const int gap = lower.top - up.bottom - 1;
+            if (over && gap < kMinPieceGap)
+                lift[upper] = std::max(lift[upper], kMinPieceGap - gap);
+        }
+        rise = std::max(rise, lift[upper]);
+    }
+    std::vector<uint8_t> out(static_cast<size_t>(width) * (height + rise), 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int part = parts[static_cast<size_t>(y) * width + x];
+            if (part != 0)
+                out[static_cast<size_t>(y + rise - lift[static_cast<size_t>(part) - 1]) * width + x] =
+                    coverage[y * pitch + x];
+        }
+    }
+    return out;
 }
 
 // Plain glyphs are white with the coverage as alpha, so the vertex colour tints

@@ -74,6 +74,7 @@ private:
     bool _writeDescription() const;
     void _compose(Glyph& glyph, const uint8_t* coverage, int width, int height, int pitch, bool apart) const;
     static std::vector<int> _labelParts(const uint8_t* coverage, int width, int height, int pitch);
+    static std::vector<uint8_t> _raisePieces(const uint8_t* coverage, int width, int height, int pitch, int& rise);
 
     Options mOptions;
     std::string mFaceName;

@@ -37,16 +37,21 @@ const float kHeadingHeights[] = {
     30.4f, // hub title, inside its padding
     28.0f, // star counts
 };
-// Captions drawn at a fixed scale: the loading transition and the pack slide.
-const float kCaptionScales[] = {0.5f, 0.6f};
+// Text drawn at a fixed scale: the loading transition and the pack slide's
+// captions, and the pack names on the pack chooser, which all take the scale
+// of the longest name (a third in German).
+const float kCaptionScales[] = {0.5f, 0.6f, 0.33f};
 
 // Headings are drawn anywhere on the screen, so at any fraction of a pixel.
 const Vector2 kPhases[] = {{0.0f, 0.0f}, {0.5f, 0.5f}, {0.25f, 0.75f}};
 
 // Red shows the white fill of a glyph, blue any of its ink (the outline is
-// the text colour, blue here, over black).
+// the text colour, blue here, over black). A pixel with no more than
+// kBackground of blue is background; marks count as joined to a letter only
+// through pixels of more than kJoin.
 constexpr int kFill = 128;
 constexpr int kBackground = 8;
+constexpr int kJoin = 26;
 
 struct Rect {
     int left, top, right, bottom; // inclusive
@@ -62,7 +67,7 @@ public:
     int red(int x, int y) const { return mRGBA[(static_cast<size_t>(y) * mWidth + x) * 4]; }
     int blue(int x, int y) const { return mRGBA[(static_cast<size_t>(y) * mWidth + x) * 4 + 2]; }
     bool fill(int x, int y) const { return red(x, y) >= kFill; }
-    bool ink(int x, int y) const { return blue(x, y) > kBackground; }
+    bool ink(int x, int y, int above = kBackground) const { return blue(x, y) > above; }
 
     // 8-connected pieces of the pixels that pass `keep` inside `area`: one
     // number per pixel, 0 where `keep` fails; returns the count.
@@ -218,13 +223,15 @@ protected:
 
     // A capital's mark (accent, dots, ring) that the face draws apart from the
     // letter stays apart: no ink joins a piece of the fill to the largest one.
+    // (Below its baked size a slanted accent's corner comes within filtering
+    // reach of the letter, leaving a faint tint, not a join.)
     static std::string marksApart(const Picture& picture, const Rect& box)
     {
         const std::vector<Rect> pieces = picture.fillPieces(box);
         if (pieces.size() < 2)
             return "";
         std::map<std::pair<int, int>, int> ink;
-        picture.label(box, [&](int x, int y) { return picture.ink(x, y); }, ink);
+        picture.label(box, [&](int x, int y) { return picture.ink(x, y, kJoin); }, ink);
         auto area = [](const Rect& r) { return (r.right - r.left + 1) * (r.bottom - r.top + 1); };
         const Rect& body = *std::max_element(pieces.begin(), pieces.end(),
                                              [&](const Rect& a, const Rect& b) { return area(a) < area(b); });
