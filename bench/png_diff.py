@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Compares two PNG pictures pixel by pixel (8-bit RGB or RGBA, not interlaced).
 
-    bench/png_diff.py A.png B.png
+    bench/png_diff.py [--tolerance N] A.png B.png
 
 Prints the number of differing pixels, the largest channel difference and
-the box around the differences; exit status 0 when equal, 1 when not, 2 when
-a file cannot be read or the sizes differ.
+the box around the differences; exit status 0 when equal (or when no channel
+differs by more than N), 1 when not, 2 when a file cannot be read or the
+sizes differ.
 """
 import struct
 import sys
@@ -63,12 +64,17 @@ def read_png(path):
 
 
 def main():
-    if len(sys.argv) != 3:
+    args = sys.argv[1:]
+    tolerance = 0
+    if len(args) == 4 and args[0] == "--tolerance" and args[1].isdigit():
+        tolerance = int(args[1])
+        args = args[2:]
+    if len(args) != 2:
         print(__doc__.strip(), file=sys.stderr)
         return 2
     try:
-        a = read_png(sys.argv[1])
-        b = read_png(sys.argv[2])
+        a = read_png(args[0])
+        b = read_png(args[1])
     except (OSError, ValueError, zlib.error) as error:
         print(error, file=sys.stderr)
         return 2
@@ -90,7 +96,7 @@ def main():
                 box = (x, y, x, y) if box is None else (min(box[0], x), min(box[1], y), max(box[2], x), max(box[3], y))
     print(f"{differing} of {width * height} pixels differ, largest channel difference {largest}"
           + (f", within x {box[0]}..{box[2]}, y {box[1]}..{box[3]} (rows from the top)" if box else ""))
-    return 0 if differing == 0 else 1
+    return 0 if largest <= tolerance else 1
 
 
 if __name__ == "__main__":
