@@ -1,12 +1,15 @@
 #include "Widgets/TextFit.h"
 
 #include "Graphics/BitmapFont.h"
+#include "Widgets/LineBreaks.h"
 
 namespace Rururuvo {
 
 std::string TextFit::wrapInside(const Torvane::BitmapFont& font, float& outScale, const std::string& text, float scale,
                                 const Torvane::Vector2& box)
 {
+    if (font.mWrapMode == Torvane::BitmapFont::WRAP_AT_CHARACTER)
+        return LineBreaks::fitInside(font, outScale, text, scale, box);
     const std::string wrapped = font.wrapStringInSize(outScale, text, scale, box);
     // Lowering the scale only shortens the lines, so the wrap still holds.
     const Torvane::Vector2 size = font.measureString(wrapped, outScale);

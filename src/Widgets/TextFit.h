@@ -13,7 +13,8 @@ namespace Rururuvo {
 // Words wrapped into a box that they must not leave. The font's own fitting
 // settles once the wrapped height is within 5 units of the box, above it as
 // well as below, so a long translation could spill a few points past its
-// label into the next one; this lowers the scale the rest of the way.
+// label into the next one; this lowers the scale the rest of the way. Fonts
+// that wrap at characters break where LineBreaks allows.
 class TextFit {
 public:
     TextFit() = delete;

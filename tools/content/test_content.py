@@ -178,6 +178,19 @@ class TranslationFilesTest(unittest.TestCase):
             with self.subTest(what), self.assertRaises(texts.TextError):
                 self._read(french)
 
+    def test_marked_words_are_unmarked_and_listed_once(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            with open(os.path.join(tmp, 'strings_Japanese.csv'), 'w', encoding='utf-8') as f:
+                f.write('TEXT_ID,Text\nHELLO,{一歩}と{二歩} %s\nBYE,{一歩}\n')
+            table = {'HELLO': {'English': 'Hello %s'}, 'BYE': {'English': 'Bye'}, texts.KEPT_WORDS_KEY: {}}
+            texts.read_translations(tmp, table)
+        self.assertEqual(table['HELLO']['Japanese'], '一歩と二歩 %s')
+        self.assertEqual(table['BYE']['Japanese'], '一歩')
+        self.assertEqual(table[texts.KEPT_WORDS_KEY]['Japanese'], '一歩 二歩')
+        for broken in ['{一歩', '一歩}', '{}', '{one word}']:
+            with self.subTest(broken), self.assertRaises(texts.TextError):
+                texts.kept_words(broken)
+
     def test_placeholders_follow_the_english_order_except_in_dates(self):
         self.assertEqual(texts.translation_problems('T', {'English': '%s has %d', 'French': '%s a %d'}), [])
         self.assertEqual(len(texts.translation_problems('T', {'English': '%s has %d', 'French': '%d: %s'})), 1)

@@ -7,6 +7,11 @@ translations can be added in separate changes. A key a translation file
 lacks leaves that cell empty; the content lint names it, and
 tools/text/missing.py lists every such key per language.
 
+A translation marks a word that a line must never break inside (the game
+wraps Japanese, Korean and Chinese between characters) with braces:
+"{一歩}". The braces are dropped from the text, and the language's marked
+words are listed, space separated, under the key WRAP_WORDS.
+
 VL.txt is tab separated and every cell, the last of a row included, ends with
 a tab. Only language columns that hold at least one text are written: an
 absent column lets the game fall back instead of showing empty labels.
@@ -23,6 +28,8 @@ TEXT_PLACEHOLDERS = set('dsLN')
 # The calendar alert is filled by the date formatter: strftime fields only.
 DATE_KEYS = {'DO_NOT_OPEN'}
 DATE_FIELDS = set('aAbBdeHImMpSyY')
+# Where the marked words of each language are listed.
+KEPT_WORDS_KEY = 'WRAP_WORDS'
 
 
 class TextError(Exception):
@@ -53,6 +60,17 @@ def translation_path(folder, language):
     return os.path.join(folder, 'strings_%s.csv' % language)
 
 
+def kept_words(text):
+    """(text without the braces, [the words it marks])."""
+    words = re.findall(r'\{([^{}]*)\}', text)
+    if any(not word or ' ' in word for word in words):
+        raise TextError('a marked word must be one word: %s' % text)
+    stripped = re.sub(r'\{([^{}]*)\}', r'\1', text)
+    if '{' in stripped or '}' in stripped:
+        raise TextError('unbalanced word marks: %s' % text)
+    return stripped, words
+
+
 def read_translations(folder, table):
     """Joins every strings_<Language>.csv of the folder into the table and
     returns the languages that have a file."""
@@ -67,6 +85,7 @@ def read_translations(folder, table):
         if not rows or rows[0] != ['TEXT_ID', 'Text']:
             raise TextError('%s: header must be TEXT_ID,Text' % path)
         seen = set()
+        kept = []
         for number, row in enumerate(rows[1:], 2):
             if not row or not row[0]:
                 continue
@@ -78,7 +97,18 @@ def read_translations(folder, table):
             if key not in table:
                 raise TextError('%s:%d: key %s is not in the English table' % (path, number, key))
             seen.add(key)
-            table[key][language] = row[1]
+            try:
+                text, words = kept_words(row[1])
+            except TextError as error:
+                raise TextError('%s:%d: %s' % (path, number, error))
+            table[key][language] = text
+            for word in words:
+                if word not in kept:
+                    kept.append(word)
+        if kept:
+            if KEPT_WORDS_KEY not in table:
+                raise TextError('%s: words are marked but the English table has no %s row' % (path, KEPT_WORDS_KEY))
+            table[KEPT_WORDS_KEY][language] = ' '.join(kept)
     return found
 
 

@@ -15,6 +15,7 @@
 #include "Graphics/Textures/TextureManager.h"
 #include "Math/ScreenCoord.h"
 #include "Text/TextManager.h"
+#include "Widgets/TextFit.h"
 #include "Utilities/Logger.h"
 
 #include <algorithm>
@@ -52,10 +53,14 @@ float fontScale(const char* font)
     return RururuvoConstants::DESIRED_TEXT_LINE_HEIGHT / bitmap->getLineHeight();
 }
 
-std::string wrapped(const char* font, const std::string& text, float scale, float width)
+// The text wrapped inside the box, its scale lowered from `scale` as far as
+// the box needs; the scale used comes back in `scale`.
+std::string fitted(const char* font, const std::string& text, float& scale, const Vector2& box)
 {
     Torvane::BitmapFont* bitmap = Torvane::FontManager::getInstancePtr()->getFont(font);
-    return bitmap ? bitmap->wrapString(text, scale, width) : text;
+    if (!bitmap)
+        return text;
+    return Rururuvo::TextFit::wrapInside(*bitmap, scale, text, scale, box);
 }
 
 // The water face of a locked pack: three tiles across, drifting sideways.
@@ -271,9 +276,12 @@ void Screen_WorldSelect::_specialDress(int id, Widget_PushButton* button, Widget
         nameAt.x -= 0.025f * name->getSize().x;
     name->setLocalPosition(nameAt);
     name->setBaseSize(Vector2(name->mBaseSize.x * 0.8f, name->mBaseSize.y));
-    const float scale = fontScale("normal") * 0.75f * widthFactor();
-    name->mBaseTextScale = scale;
-    name->setText(wrapped("normal", name->mText, scale, name->getSize().x));
+    // The words stay on the plate: as wide as the name and no taller than
+    // the plate's lower part below the name's centre line allows.
+    float scale = fontScale("normal") * 0.75f * widthFactor();
+    const float below = at.y + 0.5f * size.y - nameAt.y;
+    const Vector2 box(name->getSize().x, std::min(name->getSize().y, 2.0f * std::max(below, 0.0f) * 0.8f));
+    name->setText(fitted("normal", name->mText, scale, box));
     name->mBaseTextScale = scale;
     name->mTextScale = scale;
     name->_setTextTopLeft();
@@ -341,10 +349,10 @@ void Screen_WorldSelect::_lockedDress(int id, int row, int packType, bool hasLev
         button->mEdgePaddingV = 0.15f * button->getSize().y;
         starText->mVisible = false;
         starIcon->mVisible = false;
-        const float scale = fontScale("normal") * widthFactor() * 0.95f;
+        float scale = fontScale("normal") * widthFactor() * 0.95f;
         button->setFont("normal");
-        button->mText = wrapped("normal", Torvane::TextManager::getString("COMING_SOON"), scale,
-                                0.85f * button->getSize().x);
+        button->mText = fitted("normal", Torvane::TextManager::getString("COMING_SOON"), scale,
+                               Vector2(0.85f * button->getSize().x, 0.7f * button->getSize().y));
         button->mTextScale = scale;
         button->setLayer(t.frame.layer - 1);
     }

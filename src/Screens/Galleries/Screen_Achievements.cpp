@@ -27,7 +27,7 @@
 #include "Utilities/Callback.h"
 #include "Utilities/Logger.h"
 #include "Utilities/Random.h"
-#include "Widgets/TextFit.h"
+#include "Widgets/SiblingLabels.h"
 
 #include <algorithm>
 
@@ -181,6 +181,7 @@ void Screen_Achievements::_fillFrames()
 {
     Torvane::BitmapFont* font = Torvane::FontManager::getInstancePtr()->getFont("normal");
     Widget* titleModel = mWidgetMgr->getWidget(FIRST_TITLE);
+    std::vector<SiblingLabels::Caption> captions;
     int i = 0;
     for (const Torvane::Achievement& achievement : Torvane::AchievementManager::getInstancePtr()->mAchievements) {
         if (i >= MAX_ACHIEVEMENTS)
@@ -196,19 +197,17 @@ void Screen_Achievements::_fillFrames()
                                                                  : achievement.preEarnedDescription));
         mImages.push_back(earned ? achievement.image : std::string());
         mTitleKeys.push_back(achievement.identifier);
-        auto* title = dynamic_cast<Widget_Label*>(mWidgetMgr->getWidget(FIRST_TITLE + i));
-        if (title && titleModel && font && font->getLineHeight() > 0.0f) {
-            // A caption that needs more lines than its box holds is made
-            // smaller rather than run into the row below.
-            float scale = titleScale(Torvane::ScreenCoord::sScreenSize.x, font->getLineHeight());
-            title->setText(TextFit::wrapInside(*font, scale, Torvane::TextManager::getString(achievement.identifier),
-                                               scale, titleModel->getSize()));
-            title->mBaseTextScale = scale;
-            title->mTextScale = scale;
-            title->_setTextTopLeft();
-        }
+        if (titleModel)
+            captions.push_back({dynamic_cast<Widget_Label*>(mWidgetMgr->getWidget(FIRST_TITLE + i)),
+                                Torvane::TextManager::getString(achievement.identifier), titleModel->getSize()});
         ++i;
     }
+    // The captions share one size: a caption that needs more lines than its
+    // box holds makes the whole wall smaller rather than run into the row
+    // below or stand out from its neighbours.
+    if (font && font->getLineHeight() > 0.0f)
+        SiblingLabels::fitAtOneScale(*font, captions,
+                                     titleScale(Torvane::ScreenCoord::sScreenSize.x, font->getLineHeight()));
 }
 
 void Screen_Achievements::_layOutPage()

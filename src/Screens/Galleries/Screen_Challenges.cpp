@@ -22,6 +22,7 @@
 #include "Screens/Base/ScreenTypes.h"
 #include "Sound/SoundManager.h"
 #include "Text/TextManager.h"
+#include "Widgets/SiblingLabels.h"
 #include "Utilities/Callback.h"
 #include "Utilities/Logger.h"
 
@@ -80,18 +81,24 @@ Widget_PushButton* copyButton(Widget_PushButton* model, int id, float offset, co
     return button;
 }
 
-// Sets a wrapped text at the given scale.
-void setWrapped(Widget_Label* label, const std::string& text, float scale)
+// The box a label's words must stay inside.
+Vector2 boxOf(Widget_Label* label)
+{
+    const Vector2 scale = label->getWorldScale();
+    return Vector2(scale.x * label->mBaseSize.x, scale.y * label->mBaseSize.y);
+}
+
+// Each set of texts shares one scale, at most `scale`, at which all of them
+// fit their boxes.
+void fitSiblings(const std::vector<SiblingLabels::Caption>& captions, float scale)
 {
     Torvane::BitmapFont* font = Torvane::FontManager::getInstancePtr()->getFont("normal");
     if (!font) {
-        label->setText(text);
+        for (const SiblingLabels::Caption& caption : captions)
+            caption.label->setText(caption.text);
         return;
     }
-    label->setText(font->wrapString(text, scale, label->getWorldScale().x * label->mBaseSize.x));
-    label->mBaseTextScale = scale;
-    label->mTextScale = scale;
-    label->_setTextTopLeft();
+    SiblingLabels::fitAtOneScale(*font, captions, scale);
 }
 
 float normalLineHeight()
@@ -201,8 +208,12 @@ void Screen_Challenges::_finishedLoadingWidgets(void* result)
     const float pitch =
         posters > 0 ? templates.background->mBaseSize.y + 0.5f * templates.background->getWorldPosition().y : 0.0f;
     bool rowsLeft = true;
+    PosterTexts texts;
     for (int p = 0; p < posters && rowsLeft; ++p)
-        rowsLeft = _layOutPoster(templates, p, pitch * static_cast<float>(p), rows);
+        rowsLeft = _layOutPoster(templates, p, pitch * static_cast<float>(p), rows, texts);
+    const float width = Torvane::ScreenCoord::sScreenSize.x;
+    fitSiblings(texts.descriptions, textScale(width, normalLineHeight(), false));
+    fitSiblings(texts.captions, textScale(width, normalLineHeight(), true));
     _layOutPage();
 }
 
@@ -230,10 +241,8 @@ bool Screen_Challenges::_findTemplates(PosterTemplates& templates)
 }
 
 bool Screen_Challenges::_layOutPoster(const PosterTemplates& templates, int poster, float offset,
-                                      Torvane::DatabaseIterator& rows)
+                                      Torvane::DatabaseIterator& rows, PosterTexts& texts)
 {
-    const float width = Torvane::ScreenCoord::sScreenSize.x;
-    const float textSize = textScale(width, normalLineHeight(), false);
 
     auto* posterLabel = copyLabel(templates.background, FIRST_POSTER + poster, offset, "", Widget_Label::HA_CENTER);
     if (poster % 2 == 1)
@@ -261,7 +270,7 @@ bool Screen_Challenges::_layOutPoster(const PosterTemplates& templates, int post
                                 Vector2(0.525f, 0.675f));
         mWidgetMgr->addWidget(text, 3);
         mWidgetMgr->addWidget(play, 1);
-        setWrapped(text, title + "\n" + Torvane::TextManager::getString(desc), textSize);
+        texts.descriptions.push_back({text, title + "\n" + Torvane::TextManager::getString(desc), boxOf(text)});
         mChallengeButtons[play] = id;
 
         const bool completed = !mMysteryList && rows.getBoolAtIndex(3);
@@ -290,7 +299,7 @@ bool Screen_Challenges::_layOutPoster(const PosterTemplates& templates, int post
     mWidgetMgr->addWidget(posterLabel, 3);
     mWidgetMgr->addWidget(numberLabel, 3);
     mWidgetMgr->addWidget(captionLabel, 3);
-    setWrapped(captionLabel, captionLabel->mText, textScale(width, normalLineHeight(), true));
+    texts.captions.push_back({captionLabel, captionLabel->mText, boxOf(captionLabel)});
     mWidgetMgr->addWidget(bonusButton, 1);
     mWidgetMgr->addWidget(badgeLabel, 2);
     if (allCompleted)

@@ -2,9 +2,11 @@
 
 #include "Screens/Base/VLScreen.h"
 #include "Utilities/MessageReceiver.h"
+#include "Widgets/SiblingLabels.h"
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace Torvane {
 class DatabaseIterator;
@@ -79,7 +81,13 @@ public:
     // False when the layout lacks one of them.
     bool _findTemplates(PosterTemplates& templates);
     // Lays out the poster from the rows' current one on; returns whether rows are left.
-    bool _layOutPoster(const PosterTemplates& templates, int poster, float offset, Torvane::DatabaseIterator& rows);
+    // The texts of every poster, fitted together once all posters are laid out.
+    struct PosterTexts {
+        std::vector<SiblingLabels::Caption> descriptions;
+        std::vector<SiblingLabels::Caption> captions;
+    };
+    bool _layOutPoster(const PosterTemplates& templates, int poster, float offset, Torvane::DatabaseIterator& rows,
+                       PosterTexts& texts);
     void _layOutBonusLevel(int poster, Torvane::Widget_PushButton* button, Torvane::Widget_Label* badge);
     void _layOutPage();
     void _playMusic();

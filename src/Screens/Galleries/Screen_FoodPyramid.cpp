@@ -25,6 +25,7 @@
 #include "Utilities/Random.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace Rururuvo {
 
@@ -194,6 +195,21 @@ int Screen_FoodPyramid::_layOutTiers()
         }
         _decorate(background);
         more = more && rows.next();
+    }
+    // Each caption shrinks to fit its band; the tiers then show them all at
+    // the smallest of those sizes, so no group name stands out.
+    float smallest = 0.0f;
+    std::vector<Widget_Label*> captions;
+    for (int id = FIRST_CAPTION; id < FIRST_FOOD; ++id)
+        if (auto* caption = dynamic_cast<Widget_Label*>(mWidgetMgr->getWidget(id)))
+            if (caption->mVisible && !caption->mText.empty()) {
+                smallest = captions.empty() ? caption->mTextScale : std::min(smallest, caption->mTextScale);
+                captions.push_back(caption);
+            }
+    for (Widget_Label* caption : captions) {
+        caption->mBaseTextScale = smallest;
+        caption->mTextScale = smallest;
+        caption->_setTextTopLeft();
     }
     return newest;
 }

@@ -80,8 +80,7 @@ void HDAssetsNotification::goNotify(const std::string& text, float duration)
         return;
     if (mDownloadState != DS_OFFER)
         _restoreOffer();
-    if (mLabel)
-        mLabel->setText(text);
+    setFittedText(text);
     mDuration = duration;
     mBasePosition = mInBehavior.mPosition;
     mWidgetMgr.getRoot()->setLocalPosition(mBasePosition);

@@ -84,11 +84,10 @@ void Notification::touchUp(int fingerId, Torvane::Vector2 position)
     mWidgetMgr.touchUp(fingerId, position);
 }
 
-void Notification::goNotify(const std::string& text, float duration)
+void Notification::setFittedText(const std::string& text)
 {
     if (!mLabel)
         return;
-
     Torvane::BitmapFont* font = mLabel->mFont;
     if (font && font->getLineHeight() > 0.0f) {
         const Torvane::Vector2 scale = mLabel->getWorldScale();
@@ -108,6 +107,13 @@ void Notification::goNotify(const std::string& text, float duration)
     } else {
         mLabel->setText(text);
     }
+}
+
+void Notification::goNotify(const std::string& text, float duration)
+{
+    if (!mLabel)
+        return;
+    setFittedText(text);
 
     mDuration = duration;
     mBaseScale = mInBehavior.mScale;

@@ -76,6 +76,8 @@ public:
     virtual void widgetsLoaded();
 
     void buildUI(const std::string& layoutPath);
+    // The label shows the text wrapped and sized to stay inside it.
+    void setFittedText(const std::string& text);
     void _finishedLoadingWidgets(void* result);
     // sign -1 mirrors the transition.
     void _applyTransitionBehavior(const NotificationTransitionBehavior& behavior, int sign);

@@ -19,6 +19,9 @@ const char* const NotificationPresenter::IAP_MYSTERY = "iap_mystery_advertisemen
 
 namespace {
 
+// The main menu's version line: 14 points high, 1 above the bottom edge.
+const float kVersionLineClearance = 16.0f;
+
 const char* const kSlideIn = "/Curves/Notifications/SlideInBottomPosY.xml";
 const char* const kPopIn = "/Curves/zero_to_one_with_bounce.xml";
 const char* const kPopOut = "/Curves/ease_out.xml";
@@ -86,6 +89,9 @@ Notification* NotificationPresenter::create(const std::string& type)
         presenter->buildUI("/Data/Notifications/HD_Assets_notification.xml");
         labelFromWidgetOne(*presenter);
         slideIn(*presenter);
+        // The offer waits on the main menu: it stands above the menu's
+        // version line along the bottom edge instead of hiding it.
+        presenter->mInBehavior.mPosition.y -= kVersionLineClearance;
     } else if (type == IAP_TOLVEK || type == IAP_MYSTERY) {
         presenter = new IAPNotification();
         presenter->buildUI(type == IAP_TOLVEK ? "/Data/Notifications/IAP_Tolvek_Popup_Notification.xml"

@@ -1,0 +1,138 @@
+#include "support/TranslatedScreenFixture.h"
+#include "support/WordsOnScreen.h"
+
+#include "Database/DatabaseManager.h"
+#include "Game/GameSettings.h"
+#include "Graphics/GUI/WidgetManager.h"
+#include "Screens/Base/ScreenTypes.h"
+#include "Screens/Choosers/Screen_WorldSelect.h"
+#include "Screens/Galleries/Screen_Challenges.h"
+#include "Screens/Galleries/Screen_FoodPyramid.h"
+#include "Screens/Menus/Screen_AgeGate.h"
+#include "Screens/Menus/Screen_Settings.h"
+#include "Screens/Notifications/HDAssetsNotification.h"
+#include "Screens/Notifications/NotificationPresenter.h"
+#include "Text/TextManager.h"
+#include "Utilities/PlatformManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace WordsOnScreen;
+
+// The pages that draw translated text beyond the results, hub, settings
+// titles and achievements: the challenge posters, the pack chooser's teaser
+// pages, the food gallery, the settings values and the content notice.
+using TranslatedPagesFitGLTest = TranslatedScreenGLTest;
+
+TEST_P(TranslatedPagesFitGLTest, ChallengePostersKeepTheirTextsApartAndOnTheParchment)
+{
+    // Each description follows its challenge's title line.
+    std::vector<std::string> descriptions;
+    for (int n = 1; n <= 6; ++n)
+        descriptions.push_back(Torvane::TextManager::getString("TOLVEK_CHALLENGE_DESC_" + std::to_string(n)));
+    // No challenge done yet: each poster says its bonus level is locked.
+    Torvane::DatabaseManager::updateEntry("TolvekChallengeInfo", "Completed=0", "ID>=0");
+    auto* page = open<Rururuvo::Screen_Challenges>(Rururuvo::ST_Challenges, Torvane::PropertyList());
+    ASSERT_NE(page, nullptr);
+    const std::vector<Words> words = expectWordsFit(*page->mWidgetMgr, 1300, where("challenges"), descriptions);
+    using C = Rururuvo::Screen_Challenges;
+    expectOneSize(words, C::FIRST_TEXT, C::FIRST_CAPTION - 1, where("challenge descriptions"));
+    expectOneSize(words, C::FIRST_CAPTION, C::FIRST_DECORATION - 1, where("poster captions"));
+    EXPECT_NE(page->mWidgetMgr->getWidget(C::FIRST_TEXT + C::ROWS_PER_POSTER), nullptr) << "a second poster";
+
+    // Every challenge done: each poster shows its bonus level instead.
+    Torvane::DatabaseManager::updateEntry("TolvekChallengeInfo", "Completed=1", "ID>=0");
+    page = open<Rururuvo::Screen_Challenges>(Rururuvo::ST_Challenges, Torvane::PropertyList());
+    ASSERT_NE(page, nullptr);
+    expectWordsFit(*page->mWidgetMgr, 1300, where("challenges done"), descriptions);
+}
+
+TEST_P(TranslatedPagesFitGLTest, PackTeasersKeepTheirWordsOnThePlate)
+{
+    auto* chooser = open<Rururuvo::Screen_WorldSelect>(Rururuvo::ST_WorldSelect, Torvane::PropertyList());
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_NE(chooser->mTolvekTeaserID, -1);
+    // The pages stand on their pictures by design; the teaser's words stay
+    // on its plate, the page's picture, and read well.
+    Torvane::Widget* plate = chooser->mWidgetMgr->getWidget(chooser->mTolvekTeaserID);
+    Torvane::Widget* name = chooser->mWidgetMgr->getWidget(chooser->mTolvekTeaserID + 101);
+    ASSERT_NE(plate, nullptr);
+    ASSERT_NE(name, nullptr);
+    Words w;
+    const bool found = wordsOf(chooser->mTolvekTeaserID + 101, *name, w);
+    if (found) {
+        EXPECT_TRUE(boxOf(*plate).contains(w.drawn))
+            << where("teaser") << ": \"" << w.text << "\" draws " << w.drawn << " off its plate " << boxOf(*plate);
+        EXPECT_TRUE(w.box.grown(2.0f).contains(w.drawn))
+            << where("teaser") << ": \"" << w.text << "\" draws " << w.drawn << " outside its box " << w.box;
+        expectLinesReadWell(w.text, Rururuvo::LineBreaks::keptWords(), where("teaser"));
+    }
+    EXPECT_TRUE(found) << where("teaser") << ": no words";
+}
+
+TEST_P(TranslatedPagesFitGLTest, FoodGroupCaptionsFitAtOneSize)
+{
+    auto* food = open<Rururuvo::Screen_FoodPyramid>(Rururuvo::ST_FoodPyramid, Torvane::PropertyList());
+    ASSERT_NE(food, nullptr);
+    const std::vector<Words> words = expectWordsFit(*food->mWidgetMgr, 1000, where("food pyramid"));
+    using F = Rururuvo::Screen_FoodPyramid;
+    expectOneSize(words, F::FIRST_CAPTION, F::FIRST_FOOD - 1, where("food group captions"));
+}
+
+TEST_P(TranslatedPagesFitGLTest, EverySettingsValueFitsAndIsTranslated)
+{
+    Rururuvo::Screen_AgeGate::storeAge(12);
+    uint32_t& memory = Torvane::PlatformManager::getInstancePtr()->mMemoryClass;
+    const uint32_t saved = memory;
+    const struct {
+        uint32_t memoryClass;
+        const char* key;
+    } values[] = {{64, "GFX_1"}, {128, "GFX_2"}, {256, "GFX_3"}, {512, "GFX_4"}, {1024, "GFX_5"}};
+    for (const auto& value : values) {
+        memory = value.memoryClass;
+        // Each page is pushed over the one before; only the top one is looked at.
+        auto* settings = open<Rururuvo::Screen_Settings>(Rururuvo::ST_Settings, Torvane::PropertyList());
+        ASSERT_NE(settings, nullptr);
+        expectWordsFit(*settings->mWidgetMgr, 40, where("settings") + " " + value.key);
+        if (GetParam().language == Torvane::LANGUAGE_ENGLISH_NTSC)
+            continue;
+        // No word of the English text is left in the translation.
+        const std::string english = Torvane::TextManager::getString(value.key, Torvane::LANGUAGE_ENGLISH_NTSC);
+        const std::string translated = Torvane::TextManager::getString(value.key);
+        std::string word;
+        for (char c : english + " ") {
+            if (std::isalpha(static_cast<unsigned char>(c))) {
+                word += c;
+                continue;
+            }
+            if (word.size() >= 4) {
+                EXPECT_EQ(translated.find(word), std::string::npos)
+                    << where("settings") << ": \"" << translated << "\" keeps the English \"" << word << "\"";
+            }
+            word.clear();
+        }
+    }
+    memory = saved;
+}
+
+TEST_P(TranslatedPagesFitGLTest, TheContentNoticeShowsItsMessageWhole)
+{
+    std::unique_ptr<Rururuvo::HDAssetsNotification> notice(static_cast<Rururuvo::HDAssetsNotification*>(
+        Rururuvo::NotificationPresenter::create(Rururuvo::NotificationPresenter::HD_ASSETS)));
+    ASSERT_NE(notice, nullptr);
+    ASSERT_TRUE(notice->mWidgetsReady);
+    notice->goNotify(Torvane::TextManager::getString("HD_ASSETS"), -1.0f);
+    for (int i = 0; i < 90; ++i)
+        notice->update(1.0f / 60.0f);
+    expectWordsFit(notice->mWidgetMgr, 5, where("content notice"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, TranslatedPagesFitGLTest, everyLanguage(), languageName);
+
+} // namespace

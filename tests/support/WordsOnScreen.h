@@ -1,0 +1,277 @@
+#pragma once
+
+#include "Graphics/BitmapFont.h"
+#include "Graphics/GUI/WidgetManager.h"
+#include "Graphics/GUI/Widget_Label.h"
+#include "Graphics/GUI/Widget_PushButton.h"
+#include "Text/TextManager.h"
+#include "Utilities/UTF8Helper.h"
+#include "Widgets/CharacterWrap.h"
+#include "Widgets/LineBreaks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace WordsOnScreen {
+
+using Torvane::Vector2;
+
+// What a widget draws its words into, in screen points.
+struct Box {
+    float left = 0.0f;
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+
+    Box grown(float by) const { return Box{left - by, top - by, right + by, bottom + by}; }
+    bool contains(const Box& other) const
+    {
+        return other.left >= left && other.right <= right && other.top >= top && other.bottom <= bottom;
+    }
+    bool overlaps(const Box& other) const
+    {
+        return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+    }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Box& box)
+{
+    return out << "(" << box.left << ", " << box.top << ") - (" << box.right << ", " << box.bottom << ")";
+}
+
+inline Box boxOf(Torvane::Widget& widget)
+{
+    widget._updateAABB();
+    return Box{widget.mAABB.Min.x, widget.mAABB.Min.y, widget.mAABB.Max.x, widget.mAABB.Max.y};
+}
+
+// A word drawn on screen: the widget and the place its text takes, measured
+// as the widgets draw it.
+struct Words {
+    int id = 0;
+    std::string text;
+    Box drawn;
+    Box box;
+    bool button = false;
+    float scale = 0.0f;
+};
+
+inline bool wordsOf(int id, Torvane::Widget& widget, Words& words)
+{
+    if (!widget.mVisible || !widget.mFont)
+        return false;
+    const Vector2 centre = widget.getWorldPosition();
+    if (auto* label = dynamic_cast<Torvane::Widget_Label*>(&widget)) {
+        if (label->mText.empty() || label->mTextColor.a == 0)
+            return false;
+        const Vector2 scale = label->getLocalScale();
+        const float s = label->mTextScale * std::min(scale.x, scale.y);
+        const Vector2 size = label->mFont->measureString(label->mText, 1.0f) * s;
+        const Vector2 at = centre - label->mTextTopLeft;
+        float left = at.x - size.x * 0.5f;
+        if (label->mHAlign == Torvane::Widget_Label::HA_LEFT)
+            left = at.x;
+        else if (label->mHAlign == Torvane::Widget_Label::HA_RIGHT)
+            left = at.x - size.x;
+        words = Words{id, label->mText, Box{left, at.y, left + size.x, at.y + size.y}, boxOf(widget), false, s};
+        return true;
+    }
+    if (auto* button = dynamic_cast<Torvane::Widget_PushButton*>(&widget)) {
+        if (button->mText.empty() || !button->mNormalTexture)
+            return false;
+        const Vector2 size = button->mFont->measureString(button->mText, 1.0f) * button->mTextScale;
+        const Vector2 at = centre + button->mTextOffset - size * 0.5f;
+        words = Words{id,   button->mText, Box{at.x, at.y, at.x + size.x, at.y + size.y}, boxOf(widget),
+                      true, button->mTextScale};
+        return true;
+    }
+    return false;
+}
+
+inline std::vector<unsigned int> codesOf(const std::string& text)
+{
+    std::vector<unsigned int> codes;
+    for (size_t at = 0; at < text.size(); ++at)
+        codes.push_back(Torvane::UTF8Helper::decodeAt(text, at));
+    return codes;
+}
+
+inline bool isKana(unsigned int c)
+{
+    return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF) || (c >= 0xFF66 && c <= 0xFF9F);
+}
+
+inline bool isHangul(unsigned int c)
+{
+    return (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F);
+}
+
+inline bool isPunctuation(unsigned int c)
+{
+    return (c < 0x80 && std::ispunct(static_cast<int>(c))) || Rururuvo::CharacterWrap::closesPhrase(c);
+}
+
+// The space-separated words of every text of the current language, without
+// the punctuation around them.
+inline std::set<std::string> wordsOfTheLanguage()
+{
+    std::set<std::string> words;
+    const auto table = Torvane::TextManager::mDictionary.find(Torvane::TextManager::mCurrentLanguage);
+    if (table == Torvane::TextManager::mDictionary.end())
+        return words;
+    const auto add = [&](std::string word) {
+        while (!word.empty() && std::ispunct(static_cast<unsigned char>(word.back())))
+            word.pop_back();
+        if (!word.empty())
+            words.insert(word);
+    };
+    for (const auto& entry : table->second) {
+        std::string word;
+        for (char c : entry.second + " ") {
+            if (c == ' ' || c == '\n') {
+                add(word);
+                word.clear();
+            } else {
+                word += c;
+            }
+        }
+    }
+    return words;
+}
+
+// The last or first space-separated word of a line, without punctuation.
+inline std::string edgeWord(const std::string& line, bool last)
+{
+    const size_t space = last ? line.rfind(' ') : line.find(' ');
+    std::string word = last ? (space == std::string::npos ? line : line.substr(space + 1))
+                            : line.substr(0, space);
+    while (!word.empty() && std::ispunct(static_cast<unsigned char>(word.back())))
+        word.pop_back();
+    return word;
+}
+
+// How a reader meets the lines of a text: none begins with closing
+// punctuation or is punctuation alone, and none ends inside a run of kana, a
+// Korean word or a word the text table keeps whole.
+// `paragraphs` are texts a label ends with after a break of its own (a
+// title line above them); that break is the author's.
+inline void expectLinesReadWell(const std::string& text, const std::vector<std::string>& keptWords,
+                                const std::string& where, const std::vector<std::string>& paragraphs = {})
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    lines.push_back(text.substr(start));
+    std::string joined;
+    std::vector<size_t> breaks;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::vector<unsigned int> codes = codesOf(lines[i]);
+        if (i > 0)
+            breaks.push_back(joined.size());
+        joined += lines[i];
+        // A one-line sign ("<", "?") is no wrapped line.
+        if (codes.empty() || lines.size() < 2)
+            continue;
+        EXPECT_FALSE(Rururuvo::CharacterWrap::closesPhrase(codes.front()))
+            << where << ": line \"" << lines[i] << "\" of \"" << text << "\" begins with closing punctuation";
+        const bool onlyPunctuation = std::all_of(codes.begin(), codes.end(), [](unsigned int c) {
+            return c == ' ' || isPunctuation(c);
+        });
+        EXPECT_FALSE(onlyPunctuation) << where << ": \"" << text << "\" has a line of punctuation alone";
+        if (i + 1 < lines.size()) {
+            const std::vector<unsigned int> next = codesOf(lines[i + 1]);
+            std::string rest;
+            for (size_t k = i + 1; k < lines.size(); ++k)
+                rest += lines[k];
+            if (next.empty() || std::find(paragraphs.begin(), paragraphs.end(), rest) != paragraphs.end())
+                continue;
+            const unsigned int a = codes.back();
+            const unsigned int b = next.front();
+            EXPECT_FALSE(isKana(a) && isKana(b)) << where << ": \"" << text << "\" breaks inside a run of kana";
+            // Korean breaks where the text has a space: both sides are words.
+            if (isHangul(a) && isHangul(b)) {
+                static const std::set<std::string>* known = nullptr;
+                static Torvane::Language knownFor = Torvane::LANGUAGE_ENGLISH_NTSC;
+                static std::set<std::string> words;
+                if (!known || knownFor != Torvane::TextManager::mCurrentLanguage) {
+                    words = wordsOfTheLanguage();
+                    knownFor = Torvane::TextManager::mCurrentLanguage;
+                    known = &words;
+                }
+                EXPECT_TRUE(known->count(edgeWord(lines[i], true)) && known->count(edgeWord(lines[i + 1], false)))
+                    << where << ": \"" << text << "\" breaks inside a Korean word";
+            }
+        }
+    }
+    for (const std::string& word : keptWords)
+        for (size_t found = joined.find(word); found != std::string::npos; found = joined.find(word, found + 1))
+            for (size_t at : breaks)
+                EXPECT_FALSE(at > found && at < found + word.size())
+                    << where << ": \"" << text << "\" breaks inside the kept word \"" << word << "\"";
+}
+
+// Every word of the screen stays inside its widget (2 points of filtering
+// aside), clear of every other widget's words and at least 4 points clear of
+// every other button: a title that touches the back button reads as its
+// label. Every text's lines read well. Gives back the words found.
+inline std::vector<Words> expectWordsFit(Torvane::WidgetManager& widgets, int lastId, const std::string& where,
+                                         const std::vector<std::string>& paragraphs = {})
+{
+    const std::vector<std::string> kept = Rururuvo::LineBreaks::keptWords();
+    std::vector<Words> all;
+    std::vector<std::pair<int, Box>> buttons;
+    for (int id = 0; id <= lastId; ++id) {
+        Torvane::Widget* widget = widgets.getWidget(id);
+        if (!widget)
+            continue;
+        Words words;
+        if (wordsOf(id, *widget, words))
+            all.push_back(words);
+        if (widget->mVisible && dynamic_cast<Torvane::Widget_PushButton*>(widget))
+            buttons.emplace_back(id, boxOf(*widget));
+    }
+    EXPECT_FALSE(all.empty()) << where;
+    for (const Words& words : all) {
+        EXPECT_TRUE(words.box.grown(2.0f).contains(words.drawn))
+            << where << ": widget " << words.id << " \"" << words.text << "\" draws " << words.drawn
+            << " outside its box " << words.box;
+        for (const Words& other : all)
+            if (other.id > words.id) {
+                EXPECT_FALSE(words.drawn.grown(-1.0f).overlaps(other.drawn))
+                    << where << ": the words of widgets " << words.id << " \"" << words.text << "\" and "
+                    << other.id << " \"" << other.text << "\" overlap";
+            }
+        for (const auto& [id, box] : buttons)
+            if (id != words.id) {
+                EXPECT_FALSE(words.drawn.overlaps(box.grown(4.0f)))
+                    << where << ": widget " << words.id << " \"" << words.text << "\" runs into button " << id;
+            }
+        expectLinesReadWell(words.text, kept, where + " widget " + std::to_string(words.id), paragraphs);
+    }
+    return all;
+}
+
+// Captions that stand side by side show at one size.
+inline void expectOneSize(const std::vector<Words>& all, int firstId, int lastId, const std::string& where)
+{
+    const Words* first = nullptr;
+    for (const Words& words : all) {
+        if (words.id < firstId || words.id > lastId)
+            continue;
+        if (!first)
+            first = &words;
+        else
+            EXPECT_NEAR(words.scale, first->scale, 1e-4f)
+                << where << ": \"" << words.text << "\" (widget " << words.id << ") and \"" << first->text
+                << "\" (widget " << first->id << ") show at different sizes";
+    }
+}
+
+} // namespace WordsOnScreen
