@@ -1,13 +1,17 @@
 #include "support/ScreenGLFixture.h"
 #include "support/ShippedContentFixture.h"
 #include "support/DrawnInsideBox.h"
+#include "support/LogLines.h"
 #include "support/MemoryFiles.h"
 
 #include "Torvane/Graphics/TextureTestSupport.h"
 #include "support/HeadlessGL.h"
 
+#include "Animation/SkeletalAnimation/Skeleton.h"
+#include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
+#include "Game/RururuvoConstants.h"
 #include "Graphics/FontManager.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
@@ -71,6 +75,55 @@ TEST_F(LevelSelectGLTest, TheFirstPackDrawsFromShippedContentOnly)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_GT(ShippedContent::distinctColours(gl(), 8), 50u) << "backdrop, buttons, character and texts";
     gl().savePNG("level_select_lp_one.png");
+}
+
+// The address of a pack of the second storyline opens that storyline's
+// chooser whatever storyline was current: its layout and its own character,
+// loaded from the shipped rig, idling and drawn, with no error logged.
+TEST_F(LevelSelectGLTest, ATolvekPackShowsTheTolvekCharacter)
+{
+    Rururuvo::GameSettings::currentStoryline = Rururuvo::RururuvoConstants::ST_POBBLE;
+    const std::filesystem::path logFile =
+        std::filesystem::temp_directory_path() / ("level_select_tolvek_" + std::to_string(getpid()) + ".log");
+    TestSupport::StderrCapture capture(logFile);
+    Torvane::PropertyList keys;
+    keys.setValueForKey("PackName", Torvane::Property("LP_TOLVEK_ONE"));
+    auto* screen = open<Rururuvo::Screen_LevelSelect>(Rururuvo::ST_LevelSelect, keys);
+    const std::string log = capture.release();
+    std::filesystem::remove(logFile);
+    ASSERT_NE(screen, nullptr);
+    for (const std::string& line : TestSupport::badLines(log))
+        ADD_FAILURE() << "logged: " << line;
+    EXPECT_EQ(Rururuvo::GameSettings::currentStoryline, Rururuvo::RururuvoConstants::ST_TOLVEK);
+
+    Torvane::SkeletonActor* tolvek = screen->mCharacter;
+    ASSERT_NE(tolvek, nullptr);
+    ASSERT_TRUE(tolvek->isLoaded());
+    ASSERT_NE(tolvek->getSkeleton(), nullptr);
+    EXPECT_STREQ(tolvek->getSkeleton()->getName(), "TolvekLevel");
+    const std::string idle = tolvek->getCurrentAnimationName();
+    EXPECT_TRUE(idle == "IdleSway" || idle == "IdleHungry") << idle;
+
+    // Drawn: the frame with the character differs from the frame without it
+    // around where the storyline puts him.
+    const auto frame = [&] {
+        glClearColor(0.1f, 0.1f, 0.15f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        screen->draw(0);
+        screen->draw(1);
+        return gl().readAll();
+    };
+    const std::vector<uint8_t> with = frame();
+    screen->mCharacter = nullptr;
+    const std::vector<uint8_t> without = frame();
+    screen->mCharacter = tolvek;
+    ASSERT_EQ(with.size(), without.size());
+    int changed = 0;
+    for (size_t i = 0; i < with.size(); i += 4)
+        changed += with[i] != without[i] || with[i + 1] != without[i + 1] || with[i + 2] != without[i + 2];
+    EXPECT_GT(changed, 1500) << "the character covers a good part of the picture";
+    drawAndSave(screen, "level_select_lp_tolvek_one.png");
+    Rururuvo::GameSettings::currentStoryline = Rururuvo::RururuvoConstants::ST_POBBLE;
 }
 
 TEST_F(LevelSelectGLTest, TilesKeepTheirNumbersStarsAndLocksInside)
