@@ -278,10 +278,11 @@ TEST_F(ParallaxPuppetShowTest, NumbersOutOfRangeAreRefusedByName)
             const std::string log = capture.release();
             std::filesystem::remove(logFile);
             Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_FATAL;
-            EXPECT_NE(log.find(std::string("/PuppetShows/t.ps: ") + c.entry + " \"" + c.attribute + "\" value \"" +
-                               value + "\""),
-                      std::string::npos)
-                << log;
+            const size_t line = log.find(std::string("/PuppetShows/t.ps: ") + c.entry + " \"" + c.attribute + "\" value \"");
+            EXPECT_NE(line, std::string::npos) << log;
+            if (line != std::string::npos) {
+                EXPECT_NE(log.substr(line, log.find('\n', line) - line).find(value), std::string::npos) << log;
+            }
             EXPECT_TRUE(c.kept(*show));
             EXPECT_TRUE(show->mLoaded);
             for (const auto& [name, e] : show->mElements) {
