@@ -366,7 +366,7 @@ TEST_F(WorldHostileLevelGLTest, GridLocationsAreReadStrictlyAndBounded)
                                               file("rock_plate.hs"))));
         const std::string log = loadAndPlay();
         expectSettled(Outcome::Plays);
-        const InteractiveObject* probe = nullptr;
+        InteractiveObject* probe = nullptr;
         for (InteractiveObject* o : world->mObjects)
             if (std::string(o->getName()) == "probe")
                 probe = o;
