@@ -3,7 +3,7 @@
 #   bash tools/build-content.sh [content-dir] [step ...]
 # The default content dir is Content/ of this checkout; steps (levels,
 # database, texts, config, ads, curves, textures, fonts, atlases, shine,
-# characters, objects, menu, sounds, chooser, hud, galleries, shows, mystery) run in that order, all of them when none is
+# characters, objects, menu, sounds, chooser, promos, hud, galleries, shows, mystery) run in that order, all of them when none is
 # named. Every generator is deterministic (fixed seeds, no time stamps), so
 # rebuilding unchanged sources changes no byte; the CTest test
 # content_reproducible proves it.

@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 namespace Rururuvo {
@@ -32,12 +32,45 @@ std::string lowerCased(std::string text)
     return text;
 }
 
-GridCell parseCell(const std::string& text)
+// A cell is two decimal whole numbers, "column,row", blanks allowed around
+// each. The C "%i" would also take hexadecimal and octal (so "010" is 8 and
+// "08" stops at the 0), overflow on huge numbers and stop silently at a third
+// value or at words: any text that is not exactly two plain numbers is refused.
+bool parseCell(const std::string& text, GridCell& cell)
 {
-    int column = 0;
-    int row = 0;
-    std::sscanf(text.c_str(), "%i,%i", &column, &row);
-    return GridCell(column, row);
+    const char* cursor = text.c_str();
+    const char* const end = cursor + text.size();
+    int values[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        while (cursor < end && std::isspace(static_cast<unsigned char>(*cursor)))
+            ++cursor;
+        const char* digits = cursor < end && *cursor == '-' ? cursor + 1 : cursor;
+        const std::from_chars_result read = std::from_chars(cursor, end, values[i]);
+        if (read.ec != std::errc() || (*digits == '0' && read.ptr - digits > 1))
+            return false;
+        cursor = read.ptr;
+        while (cursor < end && std::isspace(static_cast<unsigned char>(*cursor)))
+            ++cursor;
+        if (i == 0 && (cursor == end || *cursor++ != ','))
+            return false;
+    }
+    if (cursor != end)
+        return false;
+    cell = GridCell(values[0], values[1]);
+    return true;
+}
+
+// The cell a location or a region corner names; refused with an ERROR naming
+// the file, `what` and the text when it is no cell or its centre lies beyond
+// any level position (the rule AbsoluteLocation is held to).
+bool readCell(const std::string& text, const Grid* grid, const std::string& file, const char* what,
+              const char* consequence, GridCell& cell)
+{
+    if (parseCell(text, cell) && (!grid || ContentNumbers::isUsable(grid->getCellPos(cell))))
+        return true;
+    Logger::printf(kChannel, Logger::SEVERITY_ERROR, "%s: %s \"%s\" is no cell \"column,row\" in range; %s\n",
+                   file.c_str(), what, text.c_str(), consequence);
+    return false;
 }
 
 bool isBabyDuck(const Torvane::PropertyList& properties)
@@ -57,7 +90,10 @@ Torvane::Vector2 World::_readLocation(xmlNode* element, bool& found) const
     if (Torvane::XML::isElement(element, "GridLocation")) {
         found = true;
         Torvane::XML::readAttribute(element, "value", value);
-        return mGrid ? mGrid->getCellPos(parseCell(value)) : Torvane::Vector2(0.0f, 0.0f);
+        GridCell cell;
+        if (!readCell(value, mGrid.get(), mLevelFilePath, "GridLocation", "(0, 0) used", cell) || !mGrid)
+            return Torvane::Vector2(0.0f, 0.0f);
+        return mGrid->getCellPos(cell);
     }
     if (Torvane::XML::isElement(element, "AbsoluteLocation")) {
         found = true;
@@ -134,10 +170,12 @@ void World::_readLevelFile(char* data, unsigned long length)
         } else if (Torvane::XML::isElement(child, "Region")) {
             RegionInfo region;
             std::string corner;
-            if (Torvane::XML::readAttribute(child, "tlCell", corner))
-                region.mTopLeft = parseCell(corner);
-            if (Torvane::XML::readAttribute(child, "brCell", corner))
-                region.mBottomRight = parseCell(corner);
+            if (Torvane::XML::readAttribute(child, "tlCell", corner) &&
+                !readCell(corner, mGrid.get(), mLevelFilePath, "Region tlCell", "region skipped", region.mTopLeft))
+                continue;
+            if (Torvane::XML::readAttribute(child, "brCell", corner) &&
+                !readCell(corner, mGrid.get(), mLevelFilePath, "Region brCell", "region skipped", region.mBottomRight))
+                continue;
             for (xmlNode* properties = child->children; properties != nullptr; properties = properties->next)
                 if (Torvane::XML::isElement(properties, "Properties"))
                     Torvane::XML::parsePropertyList(properties, region.mProperties);

@@ -440,6 +440,11 @@ def step_chooser(out, state):
              '/Textures/level_chooser/'])
 
 
+def step_promos(out, state):
+    import promos
+    promos.build_promos(out, tool('atlaspacker'), write_text)
+
+
 def step_galleries(out, state):
     import galleries
     galleries.build_galleries(out)
@@ -462,7 +467,8 @@ STEPS = [('levels', step_levels), ('database', step_database), ('texts', step_te
          ('config', step_config), ('ads', step_ads), ('curves', step_curves), ('textures', step_textures),
          ('fonts', step_fonts), ('atlases', step_atlases), ('shine', step_shine), ('characters', step_characters),
          ('objects', step_objects), ('menu', step_menu), ('sounds', step_sounds), ('chooser', step_chooser),
-         ('hud', step_hud), ('galleries', step_galleries), ('shows', step_shows), ('mystery', step_mystery)]
+         ('promos', step_promos), ('hud', step_hud), ('galleries', step_galleries), ('shows', step_shows),
+         ('mystery', step_mystery)]
 
 
 def main(argv):

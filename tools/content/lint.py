@@ -4,7 +4,8 @@
 
 Prints one line per problem and exits 1 when there is any. The contracts
 (required files, layout widget ids, text keys, sound groups, database tables,
-columns and seed rows) live in contracts.json beside this file. With
+columns and seed rows) live in contracts.json beside this file; the files the
+game's and the engine's sources name by a fixed path must ship too. With
 --strict the first-playable files that other work still has to add count as
 problems too; without it they are listed as notes.
 
@@ -24,6 +25,7 @@ import xml.etree.ElementTree as ET
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+import code_paths  # noqa: E402
 import levels  # noqa: E402
 import lint_shows  # noqa: E402
 import texts  # noqa: E402
@@ -37,6 +39,9 @@ ROOTS = {'.fnt': 'font', '.imagelist': 'ImageList', '.sprite': 'Sprite', '.skele
 MAX_LEVEL_OBJECTS = 500
 MAX_LEVEL_STARS = 3
 HUB_COUNTER = re.compile(r'^[A-Za-z][A-Za-z0-9_]*$')
+# The sources whose fixed content paths must ship.
+REPO = os.path.dirname(os.path.dirname(HERE))
+CODE_ROOTS = [os.path.join(REPO, 'src'), os.path.join(REPO, 'Torvane')]
 
 
 class Lint:
@@ -703,6 +708,7 @@ class Lint:
         self.check_level_list()
         self.check_bonus_items()
         lint_shows.check_shows(self)
+        code_paths.check_code_paths(self, CODE_ROOTS)
         layout_keys = self.check_layouts()
         db_keys = self.check_database()
         self.check_texts(db_keys, layout_keys)

@@ -16,6 +16,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+import code_paths  # noqa: E402
 import levels  # noqa: E402
 import lint  # noqa: E402
 import objects  # noqa: E402
@@ -134,6 +135,8 @@ BROKEN = [
     ('a bonus level item no shipped level places', replace_in(
         '/Levels/zigzag.xml', 'name="CollectibleID" value="8"', 'name="CollectibleID" value="12"'),
      'collectibles 8'),
+    ('a chooser character the code names', lambda root: os.remove(
+        os.path.join(root, 'Skeletons', 'tolvek_level.skeleton')), 'Screen_LevelSelect.cpp names it'),
     ('an achievement without its picture', sql("UPDATE Achievements SET Image='ach_none.png' WHERE ID='ACH_OCD'"),
      'ach_none.png'),
 ]
@@ -378,6 +381,26 @@ class RigCurvesTest(unittest.TestCase):
         y = curves['/Curves/t/sway_body_y.xml']
         self.assertIn('value="28"', y)
         self.assertNotIn('value="0"', y)
+
+class CodePathsTest(unittest.TestCase):
+    SOURCE = r'''
+        // "/Textures/in_a_comment.png" is no path the code gives.
+        /* nor "/Sprites/in_a_block.sprite" */
+        load("/Skeletons/tolvek_level.skeleton");
+        load("Curves/ease_out.xml");
+        log("%s: /Data/SN_Hub.xml did not load\\n", path);
+        texture("/Textures/" + name + ".png");
+        show("/PuppetShows/intro_pack_%d_lite.ps");
+        play("/Levels/make_a_wish");
+        char quote = '"'; load("/Audio/sounds.xml");
+        raw(R"x(/Data/links.csv)x");
+    '''
+
+    def test_fixed_paths_are_read_from_literals_only(self):
+        self.assertEqual(code_paths.named_paths(self.SOURCE), {
+            '/Skeletons/tolvek_level.skeleton', '/Curves/ease_out.xml', '/Data/SN_Hub.xml',
+            '/Levels/make_a_wish.png', '/Levels/make_a_wish.xml', '/Audio/sounds.xml', '/Data/links.csv'})
+
 
 if __name__ == '__main__':
     CONTENT = os.path.abspath(sys.argv.pop(1))

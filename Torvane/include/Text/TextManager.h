@@ -41,6 +41,8 @@ public:
     // loaded language the key followed by "*S*"; the empty key gives "".
     static std::string getString(const std::string& key);
     static std::string getString(const std::string& key, Language language);
+    // Whether the current language's table holds the key.
+    static bool stringExists(const std::string& key);
 
     static bool subtitleExists(const std::string& key);
     static bool subtitleExists(const std::string& key, Language language);

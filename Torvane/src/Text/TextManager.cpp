@@ -209,6 +209,12 @@ std::string TextManager::getString(const std::string& key, Language language)
     return text->second;
 }
 
+bool TextManager::stringExists(const std::string& key)
+{
+    auto table = mDictionary.find(mCurrentLanguage);
+    return table != mDictionary.end() && table->second.count(key) != 0;
+}
+
 bool TextManager::subtitleExists(const std::string& key)
 {
     return subtitleExists(key, mCurrentLanguage);

@@ -180,7 +180,10 @@ void Screen_Hub::_buildPanel(int index, const Vector2& step, int starsOfFirstSto
             title->setLocalScale(Vector2(scale.x * (picture.x / picture.y) * (shown.y / shown.x), scale.y));
         }
     }
-    if (title)
+    // A row that downloaded content adds may bring a title picture whose
+    // name is no key of the text tables: such a picture carries its own
+    // lettering and shows as it comes, never with a raw key written over it.
+    if (title && Torvane::TextManager::stringExists(titleTextKey(row.mTitleTexture)))
         title->setText(Torvane::TextManager::getString(titleTextKey(row.mTitleTexture)));
 
     Widget_Label* line1 = _copyAndFormatLabel(WN_TEXT_LINE_1, id, index, step, row.mTextLine1, "", true, false, true);

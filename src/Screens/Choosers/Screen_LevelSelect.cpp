@@ -102,12 +102,15 @@ void Screen_LevelSelect::loadPropertyList(const Torvane::PropertyList& propertie
     const Torvane::Property* packName = properties.getValueForKey("PackName");
     if (packName) {
         // A pack name may come from an address; only a pack the player
-        // database knows is taken.
-        Torvane::DatabaseIterator pack("ID", "LevelPackInfo", "PackName=?", "",
+        // database knows is taken. An address may name a pack of any
+        // storyline, and the character, layout and bubbles follow the
+        // storyline of the pack shown.
+        Torvane::DatabaseIterator pack("ID, Storyline", "LevelPackInfo", "PackName=?", "",
                                        Torvane::DatabaseValues{packName->asString()});
         if (pack.next()) {
             GameSettings::currentLevelPackName = packName->asString();
             GameSettings::currentLevelPackIndex = pack.getIntAtIndex(0);
+            GameSettings::currentStoryline = pack.getIntAtIndex(1);
         } else {
             Torvane::Logger::printf("Screens", Torvane::Logger::SEVERITY_ERROR,
                                     "Screen_LevelSelect: no pack \"%s\" in LevelPackInfo; key refused\n",

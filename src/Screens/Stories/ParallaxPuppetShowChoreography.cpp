@@ -12,34 +12,12 @@
 #include "IO/XML/XML.h"
 #include "Math/CurveKey.h"
 #include "Math/LinearCurve.h"
+#include "Screens/Stories/ShowAttributes.h"
 #include "Utilities/Logger.h"
-
-#include <cstdio>
 
 namespace Rururuvo {
 
 namespace {
-
-// Missing attributes read as absent; the caller decides whether that skips.
-bool attribute(xmlNode* node, const char* name, std::string& value)
-{
-    return Torvane::XML::readAttribute(node, name, value);
-}
-
-float number(const std::string& text)
-{
-    float value = 0.0f;
-    std::sscanf(text.c_str(), "%f", &value);
-    return value;
-}
-
-Torvane::Vector2 vector(const std::string& text)
-{
-    float x = 0.0f;
-    float y = 0.0f;
-    std::sscanf(text.c_str(), "%f %f", &x, &y);
-    return Torvane::Vector2(x, y);
-}
 
 Torvane::CurveKey key(float time, float value)
 {
@@ -53,13 +31,11 @@ Torvane::CurveKey key(float time, float value)
 
 void ParallaxPuppetShow::_readElementAnimation(xmlNode* node)
 {
-    std::string name;
-    std::string elementName;
-    if (!attribute(node, "name", name) || !attribute(node, "element", elementName)) {
-        Torvane::Logger::printf("PuppetShow", Torvane::Logger::SEVERITY_ERROR,
-                                "%s: ElementAnimation without \"name\" or \"element\" skipped\n", mPath.c_str());
+    const ShowAttributes attributes(node, "ElementAnimation", mPath);
+    if (!attributes.require("name") || !attributes.require("element"))
         return;
-    }
+    const std::string name = attributes.text("name");
+    const std::string elementName = attributes.text("element");
     ShowElement* element = _findElement(elementName);
     if (!element)
         return;
@@ -90,8 +66,7 @@ void ParallaxPuppetShow::_readElementAnimation(xmlNode* node)
     float lastKey = 0.0f;
 
     for (xmlNode* child = node->children; child; child = child->next) {
-        std::string time;
-        std::string anim;
+        float time = 0.0f;
         if (Torvane::XML::isElement(child, "SpriteAnimation")) {
             if (skeleton) {
                 Torvane::Logger::printf("PuppetShow", Torvane::Logger::SEVERITY_ERROR,
@@ -100,15 +75,12 @@ void ParallaxPuppetShow::_readElementAnimation(xmlNode* node)
                                         elementName.c_str());
                 continue;
             }
-            std::string loop;
-            if (!attribute(child, "time", time) || !attribute(child, "anim", anim) || !attribute(child, "loop", loop)) {
-                Torvane::Logger::printf("PuppetShow", Torvane::Logger::SEVERITY_ERROR,
-                                        "%s: SpriteAnimation of %s lacks an attribute; skipped\n", mPath.c_str(),
-                                        elementName.c_str());
+            const ShowAttributes step(child, "SpriteAnimation", mPath);
+            if (!step.require("time") || !step.require("anim") || !step.require("loop") ||
+                step.number("time", time) != ShowAttributes::READ)
                 continue;
-            }
-            spriteTrack->addSpriteAnimationEvent(number(time), anim, Torvane::XML::parseBool(child, "loop"), 0.0f,
-                                                 false);
+            spriteTrack->addSpriteAnimationEvent(time, step.text("anim"), Torvane::XML::parseBool(child, "loop"),
+                                                 0.0f, false);
         } else if (Torvane::XML::isElement(child, "SkeletonAnimation")) {
             if (!skeleton) {
                 Torvane::Logger::printf("PuppetShow", Torvane::Logger::SEVERITY_ERROR,
@@ -117,43 +89,36 @@ void ParallaxPuppetShow::_readElementAnimation(xmlNode* node)
                                         elementName.c_str());
                 continue;
             }
-            std::string mode;
-            if (!attribute(child, "time", time) || !attribute(child, "anim", anim) ||
-                !attribute(child, "mode", mode)) {
-                Torvane::Logger::printf("PuppetShow", Torvane::Logger::SEVERITY_ERROR,
-                                        "%s: SkeletonAnimation of %s lacks an attribute; skipped\n", mPath.c_str(),
-                                        elementName.c_str());
-                continue;
-            }
+            const ShowAttributes step(child, "SkeletonAnimation", mPath);
             int playback = -1;
-            std::sscanf(mode.c_str(), "%d", &playback);
+            if (!step.require("time") || !step.require("anim") || !step.require("mode") ||
+                step.number("time", time) != ShowAttributes::READ ||
+                step.integer("mode", playback) != ShowAttributes::READ)
+                continue;
             if (playback < static_cast<int>(Torvane::APM_ONCE) || playback > static_cast<int>(Torvane::APM_PINGPONG)) {
-                Torvane::Logger::printf("PuppetShow", Torvane::Logger::SEVERITY_ERROR,
-                                        "%s: SkeletonAnimation of %s has unknown mode \"%s\"; skipped\n",
-                                        mPath.c_str(), elementName.c_str(), mode.c_str());
+                step.refuse("mode", "is no playback mode");
                 continue;
             }
+            // -1 plays endlessly.
             int loops = -1;
-            std::string loopText;
-            if (attribute(child, "loops", loopText)) {
-                loops = 0;
-                std::sscanf(loopText.c_str(), "%d", &loops);
+            if (step.integer("loops", loops) == ShowAttributes::READ && loops < -1) {
+                step.refuse("loops", "is below -1");
+                continue;
             }
-            cueTrack->addAnimationEvent(number(time), anim, static_cast<Torvane::AnimationPlaybackMode>(playback),
+            cueTrack->addAnimationEvent(time, step.text("anim"), static_cast<Torvane::AnimationPlaybackMode>(playback),
                                         loops);
         } else if (Torvane::XML::isElement(child, "Movement")) {
-            std::string start;
-            std::string end;
-            std::string duration;
-            if (!attribute(child, "time", time) || !attribute(child, "startPos", start) ||
-                !attribute(child, "endPos", end) || !attribute(child, "duration", duration)) {
-                Torvane::Logger::printf("PuppetShow", Torvane::Logger::SEVERITY_ERROR,
-                                        "%s: Movement of %s lacks an attribute; skipped\n", mPath.c_str(),
-                                        elementName.c_str());
+            const ShowAttributes step(child, "Movement", mPath);
+            float duration = 0.0f;
+            Torvane::Vector2 a;
+            Torvane::Vector2 b;
+            if (!step.require("time") || !step.require("startPos") || !step.require("endPos") ||
+                !step.require("duration") || step.number("time", time) != ShowAttributes::READ ||
+                step.number("duration", duration) != ShowAttributes::READ ||
+                step.vector("startPos", a) != ShowAttributes::READ || step.vector("endPos", b) != ShowAttributes::READ)
                 continue;
-            }
-            const float from = number(time);
-            const float to = from + number(duration);
+            const float from = time;
+            const float to = from + duration;
             // The path's curves need strictly increasing keys.
             if (!(to > from) || (moved && !(from > lastKey))) {
                 Torvane::Logger::printf("PuppetShow", Torvane::Logger::SEVERITY_ERROR,
@@ -161,8 +126,6 @@ void ParallaxPuppetShow::_readElementAnimation(xmlNode* node)
                                         mPath.c_str(), elementName.c_str(), static_cast<double>(from));
                 continue;
             }
-            const Torvane::Vector2 a = vector(start);
-            const Torvane::Vector2 b = vector(end);
             pathX->addCurveKey(key(from, a.x));
             pathX->addCurveKey(key(to, b.x));
             pathY->addCurveKey(key(from, a.y));

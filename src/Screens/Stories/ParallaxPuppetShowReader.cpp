@@ -1,6 +1,8 @@
 // Reading a cut-scene script into the player's records.
 #include "Screens/Stories/ParallaxPuppetShow.h"
 
+#include "Screens/Stories/ShowAttributes.h"
+
 #include "Animation/Animation.h"
 #include "Animation/AnimationManager.h"
 #include "Animation/NumericAnimationTrack.h"
@@ -15,71 +17,11 @@
 #include "Utilities/Logger.h"
 #include "Utilities/StringHelper.h"
 
-#include <cstdio>
-
 namespace Rururuvo {
 
 namespace {
 
 const float kDegreesToRadians = 0.017453292f;
-
-// Attribute readers: false when the attribute is absent. Unreadable text
-// reads as 0, as scanf leaves a zeroed value untouched.
-bool readFloat(xmlNode* node, const char* name, float& value)
-{
-    std::string text;
-    if (!Torvane::XML::readAttribute(node, name, text))
-        return false;
-    value = 0.0f;
-    std::sscanf(text.c_str(), "%f", &value);
-    return true;
-}
-
-bool readInt(xmlNode* node, const char* name, int& value)
-{
-    std::string text;
-    if (!Torvane::XML::readAttribute(node, name, text))
-        return false;
-    value = 0;
-    std::sscanf(text.c_str(), "%d", &value);
-    return true;
-}
-
-bool readVector(xmlNode* node, const char* name, Torvane::Vector2& value)
-{
-    std::string text;
-    if (!Torvane::XML::readAttribute(node, name, text))
-        return false;
-    float x = 0.0f;
-    float y = 0.0f;
-    std::sscanf(text.c_str(), "%f %f", &x, &y);
-    value = Torvane::Vector2(x, y);
-    return true;
-}
-
-bool has(xmlNode* node, const char* name)
-{
-    std::string ignored;
-    return Torvane::XML::readAttribute(node, name, ignored);
-}
-
-// Entries lacking a required attribute are skipped: the format has no
-// defaults for them, and a half-read entry would act on zeros.
-bool required(xmlNode* node, const char* attribute, const char* what, const std::string& path)
-{
-    if (has(node, attribute))
-        return true;
-    Torvane::Logger::printf("PuppetShow", Torvane::Logger::SEVERITY_ERROR, "%s: %s without \"%s\" skipped\n",
-                            path.c_str(), what, attribute);
-    return false;
-}
-
-std::string text(xmlNode* node, const char* name)
-{
-    std::string value;
-    Torvane::XML::readAttribute(node, name, value);
-    return value;
-}
 
 } // namespace
 
@@ -160,53 +102,54 @@ void ParallaxPuppetShow::_readScene(xmlNode* child)
     } else if (Torvane::XML::isElement(child, "CameraCurves")) {
         _readCameraCurves(child);
     } else if (Torvane::XML::isElement(child, "Duration")) {
-        if (!required(child, "value", "Duration", mPath))
-            return;
-        readFloat(child, "value", mDuration);
+        const ShowAttributes duration(child, "Duration", mPath);
+        if (duration.require("value"))
+            duration.number("value", mDuration);
     }
 }
 
-void ParallaxPuppetShow::_readCamera(xmlNode* camera)
+void ParallaxPuppetShow::_readCamera(xmlNode* node)
 {
-    if (!required(camera, "pos", "Camera", mPath))
-        return;
-    const Torvane::Vector2& screen = Torvane::ScreenCoord::sScreenSize;
+    const ShowAttributes camera(node, "Camera", mPath);
     Torvane::Vector2 pos;
-    readVector(camera, "pos", pos);
+    if (!camera.require("pos") || camera.vector("pos", pos) != ShowAttributes::READ)
+        return;
     mCamera.setPosition(pos);
+    // The camera shows a positive area: its projection divides by its size.
+    const Torvane::Vector2& screen = Torvane::ScreenCoord::sScreenSize;
     Torvane::Vector2 size;
     float length = 0.0f;
-    if (readVector(camera, "size", size))
-        mCamera.setSize(size);
-    else if (readFloat(camera, "height", length))
-        mCamera.setSize(Torvane::Vector2(length * screen.x / screen.y, length));
-    else if (readFloat(camera, "width", length))
+    if (camera.has("size")) {
+        if (camera.vectorAbove("size", 0.0f, size) == ShowAttributes::READ)
+            mCamera.setSize(size);
+    } else if (camera.has("height")) {
+        if (camera.numberAbove("height", 0.0f, length) == ShowAttributes::READ)
+            mCamera.setSize(Torvane::Vector2(length * screen.x / screen.y, length));
+    } else if (camera.numberAbove("width", 0.0f, length) == ShowAttributes::READ) {
         mCamera.setSize(Torvane::Vector2(length, length * screen.y / screen.x));
+    }
     mCameraCurveHeight = mCamera.getSize().y;
 }
 
 void ParallaxPuppetShow::_readCameraCurves(xmlNode* curves)
 {
-    if (!required(curves, "pos_x", "CameraCurves", mPath))
-        return;
-    if (!required(curves, "pos_y", "CameraCurves", mPath))
-        return;
-    if (!required(curves, "height", "CameraCurves", mPath))
+    const ShowAttributes attributes(curves, "CameraCurves", mPath);
+    if (!attributes.require("pos_x") || !attributes.require("pos_y") || !attributes.require("height"))
         return;
     delete mCameraAnimations;
     mCameraAnimations = new Torvane::AnimationManager();
     Torvane::Animation* camera = mCameraAnimations->createAnimation("CAMERA");
-    const char* const attributes[] = {"pos_x", "pos_y", "height"};
+    const char* const names[] = {"pos_x", "pos_y", "height"};
     float* const targets[] = {&mCameraCurvePos.x, &mCameraCurvePos.y, &mCameraCurveHeight};
     for (int k = 0; k < 3; ++k) {
         auto* track = new Torvane::NumericAnimationTrack();
         track->setTarget(targets[k]);
-        track->loadCurve(text(curves, attributes[k]));
+        track->loadCurve(attributes.text(names[k]));
         // A track without its curve has no length to give; the camera then
         // never gets one and the show stays loading, as for curves that never arrive.
         if (!track->getCurve()) {
             Torvane::Logger::printf("PuppetShow", Torvane::Logger::SEVERITY_ERROR, "%s: camera curve %s missing\n",
-                                    mPath.c_str(), text(curves, attributes[k]).c_str());
+                                    mPath.c_str(), attributes.text(names[k]).c_str());
             delete track;
             continue;
         }
@@ -216,47 +159,46 @@ void ParallaxPuppetShow::_readCameraCurves(xmlNode* curves)
 
 void ParallaxPuppetShow::_readElement(xmlNode* node)
 {
-    if (!required(node, "type", "Element", mPath))
-        return;
-    if (!required(node, "name", "Element", mPath))
-        return;
-    if (!required(node, "pos", "Element", mPath))
+    const ShowAttributes attributes(node, "Element", mPath);
+    if (!attributes.require("type") || !attributes.require("name") || !attributes.require("pos"))
         return;
     ShowElement element;
-    element.type = _stringToElementType(text(node, "type"));
-    const std::string name = text(node, "name");
+    element.type = _stringToElementType(attributes.text("type"));
+    const std::string name = attributes.text("name");
     Torvane::Vector2 pos;
-    readVector(node, "pos", pos);
+    if (attributes.vector("pos", pos) != ShowAttributes::READ)
+        return;
+    // A refused optional number leaves its default.
     float angle = 0.0f;
-    readFloat(node, "angle", angle);
+    attributes.number("angle", angle);
     angle *= kDegreesToRadians;
     Torvane::Vector2 scale(1.0f, 1.0f);
-    readVector(node, "scale", scale);
-    readFloat(node, "depth", element.depth);
-    readInt(node, "layer_bias", element.layerBias);
+    attributes.vector("scale", scale);
+    attributes.number("depth", element.depth);
+    attributes.integer("layer_bias", element.layerBias);
 
     if (element.type == ET_SKELETON) {
-        if (!required(node, "skeletonFile", "skeleton Element", mPath))
+        if (!attributes.require("skeletonFile"))
             return;
         mElements.emplace(name, element);
         ++mPendingLoads;
         Torvane::Skeleton::loadSkeletonWithCallback(
-            text(node, "skeletonFile"),
+            attributes.text("skeletonFile"),
             Torvane::SharedPtr<Torvane::Callback>(
                 new Torvane::MemberCallback<ParallaxPuppetShow>(this, &ParallaxPuppetShow::_skeletonLoaded)),
             pos, angle, scale, name);
         return;
     }
-    std::string path;
-    if (Torvane::XML::readAttribute(node, "spriteFile", path)) {
+    if (attributes.has("spriteFile")) {
         auto* sprite = new Torvane::Sprite(name, pos, angle, Torvane::Vector2(scale.x, -scale.y), 0);
-        sprite->loadFromXML(path, Torvane::SharedPtr<Torvane::Callback>());
+        sprite->loadFromXML(attributes.text("spriteFile"), Torvane::SharedPtr<Torvane::Callback>());
         element.node = sprite;
-    } else if (Torvane::XML::readAttribute(node, "spriteImage", path)) {
+    } else if (attributes.has("spriteImage")) {
         Torvane::SharedPtr<Torvane::Texture> texture = Torvane::TextureManager::getManager()->getTexture(
-            path, Torvane::SharedPtr<Torvane::Callback>(), Torvane::FileManager::PP_PLATFORM_TAGS_FIRST, false);
+            attributes.text("spriteImage"), Torvane::SharedPtr<Torvane::Callback>(),
+            Torvane::FileManager::PP_PLATFORM_TAGS_FIRST, false);
         Torvane::Vector2 size;
-        if (!readVector(node, "size", size) && texture)
+        if (attributes.vector("size", size) != ShowAttributes::READ && texture)
             size = Torvane::Vector2(static_cast<float>(texture->width_), -static_cast<float>(texture->height_));
         auto* sprite = new Torvane::Sprite(name, texture, pos, size, angle, "IDLE", 0);
         sprite->setLocalScale(scale);
@@ -286,58 +228,60 @@ void ParallaxPuppetShow::_skeletonLoaded(void* params)
 
 void ParallaxPuppetShow::_readCameraMove(xmlNode* node)
 {
-    if (!required(node, "time", "CameraMove", mPath))
-        return;
-    if (!required(node, "startPos", "CameraMove", mPath))
-        return;
-    if (!required(node, "duration", "CameraMove", mPath))
+    const ShowAttributes attributes(node, "CameraMove", mPath);
+    if (!attributes.require("time") || !attributes.require("startPos") || !attributes.require("duration"))
         return;
     float time = 0.0f;
-    readFloat(node, "time", time);
     CameraMove move;
-    readVector(node, "startPos", move.startPos);
+    if (attributes.number("time", time) != ShowAttributes::READ ||
+        attributes.vector("startPos", move.startPos) != ShowAttributes::READ ||
+        attributes.number("duration", move.duration) != ShowAttributes::READ)
+        return;
     move.endPos = move.startPos;
-    readVector(node, "endPos", move.endPos);
-    readFloat(node, "startWidth", move.startWidth);
-    readFloat(node, "endWidth", move.endWidth);
-    readFloat(node, "duration", move.duration);
+    attributes.vector("endPos", move.endPos);
+    // A width is -1 (keep the camera's) or a positive width to show.
+    for (auto [name, width] : {std::pair<const char*, float*>{"startWidth", &move.startWidth},
+                               std::pair<const char*, float*>{"endWidth", &move.endWidth}}) {
+        float read = -1.0f;
+        if (attributes.number(name, read) != ShowAttributes::READ)
+            continue;
+        if (read == -1.0f || read > 0.0f)
+            *width = read;
+        else
+            attributes.refuse(name, "is neither -1 nor a width");
+    }
     mCameraMoves.emplace(time, move);
 }
 
 void ParallaxPuppetShow::_readTransition(xmlNode* node)
 {
-    if (!required(node, "time", "Transition", mPath))
-        return;
-    if (!required(node, "type", "Transition", mPath))
-        return;
-    if (!required(node, "duration", "Transition", mPath))
+    const ShowAttributes attributes(node, "Transition", mPath);
+    if (!attributes.require("time") || !attributes.require("type") || !attributes.require("duration"))
         return;
     float time = 0.0f;
-    readFloat(node, "time", time);
     TransitionData transition;
-    transition.type = _stringToTransitionType(text(node, "type"));
-    readFloat(node, "duration", transition.duration);
+    if (attributes.number("time", time) != ShowAttributes::READ ||
+        attributes.number("duration", transition.duration) != ShowAttributes::READ)
+        return;
+    transition.type = _stringToTransitionType(attributes.text("type"));
     Torvane::XML::parsePropertyList(node, transition.properties);
     mTransitions.emplace(time, transition);
 }
 
 void ParallaxPuppetShow::_readCue(xmlNode* node, bool colour)
 {
-    if (!required(node, "time", "Cue", mPath))
-        return;
-    if (!required(node, "element", "Cue", mPath))
+    const ShowAttributes attributes(node, "Cue", mPath);
+    if (!attributes.require("time") || !attributes.require("element") ||
+        !attributes.require(colour ? "color" : "name"))
         return;
     float time = 0.0f;
-    readFloat(node, "time", time);
+    if (attributes.number("time", time) != ShowAttributes::READ)
+        return;
     if (colour) {
-        if (!required(node, "color", "Cue", mPath))
-            return;
-        const Torvane::Color color = Torvane::Color::parseColorFromString(text(node, "color"));
-        mColorCues.emplace(time, ColorCue{text(node, "element"), color});
+        const Torvane::Color color = Torvane::Color::parseColorFromString(attributes.text("color"));
+        mColorCues.emplace(time, ColorCue{attributes.text("element"), color});
     } else {
-        if (!required(node, "name", "Cue", mPath))
-            return;
-        mAnimationCues.emplace(time, AnimationCue{text(node, "element"), text(node, "name")});
+        mAnimationCues.emplace(time, AnimationCue{attributes.text("element"), attributes.text("name")});
     }
 }
 

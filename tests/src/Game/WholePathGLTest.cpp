@@ -17,6 +17,7 @@
 #include "support/PictureCheck.h"
 
 #include "Animation/SkeletalAnimation/CharacterManager.h"
+#include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Database/DatabaseManager.h"
 #include "Fluids/Fluids.h"
 #include "Game/GameSettings.h"
@@ -820,6 +821,15 @@ TEST_F(WholePathGLTest, EveryPacksFirstLevelStartsByItsRoute)
             return "";
         };
     };
+    const Seen tolvekChooser = [](Torvane::GameScreen& screen) -> std::string {
+        auto* levels = dynamic_cast<Screen_LevelSelect*>(&screen);
+        if (!levels || GameSettings::currentStoryline != RururuvoConstants::ST_TOLVEK)
+            return "not the second storyline's chooser";
+        Torvane::SkeletonActor* tolvek = levels->mCharacter;
+        if (!tolvek || !tolvek->isLoaded() || !tolvek->getSkeleton())
+            return "the chooser has no character";
+        return tolvek->getCurrentAnimationName().empty() ? "the character does not idle" : "";
+    };
     walk({
         {"LP_ONE", {packs, to(ST_WorldSelect), page(0), to(ST_PuppetShow), skip, to(ST_WaterTest)}, ST_WaterTest,
          plays("LP_ONE", "LN_FIRST_DIG")},
@@ -836,6 +846,13 @@ TEST_F(WholePathGLTest, EveryPacksFirstLevelStartsByItsRoute)
         {"LP_TOLVEK_ONE",
          {chooser("LP_TOLVEK_ONE"), to(ST_LevelSelect), firstLevel, to(ST_PuppetShow), skip, to(ST_WaterTest)},
          ST_WaterTest, plays("LP_TOLVEK_ONE", "LN_GREEN_START")},
+        // The storyline's own chooser with its own character, by the address
+        // and back from a level through the pause overlay.
+        {"LP_TOLVEK_ONE's chooser", {chooser("LP_TOLVEK_ONE"), to(ST_LevelSelect)}, ST_LevelSelect, tolvekChooser},
+        {"LP_TOLVEK_ONE's chooser from the pause overlay",
+         {chooser("LP_TOLVEK_ONE"), to(ST_LevelSelect), firstLevel, to(ST_WaterTest), {Step::Back},
+          to(ST_MenuOverlay), tapOn(Screen_MenuOverlay::W_LEAVE), to(ST_LevelSelect)},
+         ST_LevelSelect, tolvekChooser},
         {"LP_LOST_ONE", {chooser("LP_LOST_ONE"), to(ST_LevelSelect), firstLevel, to(ST_WaterTest)}, ST_WaterTest,
          plays("LP_LOST_ONE", "LN_COLD_SNAP")},
         {"LP_MYSTERY",

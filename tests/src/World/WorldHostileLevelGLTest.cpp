@@ -343,4 +343,62 @@ TEST_F(WorldHostileLevelGLTest, UnusableNumbersAreRefusedWithTheDefaultKept)
     expectSettled(Outcome::Plays);
 }
 
+// A cell is two plain decimal numbers. Anything else, or a cell whose centre
+// lies beyond any level position, is refused by name and the location falls
+// back to the origin, as an AbsoluteLocation out of range does; a region with
+// such a corner is skipped.
+TEST_F(WorldHostileLevelGLTest, GridLocationsAreReadStrictlyAndBounded)
+{
+    const struct {
+        const char* value;
+        int column; // -1: refused
+        int row;
+    } cells[] = {
+        {"12,20", 12, 20}, {" 12 , 20 ", 12, 20}, {"-0,3", 0, 3},
+        {"99999999999,3", -1, 0}, {"2147483647,0", -1, 0}, {"-2147483648,-2147483648", -1, 0},
+        {"0x10,3", -1, 0}, {"010,3", -1, 0}, {"08,3", -1, 0}, {"+5,6", -1, 0},
+        {"1,2,3", -1, 0}, {"nan,inf", -1, 0}, {"5", -1, 0}, {"", -1, 0}, {"5,", -1, 0}, {"5;6", -1, 0},
+        {"5,6x", -1, 0}, {"5 6", -1, 0},
+    };
+    for (const auto& c : cells) {
+        SCOPED_TRACE(std::string("GridLocation \"") + c.value + "\"");
+        serveLevel(levelFile(drain() + object("probe", std::string("<GridLocation value=\"") + c.value + "\"/>",
+                                              file("rock_plate.hs"))));
+        const std::string log = loadAndPlay();
+        expectSettled(Outcome::Plays);
+        InteractiveObject* probe = nullptr;
+        for (InteractiveObject* o : world->mObjects)
+            if (std::string(o->getName()) == "probe")
+                probe = o;
+        ASSERT_NE(probe, nullptr);
+        const std::string error = std::string("/Levels/hostile.xml: GridLocation \"") + c.value +
+                                  "\" is no cell \"column,row\" in range; (0, 0) used";
+        if (c.column < 0) {
+            EXPECT_NE(log.find(error), std::string::npos) << log;
+            EXPECT_EQ(probe->getWorldPosition(), Torvane::Vector2(0.0f, 0.0f));
+        } else {
+            EXPECT_EQ(log.find("GridLocation"), std::string::npos) << log;
+            const Torvane::Vector2 centre = world->mGrid->getCellPos(Rururuvo::GridCell(c.column, c.row));
+            EXPECT_NEAR(probe->getWorldPosition().x, centre.x, 1e-4f);
+            EXPECT_NEAR(probe->getWorldPosition().y, centre.y, 1e-4f);
+        }
+    }
+
+    const auto region = [](const char* topLeft, const char* bottomRight) {
+        return std::string("<Region tlCell=\"") + topLeft + "\" brCell=\"" + bottomRight + "\"><Properties>" +
+               property("InitialVelocity", "0 1") + "</Properties></Region>";
+    };
+    serveLevel(levelFile(drain() + region("2,2", "6,6") + region("1,2,3", "6,6") + region("2,2", "0x6,6") +
+                         region("2,2", "99999999,6")));
+    const std::string log = loadAndPlay();
+    expectSettled(Outcome::Plays);
+    EXPECT_EQ(world->mRegions.size(), 1u);
+    for (const char* refused : {"Region tlCell \"1,2,3\"", "Region brCell \"0x6,6\"", "Region brCell \"99999999,6\""})
+        EXPECT_NE(log.find(std::string("/Levels/hostile.xml: ") + refused + " is no cell \"column,row\" in range; "
+                                                                            "region skipped"),
+                  std::string::npos)
+            << refused << "\n"
+            << log;
+}
+
 } // namespace

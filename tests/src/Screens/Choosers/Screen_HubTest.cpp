@@ -336,6 +336,26 @@ TEST_F(HubTest, CounterNamesAreAFixedList)
     }
 }
 
+// A title plate shows the words its picture's name keys in the text table;
+// a row downloaded content adds with a picture of its own, whose name keys
+// nothing, shows that picture without the raw key over it.
+TEST_F(HubTest, TitlesShowTheirTextOrTheirOwnPictureAlone)
+{
+    database({}, 0, 3,
+             "INSERT INTO HubInfo (ID, Storyline, TitleTexture, TextButton) VALUES "
+             "(1, 0, 'hub_title_pobble.png', 'HUB_PLAY'), (6, -1, 'hub_title_downloaded.png', 'HUB_PLAY');");
+    Torvane::TextManager::mDictionary[Torvane::TextManager::mCurrentLanguage]["HUB_TITLE_POBBLE"] = "POBBLE";
+    Screen_Hub* screen = hub();
+    ASSERT_NE(screen, nullptr);
+    Torvane::Widget_Label* known = label(screen, Screen_Hub::WN_TITLE + 1);
+    Torvane::Widget_Label* downloaded = label(screen, Screen_Hub::WN_TITLE + 6);
+    ASSERT_NE(known, nullptr);
+    ASSERT_NE(downloaded, nullptr);
+    EXPECT_EQ(known->mText, "POBBLE");
+    EXPECT_EQ(downloaded->mText, "");
+    EXPECT_TRUE(downloaded->mBGTexture);
+}
+
 TEST_F(HubTest, OtherStorylinesWaitForTheFirstPobbleStar)
 {
     database({{1, 0, "A", "", "", "", "", "", "", "", ""}, {2, 1, "A", "", "", "", "", "", "", "", ""},

@@ -1,13 +1,17 @@
 #include "support/ScreenGLFixture.h"
 #include "support/ShippedContentFixture.h"
 #include "support/DrawnInsideBox.h"
+#include "support/LogLines.h"
 #include "support/MemoryFiles.h"
 
 #include "Torvane/Graphics/TextureTestSupport.h"
 #include "support/HeadlessGL.h"
 
+#include "Animation/SkeletalAnimation/Skeleton.h"
+#include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
+#include "Game/RururuvoConstants.h"
 #include "Graphics/FontManager.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
@@ -71,6 +75,37 @@ TEST_F(LevelSelectGLTest, TheFirstPackDrawsFromShippedContentOnly)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_GT(ShippedContent::distinctColours(gl(), 8), 50u) << "backdrop, buttons, character and texts";
     gl().savePNG("level_select_lp_one.png");
+}
+
+// The address of a pack of the second storyline opens that storyline's
+// chooser whatever storyline was current: its layout and its own character,
+// loaded from the shipped rig and idling, with no error logged.
+TEST_F(LevelSelectGLTest, ATolvekPackShowsTheTolvekCharacter)
+{
+    Rururuvo::GameSettings::currentStoryline = RururuvoConstants::ST_POBBLE;
+    const std::filesystem::path logFile =
+        std::filesystem::temp_directory_path() / ("level_select_tolvek_" + std::to_string(getpid()) + ".log");
+    TestSupport::StderrCapture capture(logFile);
+    Torvane::PropertyList keys;
+    keys.setValueForKey("PackName", Torvane::Property("LP_TOLVEK_ONE"));
+    auto* screen = open<Rururuvo::Screen_LevelSelect>(Rururuvo::ST_LevelSelect, keys);
+    const std::string log = capture.release();
+    std::filesystem::remove(logFile);
+    ASSERT_NE(screen, nullptr);
+    for (const std::string& line : TestSupport::badLines(log))
+        ADD_FAILURE() << "logged: " << line;
+    EXPECT_EQ(Rururuvo::GameSettings::currentStoryline, RururuvoConstants::ST_TOLVEK);
+
+    Torvane::SkeletonActor* tolvek = screen->mCharacter;
+    ASSERT_NE(tolvek, nullptr);
+    ASSERT_TRUE(tolvek->isLoaded());
+    ASSERT_NE(tolvek->getSkeleton(), nullptr);
+    EXPECT_STREQ(tolvek->getSkeleton()->getName(), "TOLVEK_LS");
+    const std::string idle = tolvek->getCurrentAnimationName();
+    EXPECT_TRUE(idle == "IdleSway" || idle == "IdleHungry") << idle;
+
+    drawAndSave(screen, "level_select_lp_tolvek_one.png");
+    Rururuvo::GameSettings::currentStoryline = RururuvoConstants::ST_POBBLE;
 }
 
 TEST_F(LevelSelectGLTest, TilesKeepTheirNumbersStarsAndLocksInside)

@@ -10,10 +10,13 @@
 #include "SceneGraph/DrawableNode.h"
 #include "Sound/SoundEffectInstance.h"
 #include "Utilities/Logger.h"
+#include "support/LogLines.h"
 #include "support/MemoryFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -176,6 +179,119 @@ TEST_F(ParallaxPuppetShowTest, LayersComeFromDepthsAboveTheLowestWholeOffset)
 
     auto positive = load("<Elements>" + sprite("a", "depth=\"0.25\"") + "</Elements>");
     EXPECT_EQ(positive->mElements.find("a")->second.node->getLayer(), 25);
+}
+
+// Numbers a hostile script may carry: each is refused by name, leaving the
+// attribute's default or skipping the entry it is required by, and the show
+// still loads with whole layers. "-1e39" overflows a float to -inf, which
+// used to reach the float-to-int layer conversion.
+TEST_F(ParallaxPuppetShowTest, NumbersOutOfRangeAreRefusedByName)
+{
+    using Show = ParallaxPuppetShow;
+    struct Case {
+        const char* entry;
+        const char* attribute;
+        // The script with the bad value in place of "@".
+        std::string body;
+        std::function<bool(const Show&)> kept;
+        // Whole numbers read only their leading digits: "1e39" reads as 1.
+        std::vector<const char*> values = {"-1e39", "1e39", "inf", "-nan", "2e6", "-3000000000"};
+    };
+    const auto element = [](const Show& s) -> const Show::ShowElement* {
+        auto it = s.mElements.find("a");
+        return it == s.mElements.end() ? nullptr : &it->second;
+    };
+    const auto movedTo = [](const Show& s, float x) {
+        auto it = s.mElements.find("a");
+        Torvane::Animation* walk = it->second.animations ? it->second.animations->getAnimation("walk") : nullptr;
+        return walk && walk->getLength() == x;
+    };
+    const std::string walk = "<Choreography><ElementAnimation name=\"walk\" element=\"a\">";
+    const std::string firstStep = "<Movement time=\"0\" startPos=\"0 0\" endPos=\"1 0\" duration=\"1\"/>";
+    const Case cases[] = {
+        {"Element", "depth", "<Elements>" + sprite("a", "depth=\"@\"") + "</Elements>",
+         [&](const Show& s) { return element(s) && element(s)->depth == 0.0f && element(s)->node->getLayer() == 0; }},
+        {"Element", "layer_bias", "<Elements>" + sprite("a", "layer_bias=\"@\"") + "</Elements>",
+         [&](const Show& s) { return element(s) && element(s)->layerBias == 0; },
+         {"2000000", "-3000000000", "99999999999999999999"}},
+        {"Element", "angle", "<Elements>" + sprite("a", "angle=\"@\"") + "</Elements>",
+         [&](const Show& s) { return element(s) && element(s)->node->getLocalAngle() == 0.0f; }},
+        {"Element", "scale", "<Elements>" + sprite("a", "scale=\"2 @\"") + "</Elements>",
+         [&](const Show& s) { return element(s) && element(s)->node->getLocalScale() == Torvane::Vector2(1, -1); }},
+        {"Element", "pos",
+         "<Elements><Element type=\"sprite\" name=\"a\" pos=\"@ 0\" spriteFile=\"/Sprites/none.sprite\"/></Elements>",
+         [&](const Show& s) { return element(s) == nullptr; }},
+        {"Element", "size",
+         "<Elements><Element type=\"sprite\" name=\"a\" pos=\"0 0\" spriteImage=\"/Textures/none.png\" "
+         "size=\"@ 4\"/></Elements>",
+         [&](const Show& s) { return element(s) && element(s)->node; }},
+        {"Camera", "pos", "<Scene><Camera pos=\"@ 1\" height=\"960\"/></Scene>",
+         [](const Show& s) { return s.mCamera.getPosition() == Torvane::Vector2(0, 0); }},
+        {"Camera", "size", "<Scene><Camera pos=\"1 1\" size=\"100 @\"/></Scene>",
+         [](const Show& s) { return s.mCamera.getSize() == Torvane::Vector2(320, 480); }},
+        {"Camera", "height", "<Scene><Camera pos=\"1 1\" height=\"@\"/></Scene>",
+         [](const Show& s) { return s.mCamera.getSize() == Torvane::Vector2(320, 480); }},
+        {"Camera", "width", "<Scene><Camera pos=\"1 1\" width=\"@\"/></Scene>",
+         [](const Show& s) { return s.mCameraCurveHeight == 480.0f; }},
+        {"Duration", "value", "<Scene><Duration value=\"@\"/></Scene>",
+         [](const Show& s) { return s.mDuration == -1.0f; }},
+        {"CameraMove", "time", "<CameraMoves><CameraMove time=\"@\" startPos=\"0 0\" duration=\"1\"/></CameraMoves>",
+         [](const Show& s) { return s.mCameraMoves.empty(); }},
+        {"CameraMove", "duration",
+         "<CameraMoves><CameraMove time=\"1\" startPos=\"0 0\" duration=\"@\"/></CameraMoves>",
+         [](const Show& s) { return s.mCameraMoves.empty(); }},
+        {"CameraMove", "endPos",
+         "<CameraMoves><CameraMove time=\"1\" startPos=\"3 4\" endPos=\"0 @\" duration=\"1\"/></CameraMoves>",
+         [](const Show& s) { return s.mCameraMoves.begin()->second.endPos == Torvane::Vector2(3, 4); }},
+        {"CameraMove", "endWidth",
+         "<CameraMoves><CameraMove time=\"1\" startPos=\"0 0\" endWidth=\"@\" duration=\"1\"/></CameraMoves>",
+         [](const Show& s) { return s.mCameraMoves.begin()->second.endWidth == -1.0f; }},
+        {"Transition", "duration",
+         "<Transitions><Transition time=\"1\" type=\"fade\" duration=\"@\"/></Transitions>",
+         [](const Show& s) { return s.mTransitions.empty(); }},
+        {"Cue", "time", "<AnimationCues><Cue time=\"@\" element=\"a\" name=\"x\"/></AnimationCues>",
+         [](const Show& s) { return s.mAnimationCues.empty(); }},
+        {"Cue", "time", "<ColorCues><Cue time=\"@\" element=\"a\" color=\"1 2 3\"/></ColorCues>",
+         [](const Show& s) { return s.mColorCues.empty(); }},
+        {"Movement", "endPos",
+         "<Elements>" + sprite("a") + "</Elements>" + walk + firstStep +
+             "<Movement time=\"2\" startPos=\"0 0\" endPos=\"@ 0\" duration=\"1\"/></ElementAnimation></Choreography>",
+         [&](const Show& s) { return movedTo(s, 1.0f); }},
+        {"Movement", "duration",
+         "<Elements>" + sprite("a") + "</Elements>" + walk + firstStep +
+             "<Movement time=\"2\" startPos=\"0 0\" endPos=\"1 0\" duration=\"@\"/></ElementAnimation></Choreography>",
+         [&](const Show& s) { return movedTo(s, 1.0f); }},
+        {"SpriteAnimation", "time",
+         "<Elements>" + sprite("a") + "</Elements>" + walk + firstStep +
+             "<SpriteAnimation time=\"@\" anim=\"x\" loop=\"true\"/></ElementAnimation></Choreography>",
+         [&](const Show& s) { return movedTo(s, 1.0f); }},
+    };
+    for (const Case& c : cases) {
+        for (const char* value : c.values) {
+            std::string body = c.body;
+            body.replace(body.find('@'), 1, value);
+            SCOPED_TRACE(std::string(c.entry) + " " + c.attribute + "=" + value);
+            Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
+            const std::filesystem::path logFile = std::filesystem::temp_directory_path() / "puppet_show_numbers.log";
+            TestSupport::StderrCapture capture(logFile);
+            auto show = load(body);
+            const std::string log = capture.release();
+            std::filesystem::remove(logFile);
+            Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_FATAL;
+            const size_t line = log.find(std::string("/PuppetShows/t.ps: ") + c.entry + " \"" + c.attribute + "\" value \"");
+            EXPECT_NE(line, std::string::npos) << log;
+            if (line != std::string::npos) {
+                EXPECT_NE(log.substr(line, log.find('\n', line) - line).find(value), std::string::npos) << log;
+            }
+            EXPECT_TRUE(c.kept(*show));
+            EXPECT_TRUE(show->mLoaded);
+            for (const auto& [name, e] : show->mElements) {
+                if (e.node) {
+                    EXPECT_LT(std::abs(e.node->getLayer()), 1000) << name;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(ParallaxPuppetShowTest, CuesFireOnceInTheWindowThatCoversThem)
