@@ -335,7 +335,7 @@ void Screen_Collectibles::_layOutPage()
 void Screen_Collectibles::_layOutStarCounter()
 {
     const std::string condition = std::string(kBothBonusPacks) + " AND IgnoreInStarCount =0";
-    const int stars = Torvane::DatabaseManager::sumColAsInt("Stars", "LevelInfo", condition);
+    const int stars = GameSettings::sumLevelStars(condition);
     const int count = Torvane::DatabaseManager::numResults("PackName", "LevelInfo", condition);
     auto* counter = dynamic_cast<Widget_Label*>(mWidgetMgr->getWidget(STAR_COUNTER));
     if (!counter)
