@@ -147,8 +147,11 @@ TEST_F(GameSettingsProgressTest, DamagedStarRowsCountWithinTheirRange)
         ASSERT_TRUE(row.next());
         EXPECT_EQ(GameSettings::countedStars(row.getLongAtIndex(0)), c.counted);
 
+        // The first locked pack whose threshold is met: B, else the
+        // levelless pack that asks for none.
         int packId = -7;
-        EXPECT_EQ(GameSettings::canUnlockNextLevelPack(packId, 0), c.counted >= 3);
+        EXPECT_TRUE(GameSettings::canUnlockNextLevelPack(packId, 0));
+        EXPECT_EQ(packId, c.counted >= 3 ? 2 : 5);
         int packIndex = -7;
         EXPECT_EQ(GameSettings::unlockNextLevelPack(packIndex), c.counted >= 3);
         EXPECT_EQ(unlocked("LevelPackInfo", "PackName='B'"), c.counted >= 3);
