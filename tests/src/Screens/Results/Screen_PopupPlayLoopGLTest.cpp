@@ -354,7 +354,7 @@ TEST_F(PopupPlayLoopTest, ARestartedRunHasItsOwnClockAndCountsARetry)
 
     // Moving on books the level again with no restart since: the retry count
     // it set stays.
-    press(results, 1);
+    PopupPlayLoopTest::press(results, 1);
     EXPECT_GT(framesUntilUncovered(), 0);
     EXPECT_EQ(GameSettings::currentLevelName, "LN_END_B");
     EXPECT_EQ(booked("LN_END_A").timesRetried, 1);
