@@ -155,6 +155,9 @@ shot results tool --level "$PLAYED_LEVEL" --step-frames 420 --win
 # The mystery layout of the results, after the first mystery level's shows.
 shot results_mystery tool --level /Levels/hidden_cave --skip-show --skip-show --step-frames 400 --win \
     --step-frames 420
+# A level's mystery side (1-2's), entered as its filled mystery drain enters
+# it, won: the results of a mystery level played outside the mystery pack.
+shot results_mystery_side tool --level /Levels/downhill --mystery-side --win --step-frames 420
 # The level editor on a shipped level, alone on the stack as it is opened,
 # and the palette and the object editor it opens over itself.
 EDITOR=(--only-screen 8 --key "Level=/Levels/split_stream.png")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Database/DatabaseValue.h"
 #include "Game/RururuvoConstants.h"
 #include "Math/Vector2.h"
 #include "Screens/Base/ScreenTypes.h"
@@ -189,6 +190,13 @@ public:
     static bool canUnlockNextLevelPack(int& packId, int extraStars);
     static bool unlockNextLevelPack(int& packIndex);
     static bool packContainsLevels(const std::string& packName);
+    // The stars a level row stands for wherever stars are counted: 0 to 3
+    // whatever the row holds, so that a damaged or edited row can neither
+    // inflate nor shrink a total.
+    static int countedStars(int64_t stored);
+    // The counted stars of the LevelInfo rows that match the condition; every
+    // star total of the game is summed here.
+    static int sumLevelStars(const std::string& where, const Torvane::DatabaseValues& values = {});
     // Time bonus, star score, drop score, total.
     static std::vector<int> calculateScores(int playTime, int parTime, int stars, int drops);
 

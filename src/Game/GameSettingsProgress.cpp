@@ -5,6 +5,8 @@
 #include "Utilities/Logger.h"
 #include "Utilities/Utilities.h"
 
+#include <algorithm>
+
 using Torvane::DatabaseIterator;
 using Torvane::DatabaseManager;
 using Torvane::DatabaseValues;
@@ -106,9 +108,19 @@ int GameSettings::getStarCount(RururuvoConstants::StorylineType storyline)
 {
     DatabaseValues values;
     const std::string where = countedLevelsCondition(storyline, true, values);
-    // A damaged negative row must not take stars away; the sum itself stops
-    // at the int range.
-    return DatabaseManager::sumColAsInt("MAX(Stars, 0)", "LevelInfo", where, values);
+    return sumLevelStars(where, values);
+}
+
+int GameSettings::countedStars(int64_t stored)
+{
+    return static_cast<int>(std::clamp<int64_t>(stored, 0, 3));
+}
+
+int GameSettings::sumLevelStars(const std::string& where, const DatabaseValues& values)
+{
+    // The same bounds as countedStars, applied by the database row by row; a
+    // text or fractional value counts as its integer part, as a row read does.
+    return DatabaseManager::sumColAsInt("MIN(MAX(CAST(Stars AS INTEGER), 0), 3)", "LevelInfo", where, values);
 }
 
 int GameSettings::getTotalLevelCount(RururuvoConstants::StorylineType storyline, bool includeNegativeIds)

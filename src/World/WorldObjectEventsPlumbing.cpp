@@ -1,6 +1,7 @@
 #include "World/World.h"
 
 #include "Game/GameSettings.h"
+#include "Game/MysterySide.h"
 #include "Interactive/Fan.h"
 #include "Interactive/Spout.h"
 #include "Interactive/YSwitch.h"
@@ -25,9 +26,6 @@ constexpr float kPi = 3.14159265f;
 constexpr int kFrameSplash = 30;
 constexpr float kSplashQuiet = 0.5f;
 constexpr float kVacuumSoundTime = 0.25f;
-// The mystery variant of a level image sits beside it with this before the extension.
-const char* const kMysterySuffix = "__m";
-
 // The first polygon that is not the vacuum; null without one.
 const InteractiveObject::Polygon* firstSolidShape(const InteractiveObject& object)
 {
@@ -82,17 +80,13 @@ void World::_spoutStateChangeCallback(void* parameters)
 
 void World::_startMysteryLevel()
 {
-    std::string level = mLevelImagePath;
-    // Shorter paths have no name before an extension to mark.
-    if (level.size() >= 5)
-        level.insert(level.size() - 4, kMysterySuffix);
     Torvane::PropertyList properties;
-    properties.setValueForKey("Level", Torvane::Property(level));
+    properties.setValueForKey("Level", Torvane::Property(MysterySide::sideImage(mLevelImagePath)));
     properties.setValueForKey("CameraSize", Torvane::Property(Vector2(64.0f, 96.0f)));
     properties.setValueForKey("CameraPos", Torvane::Property(Vector2(0.0f, 0.0f)));
     GameSettings::currentLevelIsBonus = false;
     GameSettings::currentLevelIsSecret = false;
-    GameSettings::currentLevelName = "???";
+    GameSettings::currentLevelName = MysterySide::levelName();
     Torvane::ScreenManager::popAllScreens();
     Torvane::ScreenManager::pushScreen(ST_WaterTest, properties);
     Torvane::PropertyList fade;

@@ -13,7 +13,7 @@ TEST(ShotPlanTest, TakesItsStepsAndLeavesTheGameOptions)
 {
     std::vector<std::string> arguments = {"--user-dir", "/tmp/u",  "--screen", "7",       "--key",
                                           "Stars=3",    "--key",   "Time=1.5", "--key",   "Title=Rock 2",
-                                          "--level",    "/Levels/a", "--skip-show", "--win", "--lose-graphics", "--frames",
+                                          "--level",    "/Levels/a", "--skip-show", "--win", "--mystery-side", "--lose-graphics", "--frames",
                                           "40",         "--age",   "0",        "--step-frames", "5",
                                           "--only-screen", "8", "--key", "Level=/Levels/b.png",
                                           "--message", "49", "--key", "downloadProgress=0.4", "--download-alert", "25"};
@@ -21,7 +21,7 @@ TEST(ShotPlanTest, TakesItsStepsAndLeavesTheGameOptions)
     std::string error;
     ASSERT_TRUE(plan.parse(arguments, error)) << error;
     EXPECT_EQ(arguments, (std::vector<std::string>{"--user-dir", "/tmp/u", "--frames", "40"}));
-    ASSERT_EQ(plan.steps().size(), 8u);
+    ASSERT_EQ(plan.steps().size(), 9u);
     EXPECT_EQ(plan.steps()[0].kind, ShotPlan::Step::PushScreen);
     EXPECT_FALSE(plan.steps()[0].alone);
     EXPECT_EQ(plan.steps()[0].screenId, 7u);
@@ -36,20 +36,21 @@ TEST(ShotPlanTest, TakesItsStepsAndLeavesTheGameOptions)
     EXPECT_EQ(plan.steps()[1].level, "/Levels/a");
     EXPECT_EQ(plan.steps()[2].kind, ShotPlan::Step::SkipShow);
     EXPECT_EQ(plan.steps()[3].kind, ShotPlan::Step::WinLevel);
-    EXPECT_EQ(plan.steps()[4].kind, ShotPlan::Step::LoseGraphics);
-    EXPECT_EQ(plan.steps()[5].kind, ShotPlan::Step::PushScreen);
-    EXPECT_TRUE(plan.steps()[5].alone) << "in place of the whole stack";
-    EXPECT_EQ(plan.steps()[5].keys.getValueForKey("Level")->asString(), "/Levels/b.png");
-    EXPECT_EQ(plan.steps()[6].kind, ShotPlan::Step::SendMessage);
-    EXPECT_EQ(plan.steps()[6].number, 49);
-    ASSERT_NE(plan.steps()[6].keys.getValueForKey("downloadProgress"), nullptr);
-    EXPECT_FLOAT_EQ(plan.steps()[6].keys.getValueForKey("downloadProgress")->asFloat(), 0.4f);
-    EXPECT_EQ(plan.steps()[7].kind, ShotPlan::Step::DownloadAlert);
-    EXPECT_EQ(plan.steps()[7].number, 25);
+    EXPECT_EQ(plan.steps()[4].kind, ShotPlan::Step::MysterySide);
+    EXPECT_EQ(plan.steps()[5].kind, ShotPlan::Step::LoseGraphics);
+    EXPECT_EQ(plan.steps()[6].kind, ShotPlan::Step::PushScreen);
+    EXPECT_TRUE(plan.steps()[6].alone) << "in place of the whole stack";
+    EXPECT_EQ(plan.steps()[6].keys.getValueForKey("Level")->asString(), "/Levels/b.png");
+    EXPECT_EQ(plan.steps()[7].kind, ShotPlan::Step::SendMessage);
+    EXPECT_EQ(plan.steps()[7].number, 49);
+    ASSERT_NE(plan.steps()[7].keys.getValueForKey("downloadProgress"), nullptr);
+    EXPECT_FLOAT_EQ(plan.steps()[7].keys.getValueForKey("downloadProgress")->asFloat(), 0.4f);
+    EXPECT_EQ(plan.steps()[8].kind, ShotPlan::Step::DownloadAlert);
+    EXPECT_EQ(plan.steps()[8].number, 25);
     EXPECT_EQ(plan.age(), 0);
     EXPECT_EQ(plan.stepFrames(), 5);
     // Boot frames, then one step every five frames; shots must run past the last.
-    EXPECT_EQ(plan.lastStepFrame(), plan.firstFrame() + 35);
+    EXPECT_EQ(plan.lastStepFrame(), plan.firstFrame() + 40);
 }
 
 TEST(ShotPlanTest, RefusesMalformedSteps)

@@ -80,6 +80,14 @@ void winTopLevel()
         state.mGameWon = true;
 }
 
+// As the level's mystery drain does once filled.
+void enterMysterySide()
+{
+    auto* level = dynamic_cast<Screen_WaterTest*>(Torvane::ScreenManager::getScreenWithName(1));
+    if (level && level->mWorld)
+        level->mWorld->_startMysteryLevel();
+}
+
 } // namespace
 
 bool ShotPlan::parse(std::vector<std::string>& arguments, std::string& error)
@@ -132,6 +140,10 @@ bool ShotPlan::parse(std::vector<std::string>& arguments, std::string& error)
         } else if (arg == "--win") {
             Step step;
             step.kind = Step::WinLevel;
+            mSteps.push_back(step);
+        } else if (arg == "--mystery-side") {
+            Step step;
+            step.kind = Step::MysterySide;
             mSteps.push_back(step);
         } else if (arg == "--skip-show") {
             Step step;
@@ -187,6 +199,9 @@ void ShotPlan::atFrame(int frame) const
     case Step::WinLevel:
         winTopLevel();
         break;
+    case Step::MysterySide:
+        enterMysterySide();
+        break;
     case Step::SkipShow:
         skipShow();
         break;
@@ -217,6 +232,7 @@ std::string ShotPlan::help()
            "  --key NAME=VALUE   a key of the --screen or --message before it (repeatable)\n"
            "  --level FILE       play a level as the level chooser does (/Levels/first_dig)\n"
            "  --win              fill the goals of the level being played\n"
+           "  --mystery-side     leave the level being played for its mystery side\n"
            "  --skip-show        skip the cut-scene (or else the mystery show) with a double tap\n"
            "  --lose-graphics    lose the GL context as a device can (the restore screen)\n"
            "  --message ID       send the game the host's message with this id\n"

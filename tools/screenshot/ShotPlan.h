@@ -16,12 +16,13 @@ namespace Rururuvo::Screenshot {
 // frames once the main menu has booted: push a screen with its keys, play a
 // level the way the level chooser does, skip the cut-scene playing as a
 // player's double tap does, fill the goals of the level on top so that it
-// is won and shows its results, lose the GL context, send the game a message
-// as the host does, or open the host's alert asking to download content.
+// is won and shows its results, leave that level for its mystery side as its
+// filled mystery drain does, lose the GL context, send the game a message as
+// the host does, or open the host's alert asking to download content.
 class ShotPlan {
 public:
     struct Step {
-        enum Kind { PushScreen, PlayLevel, WinLevel, LoseGraphics, SkipShow, SendMessage, DownloadAlert } kind =
+        enum Kind { PushScreen, PlayLevel, WinLevel, MysterySide, LoseGraphics, SkipShow, SendMessage, DownloadAlert } kind =
             PushScreen;
         unsigned int screenId = 0;
         // The message's id, or the megabytes the alert offers.

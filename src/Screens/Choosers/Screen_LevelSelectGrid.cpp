@@ -88,8 +88,7 @@ void Screen_LevelSelect::_finishedLoadingWidgets(void* result)
     if (GameSettings::currentLevelPackIndex != -1) {
         _dressPackArt();
         // Mystery packs give one star per level.
-        const int stars = Torvane::DatabaseManager::sumColAsInt("Stars", "LevelInfo", "PackName = ?",
-                                                                Torvane::DatabaseValues{pack});
+        const int stars = GameSettings::sumLevelStars("PackName = ?", Torvane::DatabaseValues{pack});
         const int levels = Torvane::DatabaseManager::numResults("Stars", "LevelInfo", "PackName = ?",
                                                                 Torvane::DatabaseValues{pack});
         const bool complete =
@@ -298,7 +297,7 @@ void Screen_LevelSelect::_dressBonusRow(int index, const std::string& name, bool
     if (!unlocked) {
         const Torvane::DatabaseValues pack{GameSettings::currentLevelPackName};
         const int normal = Torvane::DatabaseManager::numResults("Stars", "LevelInfo", "PackName=? AND IsBonus=0", pack);
-        const int stars = Torvane::DatabaseManager::sumColAsInt("Stars", "LevelInfo", "PackName=? AND IsBonus=0", pack);
+        const int stars = GameSettings::sumLevelStars("PackName=? AND IsBonus=0", pack);
         if (stars == 3 * normal) {
             Torvane::DatabaseManager::updateEntry("LevelInfo", "Unlocked=1", "Name=?", Torvane::DatabaseValues{name});
             unlocked = true;
@@ -464,8 +463,7 @@ void Screen_LevelSelect::_showStarCount()
     int stars = 0;
     int maximum = 0;
     if (!pack.empty()) {
-        stars = Torvane::DatabaseManager::sumColAsInt("Stars", "LevelInfo", "PackName = ?",
-                                                      Torvane::DatabaseValues{pack});
+        stars = GameSettings::sumLevelStars("PackName = ?", Torvane::DatabaseValues{pack});
         const int counted = Torvane::DatabaseManager::numResults(
             "Stars", "LevelInfo", "PackName = ? AND IgnoreInStarCount=0", Torvane::DatabaseValues{pack});
         maximum = GameSettings::currentStoryline == RururuvoConstants::ST_MYSTERY ? counted : 3 * counted;

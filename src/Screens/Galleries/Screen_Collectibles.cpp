@@ -41,10 +41,10 @@ const char* const kBonusPack = "LP_BONUS";
 const char* const kBonusAchievement = "ACH_UNLOCK_A_BONUS_LEVEL";
 const char* const kBothBonusPacks = "(PackName = 'LP_BONUS' OR PackName='LP_BONUS_DRASKEL')";
 // Collectible IDs whose tiles the wall never fills, and the bonus row they
-// would unlock.
+// would unlock: only its stored flag opens that row.
 const int kSkippedFirstItem = 3;
 const int kSkippedLastItem = 5;
-const int kSkippedBonusRow = 1;
+const int kItemlessBonusRow = 1;
 // Later items show as a faint silhouette while not found.
 const Torvane::Color kFaintSilhouette(0, 0, 0, 100);
 const Torvane::Color kGreyed(100, 100, 100, 100);
@@ -194,8 +194,6 @@ void Screen_Collectibles::_layOutBonusLevels()
                                    Torvane::DatabaseValues{kBonusPack});
     int r = 0;
     for (; r < BONUS_ROWS && rows.next(); ++r) {
-        if (r == kSkippedBonusRow)
-            continue;
         auto* button = dynamic_cast<Widget_PushButton*>(mWidgetMgr->getWidget(FIRST_BONUS_LEVEL + r));
         if (!button) {
             Torvane::Logger::printf("Screens", Torvane::Logger::SEVERITY_ERROR,
@@ -217,24 +215,24 @@ void Screen_Collectibles::_layOutBonusLevels()
         const std::string name = rows.getStringAtIndex(0);
         const std::string file = rows.getStringAtIndex(1);
         const int stars = rows.getIntAtIndex(2);
-        const bool storedUnlocked = rows.getBoolAtIndex(3);
-        bool unlocked = r == 0 && storedUnlocked;
-        if (r >= 2) {
+        // The stored flag is the one the level chooser shows: playing
+        // through the pack sets it as the row's three items do, so every row
+        // honours it. A row unlocked on an earlier visit is neither written,
+        // announced nor revealed again.
+        bool unlocked = rows.getBoolAtIndex(3);
+        // Only row 0 answers a tap while locked: the dialogue it opens asks
+        // for items, which the itemless row cannot use.
+        if (r >= kItemlessBonusRow) {
             button->mDisabledColor = kGreyed;
-            button->setEnabled(false);
+            button->setEnabled(unlocked);
         }
-        if (!unlocked && _itemFound(3 * r) && _itemFound(3 * r + 1) && _itemFound(3 * r + 2)) {
-            // A row unlocked on an earlier visit is neither written, announced
-            // nor revealed again.
-            if (!storedUnlocked) {
-                Torvane::DatabaseManager::updateEntry("LevelInfo", "Unlocked=1",
-                                                      std::string(kBothBonusPacks) + " AND Name = ?",
-                                                      Torvane::DatabaseValues{name});
-                mBonusLevelJustUnlocked = true;
-                _addNewLabel(FIRST_BONUS_LEVEL + r, r < 3);
-            } else {
-                button->setEnabled(true);
-            }
+        if (!unlocked && r != kItemlessBonusRow && _itemFound(3 * r) && _itemFound(3 * r + 1) &&
+            _itemFound(3 * r + 2)) {
+            Torvane::DatabaseManager::updateEntry("LevelInfo", "Unlocked=1",
+                                                  std::string(kBothBonusPacks) + " AND Name = ?",
+                                                  Torvane::DatabaseValues{name});
+            mBonusLevelJustUnlocked = true;
+            _addNewLabel(FIRST_BONUS_LEVEL + r, r < 3);
             unlocked = true;
         }
         std::string icon = "level_icon_null";
@@ -335,7 +333,7 @@ void Screen_Collectibles::_layOutPage()
 void Screen_Collectibles::_layOutStarCounter()
 {
     const std::string condition = std::string(kBothBonusPacks) + " AND IgnoreInStarCount =0";
-    const int stars = Torvane::DatabaseManager::sumColAsInt("Stars", "LevelInfo", condition);
+    const int stars = GameSettings::sumLevelStars(condition);
     const int count = Torvane::DatabaseManager::numResults("PackName", "LevelInfo", condition);
     auto* counter = dynamic_cast<Widget_Label*>(mWidgetMgr->getWidget(STAR_COUNTER));
     if (!counter)

@@ -201,8 +201,11 @@ void Screen_WaterTest::preloadLevel(bool flush)
     using Torvane::Utilities;
     std::string assignments = "TimesPlayed=" + std::to_string(Utilities::saturatingAdd(storedPlays, newPlays)) +
                               ", TimesFinished=" +
-                              std::to_string(Utilities::saturatingAdd(storedFinishes, mPendingFinishes)) +
-                              ", TimesRetried=" + std::to_string(mRetriesToBook);
+                              std::to_string(Utilities::saturatingAdd(storedFinishes, mPendingFinishes));
+    // The retry count is set, not added; a booking with no restart since the
+    // last one leaves the count that one set.
+    if (mRetriesToBook > 0)
+        assignments += ", TimesRetried=" + std::to_string(mRetriesToBook);
     if (storedStars < mStars)
         assignments += ", Stars=" + std::to_string(mStars);
     if (storedScore < mBestScore)

@@ -307,8 +307,7 @@ public:
     // The level in play's Filename in the pack, empty without its row.
     std::string _levelFilename() const;
     // The Name of the row a run of the level in play is booked to: the
-    // level's own, or for a level's mystery side (named "???") its base
-    // level's.
+    // level's own, or for a level's mystery side its base level's.
     std::string _bookedLevelName() const;
     // The bonus clock has shown itself since its countdown ended.
     bool mBonusClockShown = false;

@@ -2,6 +2,7 @@
 
 #include "Database/DatabaseIterator.h"
 #include "Game/GameSettings.h"
+#include "Game/MysterySide.h"
 #include "Game/RururuvoConstants.h"
 #include "Graphics/GUI/Widget.h"
 #include "Graphics/GUI/WidgetManager.h"
@@ -64,16 +65,11 @@ std::string Screen_WaterTest::_levelFilename() const
 std::string Screen_WaterTest::_bookedLevelName() const
 {
     const std::string& name = GameSettings::currentLevelName;
-    static const std::string kMysterySide = "???";
-    static const std::string kMysterySuffix = "__m";
-    if (name != kMysterySide)
+    if (name != MysterySide::levelName())
         return name;
-    // The mystery side is loaded as <base>__m.png.
-    std::string file = mLevelName.substr(0, mLevelName.rfind('.'));
-    if (file.size() <= kMysterySuffix.size() ||
-        file.compare(file.size() - kMysterySuffix.size(), kMysterySuffix.size(), kMysterySuffix) != 0)
+    const std::string file = MysterySide::baseLevel(mLevelName);
+    if (file.empty())
         return name;
-    file.resize(file.size() - kMysterySuffix.size());
     Torvane::DatabaseIterator row("Name", "LevelInfo", "PackName = ? AND Filename = ?", "",
                                   Torvane::DatabaseValues{GameSettings::currentLevelPackName, file});
     return row.next() ? row.getStringAtIndex(0) : name;

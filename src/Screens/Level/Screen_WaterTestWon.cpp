@@ -153,8 +153,7 @@ void Screen_WaterTest::_reportResults()
         if (storyline == C::ST_MYSTERY) {
             results.setValueForKey("MysteryStars", Property(mDucksCollected));
             mDucksCollected = LevelPlayRules::mysteryStar(mDucksCollected, mPlatinumDuckKind);
-            mysteryTotal = Torvane::DatabaseManager::sumColAsInt("Stars", "LevelInfo", "PackName = ?",
-                                                                 DatabaseValues{GameSettings::currentLevelPackName});
+            mysteryTotal = GameSettings::sumLevelStars("PackName = ?", DatabaseValues{GameSettings::currentLevelPackName});
         } else {
             mDucksCollected = LevelPlayRules::levelStars(mDucksCollected);
         }
@@ -168,11 +167,18 @@ void Screen_WaterTest::_reportResults()
                                                     : GameSettings::currentLevelIndex));
         {
             Torvane::DatabaseIterator stored("Stars", "LevelInfo", kLevelCondition, "", levelValues(booked));
-            if (stored.next() && stored.getIntAtIndex(0) < mDucksCollected)
-                results.setValueForKey("NewStars", Property(mDucksCollected - stored.getIntAtIndex(0)));
+            // The new stars add to the pack-unlock sum, so the stored count
+            // is taken as every sum takes it.
+            const int before = stored.next() ? GameSettings::countedStars(stored.getLongAtIndex(0)) : -1;
+            if (before >= 0 && before < mDucksCollected)
+                results.setValueForKey("NewStars", Property(mDucksCollected - before));
         }
         if (mIsBonusLevel)
             results.setValueForKey("IsBonusLevel", Property(1));
+        // A mystery level is flagged a bonus level too; the pop-up keeps
+        // the bonus levels' button and score-line layout off it.
+        if (mIsMysteryLevel)
+            results.setValueForKey("IsMysteryLevel", Property(1));
 
         const std::vector<int> scores = GameSettings::calculateScores(
             static_cast<int>(mPlayTime), static_cast<int>(mParTime), mDucksCollected, drops);

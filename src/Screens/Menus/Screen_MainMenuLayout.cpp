@@ -2,6 +2,7 @@
 
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
+#include "Game/GameSettings.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
@@ -77,7 +78,7 @@ void Screen_MainMenu::_showPerfectPackIcons()
     }
     for (size_t i = 0; i < packs.size(); ++i) {
         const Torvane::DatabaseValues pack{Torvane::DatabaseValue(packs[i])};
-        const int stars = Torvane::DatabaseManager::sumColAsInt("Stars", "LevelInfo", "PackName=?", pack);
+        const int stars = GameSettings::sumLevelStars("PackName=?", pack);
         const int levels = Torvane::DatabaseManager::numResults("ID", "LevelInfo", "PackName=?", pack);
         if (levels > 0 && stars >= 3 * levels)
             if (Torvane::Widget* icon = mWidgetMgr->getWidget(1000 + static_cast<int>(i)))

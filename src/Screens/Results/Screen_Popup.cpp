@@ -152,10 +152,12 @@ void Screen_Popup::_readResultKeys(const Torvane::PropertyList& properties)
         mDrops = value->asInt();
     mIsHiScore = flag(properties, "IsHiScore", mIsHiScore);
     mIsBonusLevel = flag(properties, "IsBonusLevel", mIsBonusLevel);
-    // The level screen marks a mystery level with the same key that picks
-    // the mystery layout.
-    if (const Torvane::Property* value = properties.getValueForKey("IsMystery"))
-        mIsMysteryLevel = value->asInt() == 1;
+    // A mystery level of the mystery storyline comes with the key that also
+    // picks the mystery layout; a level's mystery side, played in its base
+    // level's storyline, with a key of its own.
+    for (const char* key : {"IsMystery", "IsMysteryLevel"})
+        if (const Torvane::Property* value = properties.getValueForKey(key))
+            mIsMysteryLevel = mIsMysteryLevel || value->asInt() == 1;
     if (const Torvane::Property* value = properties.getValueForKey("StarType"))
         mStarType = value->asInt();
     if (const Torvane::Property* value = properties.getValueForKey("MysteryStars"))

@@ -9,8 +9,6 @@
 #include "Utilities/Message.h"
 #include "Utilities/Utilities.h"
 
-#include <algorithm>
-
 namespace Rururuvo {
 
 // An achievement already earned does not change again, so it is not counted.
@@ -47,17 +45,6 @@ int Screen_Popup::_checkLevelPackCompletionAchievement()
     return count;
 }
 
-namespace {
-
-// A level gives 0 to 3 stars; a damaged or edited row holding more (or a
-// negative count) must not overflow the sums below.
-int storedStars(const Torvane::DatabaseIterator& row, int column)
-{
-    return std::clamp(row.getIntAtIndex(column), 0, 3);
-}
-
-} // namespace
-
 int Screen_Popup::_check3StarPackAchievement()
 {
     if (mChallengeID >= 0)
@@ -73,7 +60,7 @@ int Screen_Popup::_check3StarPackAchievement()
     while (levels.next()) {
         ++rows;
         if (levels.getStringAtIndex(0) != level)
-            others += storedStars(levels, 1);
+            others += GameSettings::countedStars(levels.getLongAtIndex(1));
     }
     if (Torvane::Utilities::saturatingAdd(mStars, others) >= 3 * rows)
         _reportAchievement("ACH_THREESTAR_" + pack, true, count);
@@ -84,7 +71,7 @@ int Screen_Popup::_check3StarPackAchievement()
     if (current.next()) {
         if (current.getBoolAtIndex(1))
             return count;
-        stars -= storedStars(current, 0);
+        stars -= GameSettings::countedStars(current.getLongAtIndex(0));
     }
     const int most = GameSettings::getMostStarCount(RururuvoConstants::ST_POBBLE);
     if (most <= Torvane::Utilities::saturatingAdd(mStars, stars))

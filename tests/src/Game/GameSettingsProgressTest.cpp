@@ -122,26 +122,44 @@ TEST_F(GameSettingsProgressTest, PacksOpenWhenTheirThresholdsAreMet)
     EXPECT_EQ(packId, -7);
 }
 
-// A damaged or hostile row never takes stars away, and a sum at the int range
-// does not wrap into a negative count that unlocks nothing.
+// A level row counts 0 to 3 stars in every total, whatever a damaged or
+// hostile row holds: one edited row neither opens packs nor fills a storyline.
 TEST_F(GameSettingsProgressTest, DamagedStarRowsCountWithinTheirRange)
 {
     GameSettings::currentStoryline = ST_POBBLE;
+    // Only a1 holds stars: pack B opens at 3 counted stars, pack C at 5.
+    ASSERT_TRUE(DatabaseManager::queryDatabase(0, "UPDATE LevelInfo SET Stars=0 WHERE ID<>1"));
     struct Case {
         const char* stars;
         int counted;
     };
-    // The fixture's counted levels give 7, of which level 1 gave 3.
-    const Case cases[] = {
-        {"2147483647", 2147483647}, {"-2147483648", 4}, {"9223372036854775807", 2147483647}, {"2", 6}};
+    const Case cases[] = {{"2147483647", 3}, {"9223372036854775807", 3}, {"4", 3},   {"3", 3},
+                          {"2", 2},          {"2.9", 2},                 {"-1", 0}, {"-2147483648", 0},
+                          {"'many'", 0},     {"NULL", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stars);
+        ASSERT_TRUE(DatabaseManager::queryDatabase(0, "UPDATE LevelPackInfo SET Unlocked=0 WHERE PackName IN ('B','C')"));
         ASSERT_TRUE(
             DatabaseManager::queryDatabase(0, std::string("UPDATE LevelInfo SET Stars=") + c.stars + " WHERE ID=1"));
         EXPECT_EQ(GameSettings::getStarCount(ST_POBBLE), c.counted);
+        EXPECT_EQ(GameSettings::sumLevelStars("PackName = ?", Torvane::DatabaseValues{std::string("A")}), c.counted);
+        DatabaseIterator row("Stars", "LevelInfo", "ID=1");
+        ASSERT_TRUE(row.next());
+        EXPECT_EQ(GameSettings::countedStars(row.getLongAtIndex(0)), c.counted);
+
+        // The first locked pack whose threshold is met: B, else the
+        // levelless pack that asks for none.
         int packId = -7;
-        EXPECT_TRUE(GameSettings::canUnlockNextLevelPack(packId, 2147483647));
+        EXPECT_TRUE(GameSettings::canUnlockNextLevelPack(packId, 0));
+        EXPECT_EQ(packId, c.counted >= 3 ? 2 : 5);
+        int packIndex = -7;
+        EXPECT_EQ(GameSettings::unlockNextLevelPack(packIndex), c.counted >= 3);
+        EXPECT_EQ(unlocked("LevelPackInfo", "PackName='B'"), c.counted >= 3);
+        EXPECT_FALSE(unlocked("LevelPackInfo", "PackName='C'"));
     }
+    // Extra stars from a result still add up to the int range and no further.
+    int packId = -7;
+    EXPECT_TRUE(GameSettings::canUnlockNextLevelPack(packId, 2147483647));
 }
 
 } // namespace

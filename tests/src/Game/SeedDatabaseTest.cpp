@@ -1,11 +1,16 @@
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
+#include "IO/FH_StandardFileSystem.h"
+#include "IO/FileManager.h"
+#include "Text/TextManager.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 using Torvane::DatabaseIterator;
 using Torvane::DatabaseManager;
@@ -78,6 +83,43 @@ TEST_F(SeedDatabaseTest, FirstPackOpensOnItsFirstLevelInIdOrder)
         first = false;
     }
     EXPECT_FALSE(first) << "LP_ONE has no levels";
+}
+
+// A gallery item is known by its collectible ID everywhere: its picture
+// ("collectible_NN" draws NN), its tile, its bonus row and its name in every
+// language name the same number.
+TEST_F(SeedDatabaseTest, EveryItemIsNamedWithTheNumberItsPictureShows)
+{
+    using Torvane::TextManager;
+    TextManager::reset();
+    Torvane::FileManager::reset();
+    Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(CONTENT_DIR, 1);
+    const std::vector<Torvane::Language> languages = {
+        Torvane::LANGUAGE_ENGLISH_NTSC,       Torvane::LANGUAGE_FRENCH_NTSC, Torvane::LANGUAGE_ITALIAN,
+        Torvane::LANGUAGE_GERMAN,             Torvane::LANGUAGE_DUTCH,       Torvane::LANGUAGE_SPANISH_NTSC,
+        Torvane::LANGUAGE_JAPANESE,           Torvane::LANGUAGE_KOREAN,      Torvane::LANGUAGE_CHINESE_SIMPLIFIED,
+        Torvane::LANGUAGE_CHINESE_TRADITIONAL, Torvane::LANGUAGE_RUSSIAN};
+    TextManager::loadScriptFromTSV("/Script/VL.txt", languages);
+
+    DatabaseIterator items("ID, Basename", "CollectibleInfo");
+    int rows = 0;
+    while (items.next()) {
+        ++rows;
+        const int id = items.getIntAtIndex(0);
+        char picture[32];
+        std::snprintf(picture, sizeof picture, "collectible_%02d", id);
+        EXPECT_EQ(items.getStringAtIndex(1), picture);
+        const std::string number = " " + std::to_string(id);
+        for (Torvane::Language language : languages) {
+            const std::string name = TextManager::getString("ITEM_NAME_" + std::to_string(id), language);
+            EXPECT_TRUE(name.size() > number.size() &&
+                        name.compare(name.size() - number.size(), number.size(), number) == 0)
+                << "item " << id << " in " << TextManager::languageToString(language) << " is named " << name;
+        }
+    }
+    EXPECT_EQ(rows, 60);
+    TextManager::reset();
+    Torvane::FileManager::reset();
 }
 
 } // namespace

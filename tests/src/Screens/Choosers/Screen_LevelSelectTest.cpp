@@ -283,7 +283,8 @@ TEST_F(LevelSelectTest, GridDressesEachRowAndCountsStars)
         EXPECT_EQ(screen->mWidgetMgr->getWidget(501 + 0), nullptr);
         EXPECT_EQ(screen->mStarburstIds, (std::vector<int>{603}));
         auto* stars = dynamic_cast<Torvane::Widget_Label*>(screen->mWidgetMgr->getWidget(2));
-        EXPECT_EQ(stars->mText, storyline == 3 ? "11/4" : "11/12") << "the sum counts every row, the maximum not";
+        // Row 3's five stars count three.
+        EXPECT_EQ(stars->mText, storyline == 3 ? "9/4" : "9/12") << "the sum counts every row, the maximum not";
         EXPECT_EQ(screen->mLevelFiles,
                   (std::vector<std::string>{"/Levels/l1", "/Levels/l2", "/Levels/l3", "/Levels/l4", "/Levels/l5"}));
         EXPECT_EQ(GameSettings::mLevelList, screen->mLevelFiles);

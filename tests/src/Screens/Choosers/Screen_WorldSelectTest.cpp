@@ -208,11 +208,13 @@ protected:
         return n;
     }
 
+    // A level holds at most three stars: more stars than that take more
+    // levels, filled from the first.
     static std::vector<Level> levels(const char* pack, int count, int played, int stars = 0)
     {
         std::vector<Level> rows;
-        for (int i = 0; i < count; ++i)
-            rows.push_back(Level{pack, i == 0 ? stars : 0, i < played ? 1 : 0, 0});
+        for (int i = 0; i < std::max(count, (stars + 2) / 3); ++i)
+            rows.push_back(Level{pack, std::clamp(stars - 3 * i, 0, 3), i < played ? 1 : 0, 0});
         return rows;
     }
 };
@@ -341,7 +343,7 @@ TEST_F(WorldSelectTest, ALayoutWithoutItsTemplatesBuildsNoCarouselButStillCloses
 
 TEST_F(WorldSelectTest, CarouselDressesOpenLockedAndComingPacks)
 {
-    // 30 stars on the first pack's level.
+    // 30 stars on the first pack's levels.
     database({{2, "LP_A"},
               {3, "LP_BY_STARS", 0, 30},
               {4, "LP_NO_LEVELS", 1, 40},

@@ -160,13 +160,14 @@ TEST_F(CollectiblesTest, EntryFillsFoundNewAndLockedItemsAndLeavesTheSkippedOnes
     Screen_Collectibles* screen = wall();
     ASSERT_NE(screen, nullptr);
 
-    // Items 3 to 5 and bonus row 1: nothing recorded, their layout kept.
+    // Items 3 to 5: nothing recorded, their layout kept. Bonus row 1, which
+    // they would unlock, opens by its stored flag alone.
     for (int id : {3, 4, 5}) {
         EXPECT_EQ(screen->mCollectibleImages.count(id), 0u) << id;
         EXPECT_FALSE(widget<Torvane::Widget_PushButton>(screen, id + 1)->mEnabled) << id;
     }
-    EXPECT_FALSE(screen->mBonusLevelUnlocked[1]);
-    EXPECT_EQ(widget<Torvane::Widget_PushButton>(screen, 101)->mText, "");
+    EXPECT_TRUE(screen->mBonusLevelUnlocked[1]);
+    EXPECT_EQ(widget<Torvane::Widget_PushButton>(screen, 101)->mText, "2");
 
     // Item 7 not found: disabled, its "?" on the row of bonus level 102.
     EXPECT_FALSE(widget<Torvane::Widget_PushButton>(screen, 8)->mEnabled);
@@ -229,6 +230,48 @@ TEST_F(CollectiblesTest, ARowWhoseThreeItemsAreFoundUnlocksOnceAndOpensPlainlyAf
     EXPECT_EQ(bus->count(Rururuvo::MID_HideAds), 0);
     EXPECT_EQ(bus->count(Rururuvo::MID_ShowAds), 1);
     EXPECT_EQ(analytics("Achievement"), 0);
+}
+
+// The wall and the level chooser show one unlock state: the stored flag,
+// which winning the level before sets and which the row's three items set.
+TEST_F(CollectiblesTest, EveryBonusRowOpensAsTheLevelChooserShowsIt)
+{
+    database({6, 7, 8}, {6, 7, 8}, true);
+    ASSERT_TRUE(Torvane::DatabaseManager::queryDatabase(0, "UPDATE LevelInfo SET Unlocked=0 WHERE Name='B1'"));
+    ASSERT_TRUE(Torvane::DatabaseManager::queryDatabase(0, "UPDATE LevelInfo SET Unlocked=1 WHERE Name='B3'"));
+    // The first bonus level won, booked as the level screen books it.
+    GameSettings::currentLevelPackName = "LP_BONUS";
+    GameSettings::currentLevelIndex = 0;
+    ASSERT_TRUE(GameSettings::unlockNextLevel());
+    GameSettings::currentLevelPackName.clear();
+
+    Screen_Collectibles* screen = wall();
+    ASSERT_NE(screen, nullptr);
+    const struct {
+        int row;
+        bool open;
+        const char* why;
+    } rows[] = {
+        {0, true, "stored unlocked"},
+        {1, true, "the level before it was won"},
+        {2, true, "its three items are found"},
+        {3, true, "stored unlocked without its items"},
+        {4, false, "neither stored nor its items found"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        const std::string name = "B" + std::to_string(row.row);
+        EXPECT_EQ(storedInt("Unlocked", "LevelInfo", "Name = '" + name + "'"), row.open ? 1 : 0);
+        EXPECT_EQ(screen->mBonusLevelUnlocked[row.row], row.open);
+        EXPECT_EQ(screen->mBonusLevelFiles[row.row], row.open ? "/Levels/b" + std::to_string(row.row) : "");
+        auto* button = widget<Torvane::Widget_PushButton>(screen, 100 + row.row);
+        EXPECT_EQ(button->mText, row.open ? std::to_string(row.row + 1) : "");
+    }
+    // Only the row its items opened now is announced and revealed.
+    EXPECT_EQ(screen->mNewWidgetIds, std::vector<int>{102});
+    EXPECT_TRUE(widget<Torvane::Widget_PushButton>(screen, 101)->mEnabled);
+    EXPECT_TRUE(widget<Torvane::Widget_PushButton>(screen, 103)->mEnabled);
+    EXPECT_FALSE(widget<Torvane::Widget_PushButton>(screen, 104)->mEnabled);
 }
 
 TEST_F(CollectiblesTest, ReturningFromABonusLevelStartsThePageAtItsButton)

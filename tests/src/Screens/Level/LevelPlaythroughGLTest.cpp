@@ -7,6 +7,7 @@
 #include "Graphics/Camera.h"
 #include "Fluids/Grid.h"
 #include "Game/GameSettings.h"
+#include "Game/MysterySide.h"
 #include "Graphics/FontManager.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GraphicsGL.h"
@@ -80,10 +81,6 @@ const char* const kKeyLevels[] = {"switch_door", "clean_sweep", "fork_in_the_pip
                                   "pump_it_up",  "duck_parade", "hot_spring",       "water_bag",     "filter_plant",
                                   "pump_house",  "updraft",          "log_lift"};
 
-// The mystery side of a level sits beside its image with this before the
-// extension; it has no row of its own.
-const std::string kMysterySuffix = "__m";
-
 // The gallery item the level's file places, -1 for none.
 int placedCollectible(const std::string& level)
 {
@@ -97,12 +94,6 @@ int placedCollectible(const std::string& level)
     return std::stoi(match[1]);
 }
 
-bool isMysterySide(const std::string& level)
-{
-    return level.size() > kMysterySuffix.size() &&
-           level.compare(level.size() - kMysterySuffix.size(), kMysterySuffix.size(), kMysterySuffix) == 0;
-}
-
 struct Outcome {
     bool won = false;
     float wonAt = -1.0f;
@@ -114,6 +105,9 @@ struct Outcome {
     int particles = 0;
     // The collectible the results report as found, -1 for none.
     int collectible = -1;
+    // The results mark a mystery level, whose buttons the pop-up keeps where
+    // they are laid out.
+    bool mysteryLevel = false;
     uint64_t hash = 0;
     // The final state in the characters of the level sources, for a look at
     // a failing play: terrain by material, a live particle by its fluid.
@@ -196,8 +190,9 @@ protected:
         const std::string file = "/Levels/" + level;
         // A mystery side is played in the pack and storyline of the level
         // whose drain leads to it, under no level name, as that drain starts it.
-        const bool side = isMysterySide(level);
-        const std::string row = side ? file.substr(0, file.size() - kMysterySuffix.size()) : file;
+        // A side has no row of its own.
+        const bool side = Rururuvo::MysterySide::isSide(file);
+        const std::string row = side ? Rururuvo::MysterySide::baseLevel(file) : file;
         std::vector<int> storylines;
         bool bonus = false;
         bool secret = false;
@@ -211,7 +206,7 @@ protected:
         GameSettings::currentLevelIsBonus = side ? false : bonus;
         GameSettings::currentLevelIsSecret = side ? false : secret;
         if (side)
-            GameSettings::currentLevelName = "???";
+            GameSettings::currentLevelName = Rururuvo::MysterySide::levelName();
 
         Torvane::PropertyList properties;
         properties.setValueForKey("Level", Torvane::Property(file + ".png"));
@@ -283,6 +278,8 @@ protected:
                     outcome.ducks = ducks ? ducks->asInt() : outcome.stars;
                     const Torvane::Property* item = results->properties.getValueForKey("CollectibleID");
                     outcome.collectible = item ? item->asInt() : -1;
+                    const Torvane::Property* mystery = results->properties.getValueForKey("IsMysteryLevel");
+                    outcome.mysteryLevel = mystery && mystery->asInt() == 1;
                 }
             }
             if (outcome.won)
@@ -369,6 +366,9 @@ TEST_P(LevelPlaythroughGLTest, ScriptWinsTheLevelAndTheLevelNeedsThePlayer)
     EXPECT_EQ(solved.stars, script.stars) << level;
     // A player who plays the level through digs its item free on the way.
     EXPECT_EQ(solved.collectible, placedCollectible(level)) << level;
+    // Every mystery side is a mystery level to its results, wherever it is played.
+    if (Rururuvo::MysterySide::isSide(level))
+        EXPECT_TRUE(solved.mysteryLevel) << level;
 
     const Outcome again = play(level, script, true);
     EXPECT_EQ(again.hash, solved.hash) << level << ": the same script ended in another state";
@@ -430,7 +430,7 @@ TEST(LevelPlaythroughTable, EveryLevelOfEveryPackHasItsPlayThrough)
     for (const char* level : kLevels) {
         EXPECT_TRUE(std::filesystem::exists(std::string(TEST_FIXTURES_DIR) + "/playthroughs/" + level + ".txt"))
             << level;
-        (isMysterySide(level) ? sidesPlayed : played).push_back(std::string("/Levels/") + level);
+        (Rururuvo::MysterySide::isSide(level) ? sidesPlayed : played).push_back(std::string("/Levels/") + level);
     }
     EXPECT_EQ(played, shipped);
 
@@ -448,7 +448,7 @@ TEST(LevelPlaythroughTable, EveryLevelOfEveryPackHasItsPlayThrough)
     std::vector<std::string> sides;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(CONTENT_DIR) + "/Levels")) {
         const std::filesystem::path& path = entry.path();
-        if (path.extension() == ".png" && isMysterySide(path.stem().string()))
+        if (path.extension() == ".png" && Rururuvo::MysterySide::isSide(path.stem().string()))
             sides.push_back("/Levels/" + path.stem().string());
     }
     std::sort(sides.begin(), sides.end());

@@ -191,8 +191,9 @@ TEST_F(PopupAchievementsTest, StoredStarCountsOutOfRangeAreClampedOnRead)
     } cases[] = {
         {"another level of the pack holds 2^31-1", "UPDATE LevelInfo SET Stars = 2147483647 WHERE Name = 'A1'", 3,
          {"ACH_THREESTAR_LP_A", "ACH_LITE_ALL_DUCKS"}},
+        // Three stars each, so the storyline still lacks the result's one.
         {"every other level holds 2^31-1, the result is short",
-         "UPDATE LevelInfo SET Stars = 2147483647 WHERE Name <> 'A2'", 2, {"ACH_LITE_ALL_DUCKS"}},
+         "UPDATE LevelInfo SET Stars = 2147483647 WHERE Name <> 'A2'", 2, {}},
         {"the level's own row holds -2^31", "UPDATE LevelInfo SET Stars = -2147483648 WHERE Name = 'A2'", 3,
          {"ACH_THREESTAR_LP_A", "ACH_LITE_ALL_DUCKS"}},
         {"another level holds -2^31", "UPDATE LevelInfo SET Stars = -2147483648 WHERE Name = 'A1'", 3, {}},

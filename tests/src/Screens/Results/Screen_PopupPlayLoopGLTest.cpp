@@ -351,6 +351,13 @@ TEST_F(PopupPlayLoopTest, ARestartedRunHasItsOwnClockAndCountsARetry)
     EXPECT_EQ(a.timesPlayed, 2);
     EXPECT_EQ(a.timesRetried, 1);
     EXPECT_EQ(a.playTime, 7 + 93) << "both runs' seconds are the level's";
+
+    // Moving on books the level again with no restart since: the retry count
+    // it set stays.
+    PopupPlayLoopTest::press(results, 1);
+    EXPECT_GT(framesUntilUncovered(), 0);
+    EXPECT_EQ(GameSettings::currentLevelName, "LN_END_B");
+    EXPECT_EQ(booked("LN_END_A").timesRetried, 1);
 }
 
 TEST_F(PopupPlayLoopTest, LevelsLeavesForTheLevelChooser)

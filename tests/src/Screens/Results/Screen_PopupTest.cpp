@@ -117,13 +117,15 @@ TEST_F(PopupTest, TheJingleIsAskedForOnlyWithMusicOnAndNeverForTolvek)
     }
 }
 
+// A mystery level is flagged a bonus level too: in the mystery pack (the
+// mystery layout) and as a level's mystery side (the standard layout).
 TEST_F(PopupTest, AMysteryBonusResultKeepsItsButtonsWhereTheyAreLaidOut)
 {
     const float laidOut = laidOutY(0);
     const struct {
         const char* layoutKey;
         bool movedDown;
-    } cases[] = {{"", true}, {"IsMystery", false}};
+    } cases[] = {{"", true}, {"IsMystery", false}, {"IsMysteryLevel", false}};
     for (const auto& c : cases) {
         PropertyList keys = results(2);
         keys.setValueForKey("IsBonusLevel", Property(1));
