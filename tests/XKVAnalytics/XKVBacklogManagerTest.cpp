@@ -179,6 +179,7 @@ TEST_F(XKVBacklogManagerTest, FilesThatAreNoListOfPostsAreSetAsideNamedAndBounde
         plistHead + "<array><dict><key>method</key><string>x</string></dict>",
     };
     std::vector<std::string> kept;
+    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
     for (size_t i = 0; i < std::size(unreadable); ++i) {
         const std::string& bytes = unreadable[i];
         SCOPED_TRACE(bytes);
@@ -316,6 +317,7 @@ TEST_F(XKVBacklogManagerTest, AnAnalyticsFolderLinkingElsewhereIsNeitherWrittenN
     std::filesystem::create_directory_symlink(elsewhere, root());
     XKVUserDefaults::reset();
 
+    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(manager().saveQueueToBacklog(queue(3)));
     EXPECT_FALSE(manager().restoreQueueFromBacklog());

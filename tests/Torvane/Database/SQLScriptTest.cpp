@@ -571,7 +571,7 @@ TEST_F(SQLScriptBoundsTest, ScriptPastABoundOrFaultedByTheGuardIsRolledBackWhole
          "BEGIN;\nUPDATE Log SET Text = (" + endless + " SELECT count(*) FROM c);\nCOMMIT;\n", false,
          "ran past its budget of"},
         {"endless growth in the script's transaction",
-         "BEGIN;\n" + endless + " INSERT INTO Log SELECT x FROM c;\nCOMMIT;\n", false,
+         "BEGIN;\n" + endless + " INSERT INTO Log SELECT randomblob(100000) FROM c;\nCOMMIT;\n", false,
          "grew the database past its limit of"},
         {"endless query in the caller's transaction", endless + " SELECT count(*) FROM c;\n", true,
          "ran past its budget of"},

@@ -232,26 +232,27 @@ TEST_F(HostDatabaseMessagesTest, ReachingVersionTenResetsThePlatformAchievements
 }
 
 // SQLite's default file system with sleeps that return at once: the open's
-// busy waits give up without a clock, so only frames are waited on.
+// busy waits give up without a clock, so only frames are waited on. The
+// wrapper outlives the test: connections opened through it may close later.
 class SleeplessFiles {
 public:
     SleeplessFiles()
     {
         sReal = sqlite3_vfs_find(nullptr);
-        mWrapped = *sReal;
-        mWrapped.zName = "sleepless-host";
-        mWrapped.xSleep = [](sqlite3_vfs*, int microseconds) { return microseconds; };
-        sqlite3_vfs_register(&mWrapped, 1);
+        sWrapped = *sReal;
+        sWrapped.zName = "sleepless-host";
+        sWrapped.xSleep = [](sqlite3_vfs*, int microseconds) { return microseconds; };
+        sqlite3_vfs_register(&sWrapped, 1);
     }
     ~SleeplessFiles()
     {
-        sqlite3_vfs_unregister(&mWrapped);
+        sqlite3_vfs_unregister(&sWrapped);
         sqlite3_vfs_register(sReal, 1);
     }
 
 private:
     static inline sqlite3_vfs* sReal = nullptr;
-    sqlite3_vfs mWrapped{};
+    static inline sqlite3_vfs sWrapped{};
 };
 
 TEST_F(HostDatabaseMessagesTest, ACopyLockedByAnotherProgramIsToldAndOpenedOnceFree)

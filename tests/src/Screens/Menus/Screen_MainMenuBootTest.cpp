@@ -6,6 +6,7 @@
 #include "Graphics/GUI/WidgetManager.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -140,7 +141,7 @@ TEST_F(MainMenuBootTest, WithoutAnAnswerTheRequestRepeatsAndTheBootWaits)
 TEST_F(MainMenuBootTest, WhileTheHostWaitsForTheLockedDatabaseTheBootGoesNoFurther)
 {
     bootDatabase();
-    const std::string path = mFolder + "/player.db";
+    const std::string path = sqlite3_db_filename(Torvane::DatabaseManager::getDatabase(0), "main");
     openMenu(withKey("FirstLoad", Torvane::Property(1)));
     EXPECT_EQ(count(frame(), MID_RequestDatabaseUpdateSteps), 1);
     Torvane::DatabaseManager::closeDatabase();
