@@ -385,9 +385,12 @@ std::optional<std::vector<XKVPostMap>> XKVBacklogManager::restoreQueueFromBacklo
         *heldPath = path;
         return posts;
     }
+    const std::string root = backlogRoot();
+    if (!posts && read == Torvane::FileHelper::RR_OK)
+        _setAside(path, length, root);
     std::error_code error;
     fs::remove(path, error);
-    _prune(fs::path(path).parent_path().string(), backlogRoot());
+    _prune(fs::path(path).parent_path().string(), root);
     return posts;
 }
 
@@ -398,4 +401,39 @@ void XKVBacklogManager::releaseBacklogFile(const std::string& path)
     std::error_code error;
     fs::remove(path, error);
     _prune(fs::path(path).parent_path().string(), backlogRoot());
+}
+
+void XKVBacklogManager::_setAside(const std::string& path, uint64_t length, const std::string& root)
+{
+    const fs::path folder = fs::path(root) / kSetAsideFolder;
+    std::error_code error;
+    size_t kept = 0;
+    if (fs::is_directory(folder, error))
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+            kept += it->path().extension() == kSetAsideExtension;
+    std::string aside;
+    if (!root.empty() && kept < kMaxSetAside) {
+        fs::create_directories(folder, error);
+        std::string name = fs::path(path).lexically_relative(root).string();
+        std::replace(name.begin(), name.end(), '/', '-');
+        // Linked, not renamed: a file set aside earlier is never replaced.
+        for (int clash = 1; clash <= kMaxClashes && aside.empty(); ++clash) {
+            const std::string candidate =
+                (folder / (name + (clash == 1 ? std::string() : "-" + std::to_string(clash)) + kSetAsideExtension))
+                    .string();
+            if (::link(path.c_str(), candidate.c_str()) == 0)
+                aside = candidate;
+            else if (errno != EEXIST)
+                break;
+        }
+    }
+    if (aside.empty())
+        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
+                                "The backlog file %s (%llu bytes) cannot be read and is deleted: %zu unreadable files "
+                                "are kept already in %s\n",
+                                path.c_str(), static_cast<unsigned long long>(length), kept, folder.c_str());
+    else
+        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
+                                "The backlog file %s (%llu bytes) cannot be read: its posts are not sent; kept as %s\n",
+                                path.c_str(), static_cast<unsigned long long>(length), aside.c_str());
 }

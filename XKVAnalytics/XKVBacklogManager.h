@@ -26,6 +26,11 @@ public:
     static constexpr uint64_t kDefaultMaxBytes = 16ull * 1024 * 1024;
     static constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;
     static constexpr const char* kExtension = ".backlog";
+    // A file the reader refuses is kept here, under the root, out of the walk,
+    // so that what went wrong can still be seen; at most this many.
+    static constexpr const char* kSetAsideFolder = "unreadable";
+    static constexpr const char* kSetAsideExtension = ".unreadable";
+    static constexpr size_t kMaxSetAside = 4;
 
     static XKVBacklogManager& sharedBacklogManager();
     // Forgets the instance and its walk (tests).
@@ -40,7 +45,8 @@ public:
     bool saveQueueToBacklog(const std::vector<std::shared_ptr<XKVBackendResponse>>& queue);
     bool saveQueue(const std::vector<std::shared_ptr<XKVBackendResponse>>& queue, const std::string& path);
     // The posts of one file; none when no file is left or the file cannot be
-    // read (such a file is deleted). Without heldPath the file is deleted at
+    // read: such a file is set aside (logged, with its size) when it is no
+    // list of posts, else deleted. Without heldPath the file is deleted at
     // once; with it the file stays, its path is given there and no later
     // restore reads it again, until releaseBacklogFile: a process killed before
     // its posts were acknowledged or saved again finds them at the next start.
@@ -69,6 +75,7 @@ private:
     // number); empty on failure.
     static std::string _write(const std::string& bytes, const std::string& path);
     static void _prune(const std::string& folder, const std::string& root);
+    static void _setAside(const std::string& path, uint64_t length, const std::string& root);
     void _trimToCap(const std::string& root, const std::set<std::string>& kept);
 
     std::vector<std::string> mBacklogFilePaths;

@@ -1,5 +1,6 @@
 #include "XKVUserDefaults.h"
 
+#include "IO/FileHelper.h"
 #include "Network/ServiceSettings.h"
 #include "Utilities/Logger.h"
 
@@ -38,10 +39,30 @@ void XKVUserDefaults::reset()
 
 std::string XKVUserDefaults::path()
 {
+    bool refused = false;
+    return _file(refused);
+}
+
+std::string XKVUserDefaults::_file(bool& refused)
+{
+    refused = false;
     const std::string& folder = Torvane::ServiceSettings::userFolder();
     if (folder.empty())
         return std::string();
-    return folder + "/" + kFolderName + "/" + kFileName;
+    // As for the backlog: through a link that leads elsewhere the defaults
+    // would be read from and written to a place the program never chose.
+    const std::string analytics = folder + "/" + kFolderName;
+    const std::string file = analytics + "/" + kFileName;
+    for (const std::string& step : {analytics, file}) {
+        if (Torvane::FileHelper::isLinkLeavingItsFolder(step)) {
+            Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
+                                    "%s is a link outside its folder: the analytics defaults last for this run only\n",
+                                    step.c_str());
+            refused = true;
+            return std::string();
+        }
+    }
+    return file;
 }
 
 nlohmann::json XKVUserDefaults::parse(const char* bytes, size_t length)
@@ -113,9 +134,10 @@ void XKVUserDefaults::removeObjectForKey(const std::string& key)
 
 bool XKVUserDefaults::synchronize()
 {
-    const std::string file = path();
+    bool refused = false;
+    const std::string file = _file(refused);
     if (file.empty())
-        return true;
+        return !refused;
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(file).parent_path(), error);
     const std::string temporary = file + ".tmp" + std::to_string(::getpid());

@@ -24,13 +24,16 @@ public:
     void setInteger(const std::string& key, int64_t value);
     void setString(const std::string& key, const std::string& value);
     void removeObjectForKey(const std::string& key);
-    // True when the file was written (or there is no folder to write to).
+    // True when the file was written (or there is no folder to write to);
+    // false when it cannot be, the analytics folder or the file being a link
+    // that leads out of its folder among the reasons.
     bool synchronize();
 
     // The object a file's bytes hold: an empty object for anything that is
     // not a JSON object within the size cap (logged).
     static nlohmann::json parse(const char* bytes, size_t length);
-    // The file below the user folder; empty without one.
+    // The file below the user folder; empty without one, and (with an ERROR)
+    // when "analytics" there or the file is a link that leads out of its folder.
     static std::string path();
     // Forgets what was read, so the next use reads the file again (tests, and
     // a change of user folder).
@@ -39,6 +42,8 @@ public:
 private:
     XKVUserDefaults() = default;
     void _load();
+    // path(), telling a refused link from no user folder.
+    static std::string _file(bool& refused);
 
     bool mLoaded = false;
     nlohmann::json mValues = nlohmann::json::object();

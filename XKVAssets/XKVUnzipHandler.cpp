@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -76,6 +77,12 @@ bool currentEntry(unzFile file, Entry& entry, std::string& reason)
     }
     if (!raw.empty() && raw.back() == '/')
         raw.pop_back();
+    // Every folder of a name is checked and made one by one: a name thousands
+    // of folders deep would cost time in the square of its depth.
+    const size_t depth = static_cast<size_t>(std::count(raw.begin(), raw.end(), '/')) + 1;
+    if (depth > XKVUnzipHandler::kMaxEntryDepth)
+        return fail(reason, "entry \"" + raw.substr(0, 64) + "...\" is " + std::to_string(depth) +
+                                " levels deep (at most " + std::to_string(XKVUnzipHandler::kMaxEntryDepth) + ")");
     if (!XKVUnzipHandler::isSafeEntryName(raw))
         return fail(reason, "unsafe entry name \"" + raw + "\"");
     if (directory && info.uncompressed_size != 0)

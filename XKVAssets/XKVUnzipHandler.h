@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +13,8 @@
 class XKVUnzipHandler {
 public:
     static constexpr uint64_t kMaxEntries = 10000;
+    // Names of more levels (folders and the file itself) are refused.
+    static constexpr size_t kMaxEntryDepth = 32;
     static constexpr const char* kTemporarySuffix = "_TMP";
 
     struct Limits {

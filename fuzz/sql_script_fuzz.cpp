@@ -54,9 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     sqlite3* db = Torvane::DatabaseManager::getDatabase(0);
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
-    // A hostile script may loop (a recursive query); a bounded amount of work
-    // keeps every input short.
-    sqlite3_progress_handler(db, 100000, [](void*) { return 1; }, nullptr);
+    // A looping script (a recursive query) ends at the runner's own step
+    // budget, a growing one at its growth limit.
 
     Torvane::FileManager::reset();
     {
@@ -67,9 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Torvane::DatabaseManager::runSQL(0, "/Data/fuzz.sql", completion, Torvane::SharedPtr<Torvane::Callback>());
         if (done->calls != 1)
             __builtin_trap();
-        // Whatever the script did, the game's next write is not left inside it.
+        // Whatever the script did, the game's next write is not left inside it,
+        // and it left no trigger or view to run inside the game's statements.
         if (!sqlite3_get_autocommit(db))
             __builtin_trap();
+        sqlite3_stmt* objects = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')", -1,
+                               &objects, nullptr) != SQLITE_OK ||
+            sqlite3_step(objects) != SQLITE_ROW || sqlite3_column_int(objects, 0) != 0)
+            __builtin_trap();
+        sqlite3_finalize(objects);
     }
     Torvane::DatabaseManager::reset();
     removeDatabase();

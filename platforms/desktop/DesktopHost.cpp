@@ -162,6 +162,7 @@ void DesktopHost::_createMessageBridge()
     mDispatcher.setContentUpdateFlow(&mContentUpdate);
     mDispatcher.setDovelAssetManager(&mDovelDemo);
     mDispatcher.setRewardAssetManager(&mRewardContent);
+    mDispatcher.setAlertPresenter(&mAlerts);
     mDispatcher.loadLinks(GameSettings::ContentBasePath + "/Data/links.csv");
     mDispatcher.adPlacement().setupLevelDictionary(GameSettings::ContentBasePath + "/levellist.plist");
     mCloudSync.initiCloudAvailability();

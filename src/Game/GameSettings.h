@@ -50,6 +50,9 @@ public:
     // Paths and language.
     static std::string ContentBasePath;
     static std::string UserStoreBasePath;
+    // The host waits for the player database, which another program holds
+    // locked: the boot goes no further until it is open.
+    static bool playerDatabaseAwaited;
     static Torvane::Language systemLanguage;
     static constexpr int mLanguageCount = 11;
     static const Torvane::Language mLanguageList[mLanguageCount];

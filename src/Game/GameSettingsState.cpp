@@ -26,6 +26,7 @@ bool GameSettings::greyscaleMode;
 
 std::string GameSettings::ContentBasePath;
 std::string GameSettings::UserStoreBasePath;
+bool GameSettings::playerDatabaseAwaited = false;
 Language GameSettings::systemLanguage = Torvane::LANGUAGE_ENGLISH_NTSC;
 const Language GameSettings::mLanguageList[GameSettings::mLanguageCount] = {
     Torvane::LANGUAGE_ENGLISH_NTSC,       Torvane::LANGUAGE_FRENCH_NTSC,        Torvane::LANGUAGE_ITALIAN,
@@ -83,6 +84,7 @@ void GameSettings::resetState()
 
     ContentBasePath.clear();
     UserStoreBasePath.clear();
+    playerDatabaseAwaited = false;
     systemLanguage = Torvane::LANGUAGE_ENGLISH_NTSC;
 
     musicOn = true;

@@ -246,11 +246,13 @@ void ContentUpdateFlow::assetManagerServerListDidFinishLoading()
     mZoltQueryActive = false;
     mAssetManager->appendNewServerAssetsToLocalAssetCatalog();
 
-    // Downloaded and unpacked bytes; an archive whose unpacked size the
-    // service does not give could unpack to anything, so it is asked for.
+    // Downloaded and unpacked bytes. An entry without its size (or with 0)
+    // could be anything up to the download cap, and an archive whose unpacked
+    // size the service does not give could unpack to anything: either is
+    // asked for, never fetched silently.
     uint64_t sum = 0;
     uint64_t unpacked = 0;
-    bool unknownUnpacked = false;
+    bool unknownSize = false;
     for (auto& [name, local] : mAssetManager->currentLocalAssetCatalog()) {
         if (!_isPending(local))
             continue;
@@ -263,11 +265,12 @@ void ContentUpdateFlow::assetManagerServerListDidFinishLoading()
         local.fileSizeUncompressed = latest->fileSizeUncompressed;
         sum = _cappedSum(sum, latest->fileSizeCompressed);
         unpacked = _cappedSum(unpacked, latest->isArchive ? latest->fileSizeUncompressed : latest->fileSizeCompressed);
-        unknownUnpacked = unknownUnpacked || (latest->isArchive && latest->fileSizeUncompressed == 0);
+        unknownSize = unknownSize || latest->fileSizeCompressed == 0 ||
+                      (latest->isArchive && latest->fileSizeUncompressed == 0);
         ++mTotalNumDownloads;
     }
 
-    if (sum > kSilentDownloadBytes || unpacked > kSilentDownloadBytes || unknownUnpacked) {
+    if (sum > kSilentDownloadBytes || unpacked > kSilentDownloadBytes || unknownSize) {
         mHasAssetsToDownload = true;
         mNumBytesForDownload = sum;
         mTotalBytesDownloaded = 0;
@@ -534,11 +537,15 @@ void ContentUpdateFlow::_reportDone()
 
 void ContentUpdateFlow::_downloadFailed(const XKVAssetDownloadNotification& notification)
 {
-    Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Error downloading asset catalog: %s\n",
-                   notification.error ? notification.error->description.c_str() : "");
+    const Entry entry = _entryOf(notification);
+    Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Error downloading asset %s (%s): %s\n",
+                   entry.assetName.empty() ? "(unnamed)" : entry.assetName.c_str(), entry.fileName.c_str(),
+                   notification.error && !notification.error->description.empty()
+                       ? notification.error->description.c_str()
+                       : "no reason given");
     if (_branchOf(notification) != Branch::Main)
         return;
-    _mainDownloadEndedBadly(_entryOf(notification), true);
+    _mainDownloadEndedBadly(entry, true);
 }
 
 void ContentUpdateFlow::_downloadCancelled(const XKVAssetDownloadNotification& notification)

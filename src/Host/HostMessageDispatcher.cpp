@@ -665,11 +665,7 @@ int HostMessageDispatcher::_reachabilityStatus() const
 
 void HostMessageDispatcher::_reopenDatabase()
 {
-    DatabaseManager::closeDatabase();
-    const std::string path = userDatabasePath();
-    if (!DatabaseManager::openDatabase(path))
-        Logger::printf("QLH", Logger::SEVERITY_ERROR, "Host: the player database %s could not be opened again\n",
-                       path.c_str());
+    mDatabaseOpener.open(userDatabasePath(), shippedDatabasePath());
 }
 
 } // namespace Rururuvo

@@ -2,6 +2,7 @@
 
 #include "Host/Ads/AdPlacement.h"
 #include "Host/HostLinks.h"
+#include "Host/PlayerDatabaseOpener.h"
 #include "Host/PlayerDatabaseUpdater.h"
 
 #include <string>
@@ -23,6 +24,7 @@ class DevFolderResources;
 class GameCenterManager;
 class GameInitialiser;
 class HostLifecycle;
+class HostAlertPresenter;
 class HostServices;
 
 // The host's end of the message bus: sees every message first (through the
@@ -58,6 +60,8 @@ public:
     void setContentUpdateFlow(ContentUpdateFlow* flow) { mContentUpdate = flow; }
     void setDovelAssetManager(DovelAssetManager* manager) { mDovel = manager; }
     void setRewardAssetManager(RewardAssetManager* manager) { mReward = manager; }
+    // The modal that tells the player the player database is locked; not owned.
+    void setAlertPresenter(HostAlertPresenter* alerts) { mDatabaseOpener.setAlertPresenter(alerts); }
     // The fixed links of messages 30 and 129.
     void loadLinks(const std::string& path) { mLinks.load(path); }
 
@@ -101,6 +105,7 @@ private:
     BuildInfo mBuild;
     HostLinks mLinks;
     PlayerDatabaseUpdater mDatabaseUpdater;
+    PlayerDatabaseOpener mDatabaseOpener;
     CloudSync* mCloudSync = nullptr;
     GameCenterManager* mGameCenterManager = nullptr;
     HostLifecycle* mLifecycle = nullptr;

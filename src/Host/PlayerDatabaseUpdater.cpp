@@ -4,6 +4,7 @@
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
 #include "Host/PlayerDatabaseCheck.h"
+#include "Host/PlayerDatabaseGuard.h"
 #include "Host/RewardAssetManager.h"
 #include "IO/FileHelper.h"
 #include "IO/FileManager.h"
@@ -132,9 +133,9 @@ bool PlayerDatabaseUpdater::updateDatabase(const std::string& userPath, const st
     case PlayerDatabaseCheck::PDC_NO_VERSION:
         if (!_restoreVersion(userPath))
             return false;
-        return seed <= kFirstVersion || _runStep(userPath, kFirstVersion);
+        return seed <= kFirstVersion || _runStep(userPath, seedPath, kFirstVersion);
     case PlayerDatabaseCheck::PDC_USABLE:
-        return seed <= user.version || _runStep(userPath, user.version);
+        return seed <= user.version || _runStep(userPath, seedPath, user.version);
     case PlayerDatabaseCheck::PDC_READ_ONLY:
         // Reported once, by the open that follows.
         return false;
@@ -238,7 +239,7 @@ bool PlayerDatabaseUpdater::_restoreVersion(const std::string& userPath)
     return restored;
 }
 
-bool PlayerDatabaseUpdater::_runStep(const std::string& userPath, int fromVersion)
+bool PlayerDatabaseUpdater::_runStep(const std::string& userPath, const std::string& seedPath, int fromVersion)
 {
     // The copy was just found to be a database; a failed open here is a
     // passing fault (a lock), never a reason to replace it.
@@ -254,6 +255,7 @@ bool PlayerDatabaseUpdater::_runStep(const std::string& userPath, int fromVersio
     Torvane::SharedPtr<Torvane::Callback> failed(
         new Torvane::MemberCallback<PlayerDatabaseUpdater>(this, &PlayerDatabaseUpdater::databaseErrorCallback));
 
+    DatabaseManager::setScriptGuard(kUserKey, std::make_shared<PlayerDatabaseGuard>(seedPath));
     runOnUserCopy("BEGIN");
     Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "attempting to run update script: %s\n", script.c_str());
     DatabaseManager::runSQL(kUserKey, script, completed, failed);

@@ -51,7 +51,7 @@ private:
     // Gives a copy that kept its progress but lost its version row the first
     // version again, so the steps bring it up.
     bool _restoreVersion(const std::string& userPath);
-    bool _runStep(const std::string& userPath, int fromVersion);
+    bool _runStep(const std::string& userPath, const std::string& seedPath, int fromVersion);
 
     Torvane::SharedPtr<Torvane::Callback> mWasUpdated;
 };

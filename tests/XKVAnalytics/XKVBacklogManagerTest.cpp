@@ -1,6 +1,7 @@
 #include "AnalyticsTestSupport.h"
 
 #include <fstream>
+#include <iterator>
 
 using namespace AnalyticsTestSupport;
 
@@ -160,21 +161,52 @@ TEST_F(XKVBacklogManagerTest, AFileGoneAfterTheWalkYieldsNoneAndTheNextCallMoves
     EXPECT_EQ(posts->at(0).at("method").printed(), "e3");
 }
 
-TEST_F(XKVBacklogManagerTest, FilesThatAreNoListOfPostsAreDeletedUnread)
+TEST_F(XKVBacklogManagerTest, FilesThatAreNoListOfPostsAreSetAsideNamedAndBounded)
 {
+    // A saved file with one byte gone bad: the reader refuses it whole.
+    ASSERT_TRUE(manager().saveQueueToBacklog(queue(3)));
+    std::ifstream saved(root() / "2023/11/14/1700000000.backlog", std::ios::binary);
+    std::string damaged((std::istreambuf_iterator<char>(saved)), {});
+    damaged[damaged.find("<dict>") + 1] = '\xFF';
+    std::filesystem::remove_all(root());
+
     const std::string plistHead = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
     const std::string unreadable[] = {
+        damaged,
         "not a property list",
         "bplist00\x01\x02\x03",
         plistHead + "<dict><key>method</key><string>x</string></dict></plist>",
         plistHead + "<array><dict><key>method</key><string>x</string></dict>",
     };
-    for (const std::string& bytes : unreadable) {
+    std::vector<std::string> kept;
+    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
+    for (size_t i = 0; i < std::size(unreadable); ++i) {
+        const std::string& bytes = unreadable[i];
         SCOPED_TRACE(bytes);
         write("2023/11/14/1.backlog", bytes);
+        testing::internal::CaptureStderr();
         EXPECT_FALSE(manager().restoreQueueFromBacklog());
-        EXPECT_FALSE(std::filesystem::exists(root() / "2023")) << "deleted, folders pruned";
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(std::filesystem::exists(root() / "2023")) << "out of the walk, folders pruned";
+        const std::string named = "The backlog file " + (root() / "2023/11/14/1.backlog").string() + " (" +
+                                  std::to_string(bytes.size()) + " bytes) cannot be read";
+        EXPECT_NE(log.find("ERROR:" + named), std::string::npos) << log;
+        if (i < XKVBacklogManager::kMaxSetAside) {
+            kept.push_back("2023-11-14-1.backlog" + (i ? "-" + std::to_string(i + 1) : std::string()) + ".unreadable");
+            EXPECT_NE(log.find("kept as " + (root() / "unreadable" / kept.back()).string()), std::string::npos) << log;
+            std::ifstream aside(root() / "unreadable" / kept.back(), std::ios::binary);
+            EXPECT_EQ(std::string((std::istreambuf_iterator<char>(aside)), {}), bytes);
+        } else {
+            EXPECT_NE(log.find("is deleted: 4 unreadable files are kept already"), std::string::npos) << log;
+        }
     }
+    std::vector<std::string> there;
+    for (const auto& entry : std::filesystem::directory_iterator(root() / "unreadable"))
+        there.push_back(entry.path().filename().string());
+    std::sort(there.begin(), there.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(there, kept);
+    EXPECT_TRUE(backlogFiles().empty()) << "set-aside files are never read or sent again";
 
     // Any list of dictionaries is read; what is no post field is left out.
     write("2023/11/14/2.backlog",
@@ -281,16 +313,52 @@ TEST_F(XKVBacklogManagerTest, AnAnalyticsFolderLinkingElsewhereIsNeitherWrittenN
     const std::filesystem::path elsewhere = mFolder.string() + "-elsewhere";
     std::filesystem::create_directories(elsewhere / "2023/11/14");
     std::ofstream(elsewhere / "2023/11/14/1.backlog") << "kept";
+    std::ofstream(elsewhere / "defaults.json") << R"({"XKVFirstTimeUser": 5})";
     std::filesystem::create_directory_symlink(elsewhere, root());
+    XKVUserDefaults::reset();
 
+    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(manager().saveQueueToBacklog(queue(3)));
     EXPECT_FALSE(manager().restoreQueueFromBacklog());
+    // The defaults neither: read as none, kept for the run, not written.
+    XKVUserDefaults& defaults = XKVUserDefaults::standardUserDefaults();
+    EXPECT_FALSE(defaults.integerForKey("XKVFirstTimeUser"));
+    defaults.setInteger("XKVFirstTimeUser", 0);
+    EXPECT_FALSE(defaults.synchronize());
+    EXPECT_EQ(defaults.integerForKey("XKVFirstTimeUser"), 0);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("no analytics backlog is kept"), std::string::npos) << log;
+    EXPECT_NE(log.find("the analytics defaults last for this run only"), std::string::npos) << log;
+
     std::vector<std::string> there;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(elsewhere))
         there.push_back(std::filesystem::relative(entry.path(), elsewhere).string());
     std::sort(there.begin(), there.end());
-    EXPECT_EQ(there, (std::vector<std::string>{"2023", "2023/11", "2023/11/14", "2023/11/14/1.backlog"}));
+    EXPECT_EQ(there, (std::vector<std::string>{"2023", "2023/11", "2023/11/14", "2023/11/14/1.backlog", "defaults.json"}));
+    std::ifstream in(elsewhere / "defaults.json");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), R"({"XKVFirstTimeUser": 5})");
     std::filesystem::remove_all(elsewhere);
+}
+
+TEST_F(XKVBacklogManagerTest, ADefaultsFileLinkingElsewhereIsNeitherReadNorReplaced)
+{
+    const std::filesystem::path elsewhere = mFolder.string() + "-elsewhere.json";
+    std::ofstream(elsewhere) << R"({"XKVFirstTimeUser": 5})";
+    std::filesystem::create_directories(root());
+    std::filesystem::create_symlink(elsewhere, root() / "defaults.json");
+    XKVUserDefaults::reset();
+
+    testing::internal::CaptureStderr();
+    XKVUserDefaults& defaults = XKVUserDefaults::standardUserDefaults();
+    EXPECT_FALSE(defaults.integerForKey("XKVFirstTimeUser"));
+    defaults.setInteger("XKVFirstTimeUser", 0);
+    EXPECT_FALSE(defaults.synchronize());
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(std::filesystem::is_symlink(root() / "defaults.json"));
+    std::ifstream in(elsewhere);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), R"({"XKVFirstTimeUser": 5})");
+    std::filesystem::remove(elsewhere);
 }
 
 } // namespace

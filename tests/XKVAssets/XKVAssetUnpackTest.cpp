@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 
 using Torvane::ServiceSettings;
@@ -169,6 +170,44 @@ TEST_F(XKVAssetUnpackTest, HostileArchivesAreRefusedWholeAndTouchNothing)
     EXPECT_EQ(snapshot(mFolder + "/canary"), canaryBefore);
     EXPECT_FALSE(fs::exists(mFolder + "/evil"));
     EXPECT_FALSE(fs::exists("/abs"));
+}
+
+// A name is made folder by folder: past a fixed depth it is refused before
+// anything is written, so a name thousands of folders deep costs nothing.
+TEST(XKVUnzipHandlerDepth, NamesDeeperThanTheBoundAreRefusedUnwritten)
+{
+    char pattern[] = "/tmp/xkv-depth-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path folder = pattern;
+    const auto deep = [](size_t levels) {
+        std::string name;
+        for (size_t i = 1; i < levels; ++i)
+            name += "d/";
+        return name + "f.txt";
+    };
+    struct Case {
+        size_t levels;
+        bool unpacked;
+    };
+    for (const Case c : {Case{1, true}, Case{XKVUnzipHandler::kMaxEntryDepth, true},
+                         Case{XKVUnzipHandler::kMaxEntryDepth + 1, false}, Case{3000, false}}) {
+        SCOPED_TRACE(c.levels);
+        const fs::path archive = folder / "deep.zip";
+        std::ofstream(archive, std::ios::binary) << makeZip({{"top.txt", "top"}, {deep(c.levels), "deep"}});
+        XKVUnzipHandler::Limits limits;
+        limits.freeSpace = uint64_t(1) << 30;
+        std::string reason;
+        const fs::path out = folder / "out";
+        EXPECT_EQ(XKVUnzipHandler::extractInto(archive.string(), out.string(), limits, reason), c.unpacked) << reason;
+        if (c.unpacked) {
+            EXPECT_TRUE(fs::exists(out / deep(c.levels)));
+        } else {
+            EXPECT_NE(reason.find(std::to_string(c.levels) + " levels deep"), std::string::npos) << reason;
+            EXPECT_FALSE(fs::exists(out / "top.txt")) << "refused before anything is written";
+        }
+        fs::remove_all(out);
+    }
+    fs::remove_all(folder);
 }
 
 TEST(XKVUnzipHandlerNames, OnlyPlainRelativeNamesPass)

@@ -2,9 +2,12 @@
 
 #include "Containers/SharedPtr.h"
 #include "Database/DatabaseValue.h"
+#include "Database/ScriptGuard.h"
 #include "Utilities/Callback.h"
 
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 struct sqlite3;
@@ -40,6 +43,7 @@ public:
     static std::map<int, sqlite3*> databaseMap;
     static std::multimap<std::string, SharedPtr<Callback>> mSqlScriptCallbacks;
     static std::multimap<std::string, SharedPtr<Callback>> mSqlScriptErrorCallbacks;
+    static std::map<int, std::shared_ptr<ScriptGuard>> mScriptGuards;
 
     // Opens an existing file read-write (a missing file is not created). A
     // connection already under the key is closed first. False (logged, no
@@ -124,10 +128,29 @@ public:
     // Reads the script through the file manager and runs it statement by
     // statement. Every request gets its completion callback exactly once. A
     // script that leaves its own transaction open is rolled back and fails.
+    //
+    // Scripts arrive with downloaded content, so each runs inside a savepoint
+    // of its own, within a budget of virtual-machine steps and a limit on how
+    // far it may grow the file; its BEGIN, COMMIT and ROLLBACK act on a
+    // savepoint inside that one. A script that runs past either bound, or
+    // that the key's guard finds fault with afterwards, is rolled back whole
+    // and fails whatever its error callbacks mark; the reason is logged.
     static void runSQL(const std::string& path, SharedPtr<Callback> completion,
                        SharedPtr<Callback> error);
     static void runSQL(int key, const std::string& path, SharedPtr<Callback> completion,
                        SharedPtr<Callback> error);
+
+    // Virtual-machine steps one script may take, all statements together:
+    // about a second of the main thread on a slow machine, and room for a
+    // hundred thousand plain inserts.
+    static constexpr int64_t kScriptStepBudget = 10000000;
+    // Bytes one script may add to the database file.
+    static constexpr int64_t kScriptGrowthBytes = 8 * 1024 * 1024;
+    // The longest text or blob a script may make.
+    static constexpr int kScriptValueBytes = 1024 * 1024;
+
+    // The guard asked around every script run on the key; null removes it.
+    static void setScriptGuard(int key, std::shared_ptr<ScriptGuard> guard);
 
     static std::string constructQuery(const std::string& columns, const std::string& table,
                                       const std::string& where, const std::string& orderBy);
@@ -138,7 +161,7 @@ public:
                                             const std::string& where);
     static std::string constructDeleteQuery(const std::string& table, const std::string& where);
 
-    // Closes every connection and forgets pending scripts (tests only).
+    // Closes every connection and forgets pending scripts and guards (tests only).
     static void reset();
 
 private:

@@ -8,7 +8,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -17,6 +20,7 @@ namespace Torvane {
 std::map<int, sqlite3*> DatabaseManager::databaseMap;
 std::multimap<std::string, SharedPtr<Callback>> DatabaseManager::mSqlScriptCallbacks;
 std::multimap<std::string, SharedPtr<Callback>> DatabaseManager::mSqlScriptErrorCallbacks;
+std::map<int, std::shared_ptr<ScriptGuard>> DatabaseManager::mScriptGuards;
 
 namespace {
 
@@ -195,27 +199,76 @@ const char* describeRefusal(int action)
     case SQLITE_CREATE_VTABLE:
     case SQLITE_DROP_VTABLE:
         return "virtual table";
+    case SQLITE_CREATE_TRIGGER:
+        return "trigger";
+    case SQLITE_CREATE_VIEW:
+        return "view";
+    case SQLITE_SAVEPOINT:
+        return "the runner's own savepoint";
     default:
         return "temporary schema or another database";
     }
+}
+
+// The runner's savepoints: one around the whole script, one standing in for
+// a transaction the script begins. A script may not name either.
+const char* const kScriptSavepoint = "torvane_script";
+const char* const kScriptTransaction = "torvane_script_tx";
+// Virtual-machine steps between two calls of the step counter.
+const int kStepsPerCall = 1000;
+
+// What the authorizer and the step counter share with the runner while one
+// script runs.
+struct ScriptRun {
+    std::string name;
+    // The transaction statement just prepared ("BEGIN", "COMMIT" or
+    // "ROLLBACK"); empty for any other statement.
+    std::string transaction;
+    // The script's BEGIN opened the stand-in savepoint.
+    bool inTransaction = false;
+    // The runner's own statements and the guard's look-ups: neither
+    // authorised nor counted.
+    bool ours = false;
+    int64_t steps = 0;
+    bool overBudget = false;
+};
+
+int countSteps(void* data)
+{
+    auto* run = static_cast<ScriptRun*>(data);
+    if (run->ours)
+        return 0;
+    run->steps += kStepsPerCall;
+    run->overBudget = run->steps > DatabaseManager::kScriptStepBudget;
+    return run->overBudget ? 1 : 0;
 }
 
 // A script comes with downloaded content: it may read and change the tables
 // of the database it runs on, and nothing else. ATTACH (and VACUUM, which
 // attaches its output file) would reach files outside the game's folders,
 // pragmas could write elsewhere or weaken the journal, and temporary objects
-// would outlive the script on the game's own connection.
-int scriptAuthorizer(void* scriptName, int action, const char* first, const char* second, const char* database,
+// would outlive the script on the game's own connection. Triggers and views
+// would run the script's SQL again inside the game's own later statements,
+// long after the script was checked; no shipped update needs one.
+int scriptAuthorizer(void* data, int action, const char* first, const char* second, const char* database,
                      const char*)
 {
+    auto* run = static_cast<ScriptRun*>(data);
+    if (run->ours)
+        return SQLITE_OK;
     bool allowed = false;
     switch (action) {
     case SQLITE_SELECT:
     case SQLITE_READ:
-    case SQLITE_TRANSACTION:
-    case SQLITE_SAVEPOINT:
     case SQLITE_RECURSIVE:
         allowed = true;
+        break;
+    case SQLITE_TRANSACTION:
+        allowed = true;
+        run->transaction = first ? first : "";
+        break;
+    case SQLITE_SAVEPOINT:
+        allowed = !second || sqlite3_strnicmp(second, kScriptSavepoint, static_cast<int>(std::strlen(kScriptSavepoint))) != 0;
         break;
     case SQLITE_FUNCTION:
         allowed = !second || (sqlite3_stricmp(second, "load_extension") != 0 &&
@@ -226,8 +279,6 @@ int scriptAuthorizer(void* scriptName, int action, const char* first, const char
         break;
     case SQLITE_CREATE_INDEX:
     case SQLITE_CREATE_TABLE:
-    case SQLITE_CREATE_TRIGGER:
-    case SQLITE_CREATE_VIEW:
     case SQLITE_DELETE:
     case SQLITE_DROP_INDEX:
     case SQLITE_DROP_TABLE:
@@ -248,33 +299,149 @@ int scriptAuthorizer(void* scriptName, int action, const char* first, const char
         break;
     }
     if (!allowed) {
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "SQL script %s: refused %s [%s%s%s]\n",
-                       static_cast<const std::string*>(scriptName)->c_str(), describeRefusal(action),
-                       first ? first : "", second ? " " : "", second ? second : "");
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "SQL script %s: refused %s [%s%s%s]\n", run->name.c_str(),
+                       describeRefusal(action), first ? first : "", second ? " " : "", second ? second : "");
     }
     return allowed ? SQLITE_OK : SQLITE_DENY;
+}
+
+// Runs one of the runner's own statements; its error text, empty on success.
+std::string runOwn(sqlite3* db, ScriptRun& run, const std::string& sql)
+{
+    run.ours = true;
+    char* error = nullptr;
+    const int result = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    run.ours = false;
+    const std::string message = result == SQLITE_OK ? "" : error ? error : sqlite3_errstr(result);
+    sqlite3_free(error);
+    return message;
+}
+
+int64_t pragmaNumber(sqlite3* db, const char* sql)
+{
+    std::string value;
+    sqlite3_exec(db, sql, captureFirstColumn, &value, nullptr);
+    return std::strtoll(value.c_str(), nullptr, 10);
+}
+
+// Stands in for the script's own BEGIN, COMMIT and ROLLBACK with a savepoint
+// inside the runner's: a COMMIT of the script must not end the runner's
+// savepoint, nor the transaction a caller runs the script in. SQLITE_DONE,
+// or SQLITE_ERROR with the reason in message.
+int runScriptTransaction(sqlite3* db, ScriptRun& run, std::string& message)
+{
+    const std::string savepoint = kScriptTransaction;
+    if (run.transaction == "BEGIN") {
+        if (run.inTransaction)
+            message = "cannot start a transaction within a transaction";
+        else if ((message = runOwn(db, run, "SAVEPOINT " + savepoint)).empty())
+            run.inTransaction = true;
+    } else if (!run.inTransaction) {
+        message = run.transaction == "COMMIT" ? "cannot commit - no transaction is active"
+                                              : "cannot rollback - no transaction is active";
+    } else {
+        run.inTransaction = false;
+        message = runOwn(db, run,
+                         run.transaction == "COMMIT" ? "RELEASE " + savepoint
+                                                     : "ROLLBACK TO " + savepoint + "; RELEASE " + savepoint);
+    }
+    return message.empty() ? SQLITE_DONE : SQLITE_ERROR;
+}
+
+void rollBackScriptTransaction(sqlite3* db, ScriptRun& run)
+{
+    if (!run.inTransaction)
+        return;
+    run.inTransaction = false;
+    const std::string savepoint = kScriptTransaction;
+    runOwn(db, run, "ROLLBACK TO " + savepoint + "; RELEASE " + savepoint);
+}
+
+// Undoes the whole script, logs why and tells the error callbacks; the
+// failure counts whatever they mark.
+void rollBackScript(sqlite3* db, ScriptRun& run, const std::string& statement, const std::string& reason,
+                    const std::vector<SharedPtr<Callback>>& errors, int& failed)
+{
+    run.inTransaction = false;
+    const std::string savepoint = kScriptSavepoint;
+    // An interrupted or full write may have ended the savepoint already.
+    runOwn(db, run, "ROLLBACK TO " + savepoint + "; RELEASE " + savepoint);
+    Logger::printf(kChannel, Logger::SEVERITY_ERROR, "SQL script %s rolled back: %s\n", run.name.c_str(),
+                   reason.c_str());
+    int ignored = 0;
+    reportScriptError(errors, SQLITE_ABORT, statement, "rolled back: " + reason, ignored);
+    ++failed;
+}
+
+// Why a failed step means the script must go whole; empty when it need not.
+std::string boundReached(const ScriptRun& run, int result)
+{
+    if (run.overBudget)
+        return "it ran past its budget of " + std::to_string(DatabaseManager::kScriptStepBudget) + " steps";
+    if ((result & 0xFF) == SQLITE_FULL)
+        return "it grew the database past its limit of " + std::to_string(DatabaseManager::kScriptGrowthBytes) +
+               " bytes (or the disk is full)";
+    return "";
 }
 
 // Runs every statement of the script on the connection; returns the number of
 // failures that no error callback handled.
 int runScript(sqlite3* db, const std::string& name, const std::string& text,
-              const std::vector<SharedPtr<Callback>>& errors)
+              const std::vector<SharedPtr<Callback>>& errors, ScriptGuard* guard)
 {
+    ScriptRun run;
+    run.name = name;
+    // The bounds are the connection's own: set before the authorizer, which
+    // refuses these pragmas to the script, and put back afterwards.
+    const int64_t pageSize = std::max<int64_t>(1, pragmaNumber(db, "PRAGMA page_size"));
+    // A limit of 0 would stop the database growing for good: nothing is set
+    // (nor put back) unless the current one was read.
+    const int64_t previousMaxPages = pragmaNumber(db, "PRAGMA max_page_count");
+    if (previousMaxPages > 0) {
+        const int64_t allowedPages = pragmaNumber(db, "PRAGMA page_count") + DatabaseManager::kScriptGrowthBytes / pageSize;
+        runOwn(db, run, "PRAGMA max_page_count = " + std::to_string(allowedPages));
+    }
+    const int previousLength = sqlite3_limit(db, SQLITE_LIMIT_LENGTH, DatabaseManager::kScriptValueBytes);
     // The authorizer is asked while a statement is prepared and, for VACUUM,
-    // while it runs: it stays for the whole script.
-    struct AuthorizerScope {
+    // while it runs: it stays for the whole script, as does the step count.
+    struct Scope {
         sqlite3* db;
-        ~AuthorizerScope() { sqlite3_set_authorizer(db, nullptr, nullptr); }
-    } scope{db};
-    std::string scriptName = name;
-    sqlite3_set_authorizer(db, scriptAuthorizer, &scriptName);
-    int failed = 0;
+        ScriptRun& run;
+        int64_t maxPages;
+        int length;
+        ~Scope()
+        {
+            sqlite3_set_authorizer(db, nullptr, nullptr);
+            sqlite3_progress_handler(db, 0, nullptr, nullptr);
+            sqlite3_limit(db, SQLITE_LIMIT_LENGTH, length);
+            if (maxPages > 0)
+                runOwn(db, run, "PRAGMA max_page_count = " + std::to_string(maxPages));
+        }
+    } scope{db, run, previousMaxPages, previousLength};
+    sqlite3_set_authorizer(db, scriptAuthorizer, &run);
+    sqlite3_progress_handler(db, kStepsPerCall, countSteps, &run);
+
     const bool wasInTransaction = !sqlite3_get_autocommit(db);
+    int failed = 0;
+    const std::string opened = runOwn(db, run, std::string("SAVEPOINT ") + kScriptSavepoint);
+    if (!opened.empty()) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "SQL script %s not run: %s\n", name.c_str(), opened.c_str());
+        int ignored = 0;
+        reportScriptError(errors, SQLITE_ERROR, "", opened, ignored);
+        return 1;
+    }
+    if (guard) {
+        run.ours = true;
+        guard->beforeScript(db);
+        run.ours = false;
+    }
+
     const char* p = text.c_str();
     const char* const end = p + text.size();
     while (p < end) {
         sqlite3_stmt* statement = nullptr;
         const char* tail = nullptr;
+        run.transaction.clear();
         int result = sqlite3_prepare_v2(db, p, static_cast<int>(end - p), &statement, &tail);
         const char* pieceEnd = result == SQLITE_OK ? tail : completeStatementEnd(p, end);
         if (result == SQLITE_OK && !statement) {
@@ -286,28 +453,34 @@ int runScript(sqlite3* db, const std::string& name, const std::string& text,
         }
         const std::string piece = withoutFinalSemicolon(p, pieceEnd);
         Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "got query: %s\n", piece.c_str());
-        if (result == SQLITE_OK) {
-            while ((result = sqlite3_step(statement)) == SQLITE_ROW)
-                Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "ret[%d] ", result);
+        std::string message;
+        if (result == SQLITE_OK && !run.transaction.empty()) {
+            result = runScriptTransaction(db, run, message);
+        } else {
+            if (result == SQLITE_OK) {
+                while ((result = sqlite3_step(statement)) == SQLITE_ROW)
+                    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "ret[%d] ", result);
+            }
+            message = sqlite3_errmsg(db);
         }
-        const std::string message = sqlite3_errmsg(db);
         sqlite3_finalize(statement);
         p = pieceEnd;
         if (result == SQLITE_OK || result == SQLITE_DONE)
             continue;
-        if (!reportScriptError(errors, result, piece, message, failed)) {
-            // An aborted script must not leave the connection inside its own
-            // transaction, or every later write of the game would hang on it.
+        const std::string bound = boundReached(run, result);
+        if (!bound.empty()) {
+            rollBackScript(db, run, piece, bound, errors, failed);
             if (!wasInTransaction && !sqlite3_get_autocommit(db))
-                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                runOwn(db, run, "ROLLBACK");
             return failed;
         }
+        // An aborted script must not leave its own transaction open.
+        if (!reportScriptError(errors, result, piece, message, failed))
+            break;
     }
     // A script that opens a transaction and never ends it would leave every
-    // later write of the game inside it, reported as stored and then lost
-    // when the connection closes.
-    if (!wasInTransaction && !sqlite3_get_autocommit(db)) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // later write of the game inside it, reported as stored and then lost.
+    if (p >= end && run.inTransaction) {
         const char* reason = "script ended inside its own transaction; rolled back";
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "SQL script %s: %s\n", name.c_str(), reason);
         int ignored = 0;
@@ -315,6 +488,20 @@ int runScript(sqlite3* db, const std::string& name, const std::string& text,
         // Its transaction's work is lost, whatever a callback marked.
         ++failed;
     }
+    rollBackScriptTransaction(db, run);
+
+    std::string problem;
+    if (guard) {
+        run.ours = true;
+        problem = guard->afterScript(db);
+        run.ours = false;
+    }
+    if (problem.empty())
+        problem = runOwn(db, run, std::string("RELEASE ") + kScriptSavepoint);
+    if (!problem.empty())
+        rollBackScript(db, run, "", problem, errors, failed);
+    if (!wasInTransaction && !sqlite3_get_autocommit(db))
+        runOwn(db, run, "ROLLBACK");
     return failed;
 }
 
@@ -721,7 +908,9 @@ void DatabaseManager::_readSQL(void* data)
         // A script that never ran is never a success, whatever a callback marked.
         completed.failedStatements = 1;
     } else {
-        completed.failedStatements = runScript(db, requested, std::string(buffer.get(), result->length), errors);
+        const auto guard = mScriptGuards.find(key);
+        completed.failedStatements = runScript(db, requested, std::string(buffer.get(), result->length), errors,
+                                               guard == mScriptGuards.end() ? nullptr : guard->second.get());
     }
     for (const SharedPtr<Callback>& callback : completions) {
         if (callback)
@@ -772,6 +961,15 @@ void DatabaseManager::reset()
         closeDatabase(databaseMap.begin()->first);
     mSqlScriptCallbacks.clear();
     mSqlScriptErrorCallbacks.clear();
+    mScriptGuards.clear();
+}
+
+void DatabaseManager::setScriptGuard(int key, std::shared_ptr<ScriptGuard> guard)
+{
+    if (guard)
+        mScriptGuards[key] = std::move(guard);
+    else
+        mScriptGuards.erase(key);
 }
 
 } // namespace Torvane

@@ -130,6 +130,10 @@ void Screen_MainMenu::_updateDatabase(void* params)
         return;
     }
     send(MID_ReopenDatabase);
+    // Another program holds the player database: the host tells the player
+    // and opens it once free; asked again on every pass until then.
+    if (GameSettings::playerDatabaseAwaited && Torvane::DatabaseManager::firstEntryInMap() < 0)
+        return;
     send(MID_PrepareContentFolder);
     send(MID_StartRewardContent);
     giveInstallIdentifier();

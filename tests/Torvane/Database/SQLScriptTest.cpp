@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -138,11 +139,20 @@ TEST_F(SQLScriptTest, RunsEveryStatementAndKeepsQuotedSemicolons)
                                "  INSERT INTO Log VALUES ('from trigger;');\n"
                                "END;\n"
                                "INSERT INTO Log VALUES ('x')\n");
-    const Completed completed = run("/script.sql");
-    EXPECT_EQ(completed.failedStatements, 0);
+    // The refused trigger is cut at its own end, not at the ';' in its body.
+    std::vector<std::string> failed;
+    const Completed completed = run("/script.sql", callback([&](void* data) {
+                                        auto* failure = static_cast<Failure*>(data);
+                                        failed.push_back(failure->statement);
+                                        failure->continueScript = true;
+                                    }));
+    EXPECT_EQ(completed.failedStatements, 1);
     EXPECT_EQ(completed.scriptPath, "/script.sql");
     EXPECT_EQ(completed.fullPath, mFolder + "/script.sql");
-    EXPECT_EQ(logged(), (std::vector<std::string>{"a;b", "it's; \"fine\"", "x", "from trigger;"}));
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].rfind("\nCREATE TRIGGER t", 0), 0u) << failed[0];
+    EXPECT_EQ(failed[0].substr(failed[0].size() - 4), "\nEND") << failed[0];
+    EXPECT_EQ(logged(), (std::vector<std::string>{"a;b", "it's; \"fine\"", "x"}));
 }
 
 // "END" and "COMMIT" are short but real statements: skipping them would leave
@@ -416,10 +426,14 @@ TEST_F(SQLScriptAuthorizerTest, StatementsReachingBeyondTheTablesAreRefused)
 
     const struct {
         std::string statement;
+        // The authorizer's line; none where SQLite refuses first.
         const char* logged;
+        const char* reason = "authoriz";
     } cases[] = {
-        {"VACUUM INTO '" + mOutside + "/copy.db'", "refused attaching a database file"},
-        {"VACUUM", "refused attaching a database file"},
+        // Every script runs inside the runner's savepoint, where SQLite itself
+        // refuses VACUUM; the authorizer would refuse it next.
+        {"VACUUM INTO '" + mOutside + "/copy.db'", nullptr, "cannot VACUUM from within a transaction"},
+        {"VACUUM", nullptr, "cannot VACUUM from within a transaction"},
         {"ATTACH '" + mOutside + "/other.db' AS other", "refused attaching a database file"},
         {"ATTACH '" + mOutside + "/empty' AS e", "refused attaching a database file"},
         {"ATTACH '" + mOutside + "/new.db' AS n", "refused attaching a database file"},
@@ -430,6 +444,13 @@ TEST_F(SQLScriptAuthorizerTest, StatementsReachingBeyondTheTablesAreRefused)
         {"CREATE TEMP TABLE Kept (A)", "refused temporary schema"},
         {"CREATE TEMP TRIGGER Wipe AFTER INSERT ON Log BEGIN DELETE FROM Log; END",
          "refused temporary schema"},
+        // A trigger or a view runs the script's SQL inside the game's own
+        // statements, long after the script.
+        {"CREATE TRIGGER Zero AFTER UPDATE ON Log BEGIN UPDATE Log SET Text = ''; END", "refused trigger [Zero Log]"},
+        {"CREATE TRIGGER Swallow BEFORE INSERT ON Log BEGIN SELECT RAISE(IGNORE); END", "refused trigger [Swallow Log]"},
+        {"CREATE VIEW Everything AS SELECT * FROM Log", "refused view [Everything]"},
+        {"RELEASE torvane_script", "refused the runner's own savepoint [RELEASE torvane_script]"},
+        {"ROLLBACK TO torvane_script_tx", "refused the runner's own savepoint [ROLLBACK torvane_script_tx]"},
     };
     for (const auto& c : cases) {
         for (const bool continuing : {true, false}) {
@@ -450,17 +471,18 @@ TEST_F(SQLScriptAuthorizerTest, StatementsReachingBeyondTheTablesAreRefused)
             const std::string log = testing::internal::GetCapturedStderr();
 
             EXPECT_EQ(completed.failedStatements, 1);
-            EXPECT_NE(log.find("[Torvane] ERROR:SQL script /hostile.sql: " + std::string(c.logged)),
-                      std::string::npos)
-                << log;
+            if (c.logged) {
+                EXPECT_NE(log.find("[Torvane] ERROR:SQL script /hostile.sql: " + std::string(c.logged)),
+                          std::string::npos)
+                    << log;
+            }
             // No script-wide transaction: what ran before stays; the rest
             // runs only when the caller lets the script go on.
             EXPECT_EQ(logged(), continuing ? (std::vector<std::string>{"before", "after"})
                                            : std::vector<std::string>{"before"});
             if (continuing) {
                 ASSERT_EQ(failures.size(), 1u);
-                // Refused while prepared, or (VACUUM) while it runs.
-                EXPECT_NE(failures[0].errorMessage.find("authoriz"), std::string::npos) << failures[0].errorMessage;
+                EXPECT_NE(failures[0].errorMessage.find(c.reason), std::string::npos) << failures[0].errorMessage;
             }
             EXPECT_FALSE(std::filesystem::exists(mOutside + "/copy.db"));
             EXPECT_FALSE(std::filesystem::exists(mOutside + "/new.db"));
@@ -481,14 +503,12 @@ TEST_F(SQLScriptAuthorizerTest, SchemaChangesOfTheOwnDatabaseStillRun)
                                "ALTER TABLE Log ADD COLUMN Amount INTEGER DEFAULT 0;\n"
                                "CREATE TABLE Extra (Name TEXT PRIMARY KEY, Value INTEGER);\n"
                                "CREATE INDEX LogText ON Log (Text);\n"
-                               "CREATE VIEW Named AS SELECT Name FROM Extra;\n"
                                "SAVEPOINT s;\n"
                                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3)\n"
                                "  INSERT INTO Extra SELECT 'e' || i, i FROM n;\n"
                                "RELEASE s;\n"
                                "PRAGMA table_info(Log);\n"
                                "ALTER TABLE Extra RENAME TO Extras;\n"
-                               "DROP VIEW Named;\n"
                                "INSERT INTO Log (Text, Amount) SELECT Name, Value FROM Extras WHERE Value = 2;\n"
                                "COMMIT;\n"
                                "ANALYZE;\n");
@@ -498,6 +518,124 @@ TEST_F(SQLScriptAuthorizerTest, SchemaChangesOfTheOwnDatabaseStillRun)
     EXPECT_EQ(log.find("refused"), std::string::npos) << log;
     EXPECT_EQ(logged(), std::vector<std::string>{"e2"});
     EXPECT_EQ(DatabaseManager::numResults(0, "Name", "Extras", ""), 3);
+}
+
+} // namespace
+
+namespace {
+
+// Finds fault with a script that leaves the database without its Log table.
+class LogTableGuard : public Torvane::ScriptGuard {
+public:
+    void beforeScript(sqlite3* db) override
+    {
+        ++mBefore;
+        mHadLog = hasLog(db);
+    }
+    std::string afterScript(sqlite3* db) override
+    {
+        ++mAfter;
+        return mHadLog && !hasLog(db) ? "table Log is missing" : "";
+    }
+    static bool hasLog(sqlite3* db)
+    {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Log'", -1, &statement,
+                           nullptr);
+        const bool found = sqlite3_step(statement) == SQLITE_ROW;
+        sqlite3_finalize(statement);
+        return found;
+    }
+    int mBefore = 0;
+    int mAfter = 0;
+    bool mHadLog = false;
+};
+
+using SQLScriptBoundsTest = SQLScriptTest;
+
+// A script that would freeze the game, fill the disk or take away a table the
+// game reads is undone whole: even the statements before the offending one,
+// even when the caller lets every failure pass.
+TEST_F(SQLScriptBoundsTest, ScriptPastABoundOrFaultedByTheGuardIsRolledBackWhole)
+{
+    const std::string endless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c)";
+    struct Case {
+        const char* name;
+        std::string body;
+        bool callerTransaction;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"endless query", endless + " SELECT count(*) FROM c;\n", false, "ran past its budget of"},
+        {"endless write in the script's transaction",
+         "BEGIN;\nUPDATE Log SET Text = (" + endless + " SELECT count(*) FROM c);\nCOMMIT;\n", false,
+         "ran past its budget of"},
+        {"endless growth in the script's transaction",
+         "BEGIN;\n" + endless + " INSERT INTO Log SELECT randomblob(100000) FROM c;\nCOMMIT;\n", false,
+         "grew the database past its limit of"},
+        {"endless query in the caller's transaction", endless + " SELECT count(*) FROM c;\n", true,
+         "ran past its budget of"},
+        {"blobs filling the disk",
+         "CREATE TABLE Big (B BLOB);\n"
+         "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 64)\n"
+         "  INSERT INTO Big SELECT randomblob(500000) FROM c;\n",
+         false, "grew the database past its limit of"},
+        {"a table the game reads dropped", "DROP TABLE Log;\n", false, "table Log is missing"},
+        {"a table dropped in the caller's transaction", "DROP TABLE Log;\n", true, "table Log is missing"},
+    };
+    auto guard = std::make_shared<LogTableGuard>();
+    DatabaseManager::setScriptGuard(0, guard);
+    sqlite3* db = DatabaseManager::getDatabase(0);
+    const auto pragma = [&](const char* sql) {
+        DatabaseIterator value(sql);
+        return value.next() ? value.getLongAtIndex(0) : -1;
+    };
+    const int64_t maxPages = pragma("PRAGMA max_page_count");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(DatabaseManager::clearTable(0, "Log"));
+        const int64_t pages = pragma("PRAGMA page_count");
+        guard->mBefore = guard->mAfter = 0;
+        writeScript("/bounded.sql", "INSERT INTO Log VALUES ('before');\n" + c.body + "INSERT INTO Log VALUES ('after');\n");
+        if (c.callerTransaction) {
+            ASSERT_TRUE(DatabaseManager::queryDatabase(0, "BEGIN"));
+        }
+        std::vector<Failure> failures;
+        testing::internal::CaptureStderr();
+        const Completed completed = run("/bounded.sql", callback([&](void* data) {
+                                            auto* failure = static_cast<Failure*>(data);
+                                            failures.push_back(*failure);
+                                            failure->continueScript = true;
+                                            failure->errorHandled = true;
+                                        }));
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (c.callerTransaction && !sqlite3_get_autocommit(db)) {
+            EXPECT_TRUE(DatabaseManager::queryDatabase(0, "COMMIT"));
+        }
+
+        EXPECT_GE(completed.failedStatements, 1);
+        EXPECT_NE(log.find("[Torvane] ERROR:SQL script /bounded.sql rolled back: "), std::string::npos) << log;
+        EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+        ASSERT_FALSE(failures.empty());
+        EXPECT_NE(failures.back().errorMessage.find(c.reason), std::string::npos) << failures.back().errorMessage;
+        EXPECT_EQ(guard->mBefore, 1);
+        EXPECT_TRUE(LogTableGuard::hasLog(db));
+        EXPECT_TRUE(logged().empty());
+        EXPECT_EQ(DatabaseManager::numResults(0, "name", "sqlite_master", "name = 'Big'"), 0);
+        EXPECT_LE(pragma("PRAGMA page_count"), pages + DatabaseManager::kScriptGrowthBytes / pragma("PRAGMA page_size"));
+        // The connection is the game's again: no transaction, no bounds.
+        EXPECT_EQ(sqlite3_get_autocommit(db), 1);
+        EXPECT_EQ(pragma("PRAGMA max_page_count"), maxPages);
+        EXPECT_TRUE(DatabaseManager::insertEntry("Log", "", "'game'"));
+        EXPECT_EQ(logged(), std::vector<std::string>{"game"});
+    }
+    // The guard's verdict on a script that leaves the table alone.
+    ASSERT_TRUE(DatabaseManager::clearTable(0, "Log"));
+    guard->mAfter = 0;
+    writeScript("/fine.sql", "INSERT INTO Log VALUES ('kept');");
+    EXPECT_EQ(run("/fine.sql").failedStatements, 0);
+    EXPECT_EQ(guard->mAfter, 1);
+    EXPECT_EQ(logged(), std::vector<std::string>{"kept"});
 }
 
 } // namespace

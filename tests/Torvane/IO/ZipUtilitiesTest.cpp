@@ -211,7 +211,7 @@ TEST_F(ZipUtilitiesTest, FailingAndRefusedScriptsAreReportedAndKept)
         {"missing", "INSERT INTO Missing VALUES (1)",
          {"ZipUtilities: script statement failed (no such table: Missing)", "script /Scripts/missing.sql failed"}},
         {"vacuum", "VACUUM INTO '" + copy + "'",
-         {"SQL script /Scripts/vacuum.sql: refused attaching a database file", "(authorization denied)",
+         {"ZipUtilities: script statement failed (cannot VACUUM from within a transaction)",
           "script /Scripts/vacuum.sql failed"}},
         {"attach", "ATTACH '" + copy + "' AS c",
          {"SQL script /Scripts/attach.sql: refused attaching a database file", "script /Scripts/attach.sql failed"}},

@@ -206,7 +206,7 @@ TEST_F(ContentUpdateFlowTest, SmallUpdateDownloadsSilentlyAndClearsTheInterrupte
     EXPECT_TRUE(flow->assetManager()->assetNamed("Small")->isInstalled);
 }
 
-TEST_F(ContentUpdateFlowTest, SizesThatCouldWrapOrUnpackLargeAreOfferedNotFetchedSilently)
+TEST_F(ContentUpdateFlowTest, SizesThatCouldWrapOrUnpackLargeOrAreUnknownAreOfferedNotFetchedSilently)
 {
     auto entry = [](const std::string& name, const std::string& sizes, bool archive) {
         return R"({"asset": ")" + name + R"(", "assetVersion": "1", "fileName": ")" + name + (archive ? ".zip" : ".bin") +
@@ -226,6 +226,11 @@ TEST_F(ContentUpdateFlowTest, SizesThatCouldWrapOrUnpackLargeAreOfferedNotFetche
         {"small archive unpacking large",
          entry("Bomb", R"("fileSize": 917000, "fileSizeUncompressed": 944000000)", true)},
         {"small archive of unknown unpacked size", entry("Bare", R"("fileSize": 917000)", true)},
+        // Either could be up to the download cap: it must not ride along.
+        {"file without a size beside a sized one",
+         entry("Sized", R"("fileSize": 1000)", false) + "," + entry("Sizeless", R"("screenSize": "0320x0480")", false)},
+        {"file of size 0 beside a sized one",
+         entry("Sized", R"("fileSize": 1000)", false) + "," + entry("Empty", R"("fileSize": 0)", false)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -489,6 +494,7 @@ TEST_F(ContentUpdateFlowTest, BrokenOrCancelledDownloadEndsTheBatchUnsuccessfull
         setRow("DateOfNextZoltCheck", 5);
         setRow("ZoltDownloadWasInterrupted", 0);
 
+        testing::internal::CaptureStderr();
         start();
         flow->checkForContentUpdate();
         ASSERT_TRUE(catalogAnswered());
@@ -501,10 +507,17 @@ TEST_F(ContentUpdateFlowTest, BrokenOrCancelledDownloadEndsTheBatchUnsuccessfull
             ASSERT_TRUE(pumpMainThreadUntil([&] { return flow->hasDownloadsUnderWay(); }, 10.0));
             flow->stopAllDownloads();
         }
-        ASSERT_TRUE(pumpMainThreadUntil([&] { return bus.count(Rururuvo::MID_ReportContentDownloadDone) > 0; }, 20.0));
+        const bool done =
+            pumpMainThreadUntil([&] { return bus.count(Rururuvo::MID_ReportContentDownloadDone) > 0; }, 20.0);
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(done);
 
         EXPECT_EQ(bus.last(Rururuvo::MID_ReportContentDownloadDone)->mProperties.getValueForKey("success")->asString(),
                   "0");
+        // A failure names the asset and why; a cancellation is no error.
+        const size_t failure = log.find("Error downloading asset Pack (" + name + "): ");
+        EXPECT_EQ(failure == std::string::npos, c.cancelled) << log;
+        EXPECT_EQ(log.find("no reason given"), std::string::npos) << log;
         EXPECT_FALSE(fs::exists(mStore + "/Zolt/" + name)) << "partial file removed";
         EXPECT_EQ(row("DateOfNextZoltCheck"), c.cancelled ? 5 : 0);
         EXPECT_EQ(row("ZoltDownloadWasInterrupted"), 1);

@@ -1,4 +1,6 @@
 #include "support/DialogueRecorder.h"
+#include "support/MainThreadPump.h"
+#include "support/RecordingAlertPresenter.h"
 #include "src/Game/PlayerDatabaseTestSupport.h"
 
 #include "Database/DatabaseIterator.h"
@@ -17,10 +19,13 @@
 #include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Sound/SoundManager.h"
+#include "Text/TextManager.h"
 #include "Utilities/BroadcastManager.h"
+#include "Utilities/MainThreadQueue.h"
 #include "Utilities/MessageReceiver.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -125,6 +130,8 @@ protected:
     }
 
     NoServices mServices;
+    // Before the dispatcher, which may still hold it when a test ends early.
+    HostTest::RecordingAlertPresenter alerts;
     HostMessageDispatcher mDispatcher{mServices, {"org.rururuvo.desktop", "0.1.0", "c", "d", "i"}};
     std::unique_ptr<CloudStore> mStore;
     std::unique_ptr<CloudSync> mCloudSync;
@@ -222,6 +229,70 @@ TEST_F(HostDatabaseMessagesTest, ReachingVersionTenResetsThePlatformAchievements
     EXPECT_FALSE(mGameCenter->wasUpdated());
     boot();
     EXPECT_TRUE(mGameCenter->wasUpdated());
+}
+
+// SQLite's default file system with sleeps that return at once: the open's
+// busy waits give up without a clock, so only frames are waited on. The
+// wrapper outlives the test: connections opened through it may close later.
+class SleeplessFiles {
+public:
+    SleeplessFiles()
+    {
+        sReal = sqlite3_vfs_find(nullptr);
+        sWrapped = *sReal;
+        sWrapped.zName = "sleepless-host";
+        sWrapped.xSleep = [](sqlite3_vfs*, int microseconds) { return microseconds; };
+        sqlite3_vfs_register(&sWrapped, 1);
+    }
+    ~SleeplessFiles()
+    {
+        sqlite3_vfs_unregister(&sWrapped);
+        sqlite3_vfs_register(sReal, 1);
+    }
+
+private:
+    static inline sqlite3_vfs* sReal = nullptr;
+    static inline sqlite3_vfs sWrapped{};
+};
+
+TEST_F(HostDatabaseMessagesTest, ACopyLockedByAnotherProgramIsToldAndOpenedOnceFree)
+{
+    mDispatcher.setAlertPresenter(&alerts);
+    boot();
+    ASSERT_NE(DatabaseManager::firstEntryInMap(), -1);
+    DatabaseManager::closeDatabase();
+
+    SleeplessFiles sleepless;
+    // Another program takes the copy and keeps it.
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open((mFolder + "/tillow-Lite.db").c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+
+    testing::internal::CaptureStderr();
+    send(MID_ReopenDatabase);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("is locked by another program; the game waits for it"), std::string::npos) << log;
+    EXPECT_EQ(DatabaseManager::firstEntryInMap(), -1);
+    EXPECT_TRUE(GameSettings::playerDatabaseAwaited);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].title, TextManager::getString("DATABASE_IN_USE_HEADER"));
+    EXPECT_EQ(alerts.shown[0].message, TextManager::getString("DATABASE_IN_USE_BODY"));
+    EXPECT_TRUE(alerts.shown[0].buttons.empty()) << "it goes when the lock does";
+
+    // Frames go by, the boot asks again: one alert, no copy, no waiting.
+    for (int frame = 0; frame < 5; ++frame) {
+        MainThreadQueue::drain();
+        send(MID_ReopenDatabase);
+    }
+    EXPECT_EQ(DatabaseManager::firstEntryInMap(), -1);
+    EXPECT_EQ(alerts.shown.size(), 1u);
+
+    sqlite3_close(holder);
+    EXPECT_TRUE(TestSupport::pumpMainThreadUntil([] { return DatabaseManager::firstEntryInMap() != -1; }, 10.0));
+    EXPECT_FALSE(GameSettings::playerDatabaseAwaited);
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_EQ(setting("CloudSync"), "0");
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "src/Screens/Menus/MainMenuTestSupport.h"
 
 #include "Database/DatabaseIterator.h"
+#include "Database/DatabaseManager.h"
+#include "Game/GameSettings.h"
 #include "Graphics/GUI/WidgetManager.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -130,6 +133,29 @@ TEST_F(MainMenuBootTest, WithoutAnAnswerTheRequestRepeatsAndTheBootWaits)
         EXPECT_EQ(frame(), std::vector<int>{MID_RequestDatabaseUpdateSteps}) << i;
     EXPECT_EQ(menu()->mCurrentLoadStep, 0);
     EXPECT_EQ(imageListReads(*files), 0);
+}
+
+// The host found the player database locked by another program: it tells
+// the player and opens the copy once free. Until then nothing of the boot
+// reads the copy (the age question, the levels): only the reopen is asked.
+TEST_F(MainMenuBootTest, WhileTheHostWaitsForTheLockedDatabaseTheBootGoesNoFurther)
+{
+    bootDatabase();
+    const std::string path = sqlite3_db_filename(Torvane::DatabaseManager::getDatabase(0), "main");
+    openMenu(withKey("FirstLoad", Torvane::Property(1)));
+    EXPECT_EQ(count(frame(), MID_RequestDatabaseUpdateSteps), 1);
+    Torvane::DatabaseManager::closeDatabase();
+    GameSettings::playerDatabaseAwaited = true;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(frame(), std::vector<int>{MID_ReopenDatabase}) << i;
+    EXPECT_EQ(imageListReads(*files), 0);
+    EXPECT_EQ(storedGUID(), "(no row)");
+
+    ASSERT_TRUE(Torvane::DatabaseManager::openDatabase(path));
+    GameSettings::playerDatabaseAwaited = false;
+    EXPECT_TRUE(containsInOrder(frame(), {MID_ReopenDatabase, MID_PrepareContentFolder, MID_StartRewardContent,
+                                          MID_LoadAds, MID_AnnounceDatabaseReady}));
+    EXPECT_NE(storedGUID(), "-1") << "the install got its identifier from the copy";
 }
 
 TEST_F(MainMenuBootTest, TheInstallGetsItsIdentifierOnceAndALaterMenuSkipsTheHandshake)

@@ -1,0 +1,120 @@
+#include "Host/PlayerDatabaseOpener.h"
+
+#include "Database/DatabaseManager.h"
+#include "Game/GameSettings.h"
+#include "Host/HostAlert.h"
+#include "Host/PlayerDatabaseGuard.h"
+#include "Host/PlayerDatabaseSchema.h"
+#include "Text/TextManager.h"
+#include "Utilities/Logger.h"
+#include "Utilities/MainThreadQueue.h"
+
+#include <sqlite3.h>
+
+namespace Rururuvo {
+
+namespace {
+
+const char* const kChannel = "QLH";
+
+} // namespace
+
+PlayerDatabaseOpener::~PlayerDatabaseOpener()
+{
+    *mAlive = nullptr;
+    if (mWaiting)
+        _stopWaiting();
+}
+
+bool PlayerDatabaseOpener::isLockedNow(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    bool locked = false;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        int result = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &statement, nullptr);
+        if (result == SQLITE_OK)
+            result = sqlite3_step(statement);
+        sqlite3_finalize(statement);
+        const int primary = result & 0xFF;
+        locked = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+    }
+    sqlite3_close(db);
+    return locked;
+}
+
+bool PlayerDatabaseOpener::open(const std::string& userPath, const std::string& seedPath)
+{
+    if (mWaiting)
+        return false;
+    mUserPath = userPath;
+    mSeedPath = seedPath;
+    Torvane::DatabaseManager::closeDatabase();
+    if (_openNow())
+        return true;
+    if (!isLockedNow(userPath)) {
+        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
+                                "Host: the player database %s could not be opened again\n", userPath.c_str());
+        return false;
+    }
+    // Without the copy the game would start with no levels and ask the age
+    // question again: it waits for the copy instead, and says why.
+    Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
+                            "Host: the player database %s is locked by another program; the game waits for it\n",
+                            userPath.c_str());
+    mWaiting = true;
+    GameSettings::playerDatabaseAwaited = true;
+    if (mAlerts) {
+        HostAlertRequest request;
+        request.title = Torvane::TextManager::getString("DATABASE_IN_USE_HEADER");
+        request.message = Torvane::TextManager::getString("DATABASE_IN_USE_BODY");
+        request.owner = this;
+        mAlerts->showAlert(std::move(request));
+    }
+    _tryAgainNextFrame();
+    return false;
+}
+
+bool PlayerDatabaseOpener::_openNow()
+{
+    if (!Torvane::DatabaseManager::openDatabase(mUserPath))
+        return false;
+    const int key = Torvane::DatabaseManager::firstEntryInMap();
+    Torvane::DatabaseManager::setScriptGuard(key, std::make_shared<PlayerDatabaseGuard>(mSeedPath));
+    PlayerDatabaseSchema::repair(key, mSeedPath);
+    return true;
+}
+
+void PlayerDatabaseOpener::_tryAgainNextFrame()
+{
+    std::weak_ptr<PlayerDatabaseOpener*> alive = mAlive;
+    Torvane::MainThreadQueue::post([alive] {
+        const auto opener = alive.lock();
+        if (!opener || !*opener || !(*opener)->mWaiting)
+            return;
+        PlayerDatabaseOpener& self = **opener;
+        // Asked without waiting, so the frames (and the alert) go on.
+        if (isLockedNow(self.mUserPath)) {
+            self._tryAgainNextFrame();
+            return;
+        }
+        if (self._openNow())
+            Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_INFO,
+                                    "Host: the player database %s is free again and open\n", self.mUserPath.c_str());
+        else
+            Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
+                                    "Host: the player database %s is free but could not be opened\n",
+                                    self.mUserPath.c_str());
+        self._stopWaiting();
+    });
+}
+
+void PlayerDatabaseOpener::_stopWaiting()
+{
+    mWaiting = false;
+    GameSettings::playerDatabaseAwaited = false;
+    if (mAlerts)
+        mAlerts->withdrawAlerts(this);
+}
+
+} // namespace Rururuvo

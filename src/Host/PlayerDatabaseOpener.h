@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace Rururuvo {
+
+class HostAlertPresenter;
+
+// Opens the player's copy for the game, guards it against downloaded scripts
+// and mends what the game needs in it. When another program holds the copy's
+// lock, the player is told (the host's alert, which has no button: it goes
+// when the lock does) and the game's boot waits (GameSettings::
+// playerDatabaseAwaited) while the copy is tried again once a frame, without
+// waiting on the lock, until it opens.
+class PlayerDatabaseOpener {
+public:
+    PlayerDatabaseOpener() = default;
+    ~PlayerDatabaseOpener();
+    PlayerDatabaseOpener(const PlayerDatabaseOpener&) = delete;
+    PlayerDatabaseOpener& operator=(const PlayerDatabaseOpener&) = delete;
+
+    // Not owned; without one the wait is only logged.
+    void setAlertPresenter(HostAlertPresenter* alerts) { mAlerts = alerts; }
+
+    // Closes and opens the copy under the default key. False when it is not
+    // open now; while a lock is being waited for, nothing is tried here.
+    bool open(const std::string& userPath, const std::string& seedPath);
+    bool isWaiting() const { return mWaiting; }
+
+    // Whether another connection holds the file's lock right now; never waits.
+    static bool isLockedNow(const std::string& path);
+
+private:
+    bool _openNow();
+    void _tryAgainNextFrame();
+    void _stopWaiting();
+
+    HostAlertPresenter* mAlerts = nullptr;
+    std::string mUserPath;
+    std::string mSeedPath;
+    bool mWaiting = false;
+    // Tasks left on the main-thread queue find the opener gone through it.
+    std::shared_ptr<PlayerDatabaseOpener*> mAlive = std::make_shared<PlayerDatabaseOpener*>(this);
+};
+
+} // namespace Rururuvo
