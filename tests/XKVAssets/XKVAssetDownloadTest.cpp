@@ -108,6 +108,9 @@ TEST_F(XKVAssetDownloadTest, BrokenTransfersAndFailedChecksEndInOneFailure)
         std::string domain;
         long code;
         bool fileStays;
+        // Run apart, under a short idle time-out: a loaded machine can leave
+        // any transfer silent for a while.
+        bool idle = false;
     };
     LocalHttpServer::Reply missing = body("<html>not here</html>");
     missing.status = 404;
@@ -123,27 +126,32 @@ TEST_F(XKVAssetDownloadTest, BrokenTransfersAndFailedChecksEndInOneFailure)
     const std::vector<Case> cases = {
         {"missing", missing, 5000, "", "HTTPStatus", 404, true},
         {"cut", cut, 5000, "", "NSURLErrorDomain", -1, true},
-        {"silent", silent, 5000, "", "NSURLErrorDomain", -1, true},
+        {"silent", silent, 5000, "", "NSURLErrorDomain", -1, true, true},
         {"short", body(bytes.substr(0, 4000)), 5000, "", "XKV_Zolt_Error", 667, true},
         {"oversized", oversized, 5000, "", "NSURLErrorDomain", -1, true},
         {"forged", body(bytes), 5000, std::string(64, 'b'), "XKV_Zolt_Error", 668, false},
     };
     auto manager = makeManager();
     manager->setMaxConcurrentDownloads(8);
-    for (const Case& c : cases) {
-        server.setReply("/zolt//downloadasset/Main/" + c.name, c.reply);
-        manager->currentLocalAssetCatalog()[c.name] = record(c.name, c.name + ".bin", c.size, c.digest);
-        manager->downloadAssetNamed(c.name, userInfoWithId(c.name));
-    }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(pumpMainThreadUntil([&] { return recorder.ended(c.name); }));
-        const auto seen = recorder.of(c.name);
-        EXPECT_EQ(seen.back().name, DownloadFailedNotification);
-        ASSERT_TRUE(seen.back().error);
-        EXPECT_EQ(seen.back().error->domain, c.domain);
-        EXPECT_EQ(seen.back().error->code, c.code);
-        EXPECT_EQ(std::filesystem::exists(mHome + "/" + c.name + ".bin"), c.fileStays);
+    for (const bool idle : {false, true}) {
+        EasyURLCopy::sharedCopier().setIdleTimeoutMilliseconds(idle ? 1000 : EasyURLConnection::kIdleTimeoutMilliseconds);
+        for (const Case& c : cases)
+            if (c.idle == idle) {
+                server.setReply("/zolt//downloadasset/Main/" + c.name, c.reply);
+                manager->currentLocalAssetCatalog()[c.name] = record(c.name, c.name + ".bin", c.size, c.digest);
+                manager->downloadAssetNamed(c.name, userInfoWithId(c.name));
+            }
+        for (const Case& c : cases)
+            if (c.idle == idle) {
+                SCOPED_TRACE(c.name);
+                ASSERT_TRUE(pumpMainThreadUntil([&] { return recorder.ended(c.name); }));
+                const auto seen = recorder.of(c.name);
+                EXPECT_EQ(seen.back().name, DownloadFailedNotification);
+                ASSERT_TRUE(seen.back().error);
+                EXPECT_EQ(seen.back().error->domain, c.domain);
+                EXPECT_EQ(seen.back().error->code, c.code);
+                EXPECT_EQ(std::filesystem::exists(mHome + "/" + c.name + ".bin"), c.fileStays);
+            }
     }
     EXPECT_LE(std::filesystem::file_size(mHome + "/oversized.bin"), 5000u) << "the transfer stops at its size";
     const XKVError size = *recorder.of("short").back().error;
@@ -178,15 +186,9 @@ TEST_F(XKVAssetDownloadTest, BrokenTransfersAndFailedChecksEndInOneFailure)
 namespace {
 
 // The queue's rules, with downloads the server holds half-way as long as a
-// test needs them under way: no idle time-out ends them first.
+// test needs them under way.
 class XKVAssetDownloadQueueTest : public XKVAssetDownloadTest {
 protected:
-    void SetUp() override
-    {
-        XKVAssetDownloadTest::SetUp();
-        EasyURLCopy::sharedCopier().setIdleTimeoutMilliseconds(EasyURLConnection::kIdleTimeoutMilliseconds);
-    }
-
     void serve(LocalHttpServer& server, const std::string& app, const std::string& name, const std::string& bytes,
                int stallMilliseconds = 0)
     {

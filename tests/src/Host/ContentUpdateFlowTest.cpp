@@ -58,7 +58,6 @@ protected:
         Rururuvo::NotificationSingleton::reset();
         ServiceSettings::set("assets_url", server.url("/zolt"));
         EasyReachability::setFlagsSource([](const std::string&) { return EasyReachability::kFlagReachable; });
-        EasyURLCopy::sharedCopier().setIdleTimeoutMilliseconds(1000);
     }
     void TearDown() override
     {
@@ -483,9 +482,10 @@ TEST_F(ContentUpdateFlowTest, BrokenOrCancelledDownloadEndsTheBatchUnsuccessfull
             file.stallAfter = 1000;
             file.stallMilliseconds = LocalHttpServer::kHeldMilliseconds;
         }
-        // The cancel is what is under test there, not the idle time-out.
+        // Short only where the idle time-out is what is under test: a loaded
+        // machine can leave any transfer silent for a while.
         EasyURLCopy::sharedCopier().setIdleTimeoutMilliseconds(
-            c.kind == Kind::Cancel ? EasyURLConnection::kIdleTimeoutMilliseconds : 1000);
+            c.kind == Kind::Stall ? 1000 : EasyURLConnection::kIdleTimeoutMilliseconds);
         service->setReply(kDownloadPath + "Pack", file);
         LocalHttpServer::Reply fillerReply;
         fillerReply.body = filler;
@@ -539,9 +539,7 @@ TEST_F(ContentUpdateFlowTest, LifecyclePausesTheQueueAndAQuitLeavesTheRestForThe
     serveCatalog(assetJson("A", "a.bin", first.size(), XKVAssetsTest::sha256Of(first)) + "," +
                  assetJson("B", "b.bin", second.size(), XKVAssetsTest::sha256Of(second)) + "," +
                  assetJson("C", "c.bin", third.size(), XKVAssetsTest::sha256Of(third)));
-    // A is held half-way until the host is in the background, C until the
-    // quit; no idle time-out ends them first.
-    EasyURLCopy::sharedCopier().setIdleTimeoutMilliseconds(EasyURLConnection::kIdleTimeoutMilliseconds);
+    // A is held half-way until the host is in the background, C until the quit.
     LocalHttpServer::Reply slow;
     slow.body = first;
     slow.contentType = "application/octet-stream";

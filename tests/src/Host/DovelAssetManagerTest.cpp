@@ -40,11 +40,9 @@ protected:
     }
 
     // The demo listed, its download held after a few bytes for as long as
-    // the test runs (no idle time-out ends it), the manager prepared with the
-    // catalog.
+    // the test runs, the manager prepared with the catalog.
     void serveStalledDemo()
     {
-        EasyURLCopy::sharedCopier().setIdleTimeoutMilliseconds(EasyURLConnection::kIdleTimeoutMilliseconds);
         serveCatalog(kApp, catalogReply("demo"));
         LocalHttpServer::Reply slow;
         slow.body = fixture("demo", "dovel_demo.zip");
