@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 using Torvane::ServiceSettings;
@@ -74,11 +73,11 @@ protected:
     }
 
     // Starts the response and waits for its action; the number of calls.
-    int sendAndWait(const std::shared_ptr<XKVBackendResponse>& response, double seconds = 10.0)
+    int sendAndWait(const std::shared_ptr<XKVBackendResponse>& response)
     {
         int calls = 0;
         response->returnTarget([&calls](XKVBackendResponse&) { ++calls; });
-        pumpMainThreadUntil([&] { return calls > 0; }, seconds);
+        pumpMainThreadUntil([&] { return calls > 0; });
         // Nothing more arrives for it.
         pumpMainThreadUntil([] { return false; }, 0.1);
         return calls;
@@ -243,14 +242,13 @@ TEST_F(XKVBackendResponseTest, FailuresEndOnceOnTheMainThread)
     EXPECT_EQ(mFailures, 2);
     EXPECT_FALSE(response->ok());
 
+    // Held: only the time-out ends it before the wait gives up.
     LocalHttpServer::Reply silent;
-    silent.delayMilliseconds = 5000;
+    silent.delayMilliseconds = LocalHttpServer::kHeldMilliseconds;
     server.setReply("/analytics", silent);
     response = connection->callAnalyticsRemoteMethod("game_action", std::nullopt);
     response->setTimeoutMilliseconds(1000);
-    const auto began = std::chrono::steady_clock::now();
-    EXPECT_EQ(sendAndWait(response, 3.0), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3));
+    EXPECT_EQ(sendAndWait(response), 1);
     EXPECT_EQ(mFailures, 3);
     EXPECT_FALSE(response->ok());
     EXPECT_EQ(XKVBackendResponse::responsesUnderWay(), 0);

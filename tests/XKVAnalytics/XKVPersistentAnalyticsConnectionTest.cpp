@@ -105,7 +105,7 @@ TEST_F(XKVPersistentAnalyticsConnectionTest, APostThatIsNotAcknowledgedWaitsForT
         {"status not 1", false, 200, notOkReply(), std::string::npos, 0},
         {"404", false, 404, okReply(), std::string::npos, 0},
         {"cut body", false, 200, okReply(), 20, 0},
-        {"time-out", false, 200, okReply(), std::string::npos, 3000},
+        {"time-out", false, 200, okReply(), std::string::npos, LocalHttpServer::kHeldMilliseconds},
         {"untrusted certificate", true, 200, okReply(), std::string::npos, 0},
     };
     for (const Case& c : cases) {
@@ -267,7 +267,7 @@ TEST_F(XKVPersistentAnalyticsConnectionTest, AKilledRunLosesNoRestoredPost)
     const Case cases[] = {
         {"refused", 403, 0, true},
         {"not acknowledged", 200, 0, true},
-        {"killed before the answers", 200, 3000, false},
+        {"killed before the answers", 200, LocalHttpServer::kHeldMilliseconds, false},
         {"acknowledged", 200, 0, true},
     };
     const std::vector<std::string> all{"old_1", "old_2", "old_3"};

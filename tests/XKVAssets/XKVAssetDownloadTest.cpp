@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 
 using Torvane::ServiceSettings;
@@ -109,6 +108,9 @@ TEST_F(XKVAssetDownloadTest, BrokenTransfersAndFailedChecksEndInOneFailure)
         std::string domain;
         long code;
         bool fileStays;
+        // Run apart, under a short idle time-out: a loaded machine can leave
+        // any transfer silent for a while.
+        bool idle = false;
     };
     LocalHttpServer::Reply missing = body("<html>not here</html>");
     missing.status = 404;
@@ -116,37 +118,41 @@ TEST_F(XKVAssetDownloadTest, BrokenTransfersAndFailedChecksEndInOneFailure)
     cut.cutAfter = 100;
     LocalHttpServer::Reply silent = body(bytes);
     silent.stallAfter = 10;
-    silent.stallMilliseconds = 4000;
+    // Only the idle time-out ends it before the waits below give up.
+    silent.stallMilliseconds = LocalHttpServer::kHeldMilliseconds;
     // Far more than the catalog's size, with no length announced.
     LocalHttpServer::Reply oversized = body(std::string(8 * 1024 * 1024, 'o'));
     oversized.noLength = true;
     const std::vector<Case> cases = {
         {"missing", missing, 5000, "", "HTTPStatus", 404, true},
         {"cut", cut, 5000, "", "NSURLErrorDomain", -1, true},
-        {"silent", silent, 5000, "", "NSURLErrorDomain", -1, true},
+        {"silent", silent, 5000, "", "NSURLErrorDomain", -1, true, true},
         {"short", body(bytes.substr(0, 4000)), 5000, "", "XKV_Zolt_Error", 667, true},
         {"oversized", oversized, 5000, "", "NSURLErrorDomain", -1, true},
         {"forged", body(bytes), 5000, std::string(64, 'b'), "XKV_Zolt_Error", 668, false},
     };
     auto manager = makeManager();
     manager->setMaxConcurrentDownloads(8);
-    for (const Case& c : cases) {
-        server.setReply("/zolt//downloadasset/Main/" + c.name, c.reply);
-        manager->currentLocalAssetCatalog()[c.name] = record(c.name, c.name + ".bin", c.size, c.digest);
-        manager->downloadAssetNamed(c.name, userInfoWithId(c.name));
+    for (const bool idle : {false, true}) {
+        EasyURLCopy::sharedCopier().setIdleTimeoutMilliseconds(idle ? 1000 : EasyURLConnection::kIdleTimeoutMilliseconds);
+        for (const Case& c : cases)
+            if (c.idle == idle) {
+                server.setReply("/zolt//downloadasset/Main/" + c.name, c.reply);
+                manager->currentLocalAssetCatalog()[c.name] = record(c.name, c.name + ".bin", c.size, c.digest);
+                manager->downloadAssetNamed(c.name, userInfoWithId(c.name));
+            }
+        for (const Case& c : cases)
+            if (c.idle == idle) {
+                SCOPED_TRACE(c.name);
+                ASSERT_TRUE(pumpMainThreadUntil([&] { return recorder.ended(c.name); }));
+                const auto seen = recorder.of(c.name);
+                EXPECT_EQ(seen.back().name, DownloadFailedNotification);
+                ASSERT_TRUE(seen.back().error);
+                EXPECT_EQ(seen.back().error->domain, c.domain);
+                EXPECT_EQ(seen.back().error->code, c.code);
+                EXPECT_EQ(std::filesystem::exists(mHome + "/" + c.name + ".bin"), c.fileStays);
+            }
     }
-    const auto began = std::chrono::steady_clock::now();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(pumpMainThreadUntil([&] { return recorder.ended(c.name); }));
-        const auto seen = recorder.of(c.name);
-        EXPECT_EQ(seen.back().name, DownloadFailedNotification);
-        ASSERT_TRUE(seen.back().error);
-        EXPECT_EQ(seen.back().error->domain, c.domain);
-        EXPECT_EQ(seen.back().error->code, c.code);
-        EXPECT_EQ(std::filesystem::exists(mHome + "/" + c.name + ".bin"), c.fileStays);
-    }
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(4)) << "the idle time-out ends the stall";
     EXPECT_LE(std::filesystem::file_size(mHome + "/oversized.bin"), 5000u) << "the transfer stops at its size";
     const XKVError size = *recorder.of("short").back().error;
     EXPECT_EQ(size.userInfo.at("ExpectedFileSize"), "5000");
@@ -179,6 +185,8 @@ TEST_F(XKVAssetDownloadTest, BrokenTransfersAndFailedChecksEndInOneFailure)
 
 namespace {
 
+// The queue's rules, with downloads the server holds half-way as long as a
+// test needs them under way.
 class XKVAssetDownloadQueueTest : public XKVAssetDownloadTest {
 protected:
     void serve(LocalHttpServer& server, const std::string& app, const std::string& name, const std::string& bytes,
@@ -206,7 +214,7 @@ TEST_F(XKVAssetDownloadQueueTest, StoppingOneManagerCancelsOnlyItsRunningDownloa
     LocalHttpServer server;
     ServiceSettings::set("assets_url", server.url("/zolt"));
     const std::string bytes(5000, 'd');
-    serve(server, "A", "a1", bytes, 3000);
+    serve(server, "A", "a1", bytes, LocalHttpServer::kHeldMilliseconds);
     serve(server, "A", "a2", bytes);
     serve(server, "B", "b1", bytes, 600);
     std::filesystem::create_directories(mFolder + "/homeB");
@@ -244,7 +252,7 @@ TEST_F(XKVAssetDownloadQueueTest, SuspendedQueueFinishesWhatRunsAndStartsNothing
     LocalHttpServer server;
     ServiceSettings::set("assets_url", server.url("/zolt"));
     const std::string bytes(3000, 's');
-    serve(server, "Main", "s1", bytes, 400);
+    serve(server, "Main", "s1", bytes, LocalHttpServer::kHeldMilliseconds);
     serve(server, "Main", "s2", bytes);
     auto manager = makeManager();
     manager->setMaxConcurrentDownloads(1);
@@ -256,6 +264,7 @@ TEST_F(XKVAssetDownloadQueueTest, SuspendedQueueFinishesWhatRunsAndStartsNothing
     manager->setNetworkReachabilityMode(-1);
     ASSERT_TRUE(pumpMainThreadUntil([&] { return started("s1"); }));
     manager->suspendDownloadQueue();
+    server.release("/zolt//downloadasset/Main/s1");
     ASSERT_TRUE(pumpMainThreadUntil([&] { return ended("s1"); }));
     pumpMainThreadUntil([] { return false; }, 0.3);
     EXPECT_EQ(recorder.of("s1").back().name, DownloadSucceededNotification);
@@ -267,14 +276,13 @@ TEST_F(XKVAssetDownloadQueueTest, SuspendedQueueFinishesWhatRunsAndStartsNothing
     EXPECT_EQ(read("home/s2.bin"), bytes);
 
     // Destroying a manager with a download under way cancels it and waits.
-    serve(server, "Main", "s3", bytes, 3000);
+    // Held until the end: only the cancel can end it.
+    serve(server, "Main", "s3", bytes, LocalHttpServer::kHeldMilliseconds);
     manager->currentLocalAssetCatalog()["s3"] = record("s3", "s3.bin", bytes.size());
     manager->setNetworkReachabilityMode(0);
     manager->downloadAssetNamed("s3", userInfoWithId("s3"));
     ASSERT_TRUE(pumpMainThreadUntil([&] { return started("s3"); }));
-    const auto before = std::chrono::steady_clock::now();
     manager.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
     ASSERT_TRUE(pumpMainThreadUntil([&] { return ended("s3"); }));
     EXPECT_EQ(recorder.of("s3").back().name, DownloadCancelledNotification);
 }

@@ -188,7 +188,7 @@ TEST_F(XKVAssetManagerTest, FailedQueriesCallTheDelegateOnceAndAddNothing)
     LocalHttpServer::Reply cut = json(R"({"result": {"data": [{"asset": "A", "assetVersion": "1"}]}})");
     cut.cutAfter = 12;
     LocalHttpServer::Reply silent = json("{}");
-    silent.delayMilliseconds = 3000;
+    silent.delayMilliseconds = LocalHttpServer::kHeldMilliseconds;
     const Case cases[] = {
         {"404 page", json("<html>Not Found</html>", 404), 60.0},
         {"html with 200", json("<html>"), 60.0},
@@ -218,14 +218,16 @@ TEST_F(XKVAssetManagerTest, ASlowButSteadyCatalogOutlastsTheIdleLimit)
 {
     LocalHttpServer server;
     LocalHttpServer::Reply slow = json(R"({"result": {"data": [{"asset": "A", "assetVersion": "1"}]}})");
-    // Longer than the limit in all, never silent for as long.
-    slow.delayMilliseconds = 2500;
-    slow.stallAfter = 10;
-    slow.stallMilliseconds = 2500;
+    // A few bytes at a time, 0.1 s apart: longer than the limit in all,
+    // never silent for a twentieth of it.
+    slow.stallAfter = 0;
+    slow.stallEvery = 2;
+    slow.stallMilliseconds = 100;
+    ASSERT_GT((slow.body.size() / slow.stallEvery) * slow.stallMilliseconds, 2000u);
     server.setReply("/zolt/api/listassets/Main", slow);
     ServiceSettings::set("assets_url", server.url("/zolt/api/"));
     const auto manager = makeManager();
-    manager->setQueryIdleTimeoutSeconds(4.0);
+    manager->setQueryIdleTimeoutSeconds(2.0);
     ListRecorder recorder;
     query(*manager, recorder, true);
     EXPECT_EQ(recorder.finished, 1) << recorder.lastError.description;

@@ -169,14 +169,14 @@ inline std::string sha256Of(const std::string& bytes)
 }
 
 // Downloads against a local service: reachable unless a test says not,
-// short idle time-outs, and every process-wide piece put back.
+// and every process-wide piece put back (a test of the idle time-out sets
+// a short one while it needs it).
 class DownloadTest : public FolderTest {
 protected:
     void SetUp() override
     {
         FolderTest::SetUp();
         EasyReachability::setFlagsSource([this](const std::string&) { return reachable ? EasyReachability::kFlagReachable : 0u; });
-        EasyURLCopy::sharedCopier().setIdleTimeoutMilliseconds(1000);
         mHome = mFolder + "/home";
         std::filesystem::create_directories(mHome);
     }

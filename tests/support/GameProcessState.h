@@ -7,7 +7,9 @@
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FileManager.h"
+#include "Interactive/ObjectKinds.h"
 #include "Math/CurveManager.h"
+#include "Math/ScreenCoord.h"
 #include "ScreenManagement/DeepLink.h"
 #include "ScreenManagement/PushCommand.h"
 #include "Screens/Base/ScreenLoader.h"
@@ -16,6 +18,10 @@
 #include "Sound/AudioDevice.h"
 #include "Sound/SoundManager.h"
 #include "Text/TextManager.h"
+#include "Utilities/Clock.h"
+#include "Utilities/PlatformManager.h"
+#include "Utilities/Random.h"
+#include "Utilities/ValueTweaker.h"
 
 namespace TestSupport {
 
@@ -40,6 +46,19 @@ inline void resetGameProcessState()
     Torvane::TextManager::reset();
     Torvane::FileManager::reset();
     Rururuvo::GameSettings::resetState();
+    // What the game's start set up for the device and its tuning: the tuning
+    // values still bound to the variables of objects that are gone, the
+    // random source seeded from the time of day, the screen's size.
+    Torvane::ValueTweaker::reset();
+    Rururuvo::ObjectKinds::reset();
+    Torvane::PlatformManager::reset();
+    Torvane::Random::seed(1);
+    Torvane::Clock::reset();
+    Torvane::ScreenCoord::sScreenSize = Torvane::Vector2();
+    Torvane::ScreenCoord::sDesignRes = Torvane::Vector2();
+    Torvane::ScreenCoord::sResConvert = Torvane::Vector2();
+    Torvane::ScreenCoord::sRealScreenSize = Torvane::Vector2();
+    Torvane::ScreenCoord::sRealScreenConvert = Torvane::Vector2();
 }
 
 } // namespace TestSupport

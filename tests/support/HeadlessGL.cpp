@@ -85,6 +85,8 @@ void GLTest::SetUp()
 {
     HeadlessGL& context = HeadlessGL::instance();
     ASSERT_TRUE(context.ok()) << context.error();
+    // A test that opened a window made the window's context current.
+    ASSERT_TRUE(keepSurfacelessGLContextCurrent()) << "the headless context was lost";
     context.useTarget(targetWidth(), targetHeight());
     ASSERT_EQ(Torvane::OES::glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES),
               static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_OES));

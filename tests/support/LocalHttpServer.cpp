@@ -26,8 +26,10 @@ LocalHttpServer::LocalHttpServer(bool https) : mHttps(https)
     if (mPort <= 0)
         throw std::runtime_error("no free port on 127.0.0.1");
     mThread = std::thread([this] { mServer->listen_after_bind(); });
-    // The socket already listens; waiting for the loop keeps stop() from racing its start.
-    for (int i = 0; i < 500 && !mServer->is_running(); ++i)
+    // The socket already listens; waiting for the loop keeps stop() from
+    // racing its start. Bounded generously: a loaded machine starts threads late.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!mServer->is_running() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
@@ -38,11 +40,33 @@ LocalHttpServer::~LocalHttpServer()
 
 void LocalHttpServer::stop()
 {
-    mStopping = true;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mStopping = true;
+    }
+    mWake.notify_all();
     if (mServer)
         mServer->stop();
     if (mThread.joinable())
         mThread.join();
+}
+
+void LocalHttpServer::release(const std::string& path)
+{
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mReleased.insert(path);
+    }
+    mWake.notify_all();
+}
+
+bool LocalHttpServer::_hold(const std::string& path, int milliseconds)
+{
+    // Against the clock: on a loaded machine a wake-up comes late, never early.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    std::unique_lock<std::mutex> lock(mMutex);
+    mWake.wait_until(lock, end, [&] { return mStopping || mReleased.count(path) > 0; });
+    return !mStopping;
 }
 
 void LocalHttpServer::setReply(const std::string& path, Reply reply)
@@ -101,10 +125,8 @@ void LocalHttpServer::_handle(const httplib::Request& request, httplib::Response
         response.status = 404;
         return;
     }
-    // Against the clock: on a loaded machine each short sleep overruns.
-    const auto delayEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(reply.delayMilliseconds);
-    while (std::chrono::steady_clock::now() < delayEnd && !mStopping)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (reply.delayMilliseconds > 0)
+        _hold(request.path, reply.delayMilliseconds);
     if (reply.challenge) {
         const std::string expected =
             "Basic " + Torvane::Base64::encode(reply.user + ":" + reply.password);
@@ -120,22 +142,26 @@ void LocalHttpServer::_handle(const httplib::Request& request, httplib::Response
     if (reply.noLength || reply.stallAfter != std::string::npos) {
         const std::string body = reply.body;
         const size_t stallAt = std::min(reply.stallAfter, body.size());
+        const size_t every = reply.stallEvery;
         const int stall = reply.stallMilliseconds;
-        std::atomic<bool>* stopping = &mStopping;
-        auto provide = [body, stallAt, stall, stopping](size_t offset, httplib::DataSink& sink) {
+        const std::string path = request.path;
+        // Called with the count of bytes already sent: write up to the next
+        // stall, and stall once the count stands at one.
+        auto provide = [this, body, stallAt, every, stall, path](size_t offset, httplib::DataSink& sink) {
             if (!sink.write || !sink.is_writable())
                 return false;
             if (offset < stallAt)
                 return sink.write(body.data() + offset, stallAt - offset);
-            if (offset == stallAt) {
-                const auto stallEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(stall);
-                while (std::chrono::steady_clock::now() < stallEnd && !*stopping)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            if (*stopping || !sink.is_writable())
+            const bool atStall = offset == stallAt || (every != std::string::npos && offset < body.size() &&
+                                                       (offset - stallAt) % every == 0);
+            if (atStall && !_hold(path, stall))
                 return false;
-            if (offset < body.size())
-                return sink.write(body.data() + offset, body.size() - offset);
+            if (mStopping || !sink.is_writable())
+                return false;
+            if (offset < body.size()) {
+                const size_t piece = every == std::string::npos ? body.size() - offset : std::min(every, body.size() - offset);
+                return sink.write(body.data() + offset, piece);
+            }
             sink.done();
             return true;
         };

@@ -3,9 +3,11 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,12 +25,14 @@ public:
         std::string contentType = "application/xml";
         // Announce the whole body but close after this many bytes.
         size_t cutAfter = std::string::npos;
-        // Hold the answer this long (bounded, cut short by stop()).
+        // Hold the answer this long (cut short by release() or stop()).
         int delayMilliseconds = 0;
         // Send this many bytes, then fall silent for stallMilliseconds
-        // (cut short by stop()) before the rest.
+        // (cut short by release() or stop()) before the rest; with
+        // stallEvery, again after each stallEvery bytes more.
         size_t stallAfter = std::string::npos;
         int stallMilliseconds = 0;
+        size_t stallEvery = std::string::npos;
         // Send the body chunked, with no announced length.
         bool noLength = false;
         // Extra header fields of the answer (Location, ETag, ...).
@@ -50,6 +54,11 @@ public:
         std::string header(const std::string& name) const;
     };
 
+    // A delay or stall no passing test waits out: the answer comes when the
+    // test releases it or stops the server. A client that wrongly waits for
+    // it fails in a minute rather than hanging the run.
+    static constexpr int kHeldMilliseconds = 60000;
+
     explicit LocalHttpServer(bool https = false);
     ~LocalHttpServer();
     LocalHttpServer(const LocalHttpServer&) = delete;
@@ -63,9 +72,15 @@ public:
     // The PEM file that makes an HTTPS server trusted; empty for HTTP.
     std::string caFile() const;
     void stop();
+    // Ends the delays and stalls of the answers to this path, those under
+    // way and those still to come.
+    void release(const std::string& path);
 
 private:
     void _handle(const httplib::Request& request, httplib::Response& response);
+    // Waits out a delay or stall of an answer to `path`; false once the
+    // server stops.
+    bool _hold(const std::string& path, int milliseconds);
 
     std::unique_ptr<TestCertificate> mCertificate;
     std::unique_ptr<httplib::Server> mServer;
@@ -74,6 +89,8 @@ private:
     bool mHttps;
     std::atomic<bool> mStopping{false};
     mutable std::mutex mMutex;
+    std::condition_variable mWake;
+    std::set<std::string> mReleased;
     std::map<std::string, Reply> mReplies;
     std::vector<Recorded> mRequests;
 };

@@ -14,6 +14,9 @@ void* eglLoader(const char* name)
     return reinterpret_cast<void*>(eglGetProcAddress(name));
 }
 
+EGLDisplay sDisplay = EGL_NO_DISPLAY;
+EGLContext sContext = EGL_NO_CONTEXT;
+
 } // namespace
 
 bool makeSurfacelessGLContextCurrent(std::string& error)
@@ -46,7 +49,22 @@ bool makeSurfacelessGLContextCurrent(std::string& error)
         error = "frame buffer object functions missing";
         return false;
     }
+    sDisplay = display;
+    sContext = context;
     return true;
+}
+
+bool keepSurfacelessGLContextCurrent()
+{
+    if (sContext == EGL_NO_CONTEXT)
+        return false;
+    if (eglGetCurrentContext() == sContext)
+        return true;
+    // A window's context loaded its own extension functions, which may have
+    // gone with it.
+    eglBindAPI(EGL_OPENGL_ES_API);
+    return eglMakeCurrent(sDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, sContext) &&
+           Torvane::loadGLExtensionFunctions(eglLoader);
 }
 
 } // namespace TestSupport

@@ -10,4 +10,9 @@ namespace TestSupport {
 // reason goes to `error`.
 bool makeSurfacelessGLContextCurrent(std::string& error);
 
+// Makes the context of the last successful call above current again, with
+// the extension functions loaded from it, when another context (a window's)
+// took its place on this thread. False when there is none or it is lost.
+bool keepSurfacelessGLContextCurrent();
+
 } // namespace TestSupport

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -100,7 +99,7 @@ TEST_F(HttpTransferTest, ErrorStatusIsAnAnswerAndBrokenTransfersAreFailures)
     cut.cutAfter = 10;
     server.setReply("/cut", cut);
     LocalHttpServer::Reply silent;
-    silent.delayMilliseconds = 5000;
+    silent.delayMilliseconds = LocalHttpServer::kHeldMilliseconds;
     server.setReply("/silent", silent);
 
     HttpTransfer::Request request;
@@ -109,8 +108,8 @@ TEST_F(HttpTransferTest, ErrorStatusIsAnAnswerAndBrokenTransfersAreFailures)
     request.url = server.url("/cut");
     auto broken = start(request);
     request.url = server.url("/silent");
+    // Only the time-out can end it before the wait below gives up.
     request.timeoutMilliseconds = 1000;
-    const auto began = std::chrono::steady_clock::now();
     auto late = start(request);
     request.url = "http://example.test/";
     auto refused = start(request);
@@ -121,7 +120,6 @@ TEST_F(HttpTransferTest, ErrorStatusIsAnAnswerAndBrokenTransfersAreFailures)
     EXPECT_EQ(missing->body, "gone");
     EXPECT_EQ(broken->events.back(), "failed");
     EXPECT_EQ(late->events, std::vector<std::string>{"failed"});
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3));
     EXPECT_EQ(refused->events, std::vector<std::string>{"failed"});
     EXPECT_EQ(refused->failure, "address refused");
     server.stop();
@@ -178,7 +176,7 @@ TEST_F(HttpTransferTest, CancelledTransferReportsNothingMore)
 {
     LocalHttpServer server;
     LocalHttpServer::Reply slow;
-    slow.delayMilliseconds = 3000;
+    slow.delayMilliseconds = LocalHttpServer::kHeldMilliseconds;
     server.setReply("/slow", slow);
     HttpTransfer::Request request;
     request.url = server.url("/slow");
@@ -189,7 +187,8 @@ TEST_F(HttpTransferTest, CancelledTransferReportsNothingMore)
     counting.failed = [&](const std::string&) { ++events; };
     auto transfer = std::make_shared<HttpTransfer>(request, counting);
     mWorkers.submit([transfer] { transfer->run(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Under way: the server holds the request until the end of the test.
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return !server.requests().empty(); }));
     transfer->cancel();
     mWorkers.waitUntilIdle();
     Torvane::MainThreadQueue::drain();
@@ -242,7 +241,7 @@ TEST_F(HttpTransferTest, WorkerEventsCarryTheHeadersAndAnIdlePeerFails)
     LocalHttpServer::Reply stalled;
     stalled.body = std::string(1000, 's');
     stalled.stallAfter = 10;
-    stalled.stallMilliseconds = 4000;
+    stalled.stallMilliseconds = LocalHttpServer::kHeldMilliseconds;
     server.setReply("/stalled", stalled);
 
     struct Seen {
@@ -252,12 +251,12 @@ TEST_F(HttpTransferTest, WorkerEventsCarryTheHeadersAndAnIdlePeerFails)
         bool onWorker = true;
     };
     const auto mainThread = std::this_thread::get_id();
-    auto run = [&](const std::string& path) {
+    auto run = [&](const std::string& path, long idleTimeoutMilliseconds) {
         Seen seen;
         HttpTransfer::Request request;
         request.url = server.url(path);
         request.eventsOnWorker = true;
-        request.idleTimeoutMilliseconds = 500;
+        request.idleTimeoutMilliseconds = idleTimeoutMilliseconds;
         HttpTransfer::Events events;
         auto note = [&seen, mainThread](const std::string& event) {
             seen.events.push_back(event);
@@ -282,13 +281,13 @@ TEST_F(HttpTransferTest, WorkerEventsCarryTheHeadersAndAnIdlePeerFails)
         worker.join();
         return seen;
     };
-    const auto began = std::chrono::steady_clock::now();
-    const Seen idle = run("/stalled");
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(2500));
+    // The server stays silent far longer than the limit: only the idle
+    // time-out ends the transfer with a failure.
+    const Seen idle = run("/stalled", 500);
     EXPECT_EQ(idle.events, (std::vector<std::string>{"headers", "response", "data", "failed"}));
     EXPECT_EQ(idle.failure, "idle time-out");
 
-    const Seen seen = run("/tagged");
+    const Seen seen = run("/tagged", 0);
     EXPECT_EQ(seen.events, (std::vector<std::string>{"headers", "response", "data", "finished"}));
     EXPECT_TRUE(seen.onWorker);
     const auto field = [&](const std::string& name) {

@@ -383,8 +383,10 @@ TEST(AudioDeviceTest, SilentOutputStillLetsTimePassForItsChannels)
     AudioDeviceChannel channel;
     ASSERT_EQ(AUDIO_OK, device->playSound(tone, false, &channel));
     device->update();
+    // A twentieth of a second of sound; the bound only ends a failing test.
     bool playing = false;
-    for (int i = 0; i < 50 && channel.isPlaying(&playing) == AUDIO_OK; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (channel.isPlaying(&playing) == AUDIO_OK && playing && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         device->update();
     }

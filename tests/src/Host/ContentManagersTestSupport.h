@@ -60,7 +60,6 @@ protected:
         Rururuvo::NotificationSingleton::reset();
         Torvane::ServiceSettings::set("assets_url", server.url("/zolt"));
         setReachable(true);
-        EasyURLCopy::sharedCopier().setIdleTimeoutMilliseconds(1000);
         flow = std::make_unique<Rururuvo::ContentUpdateFlow>(nullptr);
         dispatcher.setContentUpdateFlow(flow.get());
         dispatcher.setDovelAssetManager(dovel.get());

@@ -58,7 +58,6 @@ protected:
         Rururuvo::NotificationSingleton::reset();
         ServiceSettings::set("assets_url", server.url("/zolt"));
         EasyReachability::setFlagsSource([](const std::string&) { return EasyReachability::kFlagReachable; });
-        EasyURLCopy::sharedCopier().setIdleTimeoutMilliseconds(1000);
     }
     void TearDown() override
     {
@@ -484,9 +483,14 @@ TEST_F(ContentUpdateFlowTest, BrokenOrCancelledDownloadEndsTheBatchUnsuccessfull
         if (c.kind == Kind::Cut)
             file.cutAfter = 1000;
         if (c.kind == Kind::Stall || c.kind == Kind::Cancel) {
+            // Held: only the idle time-out or the cancel ends it.
             file.stallAfter = 1000;
-            file.stallMilliseconds = 5000;
+            file.stallMilliseconds = LocalHttpServer::kHeldMilliseconds;
         }
+        // Short only where the idle time-out is what is under test: a loaded
+        // machine can leave any transfer silent for a while.
+        EasyURLCopy::sharedCopier().setIdleTimeoutMilliseconds(
+            c.kind == Kind::Stall ? 1000 : EasyURLConnection::kIdleTimeoutMilliseconds);
         service->setReply(kDownloadPath + "Pack", file);
         LocalHttpServer::Reply fillerReply;
         fillerReply.body = filler;
@@ -548,18 +552,16 @@ TEST_F(ContentUpdateFlowTest, LifecyclePausesTheQueueAndAQuitLeavesTheRestForThe
     serveCatalog(assetJson("A", "a.bin", first.size(), XKVAssetsTest::sha256Of(first)) + "," +
                  assetJson("B", "b.bin", second.size(), XKVAssetsTest::sha256Of(second)) + "," +
                  assetJson("C", "c.bin", third.size(), XKVAssetsTest::sha256Of(third)));
+    // A is held half-way until the host is in the background, C until the quit.
     LocalHttpServer::Reply slow;
     slow.body = first;
     slow.contentType = "application/octet-stream";
     slow.stallAfter = 100;
-    slow.stallMilliseconds = 400;
+    slow.stallMilliseconds = LocalHttpServer::kHeldMilliseconds;
     server.setReply(kDownloadPath + "A", slow);
     serveFile("B", second);
-    LocalHttpServer::Reply stuck;
+    LocalHttpServer::Reply stuck = slow;
     stuck.body = third;
-    stuck.contentType = "application/octet-stream";
-    stuck.stallAfter = 100;
-    stuck.stallMilliseconds = 10000;
     server.setReply(kDownloadPath + "C", stuck);
     auto fetched = [&](const std::string& asset) {
         int n = 0;
@@ -579,6 +581,7 @@ TEST_F(ContentUpdateFlowTest, LifecyclePausesTheQueueAndAQuitLeavesTheRestForThe
     lifecycle.enterBackground();
     EXPECT_EQ(row("ZoltDownloadWasInterrupted"), 1) << "a download had begun";
     EXPECT_TRUE(fs::exists(mStore + "/Zolt/localZoltCatalog.plist"));
+    server.release(kDownloadPath + "A");
     ASSERT_TRUE(pumpMainThreadUntil([&] { return installed("A"); }, 10.0));
     pumpMainThreadUntil([] { return false; }, 0.5);
     EXPECT_EQ(fetched("B"), 0) << "held while in the background";

@@ -311,14 +311,16 @@ TEST_F(CrossSellServiceTest, TheQueryCarriesTheInstallTokenAndItsSignedAnswerIsA
 
 TEST_F(CrossSellServiceTest, ANewQueryDropsTheAnswerOfTheOneUnderWay)
 {
-    reply(R"({"xSell": {"main_menu": {"bShow": 1}}})", 1000);
+    // The first answer is held until the second query is done.
+    reply(R"({"xSell": {"main_menu": {"bShow": 1}}})", LocalHttpServer::kHeldMilliseconds);
     ASSERT_TRUE(request(mServerAddress + "?n=1"));
     ASSERT_TRUE(pumpMainThreadUntil([this] { return queries() == 1; }));
     reply(R"({"xSell": {"pause_menu": {"bShow": 1}}})");
     ASSERT_TRUE(request(mServerAddress + "?n=2"));
     ASSERT_TRUE(pumpMainThreadUntil([this] { return !mQuery.running(); }));
     EXPECT_EQ(row("pause_menu").show, 1);
-    // Long enough for the first answer to have come, had it not been dropped.
+    mServer->release("/ux/");
+    // Long enough for the first answer to land, had it not been dropped.
     pumpMainThreadUntil([] { return false; }, 1.5);
     EXPECT_EQ(row("main_menu").show, 0);
 }

@@ -39,18 +39,26 @@ protected:
         ASSERT_TRUE(pumpMainThreadUntil([&] { return dovel->assetManager()->assetNamed(DovelAssetManager::kAssetName); }));
     }
 
-    // The demo listed, its download stalling after a few bytes, the manager
-    // prepared with the catalog.
+    // The demo listed, its download held after a few bytes for as long as
+    // the test runs, the manager prepared with the catalog.
     void serveStalledDemo()
     {
         serveCatalog(kApp, catalogReply("demo"));
         LocalHttpServer::Reply slow;
         slow.body = fixture("demo", "dovel_demo.zip");
         slow.stallAfter = 10;
-        slow.stallMilliseconds = 20000;
+        slow.stallMilliseconds = LocalHttpServer::kHeldMilliseconds;
         slow.contentType = "application/octet-stream";
         server.setReply(downloadPath(kApp) + DovelAssetManager::kAssetName, slow);
         prepareWithCatalog();
+    }
+
+    // Waits until no download is left and the partial file is gone.
+    bool stoppedAndRemoved()
+    {
+        return pumpMainThreadUntil([&] {
+            return dovel->assetManager()->pendingDownloads() == 0 && !fs::exists(zolt("dovel_demo.zip"));
+        });
     }
 
     std::vector<float> progressReports() const
@@ -105,7 +113,7 @@ TEST_F(DovelAssetManagerTest, ExistenceCheckAnswersFromTheFileTheNetworkAndTheSe
         send(Rururuvo::MID_CheckDovelDemoDownloaded);
         ASSERT_TRUE(pumpMainThreadUntil([&] { return bus.count(Rururuvo::MID_ReportDovelDemoAvailable) > 0; }));
         // A catalog asked in the background lands before the next case.
-        pumpMainThreadUntil([&] { return requestsTo(catalogPath(kApp)) - requestsBefore == c.catalogRequests; }, 5.0);
+        pumpMainThreadUntil([&] { return requestsTo(catalogPath(kApp)) - requestsBefore == c.catalogRequests; });
         pumpMainThreadUntil([] { return false; }, 0.2);
 
         EXPECT_EQ(bus.count(Rururuvo::MID_ReportDovelDemoAvailable), 1);
@@ -251,8 +259,8 @@ TEST_F(DovelAssetManagerTest, StopRemovesOnlyTheDownloadUnderWayAndPassesOn)
     send(Rururuvo::MID_DownloadDovelDemo);
     ASSERT_TRUE(pumpMainThreadUntil([&] { return requestsStartingWith(downloadPath(kApp)) > 0; }));
     send(Rururuvo::MID_StopDovelDemoDownload);
+    EXPECT_TRUE(stoppedAndRemoved());
     pumpMainThreadUntil([] { return false; }, 0.3);
-    EXPECT_FALSE(fs::exists(zolt("dovel_demo.zip")));
     EXPECT_FALSE(fs::exists(demoPath()));
     EXPECT_EQ(bus.count(Rururuvo::MID_ReportDovelDemoFailed), 0) << "a cancel is no failure";
 }
@@ -277,8 +285,7 @@ TEST_F(DovelAssetManagerTest, TheLifecycleHoldsAndStopsTheDemoDownload)
     ASSERT_TRUE(pumpMainThreadUntil([&] { return fs::exists(zolt("dovel_demo.zip")); }));
 
     lifecycle.terminate();
-    pumpMainThreadUntil([] { return false; }, 0.3);
-    EXPECT_FALSE(fs::exists(zolt("dovel_demo.zip"))) << "partial file removed";
+    EXPECT_TRUE(stoppedAndRemoved()) << "partial file removed";
     EXPECT_FALSE(fs::exists(demoPath()));
 }
 

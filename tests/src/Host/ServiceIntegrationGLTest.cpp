@@ -416,8 +416,8 @@ protected:
     }
 
     // Frames run from the moment the server holds the request's answer back
-    // until the client has it: they must keep coming at their pace, none
-    // anywhere near the stall's length.
+    // until the client has it: they must keep coming, none waiting anywhere
+    // near the stall's length (the machine's load aside, as below).
     void framesThroughStall(const std::function<bool()>& requested, const std::function<bool()>& answered,
                             const char* what)
     {
@@ -428,7 +428,7 @@ protected:
         const double held = secondsBetween(start, Steady::now());
         double longest = 0.0;
         for (size_t i = first; i < mFrames.size(); ++i)
-            longest = std::max(longest, mFrames[i].wall);
+            longest = std::max(longest, mFrames[i].waited());
         const size_t drawn = mFrames.size() - first;
         EXPECT_GT(held, 0.8 * kStallSeconds) << what << ": the answer was not held back";
         EXPECT_GE(drawn, 10u) << what << ": " << drawn << " frames in " << held << " s";
