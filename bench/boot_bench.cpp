@@ -8,7 +8,7 @@
 // Then the process's peak resident memory over all runs; the goal is 150 MB
 // for one start (--runs 1).
 
-#include "src/Host/HeadlessHostDoubles.h"
+#include "BenchGame.h"
 #include "support/GameProcessState.h"
 #include "support/HeadlessGL.h"
 #include "support/ResidentMemory.h"
@@ -54,8 +54,6 @@
 
 namespace {
 
-using HostTestSupport::NoServices;
-using HostTestSupport::OffscreenSurface;
 
 constexpr int kDefaultRuns = 5;
 constexpr double kGoalMilliseconds = 500.0;
@@ -65,27 +63,12 @@ constexpr double kGoalPeakMegabytes = 150.0;
 // negative number when the menu did not enter within the frame budget.
 double timeOneBoot(const std::string& library)
 {
-    NoServices services;
-    Rururuvo::HostMessageDispatcher dispatcher(services, Rururuvo::HostMessageDispatcher::BuildInfo());
-    std::unique_ptr<Rururuvo::RururuvoMessageForwarder> forwarder;
-    OffscreenSurface surface;
-    Rururuvo::FrameLoop loop(surface, [] { return 0.0; });
-    Rururuvo::HostLifecycle lifecycle(loop);
-
-    Rururuvo::GameInitialiser::Setup setup;
-    setup.contentDir = CONTENT_DIR;
-    setup.libraryDir = library;
-    setup.environment = [](const char*) -> const char* { return nullptr; };
-    setup.createMessageBridge = [&] { forwarder = std::make_unique<Rururuvo::RururuvoMessageForwarder>(&dispatcher); };
-    setup.beforeMainMenu = [] {
-        Torvane::SoundManager::sOutput = Torvane::AUDIO_OUTPUT_NOSOUND;
-        Torvane::SoundManager::getInstancePtr()->init("/Audio/sounds.xml", 16000);
-        Rururuvo::ScreenLoader::install();
-    };
-    Rururuvo::GameInitialiser initialiser(setup, loop, lifecycle);
+    // Every cache the start fills goes with the game, so that each run starts
+    // as cold as a new process does (bar the GL driver).
+    BenchSupport::BenchGame game(library);
 
     const auto start = std::chrono::steady_clock::now();
-    initialiser.initializeGame();
+    game.start();
     double elapsed = -1.0;
     for (int frame = 0; frame < 200; ++frame) {
         Torvane::ScreenManager::update(1.0f / 60.0f);
@@ -101,11 +84,6 @@ double timeOneBoot(const std::string& library)
         }
     }
 
-    // Every cache the start fills goes, so that each run starts as cold as a
-    // new process does (bar the GL driver).
-    Torvane::ScreenManager::reset();
-    forwarder.reset();
-    TestSupport::resetGameProcessState();
     return elapsed;
 }
 

@@ -17,7 +17,7 @@
 //
 //   screen_bench [age-gate|menu|both] [--frames N] [--warm-up N] [--png FILE]
 
-#include "src/Host/HeadlessHostDoubles.h"
+#include "BenchGame.h"
 #include "support/GameProcessState.h"
 #include "support/HeadlessGL.h"
 
@@ -51,8 +51,6 @@
 
 namespace {
 
-using HostTestSupport::NoServices;
-using HostTestSupport::OffscreenSurface;
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 960;
@@ -178,28 +176,8 @@ int main(int argc, char** argv)
     }
     int status = 0;
     {
-        NoServices services;
-        Rururuvo::HostMessageDispatcher dispatcher(services, Rururuvo::HostMessageDispatcher::BuildInfo());
-        std::unique_ptr<Rururuvo::RururuvoMessageForwarder> forwarder;
-        OffscreenSurface surface;
-        Rururuvo::FrameLoop loop(surface, [] { return 0.0; });
-        Rururuvo::HostLifecycle lifecycle(loop);
-        Rururuvo::GameInitialiser::Setup setup;
-        setup.contentDir = CONTENT_DIR;
-        setup.libraryDir = pattern;
-        setup.viewWidth = kWidth;
-        setup.viewHeight = kHeight;
-        setup.environment = [](const char*) -> const char* { return nullptr; };
-        setup.createMessageBridge = [&] {
-            forwarder = std::make_unique<Rururuvo::RururuvoMessageForwarder>(&dispatcher);
-        };
-        setup.beforeMainMenu = [] {
-            Torvane::SoundManager::sOutput = Torvane::AUDIO_OUTPUT_NOSOUND;
-            Torvane::SoundManager::getInstancePtr()->init("/Audio/sounds.xml", 16000);
-            Rururuvo::ScreenLoader::install();
-        };
-        Rururuvo::GameInitialiser initialiser(setup, loop, lifecycle);
-        initialiser.initializeGame();
+        BenchSupport::BenchGame game(pattern, kWidth, kHeight);
+        game.start();
         // The start seeds from the clock; a fixed seed makes the saved pictures comparable.
         Torvane::Random::seed(1);
 
@@ -224,9 +202,6 @@ int main(int argc, char** argv)
                 }
             }
         }
-        Torvane::ScreenManager::reset();
-        forwarder.reset();
-        TestSupport::resetGameProcessState();
     }
     std::filesystem::remove_all(pattern);
     return status;

@@ -367,8 +367,9 @@ TEST_P(LevelPlaythroughGLTest, ScriptWinsTheLevelAndTheLevelNeedsThePlayer)
     // A player who plays the level through digs its item free on the way.
     EXPECT_EQ(solved.collectible, placedCollectible(level)) << level;
     // Every mystery side is a mystery level to its results, wherever it is played.
-    if (Rururuvo::MysterySide::isSide(level))
+    if (Rururuvo::MysterySide::isSide(level)) {
         EXPECT_TRUE(solved.mysteryLevel) << level;
+    }
 
     const Outcome again = play(level, script, true);
     EXPECT_EQ(again.hash, solved.hash) << level << ": the same script ended in another state";
