@@ -213,12 +213,15 @@ TEST_F(NotificationTest, TheHelperBuildsEachTypeWithItsLayoutLabelAndTransitions
         bool slides;
         float inLength;
         float outLength;
+        // How far above its slot the notice stops (the content offer clears
+        // the main menu's version line).
+        float lift;
     };
     const Case cases[] = {
-        {"standard", false, false, true, 0.5f, 0.0f},
-        {"hd_assets", true, false, true, 0.5f, 0.0f},
-        {"iap_tolvek_advertisement", false, true, false, 1.0f, 1.0f},
-        {"iap_mystery_advertisement", false, true, false, 1.0f, 1.0f},
+        {"standard", false, false, true, 0.5f, 0.0f, 0.0f},
+        {"hd_assets", true, false, true, 0.5f, 0.0f, 16.0f},
+        {"iap_tolvek_advertisement", false, true, false, 1.0f, 1.0f, 0.0f},
+        {"iap_mystery_advertisement", false, true, false, 1.0f, 1.0f, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -238,7 +241,7 @@ TEST_F(NotificationTest, TheHelperBuildsEachTypeWithItsLayoutLabelAndTransitions
         EXPECT_EQ(static_cast<bool>(in.mScaleXCurve) && static_cast<bool>(in.mScaleYCurve), !c.slides);
         EXPECT_EQ(static_cast<bool>(out.mScaleXCurve) && static_cast<bool>(out.mScaleYCurve), !c.slides);
         EXPECT_FLOAT_EQ(in.mPosition.x, 160.0f);
-        EXPECT_FLOAT_EQ(in.mPosition.y, c.slides ? 480.0f + h * 0.5f : 480.0f - h * 0.5f);
+        EXPECT_FLOAT_EQ(in.mPosition.y, (c.slides ? 480.0f + h * 0.5f : 480.0f - h * 0.5f) - c.lift);
         EXPECT_EQ(in.mScale, c.slides ? Vector2() : Vector2(1.0f, 1.0f));
     }
     EXPECT_EQ(NotificationPresenter::create("banner"), nullptr);
