@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
+#include <system_error>
 
 namespace Rururuvo::Desktop {
 
@@ -34,6 +36,24 @@ bool parseSeconds(const std::string& text, double& out)
     if (in.fail() || !in.eof() || !(value > 0.0) || value > 1.0)
         return false;
     out = value;
+    return true;
+}
+
+// Against the working folder at start. Paths built from a folder are read
+// back through the file manager (the editor's test-play level in the user
+// store), which takes a relative name for a content name.
+bool makeAbsolute(std::string& folder)
+{
+    if (folder.empty())
+        return true;
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::absolute(folder, error);
+    if (error)
+        return false;
+    path = path.lexically_normal();
+    if (!path.has_filename() && path != path.root_path())
+        path = path.parent_path();
+    folder = path.string();
     return true;
 }
 
@@ -93,6 +113,9 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& arguments)
             return fail("unknown option '" + arg + "'");
         }
     }
+    for (std::string* folder : {&o.contentDir, &o.userDir, &o.cloudDir, &o.devDir})
+        if (!makeAbsolute(*folder))
+            return fail("cannot make " + *folder + " absolute: the working folder is not readable");
     return result;
 }
 
@@ -114,7 +137,9 @@ std::string commandLineHelp(const std::string& programName)
            "  --screenshot FILE  write the last frame to FILE as PNG\n"
            "  --fixed-dt S       advance every frame by S seconds (deterministic runs)\n"
            "  --mute             start with sound off\n"
-           "  --open ADDRESS     open a command address (scheme://command:...) once loaded\n";
+           "  --open ADDRESS     open a command address (scheme://command:...) once loaded\n"
+           "\n"
+           "Folders may be relative: each is made absolute against the working folder at start.\n";
 }
 
 } // namespace Rururuvo::Desktop

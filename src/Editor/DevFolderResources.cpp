@@ -81,8 +81,12 @@ bool DevFolderResources::_resolve(const std::string& path, bool mayBeMissing, st
 
 void DevFolderResources::fileManagerQueryExists(const std::string& path)
 {
+    // Whatever lies there counts, as for the standard handler: a FIFO or a
+    // folder in the place of a file is there, only not readable, and an
+    // editor must not take it for a file still to be made.
     std::string resolved;
-    mHandler.notifyFileExists(path, _resolve(path, false, resolved) && Torvane::FileHelper::isRegularFile(resolved));
+    const bool exists = _resolve(path, false, resolved);
+    mHandler.notifyFileExists(path, exists, exists ? resolved : std::string());
 }
 
 void DevFolderResources::fileManagerLoad(const std::string& path)

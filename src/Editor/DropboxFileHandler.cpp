@@ -139,7 +139,7 @@ void DropboxFileHandler::_notFoundHere(RequestInfo request)
     mQueue.push_back(std::move(request));
 }
 
-void DropboxFileHandler::notifyFileExists(const std::string& triedPath, bool exists)
+void DropboxFileHandler::notifyFileExists(const std::string& triedPath, bool exists, const std::string& fullPath)
 {
     for (RequestInfo& request : _takePending(RequestInfo::EXISTS, triedPath)) {
         if (!exists) {
@@ -147,7 +147,8 @@ void DropboxFileHandler::notifyFileExists(const std::string& triedPath, bool exi
             continue;
         }
         FileManager::getInstancePtr()->_existSuccess(request.request, this);
-        FileManager::FileExistsCallbackParameters parameters{request.requestedName, true, triedPath, NAME,
+        FileManager::FileExistsCallbackParameters parameters{request.requestedName, true,
+                                                             fullPath.empty() ? triedPath : fullPath, NAME,
                                                              &request.userData};
         if (request.existsCallback)
             request.existsCallback->invoke(&parameters);

@@ -70,7 +70,9 @@ public:
                   Torvane::FileManager::PlatformPolicy policy) override;
     std::string getName() const override { return NAME; }
 
-    void notifyFileExists(const std::string& triedPath, bool exists);
+    // fullPath, when given, is where the file lies on disk; the answer
+    // reports it in place of the tried path.
+    void notifyFileExists(const std::string& triedPath, bool exists, const std::string& fullPath = std::string());
     // localFile is read at once; one that cannot be read counts as a failed read.
     void notifyFileReadSuccess(const std::string& triedPath, const std::string& localFile);
     void notifyFileReadFail(const std::string& triedPath);

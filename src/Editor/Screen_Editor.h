@@ -76,9 +76,28 @@ public:
     void _loadLevelPart2(void* parameters);
     void _gotDefaultProperties(void* parameters);
     void _loadedEditorData(void* parameters);
+    // The level file as the handlers find it first, the file a save
+    // replaces: whether something is there, and its size and time.
+    struct FileStamp {
+        bool exists = false;
+        // The file could be looked at on disk (a handler may serve from elsewhere).
+        bool seen = false;
+        bool regular = false;
+        std::string path;
+        long long size = 0;
+        long long modifiedNs = 0;
+        bool operator==(const FileStamp& other) const
+        {
+            return exists == other.exists && seen == other.seen && regular == other.regular && path == other.path &&
+                   size == other.size && modifiedNs == other.modifiedNs;
+        }
+    };
+    FileStamp _levelFileStamp() const;
     // Why a level file that is there did not load, or empty when it loaded
     // or is not there yet (a new level).
-    std::string _levelFileProblem() const;
+    std::string _levelFileProblem(const FileStamp& stamp) const;
+    // What the world dropped or could not read of the level, one line each.
+    std::vector<std::string> _levelLosses() const;
     bool isReadOnly() const { return !mLoadError.empty(); }
     InteractiveObject* _getObject(const std::string& name) const;
     ObjectData _getObjectDataCopy(InteractiveObject* object) const;
@@ -151,6 +170,9 @@ public:
     // Saving (Screen_EditorSave.cpp). Both answer false (logged) when a file
     // could not be written; paths must lie in the user store.
     bool saveLevel(std::string path, bool& editorDataWritten);
+    // The world makes these itself whenever it loads a level; they are
+    // never written.
+    static bool _madeByTheWorld(const ObjectData& entry);
     // Whether it wrote the file; failed is set when writing went wrong.
     bool saveEditorMetafile(std::string path, bool* failed = nullptr);
     void _save();
@@ -203,9 +225,11 @@ public:
     bool mSnap;
     std::vector<std::set<InteractiveObject*>> mGroups;
     std::vector<Torvane::Color> mGroupColors;
-    // Set when the level file is there but did not load: the editor then
-    // shows it and never saves over the file.
+    // Set when the level file is there but did not load whole, or changed
+    // on disk since: the editor then shows why and never saves over it.
     std::string mLoadError;
+    // The level file when it was opened or last saved.
+    FileStamp mOpenedStamp;
 };
 
 } // namespace Rururuvo

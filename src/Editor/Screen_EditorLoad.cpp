@@ -194,7 +194,18 @@ void Screen_Editor::_loadLevelPart2(void*)
     GameSettings::currentStoryline = mWorld->mCharacter && mWorld->mCharacter == firstActor ? 0 : 1;
     mNextObjectNumber = static_cast<int>(mObjects.size()) + 1;
     mLoaded = true;
-    mLoadError = _levelFileProblem();
+    mOpenedStamp = _levelFileStamp();
+    mLoadError = _levelFileProblem(mOpenedStamp);
+    const std::vector<std::string> losses = _levelLosses();
+    for (const std::string& loss : losses)
+        Logger::printf(kChannel, Logger::SEVERITY_WARN, "%s: %s\n", mWorld->mLevelFilePath.c_str(), loss.c_str());
+    // A save writes only what loaded: anything the reader left out would go.
+    if (mLoadError.empty() && !losses.empty())
+        mLoadError = losses.size() == 1 ? losses.front()
+                                        : losses.front() + " (and " +
+                                              Torvane::StringHelper::uIntToStr(
+                                                  static_cast<unsigned int>(losses.size() - 1)) +
+                                              " more)";
     if (!mLoadError.empty())
         Logger::printf(kChannel, Logger::SEVERITY_WARN, "%s: %s; opened read-only, it will not be saved over\n",
                        mWorld->mLevelFilePath.c_str(), mLoadError.c_str());
@@ -209,43 +220,68 @@ void Screen_Editor::_loadLevelPart2(void*)
 
 // The file judged is the first the handlers find, the one a save replaces:
 // when it cannot be read another may have been served in its place.
-std::string Screen_Editor::_levelFileProblem() const
+Screen_Editor::FileStamp Screen_Editor::_levelFileStamp() const
 {
     // Asked as the world read it, so that what it found is what is judged.
     auto answer = std::make_shared<ExistsAnswer>();
     Torvane::FileManager::getInstancePtr()->fileExists(
         mWorld->mLevelFilePath, Torvane::SharedPtr<Torvane::Callback>(new ExistsAnswer::Receiver(answer)),
         Torvane::PropertyList(), Torvane::FileManager::PP_EXACT_NAME);
-    // A handler that answers later may yet have the file: kept safe meanwhile.
-    if (answer->given && !answer->exists)
-        return std::string();
-    const std::string found = answer->path;
+    FileStamp stamp;
+    // A handler that answers later may yet have the file: counted as there.
+    stamp.exists = !answer->given || answer->exists;
+    stamp.path = answer->path;
     struct stat info;
-    if (!found.empty() && ::stat(found.c_str(), &info) == 0) {
-        if (!S_ISREG(info.st_mode))
-            return "the level file is not a regular file";
-        if (static_cast<unsigned long>(info.st_size) > World::MAX_LEVEL_FILE_BYTES)
-            return "the level file is larger than " +
-                   Torvane::StringHelper::uIntToStr(static_cast<unsigned int>(World::MAX_LEVEL_FILE_BYTES)) + " bytes";
-        if (info.st_size == 0)
-            return "the level file is empty";
-        // Judged strictly: a reader that recovers from an error may have
-        // dropped part of the level, which a save would then lose.
-        std::ifstream in(found, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        xmlDoc* doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), found.c_str(), nullptr,
-                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-        const xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
-        const bool level = root && Torvane::XML::isElement(const_cast<xmlNode*>(root), "Objects");
-        if (doc)
-            xmlFreeDoc(doc);
-        if (!doc)
-            return "the level file is not well-formed XML";
-        if (!level)
-            return "the level file is not a level document";
-        return std::string();
+    if (stamp.exists && !stamp.path.empty() && ::stat(stamp.path.c_str(), &info) == 0) {
+        stamp.seen = true;
+        stamp.regular = S_ISREG(info.st_mode);
+        stamp.size = static_cast<long long>(info.st_size);
+        stamp.modifiedNs = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000ll + info.st_mtim.tv_nsec;
     }
-    return mWorld->mLoadFailed ? "the level file is not a level document" : std::string();
+    return stamp;
+}
+
+std::string Screen_Editor::_levelFileProblem(const FileStamp& stamp) const
+{
+    if (!stamp.exists)
+        return std::string();
+    if (!stamp.seen)
+        return mWorld->mLoadFailed ? "the level did not load (its terrain image or level file)" : std::string();
+    if (!stamp.regular)
+        return "the level file is not a regular file";
+    if (static_cast<unsigned long long>(stamp.size) > World::MAX_LEVEL_FILE_BYTES)
+        return "the level file is larger than " +
+               Torvane::StringHelper::uIntToStr(static_cast<unsigned int>(World::MAX_LEVEL_FILE_BYTES)) + " bytes";
+    if (stamp.size == 0)
+        return "the level file is empty";
+    // Judged strictly: a reader that recovers from an error may have
+    // dropped part of the level, which a save would then lose.
+    std::ifstream in(stamp.path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    xmlDoc* doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), stamp.path.c_str(), nullptr,
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    const xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
+    const bool level = root && Torvane::XML::isElement(const_cast<xmlNode*>(root), "Objects");
+    if (doc)
+        xmlFreeDoc(doc);
+    if (!doc)
+        return "the level file is not well-formed XML";
+    if (!level)
+        return "the level file is not a level document";
+    // Without its terrain the world reads no level file at all.
+    if (mWorld->mLoadFailed)
+        return "the level did not load (its terrain image or level file)";
+    return std::string();
+}
+
+std::vector<std::string> Screen_Editor::_levelLosses() const
+{
+    std::vector<std::string> losses = mWorld->mLoadLosses;
+    for (const ObjectData& entry : mObjects)
+        if (entry.object && entry.object->mFileUnreadable && !_madeByTheWorld(entry))
+            losses.push_back(std::string("object ") + entry.object->getName() + ": object file " +
+                             (entry.file.empty() ? std::string("(none)") : entry.file) + " missing or not readable");
+    return losses;
 }
 
 void Screen_Editor::_gotDefaultProperties(void* parameters)

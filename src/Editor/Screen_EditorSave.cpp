@@ -23,14 +23,6 @@ using Torvane::Logger;
 const char* const kChannel = "Editor";
 const float kRadiansToDegrees = 57.295776f;
 
-// The world makes these itself whenever it loads a level.
-bool madeByTheWorld(const Screen_Editor::ObjectData& entry)
-{
-    return entry.file.find("pobble_shower_head.hs") != std::string::npos ||
-           entry.file.find("shower_head_tolvek.hs") != std::string::npos ||
-           std::string(entry.object->getName()) == "TOLVEK_FOOD";
-}
-
 // The path below the user store, or false (logged) for any other path.
 bool storeRelative(const std::string& path, std::string& relative)
 {
@@ -47,6 +39,13 @@ bool storeRelative(const std::string& path, std::string& relative)
 
 } // namespace
 
+bool Screen_Editor::_madeByTheWorld(const ObjectData& entry)
+{
+    return entry.file.find("pobble_shower_head.hs") != std::string::npos ||
+           entry.file.find("shower_head_tolvek.hs") != std::string::npos ||
+           std::string(entry.object->getName()) == "TOLVEK_FOOD";
+}
+
 bool Screen_Editor::saveLevel(std::string path, bool& editorDataWritten)
 {
     editorDataWritten = false;
@@ -58,7 +57,7 @@ bool Screen_Editor::saveLevel(std::string path, bool& editorDataWritten)
     std::vector<EditorFileWriter::LevelObject> objects;
     for (ObjectData& entry : mObjects) {
         InteractiveObject* object = entry.object;
-        if (!object || madeByTheWorld(entry))
+        if (!object || _madeByTheWorld(entry))
             continue;
         entry.properties.setValueForKey("Angle", Torvane::Property(object->getWorldAngle() * kRadiansToDegrees));
         EditorFileWriter::ObjectLinks links;
@@ -143,8 +142,16 @@ void Screen_Editor::_save()
     // Saving what the editor holds would replace the developer's file with
     // an empty level.
     if (isReadOnly()) {
-        Logger::printf(kChannel, Logger::SEVERITY_WARN, "%s: not saved, the level file did not load (%s)\n",
+        Logger::printf(kChannel, Logger::SEVERITY_WARN, "%s: not saved, the level file did not load whole (%s)\n",
                        mLevel.c_str(), mLoadError.c_str());
+        return;
+    }
+    // Someone else's edit since the opening would be lost under this one.
+    if (!(_levelFileStamp() == mOpenedStamp)) {
+        mLoadError = "the level file changed on disk since it was opened; reload to edit it";
+        Logger::printf(kChannel, Logger::SEVERITY_WARN, "%s: not saved, %s\n", mWorld->mLevelFilePath.c_str(),
+                       mLoadError.c_str());
+        _updateObjectLabel();
         return;
     }
     std::string relative;
@@ -162,11 +169,13 @@ void Screen_Editor::_save()
     upload.setValueForKey("src", Torvane::Property(local));
     upload.setValueForKey("dest", Torvane::Property(dest));
     sendToHost(MID_UploadDropboxFile, upload);
-    if (!written)
-        return;
-    upload.setValueForKey("src", Torvane::Property(Torvane::StringHelper::changeExtension(local, ".editordata")));
-    upload.setValueForKey("dest", Torvane::Property(Torvane::StringHelper::changeExtension(dest, ".editordata")));
-    sendToHost(MID_UploadDropboxFile, upload);
+    if (written) {
+        upload.setValueForKey("src", Torvane::Property(Torvane::StringHelper::changeExtension(local, ".editordata")));
+        upload.setValueForKey("dest", Torvane::Property(Torvane::StringHelper::changeExtension(dest, ".editordata")));
+        sendToHost(MID_UploadDropboxFile, upload);
+    }
+    // The host copies uploads inside the send: the file found now is this save.
+    mOpenedStamp = _levelFileStamp();
 }
 
 } // namespace Rururuvo

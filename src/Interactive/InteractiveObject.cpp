@@ -183,8 +183,10 @@ void InteractiveObject::init(std::string path, const Torvane::PropertyList& leve
     mLoadedCallback = onLoaded;
     mPendingLoads = 1;
     mFileName = path;
+    mFileUnreadable = false;
     if (!isAcceptableObjectFileName(path)) {
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "%s: refused object file name\n", path.c_str());
+        mFileUnreadable = true;
         _releaseLoad();
         return;
     }
@@ -212,6 +214,7 @@ void InteractiveObject::_initFileLoaded(void* parameters)
         // level around it finishes loading.
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "%s: object file missing or not readable\n",
                        mFileName.c_str());
+        mFileUnreadable = true;
         if (doc)
             xmlFreeDoc(doc);
         _releaseLoad();

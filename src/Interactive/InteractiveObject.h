@@ -152,6 +152,9 @@ public:
     void updateShapes();
 
     std::string mFileName;
+    // The object file was refused or could not be read: the object is empty
+    // and the level's entry for it was not applied.
+    bool mFileUnreadable = false;
     std::string mParentName;
     World* mWorld;
     Torvane::PropertyList mProperties;

@@ -260,6 +260,8 @@ public:
     void _setupObjectParents();
     // Level file entries (see WorldLevelFile.cpp).
     void _readLevelObject(xmlNode* element);
+    // Drops out-of-range values (logged) and notes the loss.
+    void _dropUnusable(Torvane::PropertyList& properties, const std::string& where);
     Torvane::Vector2 _readLocation(xmlNode* element, bool& found) const;
     bool _belongsToPlayMode(const InteractiveObject* object) const;
     void _applyRegions();
@@ -579,6 +581,9 @@ public:
     // Set when the terrain image or the level file could not be read; the
     // loaded callback still comes, once, and the world does not run.
     bool mLoadFailed;
+    // What the reader of the level file dropped or could not take of it,
+    // one line each; a level that lost anything is not saved over its file.
+    std::vector<std::string> mLoadLosses;
     float mLevelTime;
     float mTimeScale;
     float mStepAccumulator;

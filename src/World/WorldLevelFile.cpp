@@ -151,8 +151,11 @@ void World::_readLevelFile(char* data, unsigned long length)
     _detachCharacter();
     LevelLinks links;
     mLevelLinks = &links;
+    mLoadLosses.clear();
 
     for (xmlNode* child = root ? root->children : nullptr; child != nullptr; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
         if (Torvane::XML::isElement(child, "Object")) {
             if (links.entries++ == MAX_LEVEL_OBJECTS)
                 Logger::printf(kChannel, Logger::SEVERITY_ERROR,
@@ -179,19 +182,25 @@ void World::_readLevelFile(char* data, unsigned long length)
             for (xmlNode* properties = child->children; properties != nullptr; properties = properties->next)
                 if (Torvane::XML::isElement(properties, "Properties"))
                     Torvane::XML::parsePropertyList(properties, region.mProperties);
-            ContentNumbers::dropUnusable(region.mProperties, mLevelFilePath);
+            _dropUnusable(region.mProperties, "a region");
             mRegions.push_back(region);
         } else if (Torvane::XML::isElement(child, "Properties")) {
             Torvane::XML::parsePropertyList(child, mLevelProperties);
-            ContentNumbers::dropUnusable(mLevelProperties, mLevelFilePath);
+            _dropUnusable(mLevelProperties, "the level's properties");
             if (const Torvane::Property* bonus = mLevelProperties.getValueForKey("BonusLevel"))
                 mBonusLevel = bonus->asInt() == 1;
             if (const Torvane::Property* mystery = mLevelProperties.getValueForKey("MysteryLevel")) {
                 mMysteryLevel = mystery->asInt() == 1;
                 mBonusLevel = mMysteryLevel;
             }
+        } else {
+            mLoadLosses.push_back(std::string("element ") + reinterpret_cast<const char*>(child->name) +
+                                  " is not read");
         }
     }
+    if (links.entries > MAX_LEVEL_OBJECTS)
+        mLoadLosses.push_back(std::to_string(links.entries - MAX_LEVEL_OBJECTS) + " objects over the cap of " +
+                              std::to_string(MAX_LEVEL_OBJECTS) + " dropped");
     if (doc)
         xmlFreeDoc(doc);
     if (links.ducks > MAX_LEVEL_STARS)
@@ -224,6 +233,14 @@ void World::_readLevelFile(char* data, unsigned long length)
                        mLevelFilePath.c_str());
 }
 
+void World::_dropUnusable(Torvane::PropertyList& properties, const std::string& where)
+{
+    const size_t before = properties.mPropertyMap.size();
+    ContentNumbers::dropUnusable(properties, mLevelFilePath + " " + where);
+    if (properties.mPropertyMap.size() < before)
+        mLoadLosses.push_back(where + ": out-of-range values dropped");
+}
+
 void World::_readLevelObject(xmlNode* element)
 {
     LevelObjectEntry entry;
@@ -238,7 +255,7 @@ void World::_readLevelObject(xmlNode* element)
         else if (Torvane::XML::isElement(child, "Properties"))
             Torvane::XML::parsePropertyList(child, entry.properties);
     }
-    ContentNumbers::dropUnusable(entry.properties, mLevelFilePath + " object " + entry.name);
+    _dropUnusable(entry.properties, "object " + entry.name);
     std::string type;
     if (const Torvane::Property* typeValue = entry.properties.getValueForKey("Type"))
         type = lowerCased(typeValue->asString());
@@ -263,6 +280,7 @@ void World::_readLevelObject(xmlNode* element)
         if (!kind) {
             Logger::printf(kChannel, Logger::SEVERITY_WARN, "%s: object type %s is not available; skipped\n",
                            mLevelFilePath.c_str(), type.c_str());
+            mLoadLosses.push_back("object " + entry.name + ": type " + type + " is not available");
             return;
         }
     }
@@ -270,8 +288,10 @@ void World::_readLevelObject(xmlNode* element)
         return;
     InteractiveObject* object = kind ? kind->create(*this, entry)
                                      : new InteractiveObject(entry.position, entry.angle, entry.scale, true, false);
-    if (!object)
+    if (!object) {
+        mLoadLosses.push_back("object " + entry.name + " could not be made");
         return;
+    }
     _startObjectLoad(object, entry, kind);
 
     if (_belongsToPlayMode(object)) {

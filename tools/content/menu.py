@@ -142,7 +142,8 @@ def build_menu(out, packer):
     # The pack chooser's collectibles button.
     w.png('/Textures/worldselect_collectibles.png', button(64, 64, *BLUE, icon=_gem_icon))
     w.png('/Textures/worldselect_collectibles_hit.png', button(64, 64, *HIT, icon=_gem_icon))
-    w.png('/Textures/mainmenu_developer.png', button(64, 32, (190, 190, 190, 255), (110, 110, 110, 255), label='dev'))
+    # Unlabelled: each layout names on its developer buttons what they open.
+    w.png('/Textures/mainmenu_developer.png', button(64, 32, (190, 190, 190, 255), (110, 110, 110, 255)))
     for i in range(6):
         w.png('/Textures/mainmenu_pack_%d.png' % i, _pack_icon(i))
     w.png('/Textures/Music_Note-sized.png', _note(False))

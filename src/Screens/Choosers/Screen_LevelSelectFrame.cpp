@@ -436,7 +436,10 @@ void Screen_LevelSelect::draw(int layer)
     mSpriteBatch.flush();
 
     mSpriteBatch.start(SpriteBatch::BM_OPTIMAL_LAYERED);
-    if (mCharacter)
+    // The developer's folder listing fills the screen with its rows: the
+    // character would stand over their strips and hide the names.
+    const Torvane::Widget* listing = mWidgetMgr->getWidget(FIRST_LISTING_ENTRY);
+    if (mCharacter && !(listing && listing->mVisible))
         mCharacter->draw(&mSpriteBatch, true, false);
     mWidgetMgr->drawLayerRange(mSpriteBatch, 4, 4);
     mSpriteBatch.flush();

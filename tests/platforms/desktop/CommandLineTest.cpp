@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <utility>
+
 using namespace Rururuvo::Desktop;
 
 TEST(CommandLine, AcceptsEveryOption)
@@ -42,4 +45,23 @@ TEST(CommandLine, HelpListsTheOptions)
     for (const char* option : {"--help", "--version", "--content", "--user-dir", "--cloud-dir", "--dev-dir", "--frames",
                                "--screenshot", "--fixed-dt", "--mute", "--open"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
+TEST(CommandLine, FoldersAreMadeAbsoluteAgainstTheWorkingFolder)
+{
+    const std::string here = std::filesystem::current_path().string();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"u9", here + "/u9"},       {"./u9/", here + "/u9"}, {"a/../b", here + "/b"},
+        {"/abs/dir", "/abs/dir"},   {"/abs//x/./", "/abs/x"}, {"/", "/"},
+    };
+    for (const auto& [given, expected] : cases) {
+        const CommandLineResult r = parseCommandLine(
+            {"--content", given, "--user-dir", given, "--cloud-dir", given, "--dev-dir", given, "--screenshot", "s.png"});
+        ASSERT_TRUE(r.ok) << r.error;
+        for (const std::string& folder : {r.options.contentDir, r.options.userDir, r.options.cloudDir, r.options.devDir})
+            EXPECT_EQ(folder, expected) << given;
+        EXPECT_EQ(r.options.screenshotPath, "s.png") << "a file, not a folder: left as given";
+    }
+    EXPECT_TRUE(parseCommandLine({}).options.userDir.empty()) << "an absent folder stays absent";
+    EXPECT_NE(commandLineHelp("rururuvo").find("absolute"), std::string::npos);
 }

@@ -1,6 +1,8 @@
 #include "EditorFixture.h"
 
+#include "Editor/Screen_EditorObjectSelect.h"
 #include "Graphics/GLHeaders.h"
+#include "Host/HostMessageIds.h"
 #include "Interactive/YSwitch.h"
 
 #include <cmath>
@@ -121,6 +123,62 @@ TEST_F(Screen_EditorDrawGLTest, NothingIsDrawnWhileCoveredAndTheLevelShowsOtherw
     e.selectObject(nullptr, false);
     e.mRoomSelected = true;
     EXPECT_GT(drawnPixels(), 0);
+}
+
+TEST_F(Screen_EditorDrawGLTest, AnAddedObjectShowsInsideItsOutlineOnTheNextFrame)
+{
+    Screen_Editor& e = openLinks();
+    // An empty spot of the level at the opening zoom, where a bomb spans a few pixels.
+    e.mCameraPos = Vector2(e.mWorld->mWorldBounds.Min.x + 30, e.mWorld->mWorldBounds.Max.y - 50);
+    // One frame as the screen manager runs it.
+    const auto drawWorld = [this] {
+        editor->update(1.0f / 60.0f, true);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        editor->draw(0);
+    };
+    drawWorld();
+    std::vector<TestSupport::Pixel> before;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 320; ++x)
+            before.push_back(gl().pixel(x, y));
+
+    // Picked from the palette, whose previews go when it closes.
+    e.beingStacked();
+    Rururuvo::Screen_EditorObjectSelect palette;
+    palette.loadPropertyList(Torvane::PropertyList());
+    palette.enter();
+    Torvane::Message listing(Torvane::MC_APPLICATION, Rururuvo::MID_ReportDropboxFiles);
+    listing.mProperties.setValueForKey("0", Torvane::Property(std::string("bomb.hs")));
+    listing.mProperties.setValueForKey("count", Torvane::Property(1));
+    palette.messageRx(listing);
+    ASSERT_EQ(palette.mPreviews.size(), 1u);
+    e.addObject("/Objects/bomb.hs");
+    palette.exit();
+    e.regainedTop();
+    InteractiveObject* bomb = e.mObjects.back().object;
+    ASSERT_EQ(e.mSelectionOrder, std::vector<InteractiveObject*>{bomb});
+    drawWorld();
+    gl().savePNG("editor_added_bomb.png");
+    // Inside the outline, clear of its strokes, most pixels show the picture
+    // instead of the level, and none shows the outline's colour.
+    const Torvane::AABB box = bomb->mAABB;
+    const Vector2 low = e.mCameraPos - e.mCameraSize * 0.5f;
+    const auto column = [&](float x) { return static_cast<int>((x - low.x) / e.mCameraSize.x * 320.0f); };
+    const auto row = [&](float y) {
+        return static_cast<int>((low.y + e.mCameraSize.y - y) / e.mCameraSize.y * 480.0f);
+    };
+    int inside = 0, changed = 0, outlined = 0;
+    for (int y = row(box.Max.y) + 2; y < row(box.Min.y) - 1; ++y)
+        for (int x = column(box.Min.x) + 2; x < column(box.Max.x) - 1; ++x) {
+            const TestSupport::Pixel p = gl().pixel(x, y);
+            ++inside;
+            changed += !(p == before[y * 320 + x]);
+            outlined += p.g > 200 && p.r < 60 && p.b < 60;
+        }
+    ASSERT_GT(inside, 16);
+    EXPECT_GT(changed, inside / 2);
+    EXPECT_EQ(outlined, 0);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "EditorStoreFixture.h"
 
+#include "Editor/DevFolderResources.h"
+#include "Editor/DropboxFileHandler.h"
 #include "Graphics/GUI/Widget_Label.h"
+#include "Host/GameInitialiser.h"
 #include "Interactive/Spout.h"
 #include "Interactive/WaterBalloon.h"
 #include "Interactive/YSwitch.h"
@@ -9,6 +12,7 @@
 #include <cmath>
 #include <fstream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -248,6 +252,119 @@ TEST_F(Screen_EditorSaveGLTest, ALevelFileThatDidNotLoadIsNeverSavedOver)
     press(7);
     EXPECT_EQ(std::filesystem::status(folder + "/fresh.xml").permissions() & std::filesystem::perms::all,
               std::filesystem::perms(0644));
+}
+
+// A level the loader did not take whole opens read-only with the reason
+// shown, and a file changed on disk since the opening is not saved over;
+// what loaded whole and stayed as it was saves, again and again.
+TEST_F(Screen_EditorSaveGLTest, APartlyReadOrChangedLevelIsNeverSavedOver)
+{
+    // A developer folder served ahead of the store, as the game serves one.
+    const std::string dev = root + "/dev";
+    std::filesystem::create_directories(dev + "/Content/Levels");
+    Rururuvo::DropboxFileHandler* handler = Rururuvo::DropboxFileHandler::getInstancePtr();
+    handler->reset();
+    Rururuvo::DevFolderResources resources(dev, store, *handler);
+    ASSERT_TRUE(resources.isUsable());
+    handler->init(&resources);
+    handler->addBasePath("Content");
+    handler->addAllowedExtension(".xml");
+    Torvane::FileManager::getInstancePtr()->addFileHandler(Rururuvo::GameInitialiser::DEV_FOLDER_PRIORITY, handler);
+    // Served until the test ends, however it ends.
+    const std::shared_ptr<void> unserve(nullptr, [handler](void*) {
+        Torvane::FileManager::getInstancePtr()->removeFileHandler(handler);
+        handler->reset();
+    });
+
+    const auto object = [](int i, const std::string& file, const char* type) {
+        return "<Object name=\"o" + std::to_string(i) + "\"><AbsoluteLocation value=\"" + std::to_string(i % 20) +
+               " -4\"/><Properties><Property name=\"Filename\" value=\"" + file +
+               "\"/><Property name=\"Type\" value=\"" + type + "\"/></Properties></Object>\n";
+    };
+    const auto level = [&](int count, const std::string& file) {
+        std::string xml = "<?xml version=\"1.0\"?>\n<Objects>\n";
+        for (int i = 0; i < count; ++i)
+            xml += object(i, file, "bomb");
+        return xml + "<Room><AbsoluteLocation value=\"0 0\"/></Room>\n</Objects>\n";
+    };
+    const std::string plain = level(3, "/Objects/bomb.hs");
+    enum class Change { None, Content, TimeOnly };
+    struct Case {
+        const char* what;
+        bool inDevFolder;
+        bool fifo;
+        std::string bytes;
+        Change change;
+        const char* reason;  // empty: saves
+    };
+    const Case cases[] = {
+        {"a FIFO in the developer folder", true, true, "", Change::None, "not a regular file"},
+        {"a FIFO in the store", false, true, "", Change::None, "not a regular file"},
+        {"objects over the cap", true, false, level(600, "/Objects/bomb.hs"), Change::None, "over the cap of 500"},
+        {"an unknown object file", false, false,
+         level(2, "/Objects/bomb.hs").replace(level(2, "/Objects/bomb.hs").find("<Room>"), 0,
+                                               object(7, "/Objects/no_such_thing.hs", "bomb")),
+         Change::None, "no_such_thing.hs missing or not readable"},
+        {"an element the reader does not know", false, false,
+         std::string(plain).replace(plain.find("<Room>"), 0, "<Trigger at=\"1\"/>\n"), Change::None,
+         "Trigger is not read"},
+        {"a file changed on disk", true, false, plain, Change::Content, "changed on disk"},
+        {"a file touched on disk", false, false, plain, Change::TimeOnly, "changed on disk"},
+        {"a whole level in the developer folder", true, false, plain, Change::None, ""},
+        {"a whole level in the store", false, false, plain, Change::None, ""},
+    };
+    files->add("/Levels/whole.png", readPath(std::string(CONTENT_DIR) + "/Levels/test.png"));
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(store + "/Levels");
+        std::filesystem::remove_all(dev + "/Content/Levels");
+        const std::string folder = c.inDevFolder ? dev + "/Content/Levels" : store + "/Levels";
+        const std::string path = folder + "/whole.xml";
+        std::filesystem::create_directories(folder);
+        if (c.fifo)
+            ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << c.what;
+        else
+            std::ofstream(path, std::ios::binary) << c.bytes;
+
+        Screen_Editor& e = openLevel("/Levels/whole.png");
+        auto* label = dynamic_cast<Torvane::Widget_Label*>(widget(1000));
+        ASSERT_NE(label, nullptr);
+        const bool partial = c.change == Change::None && *c.reason;
+        EXPECT_EQ(e.isReadOnly(), partial) << c.what << ": " << e.mLoadError;
+        if (partial) {
+            EXPECT_NE(e.mLoadError.find(c.reason), std::string::npos) << c.what << ": " << e.mLoadError;
+            EXPECT_EQ(label->mText.rfind("Read-only", 0), 0u) << c.what << ": " << label->mText;
+        }
+        std::string onDisk = c.bytes;
+        if (c.change == Change::Content) {
+            onDisk = std::string(plain).replace(plain.find("-4"), 2, "-9");
+            std::ofstream(path, std::ios::binary) << onDisk;
+        } else if (c.change == Change::TimeOnly) {
+            const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 5}};
+            ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        }
+
+        bus->messages.clear();
+        press(7);
+        if (*c.reason) {
+            EXPECT_TRUE(uploads().empty()) << c.what;
+            EXPECT_NE(e.mLoadError.find(c.reason), std::string::npos) << c.what << ": " << e.mLoadError;
+            EXPECT_NE(label->mText.find(c.reason), std::string::npos) << c.what << ": " << label->mText;
+            EXPECT_FALSE(c.inDevFolder && std::filesystem::exists(store + "/Levels/whole.xml"))
+                << c.what << ": nothing written to be uploaded";
+            if (c.fifo)
+                EXPECT_TRUE(std::filesystem::is_fifo(path)) << c.what;
+            else
+                EXPECT_EQ(readPath(path), onDisk) << c.what;
+            continue;
+        }
+        EXPECT_EQ(uploads().size(), 1u) << c.what;
+        const std::string saved = readPath(store + "/Levels/whole.xml");
+        EXPECT_NE(saved.find("name=\"o2\""), std::string::npos) << c.what << ": " << saved;
+        // Its own save is no change on disk: a second one goes through.
+        bus->messages.clear();
+        press(7);
+        EXPECT_EQ(uploads().size(), 1u) << c.what << ": " << e.mLoadError;
+    }
 }
 
 TEST_F(Screen_EditorSaveGLTest, AnEditedLevelReadsBackToTheSameEntriesAndBytes)
