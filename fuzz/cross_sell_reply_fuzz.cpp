@@ -59,6 +59,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     sqlite3_close(db);
     if (!Torvane::DatabaseManager::openDatabase(path))
         std::abort();
+    // The connection stays open across inputs; closing it at exit leaves the
+    // leak check only what the inputs themselves left behind.
+    std::atexit([] { Torvane::DatabaseManager::reset(); });
     RururuvoConstants::IAP_AD_SERVER_VERIFY = "fz7Qc2vK9";
     return 0;
 }
