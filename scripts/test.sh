@@ -26,6 +26,10 @@ if [ "${1:-}" = "--sanitize" ]; then
   # that still trips over the driver gets one more run.
   export LP_NUM_THREADS=0
   CTEST_FLAGS+=(--repeat until-pass:2)
+  # The whole-binary GL runs look for state one test leaves to the next; the
+  # normal build runs them. Here, on one rasteriser thread, they would take
+  # longer than the rest of the suite together.
+  CTEST_FLAGS+=(-E '_gl_whole$')
 fi
 
 cmake -S . -B "$BUILD_DIR" -G Ninja "${CMAKE_FLAGS[@]}"
