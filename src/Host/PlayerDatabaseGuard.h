@@ -19,6 +19,9 @@ public:
     void beforeScript(sqlite3* db) override;
     std::string afterScript(sqlite3* db) override;
 
+    // The seed's tables, as read once when the guard was made.
+    const std::vector<PlayerDatabaseSchema::Table>& tables() const { return mTables; }
+
 private:
     std::vector<PlayerDatabaseSchema::Table> mTables;
     PlayerDatabaseSchema::Columns mBefore;

@@ -80,8 +80,10 @@ bool PlayerDatabaseOpener::_openNow()
     if (!Torvane::DatabaseManager::openDatabase(mUserPath))
         return false;
     const int key = Torvane::DatabaseManager::firstEntryInMap();
-    Torvane::DatabaseManager::setScriptGuard(key, std::make_shared<PlayerDatabaseGuard>(mSeedPath));
-    PlayerDatabaseSchema::repair(key, mSeedPath);
+    auto guard = std::make_shared<PlayerDatabaseGuard>(mSeedPath);
+    Torvane::DatabaseManager::setScriptGuard(key, guard);
+    // The seed is read once at start, for the guard and the repair alike.
+    PlayerDatabaseSchema::repair(key, guard->tables(), mSeedPath);
     return true;
 }
 

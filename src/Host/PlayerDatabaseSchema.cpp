@@ -173,8 +173,12 @@ std::set<std::string> PlayerDatabaseSchema::foreignObjects(sqlite3* db, const st
 
 bool PlayerDatabaseSchema::repair(int key, const std::string& seedPath)
 {
+    return repair(key, readSeed(seedPath), seedPath);
+}
+
+bool PlayerDatabaseSchema::repair(int key, const std::vector<Table>& tables, const std::string& seedPath)
+{
     sqlite3* user = Torvane::DatabaseManager::getDatabase(key);
-    const std::vector<Table> tables = readSeed(seedPath);
     if (!user || tables.empty())
         return false;
     const Columns present = tablesOf(user);

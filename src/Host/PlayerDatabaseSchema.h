@@ -35,6 +35,8 @@ public:
     // levels for good), and triggers and views the game did not make are
     // dropped. Each repair is logged. False when the repair failed.
     static bool repair(int key, const std::string& seedPath);
+    // The same with the seed's tables already read.
+    static bool repair(int key, const std::vector<Table>& tables, const std::string& seedPath);
 };
 
 } // namespace Rururuvo
