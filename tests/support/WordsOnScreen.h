@@ -16,6 +16,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace WordsOnScreen {
@@ -217,45 +218,70 @@ inline void expectLinesReadWell(const std::string& text, const std::vector<std::
                     << where << ": \"" << text << "\" breaks inside the kept word \"" << word << "\"";
 }
 
-// Every word of the screen stays inside its widget (2 points of filtering
+// The widgets of a page with ids 0 to lastId, paired with their ids.
+inline std::vector<std::pair<int, Torvane::Widget*>> widgetsUpTo(Torvane::WidgetManager& widgets, int lastId)
+{
+    std::vector<std::pair<int, Torvane::Widget*>> found;
+    for (int id = 0; id <= lastId; ++id)
+        if (Torvane::Widget* widget = widgets.getWidget(id))
+            found.emplace_back(id, widget);
+    return found;
+}
+
+// Every word of the widgets stays inside its widget (2 points of filtering
 // aside), clear of every other widget's words and at least 4 points clear of
 // every other button: a title that touches the back button reads as its
-// label. Every text's lines read well. Gives back the words found.
-inline std::vector<Words> expectWordsFit(Torvane::WidgetManager& widgets, int lastId, const std::string& where,
-                                         const std::vector<std::string>& paragraphs = {})
+// label. Every text's lines read well. Gives back the words found. Widgets
+// may share an id (labels a screen adds in numbers).
+inline std::vector<Words> expectWordsFit(const std::vector<std::pair<int, Torvane::Widget*>>& widgets,
+                                         const std::string& where, const std::vector<std::string>& paragraphs = {})
 {
     const std::vector<std::string> kept = Rururuvo::LineBreaks::keptWords();
     std::vector<Words> all;
-    std::vector<std::pair<int, Box>> buttons;
-    for (int id = 0; id <= lastId; ++id) {
-        Torvane::Widget* widget = widgets.getWidget(id);
-        if (!widget)
-            continue;
+    struct Button {
+        int id;
+        const Torvane::Widget* widget;
+        Box box;
+    };
+    std::vector<Button> buttons;
+    std::vector<const Torvane::Widget*> owners;
+    for (const auto& [id, widget] : widgets) {
         Words words;
-        if (wordsOf(id, *widget, words))
+        if (wordsOf(id, *widget, words)) {
             all.push_back(words);
+            owners.push_back(widget);
+        }
         if (widget->mVisible && dynamic_cast<Torvane::Widget_PushButton*>(widget))
-            buttons.emplace_back(id, boxOf(*widget));
+            buttons.push_back(Button{id, widget, boxOf(*widget)});
     }
     EXPECT_FALSE(all.empty()) << where;
-    for (const Words& words : all) {
+    for (size_t i = 0; i < all.size(); ++i) {
+        const Words& words = all[i];
         EXPECT_TRUE(words.box.grown(2.0f).contains(words.drawn))
             << where << ": widget " << words.id << " \"" << words.text << "\" draws " << words.drawn
             << " outside its box " << words.box;
-        for (const Words& other : all)
-            if (other.id > words.id) {
-                EXPECT_FALSE(words.drawn.grown(-1.0f).overlaps(other.drawn))
-                    << where << ": the words of widgets " << words.id << " \"" << words.text << "\" and "
-                    << other.id << " \"" << other.text << "\" overlap";
-            }
-        for (const auto& [id, box] : buttons)
-            if (id != words.id) {
-                EXPECT_FALSE(words.drawn.overlaps(box.grown(4.0f)))
-                    << where << ": widget " << words.id << " \"" << words.text << "\" runs into button " << id;
+        for (size_t j = i + 1; j < all.size(); ++j) {
+            const Words& other = all[j];
+            EXPECT_FALSE(words.drawn.grown(-1.0f).overlaps(other.drawn))
+                << where << ": the words of widgets " << words.id << " \"" << words.text << "\" and " << other.id
+                << " \"" << other.text << "\" overlap";
+        }
+        // A label laid over a button, inside its box, is that button's caption.
+        for (const Button& button : buttons)
+            if (button.widget != owners[i] && !(!words.button && button.box.grown(1.0f).contains(words.box))) {
+                EXPECT_FALSE(words.drawn.overlaps(button.box.grown(4.0f)))
+                    << where << ": widget " << words.id << " \"" << words.text << "\" runs into button "
+                    << button.id;
             }
         expectLinesReadWell(words.text, kept, where + " widget " + std::to_string(words.id), paragraphs);
     }
     return all;
+}
+
+inline std::vector<Words> expectWordsFit(Torvane::WidgetManager& widgets, int lastId, const std::string& where,
+                                         const std::vector<std::string>& paragraphs = {})
+{
+    return expectWordsFit(widgetsUpTo(widgets, lastId), where, paragraphs);
 }
 
 // Captions that stand side by side show at one size.

@@ -4,30 +4,37 @@
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
 #include "Graphics/GUI/WidgetManager.h"
+#include "ScreenManagement/ScreenManager.h"
 #include "Screens/Base/ScreenTypes.h"
 #include "Screens/Choosers/Screen_WorldSelect.h"
 #include "Screens/Galleries/Screen_Challenges.h"
+#include "Screens/Galleries/Screen_Collectibles.h"
 #include "Screens/Galleries/Screen_FoodPyramid.h"
 #include "Screens/Menus/Screen_AgeGate.h"
 #include "Screens/Menus/Screen_Settings.h"
 #include "Screens/Notifications/HDAssetsNotification.h"
 #include "Screens/Notifications/NotificationPresenter.h"
+#include "Screens/System/Screen_Dialogue.h"
 #include "Text/TextManager.h"
 #include "Utilities/PlatformManager.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 using namespace WordsOnScreen;
 
 // The pages that draw translated text beyond the results, hub, settings
-// titles and achievements: the challenge posters, the pack chooser's teaser
-// pages, the food gallery, the settings values and the content notice.
+// titles and achievements: the challenge posters, the collectibles wall, the
+// pack chooser's teaser pages, the food gallery, the settings values and the
+// content notice.
 using TranslatedPagesFitGLTest = TranslatedScreenGLTest;
 
 TEST_P(TranslatedPagesFitGLTest, ChallengePostersKeepTheirTextsApartAndOnTheParchment)
@@ -51,6 +58,57 @@ TEST_P(TranslatedPagesFitGLTest, ChallengePostersKeepTheirTextsApartAndOnTheParc
     page = open<Rururuvo::Screen_Challenges>(Rururuvo::ST_Challenges, Torvane::PropertyList());
     ASSERT_NE(page, nullptr);
     expectWordsFit(*page->mWidgetMgr, 1300, where("challenges done"), descriptions);
+}
+
+TEST_P(TranslatedPagesFitGLTest, TheCollectiblesWallKeepsItsHeadingsMarksAndNamesApart)
+{
+    using C = Rururuvo::Screen_Collectibles;
+    const struct {
+        const char* state;
+        const char* items;
+        const char* bonusLevels;
+    } states[] = {
+        // A "?" on every item and the first bonus level open.
+        {"nothing found", "Unlocked=0, HasViewed=0", "Stars=0"},
+        // Every item seen and every bonus level open with its number and stars.
+        {"everything found", "Unlocked=1, HasViewed=1", "Unlocked=1, Stars=3"},
+    };
+    for (const auto& state : states) {
+        Torvane::DatabaseManager::updateEntry("CollectibleInfo", state.items, "ID>=0");
+        Torvane::DatabaseManager::updateEntry("LevelInfo", state.bonusLevels,
+                                              "PackName IN ('LP_BONUS', 'LP_BONUS_DRASKEL')");
+        auto* wall = open<C>(Rururuvo::ST_Collectibles, Torvane::PropertyList());
+        ASSERT_NE(wall, nullptr);
+        // The "?" labels share one id; each is looked at.
+        std::vector<std::pair<int, Torvane::Widget*>> shown = widgetsUpTo(*wall->mWidgetMgr, C::STAR_COUNTER);
+        for (Torvane::Widget* mark : wall->mUnfoundMarks)
+            shown.emplace_back(C::UNFOUND_MARK, mark);
+        const std::vector<Words> words = expectWordsFit(shown, where("collectibles") + " " + state.state);
+        expectOneSize(words, C::FIRST_HEADING + 1, C::LAST_HEADING, where("full-game headings"));
+        const auto drawn = [&](int id) {
+            return std::any_of(words.begin(), words.end(), [id](const Words& w) { return w.id == id; });
+        };
+        EXPECT_TRUE(drawn(C::FIRST_HEADING + 1)) << where("collectibles") << ": no full-game heading";
+        EXPECT_TRUE(drawn(C::STAR_COUNTER)) << where("collectibles") << ": no star counter";
+        EXPECT_EQ(drawn(C::UNFOUND_MARK), !wall->mUnfoundMarks.empty()) << where("collectibles") << " marks";
+    }
+
+    // Each item found opens its name and story over the wall.
+    auto* wall = dynamic_cast<C*>(Torvane::ScreenManager::peekTop());
+    ASSERT_NE(wall, nullptr);
+    makeScreen<Rururuvo::Screen_Dialogue>(Rururuvo::ST_Dialogue);
+    for (const auto& [item, picture] : wall->mCollectibleImages) {
+        const std::string name = Torvane::TextManager::getString("ITEM_NAME_" + std::to_string(item));
+        wall->handleEvent(C::FIRST_ITEM + item, Torvane::Widget::WidgetActionRet(), nullptr);
+        runFrames(1);
+        auto* dialogue = dynamic_cast<Rururuvo::Screen_Dialogue*>(Torvane::ScreenManager::peekTop());
+        ASSERT_NE(dialogue, nullptr) << where("collectibles") << ": item " << item;
+        expectWordsFit(*dialogue->mWidgetMgr, 30, where("item dialogue") + " \"" + name + "\"");
+        Torvane::ScreenManager::popScreen(false, false);
+        Torvane::ScreenManager::commitScreenChanges();
+        runFrames(1);
+        ASSERT_EQ(Torvane::ScreenManager::peekTop(), wall);
+    }
 }
 
 TEST_P(TranslatedPagesFitGLTest, PackTeasersKeepTheirWordsOnThePlate)
