@@ -94,6 +94,9 @@ shot main_menu tool
 # The screens the main menu registers an address for.
 shot level_select open "rururuvo://screen:ST_LevelSelect?PackName=LP_ONE"
 shot world_select open "rururuvo://screen:ST_WorldSelect?MoveToPack=LP_ONE"
+# MoveToPack counts pages from the first pack: after the seed's six packs
+# comes the next storyline's teaser.
+shot world_select_teaser open "rururuvo://screen:ST_WorldSelect?MoveToPack=6"
 shot dialogue open "rururuvo://screen:ST_Dialogue?DialogueType=0;Header=Rururuvo;Body=Dig, pour, play"
 shot hub open "rururuvo://screen:ST_Hub?FocusOnStoryLine=0"
 shot upsell open "rururuvo://screen:ST_Upsell"

@@ -657,8 +657,9 @@ def pack_chooser(w):
     for x in (10, 42):
         strip.polygon(draw.star_points(x, 16, 10, 4), fill=(255, 235, 140, 170))
     w.png('/Textures/world_star_strip.png', strip.result())
-    # The chooser writes the teaser's name in dark blue over the bottom tenth
-    # of this picture, a little left of its middle: a light plate carries it.
+    # The chooser writes the teaser's name in dark blue on the light plate
+    # at the bottom, a little left of the middle; it knows where the plate
+    # lies inside its rim, so the two move together.
     teaser = Canvas(128, 128)
     teaser.ellipse(20, 2, 108, 90, fill=(70, 170, 90, 255), outline=(20, 60, 30, 255), width=5)
     teaser.text(64, 46, '?', 56, (255, 255, 255, 255), stroke=4, stroke_fill=(20, 60, 30, 255))

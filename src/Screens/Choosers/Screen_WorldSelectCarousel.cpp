@@ -38,6 +38,13 @@ Torvane::SharedPtr<Torvane::Texture> texture(const std::string& path)
                                                              Torvane::FileManager::PP_PLATFORM_TAGS_FIRST, false);
 }
 
+// The light plate of the teaser's picture, inside its rim and round
+// corners, as shares of the picture's width and height.
+const float kTeaserPlateLeft = 7.0f / 128.0f;
+const float kTeaserPlateTop = 97.0f / 128.0f;
+const float kTeaserPlateRight = 95.0f / 128.0f;
+const float kTeaserPlateBottom = 122.0f / 128.0f;
+
 // Grows from 1 at a 320-point screen to 2 at 768 points and wider.
 float widthFactor()
 {
@@ -276,11 +283,28 @@ void Screen_WorldSelect::_specialDress(int id, Widget_PushButton* button, Widget
         nameAt.x -= 0.025f * name->getSize().x;
     name->setLocalPosition(nameAt);
     name->setBaseSize(Vector2(name->mBaseSize.x * 0.8f, name->mBaseSize.y));
-    // The words stay on the plate: as wide as the name and no taller than
-    // the plate's lower part below the name's centre line allows.
     float scale = fontScale("normal") * 0.75f * widthFactor();
-    const float below = at.y + 0.5f * size.y - nameAt.y;
-    const Vector2 box(name->getSize().x, std::min(name->getSize().y, 2.0f * std::max(below, 0.0f) * 0.8f));
+    Vector2 box;
+    if (teaser) {
+        // The teaser's words stand centred on its picture's light plate,
+        // clear of the dark rim: the name's line alone puts a second line
+        // of words on the rim.
+        const Vector2 topLeft(at.x + size.x * (kTeaserPlateLeft - 0.5f), at.y + size.y * (kTeaserPlateTop - 0.5f));
+        const Vector2 bottomRight(at.x + size.x * (kTeaserPlateRight - 0.5f),
+                                  at.y + size.y * (kTeaserPlateBottom - 0.5f));
+        const float halfWidth =
+            std::min({0.5f * name->getSize().x, nameAt.x - topLeft.x, bottomRight.x - nameAt.x});
+        box = Vector2(2.0f * std::max(halfWidth, 0.0f), bottomRight.y - topLeft.y);
+        name->setLocalPosition(Vector2(nameAt.x, 0.5f * (topLeft.y + bottomRight.y)));
+        const Vector2 worldScale = name->getWorldScale();
+        if (worldScale.x > 0.0f && worldScale.y > 0.0f)
+            name->setBaseSize(Vector2(box.x / worldScale.x, box.y / worldScale.y));
+    } else {
+        // The words stay on the plate: as wide as the name and no taller than
+        // the plate's lower part below the name's centre line allows.
+        const float below = at.y + 0.5f * size.y - nameAt.y;
+        box = Vector2(name->getSize().x, std::min(name->getSize().y, 2.0f * std::max(below, 0.0f) * 0.8f));
+    }
     name->setText(fitted("normal", name->mText, scale, box));
     name->mBaseTextScale = scale;
     name->mTextScale = scale;

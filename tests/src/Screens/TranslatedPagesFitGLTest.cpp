@@ -1,3 +1,4 @@
+#include "support/PictureCheck.h"
 #include "support/TranslatedScreenFixture.h"
 #include "support/WordsOnScreen.h"
 
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -122,11 +124,30 @@ TEST_P(TranslatedPagesFitGLTest, PackTeasersKeepTheirWordsOnThePlate)
     Torvane::Widget* name = chooser->mWidgetMgr->getWidget(chooser->mTolvekTeaserID + 101);
     ASSERT_NE(plate, nullptr);
     ASSERT_NE(name, nullptr);
+    // The plate is the light part of the page's picture, inside its dark rim.
+    TestSupport::Picture picture;
+    ASSERT_TRUE(TestSupport::readPicture(std::string(CONTENT_DIR) + "/Textures/pack_icon_tolvek_teaser.png", picture));
+    int left = picture.width, top = picture.height, right = -1, bottom = -1;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const uint8_t* p = &picture.rgba[(static_cast<size_t>(y) * picture.width + x) * 4];
+            // Cream, not the white of the question mark.
+            if (p[0] > 235 && p[1] > 225 && p[2] > 195 && p[2] < 235 && p[3] == 255) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x + 1);
+                bottom = std::max(bottom, y + 1);
+            }
+        }
+    ASSERT_GT(right, left) << "no light plate in the teaser's picture";
+    const Box page = boxOf(*plate);
+    const float sx = (page.right - page.left) / picture.width, sy = (page.bottom - page.top) / picture.height;
+    const Box light{page.left + sx * left, page.top + sy * top, page.left + sx * right, page.top + sy * bottom};
     Words w;
     const bool found = wordsOf(chooser->mTolvekTeaserID + 101, *name, w);
     if (found) {
-        EXPECT_TRUE(boxOf(*plate).contains(w.drawn))
-            << where("teaser") << ": \"" << w.text << "\" draws " << w.drawn << " off its plate " << boxOf(*plate);
+        EXPECT_TRUE(light.contains(w.drawn))
+            << where("teaser") << ": \"" << w.text << "\" draws " << w.drawn << " off its light plate " << light;
         EXPECT_TRUE(w.box.grown(2.0f).contains(w.drawn))
             << where("teaser") << ": \"" << w.text << "\" draws " << w.drawn << " outside its box " << w.box;
         expectLinesReadWell(w.text, Rururuvo::LineBreaks::keptWords(), where("teaser"));
