@@ -50,9 +50,15 @@ bool PlayerDatabaseOpener::open(const std::string& userPath, const std::string& 
     mUserPath = userPath;
     mSeedPath = seedPath;
     Torvane::DatabaseManager::closeDatabase();
-    if (_openNow())
-        return true;
-    if (!isLockedNow(userPath)) {
+    // Asked first without waiting: the open itself would sit out the busy
+    // timeout before the player could be told.
+    bool locked = isLockedNow(userPath);
+    if (!locked) {
+        if (_openNow())
+            return true;
+        locked = isLockedNow(userPath);
+    }
+    if (!locked) {
         Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
                                 "Host: the player database %s could not be opened again\n", userPath.c_str());
         return false;
