@@ -36,6 +36,11 @@ bool PlayerDatabaseOpener::isLockedNow(const std::string& path)
         if (result == SQLITE_OK)
             result = sqlite3_step(statement);
         sqlite3_finalize(statement);
+        // A writer's lock lets the copy be read (WAL) but would make every
+        // store of the player's progress fail after the busy timeout: the
+        // write lock is asked for too, and given back unused.
+        if (result == SQLITE_ROW)
+            result = sqlite3_exec(db, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr);
         const int primary = result & 0xFF;
         locked = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
     }

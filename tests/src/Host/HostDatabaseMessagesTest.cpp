@@ -281,50 +281,67 @@ TEST_F(HostDatabaseMessagesTest, ACopyLockedByAnotherProgramIsToldAndOpenedOnceF
     ASSERT_NE(DatabaseManager::firstEntryInMap(), -1);
     DatabaseManager::closeDatabase();
 
-    SleeplessFiles sleepless;
-    // Another program takes the copy and keeps it.
-    sqlite3* holder = nullptr;
-    ASSERT_EQ(sqlite3_open((mFolder + "/tillow-Lite.db").c_str(), &holder), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    struct Lock {
+        const char* sql;
+        // What the look at the copy before its steps says, when it sees the lock.
+        const char* stepsLog;
+    };
+    const Lock locks[] = {
+        // Nobody else may even read the copy.
+        {"PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", "locked by another connection"},
+        // A writer: the copy (WAL) can be read, but nothing stored in it.
+        {"BEGIN EXCLUSIVE;", nullptr},
+    };
+    for (const Lock& lock : locks) {
+        SCOPED_TRACE(lock.sql);
+        SleeplessFiles sleepless;
+        // Another program takes the copy and keeps it.
+        sqlite3* holder = nullptr;
+        ASSERT_EQ(sqlite3_open((mFolder + "/tillow-Lite.db").c_str(), &holder), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(holder, lock.sql, nullptr, nullptr, nullptr), SQLITE_OK);
 
-    // The whole start on the locked copy: its steps are counted and run, then
-    // it is opened. Each is told of the lock at once; none sits out a busy
-    // timeout before the player hears of it.
-    testing::internal::CaptureStderr();
-    send(MID_RequestDatabaseUpdateSteps);
-    const int steps = mGame->seen[0].second["numSteps"].asInt();
-    for (int step = 0; step < steps; ++step)
-        send(MID_RunDatabaseUpdateStep);
-    send(MID_ReopenDatabase);
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(SleeplessFiles::sleeps(), 0) << "a busy timeout was waited out";
-    EXPECT_NE(log.find("locked by another connection"), std::string::npos) << log;
-    EXPECT_NE(log.find("is locked by another program; the game waits for it"), std::string::npos) << log;
-    EXPECT_EQ(log.find("is not a readable database"), std::string::npos) << log;
-    EXPECT_EQ(DatabaseManager::firstEntryInMap(), -1);
-    EXPECT_TRUE(std::filesystem::exists(mFolder + "/tillow-Lite.db")) << "the locked copy stays where it is";
-    EXPECT_TRUE(GameSettings::playerDatabaseAwaited);
-    ASSERT_EQ(alerts.shown.size(), 1u);
-    EXPECT_EQ(alerts.shown[0].title, TextManager::getString("DATABASE_IN_USE_HEADER"));
-    EXPECT_EQ(alerts.shown[0].message, TextManager::getString("DATABASE_IN_USE_BODY"));
-    EXPECT_TRUE(alerts.shown[0].buttons.empty()) << "it goes when the lock does";
-
-    // Frames go by, the boot asks again: one alert, no copy, no waiting.
-    for (int frame = 0; frame < 5; ++frame) {
-        MainThreadQueue::drain();
+        // The whole start on the locked copy: its steps are counted and run,
+        // then it is opened. Each finds the lock at once; none sits out a
+        // busy timeout before the player hears of it.
+        testing::internal::CaptureStderr();
+        send(MID_RequestDatabaseUpdateSteps);
+        const int steps = mGame->seen.empty() ? 0 : mGame->seen[0].second["numSteps"].asInt();
+        for (int step = 0; step < steps; ++step)
+            send(MID_RunDatabaseUpdateStep);
         send(MID_ReopenDatabase);
-    }
-    EXPECT_EQ(DatabaseManager::firstEntryInMap(), -1);
-    EXPECT_EQ(alerts.shown.size(), 1u);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(SleeplessFiles::sleeps(), 0) << "a busy timeout was waited out";
+        if (lock.stepsLog) {
+            EXPECT_NE(log.find(lock.stepsLog), std::string::npos) << log;
+        }
+        EXPECT_NE(log.find("is locked by another program; the game waits for it"), std::string::npos) << log;
+        EXPECT_EQ(log.find("is not a readable database"), std::string::npos) << log;
+        EXPECT_EQ(DatabaseManager::firstEntryInMap(), -1);
+        EXPECT_TRUE(std::filesystem::exists(mFolder + "/tillow-Lite.db")) << "the locked copy stays where it is";
+        EXPECT_TRUE(GameSettings::playerDatabaseAwaited);
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].title, TextManager::getString("DATABASE_IN_USE_HEADER"));
+        EXPECT_EQ(alerts.shown[0].message, TextManager::getString("DATABASE_IN_USE_BODY"));
+        EXPECT_TRUE(alerts.shown[0].buttons.empty()) << "it goes when the lock does";
 
-    sqlite3_close(holder);
-    EXPECT_TRUE(TestSupport::pumpMainThreadUntil([] { return DatabaseManager::firstEntryInMap() != -1; }, 10.0));
-    EXPECT_FALSE(GameSettings::playerDatabaseAwaited);
-    EXPECT_TRUE(alerts.shown.empty());
-    EXPECT_EQ(setting("CloudSync"), "0");
-    // Once open, the game's statements wait for a passing lock as always.
-    EXPECT_GT(busyTimeoutOf(DatabaseManager::getDatabase(DatabaseManager::firstEntryInMap())), 0);
+        // Frames go by, the boot asks again: one alert, no copy, no waiting.
+        for (int frame = 0; frame < 5; ++frame) {
+            MainThreadQueue::drain();
+            send(MID_ReopenDatabase);
+        }
+        EXPECT_EQ(DatabaseManager::firstEntryInMap(), -1);
+        EXPECT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(SleeplessFiles::sleeps(), 0);
+
+        sqlite3_close(holder);
+        EXPECT_TRUE(TestSupport::pumpMainThreadUntil([] { return DatabaseManager::firstEntryInMap() != -1; }, 10.0));
+        EXPECT_FALSE(GameSettings::playerDatabaseAwaited);
+        EXPECT_TRUE(alerts.shown.empty());
+        EXPECT_EQ(setting("CloudSync"), "0");
+        // Once open, the game's statements wait for a passing lock as always.
+        EXPECT_GT(busyTimeoutOf(DatabaseManager::getDatabase(DatabaseManager::firstEntryInMap())), 0);
+        DatabaseManager::closeDatabase();
+    }
 }
 
 } // namespace
