@@ -137,6 +137,9 @@ public:
 
     // Presentation.
     static void reloadGameFonts();
+    // The current language's fonts, loaded only when others or none are; for
+    // what is drawn before the boot loads them (the host's alerts).
+    static void loadGameFonts();
     static void loadFluidTextures();
     static std::string appendTheme(std::string name);
     static std::string appendDuckSuffix(std::string name);

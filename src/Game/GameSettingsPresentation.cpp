@@ -216,13 +216,18 @@ void loadLanguageFonts(Torvane::FontManager* fonts, const LanguageFonts& wanted)
 
 void GameSettings::reloadGameFonts()
 {
+    loadGameFonts();
+    refreshDownloadNotice();
+}
+
+void GameSettings::loadGameFonts()
+{
     Torvane::FontManager* fonts = Torvane::FontManager::getInstancePtr();
     fonts->mTextureFolder = "/Fonts/";
     const LanguageFonts& wanted = fontsFor(Torvane::TextManager::mCurrentLanguage);
     Torvane::BitmapFont* loaded = fonts->getFont(kNormal);
     if (!loaded || loaded->getFaceName() != wanted.face)
         loadLanguageFonts(fonts, wanted);
-    refreshDownloadNotice();
 }
 
 void GameSettings::loadFluidTextures()

@@ -1,6 +1,7 @@
 #include "Host/HostAlertView.h"
 
 #include "Effects/Blending.h"
+#include "Game/GameSettings.h"
 #include "Graphics/BitmapFont.h"
 #include "Graphics/FontManager.h"
 #include "Math/ScreenCoord.h"
@@ -128,6 +129,7 @@ void HostAlertView::_open()
     mWaiting.pop_front();
     mDigits.clear();
     mPressedButton = -1;
+    mFontsAsked = false;
     mShowing = true;
 }
 
@@ -259,6 +261,13 @@ void HostAlertView::draw()
         return;
     if (!mBatch)
         mBatch = std::make_unique<Torvane::SpriteBatch>();
+    // An alert may open before the boot loads the game's fonts (a player
+    // database locked at start): it loads them itself, once per alert, so a
+    // missing font file is not looked for again on every frame.
+    if (!mFontsAsked && !alertFont()) {
+        mFontsAsked = true;
+        GameSettings::loadGameFonts();
+    }
     const Layout parts = layout();
     const Torvane::Vector2& screen = Torvane::ScreenCoord::sScreenSize;
 

@@ -53,8 +53,9 @@ public:
     // Escape: closed with no button (-1).
     bool dismiss();
 
-    // Dims the frame below and draws the open alert over it. Needs the
-    // game's fonts for its texts; without them only the shapes are drawn.
+    // Dims the frame below and draws the open alert over it. Loads the
+    // game's fonts when they are not loaded yet; without them only the shapes
+    // are drawn.
     void draw();
 
     const HostAlertRequest* current() const { return mShowing ? &mCurrent : nullptr; }
@@ -73,6 +74,7 @@ private:
     bool mClosing = false;
     std::string mDigits;
     int mPressedButton = -1;
+    bool mFontsAsked = false;
     std::function<void()> mCovered;
     std::function<void()> mUncovered;
     std::unique_ptr<Torvane::SpriteBatch> mBatch;

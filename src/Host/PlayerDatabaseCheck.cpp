@@ -13,9 +13,6 @@ namespace Rururuvo {
 
 namespace {
 
-// The engine's own wait for a lock another connection holds.
-const int kBusyTimeoutMilliseconds = 2000;
-
 bool isLockResult(int result)
 {
     const int primary = result & 0xFF;
@@ -118,7 +115,9 @@ PlayerDatabaseCheck PlayerDatabaseCheck::inspect(const std::string& path)
         sqlite3_close(db);
         return verdict(PDC_REFUSED, reason);
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
+    // No busy timeout: a lock answers at once, and a locked copy is only
+    // kept as it is, so the start tells the player without first waiting it
+    // out on every look at the file.
     const PlayerDatabaseCheck check =
         sqlite3_db_readonly(db, "main") == 1 ? verdict(PDC_READ_ONLY, "opened for reading only") : inspectOpen(db);
     sqlite3_close(db);

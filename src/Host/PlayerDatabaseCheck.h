@@ -18,7 +18,7 @@ public:
         // The player's progress is there but the version row or the Settings
         // table is not: repaired, never replaced.
         PDC_NO_VERSION,
-        // Another connection held its lock past the busy timeout.
+        // Another connection holds its lock; found without waiting for it.
         PDC_BUSY,
         PDC_READ_ONLY,
         // A link out of its folder, a folder, a FIFO or a file that cannot be

@@ -36,6 +36,11 @@ bool PlayerDatabaseOpener::isLockedNow(const std::string& path)
         if (result == SQLITE_OK)
             result = sqlite3_step(statement);
         sqlite3_finalize(statement);
+        // A writer's lock lets the copy be read (WAL) but would make every
+        // store of the player's progress fail after the busy timeout: the
+        // write lock is asked for too, and given back unused.
+        if (result == SQLITE_ROW)
+            result = sqlite3_exec(db, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr);
         const int primary = result & 0xFF;
         locked = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
     }
@@ -50,9 +55,15 @@ bool PlayerDatabaseOpener::open(const std::string& userPath, const std::string& 
     mUserPath = userPath;
     mSeedPath = seedPath;
     Torvane::DatabaseManager::closeDatabase();
-    if (_openNow())
-        return true;
-    if (!isLockedNow(userPath)) {
+    // Asked first without waiting: the open itself would sit out the busy
+    // timeout before the player could be told.
+    bool locked = isLockedNow(userPath);
+    if (!locked) {
+        if (_openNow())
+            return true;
+        locked = isLockedNow(userPath);
+    }
+    if (!locked) {
         Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
                                 "Host: the player database %s could not be opened again\n", userPath.c_str());
         return false;

@@ -28,7 +28,8 @@ public:
     bool open(const std::string& userPath, const std::string& seedPath);
     bool isWaiting() const { return mWaiting; }
 
-    // Whether another connection holds the file's lock right now; never waits.
+    // Whether another connection holds the file's lock right now, for reading
+    // or for writing; never waits.
     static bool isLockedNow(const std::string& path);
 
 private:

@@ -2,11 +2,18 @@
 
 #include "support/ScreenGLFixture.h"
 
+#include "Graphics/BitmapFont.h"
+#include "Graphics/FontManager.h"
 #include "Graphics/ScreenCapture.h"
+#include "Host/PlayerDatabaseOpener.h"
+#include "Text/TextManager.h"
+#include "Utilities/MainThreadQueue.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -122,6 +129,84 @@ TEST_F(HostAlertViewGLTest, LongTitlesAndLabelsStayInsideTheirPlace)
         }
     EXPECT_GT(changed, 200) << "the texts were drawn";
     EXPECT_EQ(outside, 0);
+}
+
+// The player database locked by another program at start: the alert comes
+// before the boot has loaded the game's fonts, and still shows its heading
+// and its words, in the player's language.
+TEST_F(HostAlertViewGLTest, TheLockedDatabaseAlertBeforeTheFontsLoadShowsItsTexts)
+{
+    char folder[] = "/tmp/rururuvo-locked-alert-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string copy = std::string(folder) + "/tillow-Lite.db";
+    // Another program made the copy and keeps it locked.
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(copy.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder,
+                           "CREATE TABLE Settings (Name TEXT, Value TEXT); "
+                           "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    Torvane::TextManager::reset();
+    Torvane::TextManager::loadScriptFromTSV(
+        "/Script/VL.txt", {Torvane::LANGUAGE_ENGLISH_NTSC, Torvane::LANGUAGE_GERMAN, Torvane::LANGUAGE_JAPANESE});
+
+    struct Case {
+        Torvane::Language language;
+        const char* heading;
+        const char* face;
+        const char* picture;
+    };
+    const Case cases[] = {
+        {Torvane::LANGUAGE_ENGLISH_NTSC, "Saved game in use", "Bleeker", "host_alert_locked_en.png"},
+        {Torvane::LANGUAGE_GERMAN, "Spielstand belegt", "Bleeker", "host_alert_locked_de.png"},
+        {Torvane::LANGUAGE_JAPANESE, "\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF\xE4\xBD\xBF\xE7\x94\xA8\xE4\xB8\xAD",
+         "DFHSGothic Std W7", "host_alert_locked_ja.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading);
+        Torvane::TextManager::mCurrentLanguage = c.language;
+        Torvane::FontManager::getInstancePtr()->removeAllFonts();
+        HostAlertView view;
+        Rururuvo::PlayerDatabaseOpener opener;
+        opener.setAlertPresenter(&view);
+        EXPECT_FALSE(opener.open(copy, std::string(CONTENT_DIR) + "/Data/tillow-Lite.db"));
+        ASSERT_TRUE(view.isAlertShowing());
+        EXPECT_EQ(view.current()->title, c.heading);
+        EXPECT_EQ(view.current()->message, Torvane::TextManager::getString("DATABASE_IN_USE_BODY"));
+        EXPECT_NE(view.current()->message, "DATABASE_IN_USE_BODY");
+
+        glClearColor(0.0f, 0.8f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        view.draw();
+        EXPECT_TRUE(gl().savePNG(c.picture));
+        Torvane::BitmapFont* font = Torvane::FontManager::getInstancePtr()->getFont("normal");
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->getFaceName(), c.face);
+
+        // Dark text on the light panel: in the heading's band and on every
+        // line of the message below it.
+        const Torvane::Rect panel = view.layout().panel;
+        const int left = static_cast<int>(panel.position.x) + 16;
+        const int right = static_cast<int>(panel.position.x + panel.size.x) - 16;
+        const int top = static_cast<int>(panel.position.y);
+        const int bottom = static_cast<int>(panel.position.y + panel.size.y);
+        const auto darkIn = [&](int from, int to) {
+            int count = 0;
+            for (int y = from; y < to; ++y)
+                for (int x = left; x < right; ++x)
+                    count += brightness(gl().pixel(x, y)) < 300 ? 1 : 0;
+            return count;
+        };
+        EXPECT_GT(darkIn(top + 16, top + 38), 40) << "the heading";
+        const int firstLine = top + 16 + 22 + 10;
+        ASSERT_GT(bottom - 16 - firstLine, 2 * 18) << "the message takes lines of its own";
+        for (int line = firstLine; line + 18 <= bottom - 16; line += 18)
+            EXPECT_GT(darkIn(line, line + 18), 40) << "message line at " << line;
+    }
+    sqlite3_close(holder);
+    Torvane::MainThreadQueue::drain();
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -231,9 +231,10 @@ TEST_F(HostDatabaseMessagesTest, ReachingVersionTenResetsThePlatformAchievements
     EXPECT_TRUE(mGameCenter->wasUpdated());
 }
 
-// SQLite's default file system with sleeps that return at once: the open's
-// busy waits give up without a clock, so only frames are waited on. The
-// wrapper outlives the test: connections opened through it may close later.
+// SQLite's default file system with sleeps that return at once and are
+// counted: a busy wait gives up without a clock, and the count shows whether
+// anything waited on a lock at all. The wrapper outlives the test:
+// connections opened through it may close later.
 class SleeplessFiles {
 public:
     SleeplessFiles()
@@ -241,7 +242,11 @@ public:
         sReal = sqlite3_vfs_find(nullptr);
         sWrapped = *sReal;
         sWrapped.zName = "sleepless-host";
-        sWrapped.xSleep = [](sqlite3_vfs*, int microseconds) { return microseconds; };
+        sWrapped.xSleep = [](sqlite3_vfs*, int microseconds) {
+            ++sSleeps;
+            return microseconds;
+        };
+        sSleeps = 0;
         sqlite3_vfs_register(&sWrapped, 1);
     }
     ~SleeplessFiles()
@@ -250,10 +255,24 @@ public:
         sqlite3_vfs_register(sReal, 1);
     }
 
+    static int sleeps() { return sSleeps; }
+
 private:
     static inline sqlite3_vfs* sReal = nullptr;
     static inline sqlite3_vfs sWrapped{};
+    static inline int sSleeps = 0;
 };
+
+int busyTimeoutOf(sqlite3* db)
+{
+    sqlite3_stmt* statement = nullptr;
+    int timeout = -1;
+    if (sqlite3_prepare_v2(db, "PRAGMA busy_timeout", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        timeout = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    return timeout;
+}
 
 TEST_F(HostDatabaseMessagesTest, ACopyLockedByAnotherProgramIsToldAndOpenedOnceFree)
 {
@@ -262,37 +281,67 @@ TEST_F(HostDatabaseMessagesTest, ACopyLockedByAnotherProgramIsToldAndOpenedOnceF
     ASSERT_NE(DatabaseManager::firstEntryInMap(), -1);
     DatabaseManager::closeDatabase();
 
-    SleeplessFiles sleepless;
-    // Another program takes the copy and keeps it.
-    sqlite3* holder = nullptr;
-    ASSERT_EQ(sqlite3_open((mFolder + "/tillow-Lite.db").c_str(), &holder), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    struct Lock {
+        const char* sql;
+        // What the look at the copy before its steps says, when it sees the lock.
+        const char* stepsLog;
+    };
+    const Lock locks[] = {
+        // Nobody else may even read the copy.
+        {"PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", "locked by another connection"},
+        // A writer: the copy (WAL) can be read, but nothing stored in it.
+        {"BEGIN EXCLUSIVE;", nullptr},
+    };
+    for (const Lock& lock : locks) {
+        SCOPED_TRACE(lock.sql);
+        SleeplessFiles sleepless;
+        // Another program takes the copy and keeps it.
+        sqlite3* holder = nullptr;
+        ASSERT_EQ(sqlite3_open((mFolder + "/tillow-Lite.db").c_str(), &holder), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(holder, lock.sql, nullptr, nullptr, nullptr), SQLITE_OK);
 
-    testing::internal::CaptureStderr();
-    send(MID_ReopenDatabase);
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("is locked by another program; the game waits for it"), std::string::npos) << log;
-    EXPECT_EQ(DatabaseManager::firstEntryInMap(), -1);
-    EXPECT_TRUE(GameSettings::playerDatabaseAwaited);
-    ASSERT_EQ(alerts.shown.size(), 1u);
-    EXPECT_EQ(alerts.shown[0].title, TextManager::getString("DATABASE_IN_USE_HEADER"));
-    EXPECT_EQ(alerts.shown[0].message, TextManager::getString("DATABASE_IN_USE_BODY"));
-    EXPECT_TRUE(alerts.shown[0].buttons.empty()) << "it goes when the lock does";
-
-    // Frames go by, the boot asks again: one alert, no copy, no waiting.
-    for (int frame = 0; frame < 5; ++frame) {
-        MainThreadQueue::drain();
+        // The whole start on the locked copy: its steps are counted and run,
+        // then it is opened. Each finds the lock at once; none sits out a
+        // busy timeout before the player hears of it.
+        testing::internal::CaptureStderr();
+        send(MID_RequestDatabaseUpdateSteps);
+        const int steps = mGame->seen.empty() ? 0 : mGame->seen[0].second["numSteps"].asInt();
+        for (int step = 0; step < steps; ++step)
+            send(MID_RunDatabaseUpdateStep);
         send(MID_ReopenDatabase);
-    }
-    EXPECT_EQ(DatabaseManager::firstEntryInMap(), -1);
-    EXPECT_EQ(alerts.shown.size(), 1u);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(SleeplessFiles::sleeps(), 0) << "a busy timeout was waited out";
+        if (lock.stepsLog) {
+            EXPECT_NE(log.find(lock.stepsLog), std::string::npos) << log;
+        }
+        EXPECT_NE(log.find("is locked by another program; the game waits for it"), std::string::npos) << log;
+        EXPECT_EQ(log.find("is not a readable database"), std::string::npos) << log;
+        EXPECT_EQ(DatabaseManager::firstEntryInMap(), -1);
+        EXPECT_TRUE(std::filesystem::exists(mFolder + "/tillow-Lite.db")) << "the locked copy stays where it is";
+        EXPECT_TRUE(GameSettings::playerDatabaseAwaited);
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].title, TextManager::getString("DATABASE_IN_USE_HEADER"));
+        EXPECT_EQ(alerts.shown[0].message, TextManager::getString("DATABASE_IN_USE_BODY"));
+        EXPECT_TRUE(alerts.shown[0].buttons.empty()) << "it goes when the lock does";
 
-    sqlite3_close(holder);
-    EXPECT_TRUE(TestSupport::pumpMainThreadUntil([] { return DatabaseManager::firstEntryInMap() != -1; }, 10.0));
-    EXPECT_FALSE(GameSettings::playerDatabaseAwaited);
-    EXPECT_TRUE(alerts.shown.empty());
-    EXPECT_EQ(setting("CloudSync"), "0");
+        // Frames go by, the boot asks again: one alert, no copy, no waiting.
+        for (int frame = 0; frame < 5; ++frame) {
+            MainThreadQueue::drain();
+            send(MID_ReopenDatabase);
+        }
+        EXPECT_EQ(DatabaseManager::firstEntryInMap(), -1);
+        EXPECT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(SleeplessFiles::sleeps(), 0);
+
+        sqlite3_close(holder);
+        EXPECT_TRUE(TestSupport::pumpMainThreadUntil([] { return DatabaseManager::firstEntryInMap() != -1; }, 10.0));
+        EXPECT_FALSE(GameSettings::playerDatabaseAwaited);
+        EXPECT_TRUE(alerts.shown.empty());
+        EXPECT_EQ(setting("CloudSync"), "0");
+        // Once open, the game's statements wait for a passing lock as always.
+        EXPECT_GT(busyTimeoutOf(DatabaseManager::getDatabase(DatabaseManager::firstEntryInMap())), 0);
+        DatabaseManager::closeDatabase();
+    }
 }
 
 } // namespace
