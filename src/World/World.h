@@ -20,6 +20,7 @@
 #include "Utilities/Callback.h"
 #include "Utilities/Color.h"
 #include "Utilities/PropertyList.h"
+#include "World/TerrainLayer.h"
 
 #include <libxml/tree.h>
 
@@ -421,6 +422,18 @@ public:
     bool mBackgroundThroughOpenCells = true;
     void _drawGrid(Torvane::SpriteBatch* batch, const Torvane::Vector2& cameraPosition,
                    const Torvane::Vector2& cameraSize);
+    // Off (tests, benchmarks) draws the terrain's triangles every frame
+    // rather than copying them from the layer they were last drawn into.
+    bool mTerrainLayerOn = true;
+    TerrainLayer mTerrainLayer;
+    // The terrain through mTerrainLayer, or straight when it cannot be made.
+    void _drawGridLayered(Torvane::SpriteBatch* batch, const Torvane::Vector2& cameraPosition,
+                          const Torvane::Vector2& cameraSize);
+    // The terrain's strips of the blocks x0..x1, y0..y1 in the current GL
+    // state; `coverage`: untextured, in the current colour.
+    void _drawGridBlocks(int x0, int x1, int y0, int y1, bool coverage);
+    // The box (world units) a rebuild of the block may change on screen.
+    Torvane::AABB _blockDrawBox(int block) const;
     void _drawGridSprites(Torvane::SpriteBatch* batch);
     // The fluids' drawing callbacks: what lies behind the water, and the coal haze.
     void _drawWaterBG(void* parameters);

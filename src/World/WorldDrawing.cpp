@@ -282,7 +282,11 @@ void World::draw(SpriteBatch* batch, Vector2 cameraPosition, Vector2 cameraSize,
 
     if (flags & 1) {
         startSection(batch);
-        _drawGrid(batch, cameraPosition, cameraSize);
+        // The terrain alone (into another target) is drawn as it is.
+        if (mTerrainLayerOn && (flags & 8))
+            _drawGridLayered(batch, cameraPosition, cameraSize);
+        else
+            _drawGrid(batch, cameraPosition, cameraSize);
         batch->flush();
     }
     moveDepth(-0.2f);
@@ -419,19 +423,69 @@ void World::draw(SpriteBatch* batch, Vector2 cameraPosition, Vector2 cameraSize,
     startSection(batch);
 }
 
+namespace {
+
+struct BlockRange {
+    int x0;
+    int x1;
+    int y0;
+    int y1;
+};
+
+BlockRange visibleBlocks(const Grid& blocks, const Vector2& cameraPosition, const Vector2& cameraSize)
+{
+    const GridCell first =
+        blocks.getCellForPos(Vector2(cameraPosition.x - cameraSize.x / 2.0f, cameraPosition.y + cameraSize.y / 2.0f));
+    const GridCell last =
+        blocks.getCellForPos(Vector2(cameraPosition.x + cameraSize.x / 2.0f, cameraPosition.y - cameraSize.y / 2.0f));
+    return BlockRange{std::min(first.x, last.x), std::max(first.x, last.x), std::min(first.y, last.y),
+                      std::max(first.y, last.y)};
+}
+
+} // namespace
+
 void World::_drawGrid(SpriteBatch*, const Vector2& cameraPosition, const Vector2& cameraSize)
 {
     if (!mBlockGrid || !mFillBuffers || !mEdgeBuffers)
         return;
     GraphicsGL::setBlending(false);
-    const GridCell first =
-        mBlockGrid->getCellForPos(Vector2(cameraPosition.x - cameraSize.x / 2.0f, cameraPosition.y + cameraSize.y / 2.0f));
-    const GridCell last =
-        mBlockGrid->getCellForPos(Vector2(cameraPosition.x + cameraSize.x / 2.0f, cameraPosition.y - cameraSize.y / 2.0f));
-    const int x0 = std::min(first.x, last.x);
-    const int x1 = std::max(first.x, last.x);
-    const int y0 = std::min(first.y, last.y);
-    const int y1 = std::max(first.y, last.y);
+    const BlockRange r = visibleBlocks(*mBlockGrid, cameraPosition, cameraSize);
+    _drawGridBlocks(r.x0, r.x1, r.y0, r.y1, false);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    GraphicsGL::setTextureEnabled(true);
+    setNormalBlending();
+}
+
+void World::_drawGridLayered(SpriteBatch* batch, const Vector2& cameraPosition, const Vector2& cameraSize)
+{
+    if (!mBlockGrid || !mFillBuffers || !mEdgeBuffers)
+        return;
+    GraphicsGL::setBlending(false);
+    const BlockRange r = visibleBlocks(*mBlockGrid, cameraPosition, cameraSize);
+    std::vector<uint32_t> textures;
+    for (const SharedPtr<Texture>& texture : mGroundTextures)
+        textures.push_back(texture ? texture->name_ : 0u);
+    // The strips stay within the grid but for their outline's width: a cell
+    // more all round.
+    Torvane::AABB terrainBox;
+    if (mGrid) {
+        const Vector2 cell = mGrid->absCellSize;
+        terrainBox = Torvane::AABB(
+            Vector2(mGrid->origin.x - cell.x, mGrid->origin.y - cell.y * static_cast<float>(mGrid->rows + 1)),
+            Vector2(mGrid->origin.x + cell.x * static_cast<float>(mGrid->columns + 1), mGrid->origin.y + cell.y));
+    }
+    if (!mTerrainLayer.draw(cameraPosition, cameraSize, terrainBox, textures,
+                            [&](bool coverage) { _drawGridBlocks(r.x0, r.x1, r.y0, r.y1, coverage); })) {
+        _drawGrid(batch, cameraPosition, cameraSize);
+        return;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    GraphicsGL::setTextureEnabled(true);
+    setNormalBlending();
+}
+
+void World::_drawGridBlocks(int x0, int x1, int y0, int y1, bool coverage)
+{
     const size_t stride = sizeof(Torvane::PositionTextureVert);
     const size_t edgeStride = sizeof(Torvane::PositionColorVert);
 
@@ -442,7 +496,13 @@ void World::_drawGrid(SpriteBatch*, const Vector2& cameraPosition, const Vector2
         GraphicsGL::setTextureEnabled(false);
         GraphicsGL::disableTextureClientState();
         GraphicsGL::enableVertexClientState();
-        GraphicsGL::enableColorClientState();
+        if (coverage) {
+            // The colour is undefined after a colour array: set again.
+            GraphicsGL::disableColorClientState();
+            glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        } else {
+            GraphicsGL::enableColorClientState();
+        }
         for (int y = y0; y <= y1; ++y) {
             for (int x = x0; x <= x1; ++x) {
                 const std::map<int, VBOData>& edges = mEdgeBuffers->at(x, y);
@@ -458,17 +518,22 @@ void World::_drawGrid(SpriteBatch*, const Vector2& cameraPosition, const Vector2
         }
 
         const SharedPtr<Texture>& texture = mGroundTextures[static_cast<size_t>(m - 1)];
-        GraphicsGL::setTextureEnabled(true);
-        GraphicsGL::enableTextureClientState();
-        GraphicsGL::disableColorClientState();
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        GraphicsGL::setTextureEnabled(!coverage);
+        if (coverage) {
+            GraphicsGL::disableTextureClientState();
+        } else {
+            GraphicsGL::enableTextureClientState();
+            GraphicsGL::disableColorClientState();
+            glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        }
         for (int y = y0; y <= y1; ++y) {
             for (int x = x0; x <= x1; ++x) {
                 const std::map<int, VBOData>& fills = mFillBuffers->at(x, y);
                 const auto fill = fills.find(m);
                 if (fill == fills.end() || fill->second.vertexCount == 0)
                     continue;
-                GraphicsGL::bindTexture(texture ? texture->name_ : 0u);
+                if (!coverage)
+                    GraphicsGL::bindTexture(texture ? texture->name_ : 0u);
                 glBindBuffer(GL_ARRAY_BUFFER, fill->second.buffer);
                 glVertexPointer(2, GL_FLOAT, static_cast<GLsizei>(stride), nullptr);
                 glTexCoordPointer(2, GL_FLOAT, static_cast<GLsizei>(stride),
@@ -477,9 +542,6 @@ void World::_drawGrid(SpriteBatch*, const Vector2& cameraPosition, const Vector2
             }
         }
     }
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    GraphicsGL::setTextureEnabled(true);
-    setNormalBlending();
 }
 
 Color World::_coalGlowColor(float burnTime, bool greyPack)

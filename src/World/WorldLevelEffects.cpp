@@ -151,6 +151,7 @@ void World::resumeBombs()
 
 void World::recreateGraphicsContext()
 {
+    mTerrainLayer.forget();
     _initializeMaterialVBOs();
     rebuildPolygonsForGrid();
     if (mFluids)

@@ -38,6 +38,7 @@ void World::_initializeMaterialVBOs()
         fill[RururuvoConstants::MT_ROCK_SHADOW] = newBuffer(kFillBytes);
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    mTerrainLayer.invalidateAll();
 }
 
 } // namespace Rururuvo

@@ -89,6 +89,29 @@ void World::_rebuildBlocks(const std::vector<int>& blocks, const std::vector<Mat
         _calculateClosestEdgeCellsForVisBlock(blockCell(i));
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (blocks.size() >= static_cast<size_t>(mDirtyBlocks->width * mDirtyBlocks->height)) {
+        mTerrainLayer.invalidateAll();
+    } else {
+        for (int i : blocks)
+            mTerrainLayer.invalidate(_blockDrawBox(i));
+    }
+}
+
+Torvane::AABB World::_blockDrawBox(int block) const
+{
+    if (!mGrid || !mDirtyBlocks)
+        return Torvane::AABB();
+    // A block's strips reach kStripOverlap cells into its neighbours; one
+    // cell more covers the outline's width.
+    constexpr int kReach = kStripOverlap + 1;
+    const int bx = block % mDirtyBlocks->width;
+    const int by = block / mDirtyBlocks->width;
+    const Vector2 cell = mGrid->absCellSize;
+    const float left = mGrid->origin.x + cell.x * static_cast<float>(kBlockSide * bx - kReach);
+    const float right = mGrid->origin.x + cell.x * static_cast<float>(kBlockSide * (bx + 1) + kReach);
+    const float top = mGrid->origin.y - cell.y * static_cast<float>(kBlockSide * by - kReach);
+    const float bottom = mGrid->origin.y - cell.y * static_cast<float>(kBlockSide * (by + 1) + kReach);
+    return Torvane::AABB(Vector2(left, bottom), Vector2(right, top));
 }
 
 void World::_resetCollisionStatus(int block)

@@ -352,3 +352,59 @@ TEST_F(FluidRegionDrawTest, HazeBeyondTheFluidKeepsTheWholeDrawsPicture)
 }
 
 } // namespace
+
+// The terrain copied from the layer it was drawn into shows what drawing its
+// triangles anew shows, frame by frame: at rest, while a stroke digs through
+// it (only the rebuilt blocks are drawn into the layer again), and after the
+// camera moves and zooms (all of it is); the background and water stay
+// hidden behind it as its depth hid them.
+TEST_F(FluidRegionDrawTest, TheTerrainLayerShowsTheTerrainDrawnAnew)
+{
+    playerDatabase();
+    auto run = [&](bool layer) {
+        std::vector<std::vector<uint8_t>> shots;
+        freshStack();
+        Torvane::Random::seed(11);
+        Rururuvo::Fluids::resetRefractionPhase();
+        if (!LevelInputTest::play("dig_to_win"))
+            return shots;
+        screen->mWorld->mTerrainLayerOn = layer;
+        screen->mCameraController->clearQueue();
+        screen->mCamera->setPosition(screen->mCameraPos);
+        screen->mCamera->setSize(screen->mCameraSize);
+        auto shot = [&]() {
+            frameAndDraw();
+            shots.push_back(gl().readAll());
+        };
+        for (int i = 0; i < 3; ++i)
+            shot();
+        const Torvane::Vector2 from = cellOnScreen(kPlugFirstColumn, kPlugRow);
+        const Torvane::Vector2 to = cellOnScreen(kPlugLastColumn, kPlugRow);
+        down(0, from);
+        shot();
+        Torvane::Vector2 last = from;
+        constexpr int kSteps = 8;
+        for (int i = 1; i <= kSteps; ++i) {
+            const float t = static_cast<float>(i) / kSteps;
+            const Torvane::Vector2 next(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t);
+            move(0, next, last);
+            shot();
+            last = next;
+        }
+        up(0, to);
+        shot();
+        const Torvane::Vector2 size = screen->mCameraSize * 0.6f;
+        screen->mCamera->setPosition(screen->mCameraPos + Torvane::Vector2(0.2f * size.x, -0.3f * size.y));
+        screen->mCamera->setSize(size);
+        shot();
+        shot();
+        return shots;
+    };
+    const std::vector<std::vector<uint8_t>> drawn = run(false);
+    const std::vector<std::vector<uint8_t>> layered = run(true);
+    ASSERT_FALSE(drawn.empty());
+    ASSERT_EQ(drawn.size(), layered.size());
+    EXPECT_NE(drawn.front(), drawn[drawn.size() - 3]) << "the stroke dug the terrain";
+    for (size_t i = 0; i < drawn.size(); ++i)
+        EXPECT_TRUE(drawn[i] == layered[i]) << "picture " << i;
+}

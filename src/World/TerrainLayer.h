@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Math/AABB.h"
+#include "Math/Vector2.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace Rururuvo {
+
+// The terrain of one view kept in a texture of the viewport's size, so that a
+// frame copies it in one quad instead of texturing every terrain triangle
+// again. Only what went stale is drawn into it again: all of it when the view,
+// the viewport or the ground textures change, the box of the blocks rebuilt
+// otherwise. The copy is exact: texels map one to one onto pixels, and pixels
+// the terrain leaves open are discarded, so that they keep their depth as well.
+class TerrainLayer {
+public:
+    TerrainLayer() = default;
+    ~TerrainLayer();
+    TerrainLayer(const TerrainLayer&) = delete;
+    TerrainLayer& operator=(const TerrainLayer&) = delete;
+
+    void invalidateAll() { mAllStale = true; }
+    // A box in world units whose pixels may have changed.
+    void invalidate(const Torvane::AABB& box);
+    // The GL objects went with a lost context: forgets them without GL calls.
+    void forget();
+
+    // Draws the terrain of the view into the bound frame buffer's viewport,
+    // at the depth of the current matrices; the terrain lies inside
+    // `terrainBox` (world units; invalid: nowhere). `drawTerrain(false)` draws the
+    // terrain as it is to look; `drawTerrain(true)` draws the same geometry
+    // untextured in the current colour, to mark which pixels it covers. False
+    // (nothing drawn) when no layer can be made: the caller draws the terrain itself.
+    bool draw(const Torvane::Vector2& cameraPosition, const Torvane::Vector2& cameraSize,
+              const Torvane::AABB& terrainBox, const std::vector<uint32_t>& textures, const std::function<void(bool coverage)>& drawTerrain);
+
+private:
+    uint32_t mFramebuffer = 0;
+    uint32_t mTexture = 0;
+    int mWidth = 0;
+    int mHeight = 0;
+    int mTextureWidth = 0;
+    int mTextureHeight = 0;
+    Torvane::Vector2 mCameraPosition;
+    Torvane::Vector2 mCameraSize;
+    std::vector<uint32_t> mTextures;
+    bool mAllStale = true;
+    Torvane::AABB mStale;
+
+    bool _make(int width, int height);
+    void _release();
+    void _redraw(int left, int bottom, int width, int height, const std::function<void(bool)>& drawTerrain);
+};
+
+} // namespace Rururuvo
