@@ -48,6 +48,26 @@ protected:
         drawFrame();
     }
 
+    // One finger drawn across the plug in `steps` moves, `afterEach` run
+    // after the touch goes down and after every move.
+    template <typename AfterEach>
+    void strokeThroughThePlug(int steps, AfterEach afterEach)
+    {
+        const Torvane::Vector2 from = cellOnScreen(kPlugFirstColumn, kPlugRow);
+        const Torvane::Vector2 to = cellOnScreen(kPlugLastColumn, kPlugRow);
+        down(0, from);
+        afterEach();
+        Torvane::Vector2 last = from;
+        for (int i = 1; i <= steps; ++i) {
+            const float t = static_cast<float>(i) / static_cast<float>(steps);
+            const Torvane::Vector2 next(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t);
+            move(0, next, last);
+            afterEach();
+            last = next;
+        }
+        up(0, to);
+    }
+
     struct Run {
         // Pictures of the frames from `kFirstShot` on, every `kShotEvery`.
         std::vector<std::vector<uint8_t>> shots;
@@ -88,20 +108,7 @@ protected:
         while (frame < kDigAt)
             step();
         run.passBeforeDig = fluids.mDrawRegion.passRect();
-        const Torvane::Vector2 from = cellOnScreen(kPlugFirstColumn, kPlugRow);
-        const Torvane::Vector2 to = cellOnScreen(kPlugLastColumn, kPlugRow);
-        down(0, from);
-        step();
-        Torvane::Vector2 last = from;
-        constexpr int kSteps = 20;
-        for (int i = 1; i <= kSteps; ++i) {
-            const float t = static_cast<float>(i) / kSteps;
-            const Torvane::Vector2 next(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t);
-            move(0, next, last);
-            step();
-            last = next;
-        }
-        up(0, to);
+        strokeThroughThePlug(20, step);
         while (frame < kFrames)
             step();
         run.passAtEnd = fluids.mDrawRegion.passRect();
@@ -378,20 +385,7 @@ TEST_F(FluidRegionDrawTest, TheTerrainLayerShowsTheTerrainDrawnAnew)
         };
         for (int i = 0; i < 3; ++i)
             shot();
-        const Torvane::Vector2 from = cellOnScreen(kPlugFirstColumn, kPlugRow);
-        const Torvane::Vector2 to = cellOnScreen(kPlugLastColumn, kPlugRow);
-        down(0, from);
-        shot();
-        Torvane::Vector2 last = from;
-        constexpr int kSteps = 8;
-        for (int i = 1; i <= kSteps; ++i) {
-            const float t = static_cast<float>(i) / kSteps;
-            const Torvane::Vector2 next(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t);
-            move(0, next, last);
-            shot();
-            last = next;
-        }
-        up(0, to);
+        strokeThroughThePlug(8, shot);
         shot();
         const Torvane::Vector2 size = screen->mCameraSize * 0.6f;
         screen->mCamera->setPosition(screen->mCameraPos + Torvane::Vector2(0.2f * size.x, -0.3f * size.y));
