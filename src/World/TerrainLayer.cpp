@@ -5,6 +5,7 @@
 #include "Graphics/GLExtensionFunctions.h"
 #include "Graphics/GLHeaders.h"
 #include "Graphics/GraphicsGL.h"
+#include "Graphics/RenderTexture2D.h"
 #include "Utilities/Logger.h"
 
 #include <algorithm>
@@ -15,14 +16,6 @@ using Torvane::GraphicsGL;
 using Torvane::Vector2;
 
 namespace {
-
-int nextPowerOfTwo(int value)
-{
-    int power = 1;
-    while (power < value)
-        power <<= 1;
-    return power;
-}
 
 // Window x (column 0) or y (row 0) of a point under the current matrices, in
 // device units: only which of two points lies nearer the viewport's origin matters.
@@ -49,6 +42,8 @@ int boundFramebuffer()
 
 } // namespace
 
+TerrainLayer::TerrainLayer() = default;
+
 TerrainLayer::~TerrainLayer()
 {
     _release();
@@ -62,51 +57,37 @@ void TerrainLayer::invalidate(const Torvane::AABB& box)
 
 void TerrainLayer::forget()
 {
-    mFramebuffer = 0;
-    mTexture = 0;
+    if (mTarget)
+        mTarget->invalidate();
+    mTarget.reset();
     mWidth = mHeight = 0;
     mAllStale = true;
 }
 
 void TerrainLayer::_release()
 {
-    if (mFramebuffer) {
-        if (GraphicsGL::getState().framebuffer == static_cast<int32_t>(mFramebuffer))
-            GraphicsGL::bindFramebuffer(0);
-        GLuint framebuffer = mFramebuffer;
-        Torvane::OES::glDeleteFramebuffersOES(1, &framebuffer);
-    }
-    if (mTexture) {
-        GLuint texture = mTexture;
-        glDeleteTextures(1, &texture);
-        GraphicsGL::clearTextureBindings();
-    }
+    mTarget.reset();
     forget();
 }
 
 bool TerrainLayer::_make(int width, int height)
 {
+    // The target restores the binding the engine's state record names; GL's
+    // own may differ (a target bound around the engine's back).
     const int previous = boundFramebuffer();
-    mTextureWidth = nextPowerOfTwo(width);
-    mTextureHeight = nextPowerOfTwo(height);
-    GLuint framebuffer = 0;
-    Torvane::OES::glGenFramebuffersOES(1, &framebuffer);
-    mFramebuffer = framebuffer;
-    GraphicsGL::bindFramebuffer(static_cast<int>(framebuffer));
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    mTexture = texture;
-    GraphicsGL::clearTextureBindings();
-    glBindTexture(GL_TEXTURE_2D, texture);
+    Torvane::TextureSettings settings;
     // Texel for pixel: nothing is filtered.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, mTextureWidth, mTextureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    Torvane::OES::glFramebufferTexture2DOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, texture, 0);
-    const GLenum status = Torvane::OES::glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    settings.minFilter = GL_NEAREST;
+    settings.magFilter = GL_NEAREST;
+    settings.wrapU = GL_CLAMP_TO_EDGE;
+    settings.wrapV = GL_CLAMP_TO_EDGE;
+    mTarget.reset(new Torvane::RenderTexture2D(static_cast<unsigned>(width), static_cast<unsigned>(height), settings,
+                                               Torvane::RenderTexture2D::BF_RGBA8888));
+    GLenum status = 0;
+    if (mTarget->isValid()) {
+        GraphicsGL::bindFramebuffer(static_cast<int>(mTarget->framebuffer_));
+        status = Torvane::OES::glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES);
+    }
     GraphicsGL::clearTextureBindings();
     GraphicsGL::bindFramebuffer(previous);
     if (status != GL_FRAMEBUFFER_COMPLETE_OES) {
@@ -133,7 +114,7 @@ void TerrainLayer::_redraw(int left, int bottom, int width, int height, const st
     const bool scissor = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
     const bool depth = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
 
-    GraphicsGL::bindFramebuffer(static_cast<int>(mFramebuffer));
+    GraphicsGL::bindFramebuffer(static_cast<int>(mTarget->framebuffer_));
     GraphicsGL::setViewport(0, 0, mWidth, mHeight);
     // The materials are drawn in order, each over the last, as the depth test
     // at one depth lets them.
@@ -170,7 +151,7 @@ bool TerrainLayer::draw(const Vector2& cameraPosition, const Vector2& cameraSize
     glGetIntegerv(GL_VIEWPORT, view);
     if (view[2] <= 0 || view[3] <= 0)
         return false;
-    if (mFramebuffer == 0 || view[2] != mWidth || view[3] != mHeight) {
+    if (!mTarget || view[2] != mWidth || view[3] != mHeight) {
         _release();
         if (!_make(view[2], view[3]))
             return false;
@@ -217,8 +198,8 @@ bool TerrainLayer::draw(const Vector2& cameraPosition, const Vector2& cameraSize
     const float top = std::min(viewBottom + cameraSize.y, terrainBox.Max.y);
     if (!terrainBox.Valid || !(right > left) || !(top > bottom))
         return true;
-    const float u = static_cast<float>(mWidth) / static_cast<float>(mTextureWidth);
-    const float v = static_cast<float>(mHeight) / static_cast<float>(mTextureHeight);
+    const float u = mTarget->maxUV_.x;
+    const float v = mTarget->maxUV_.y;
     auto texU = [&](float x) {
         const float share = (x - viewLeft) / cameraSize.x;
         return u * (flipX ? 1.0f - share : share);
@@ -234,7 +215,7 @@ bool TerrainLayer::draw(const Vector2& cameraPosition, const Vector2& cameraSize
     GraphicsGL::setBlending(false);
     GraphicsGL::setTextureEnabled(true);
     GraphicsGL::setTextureEnvironmentMode(Torvane::VCBM_MODULATE);
-    GraphicsGL::bindTexture(mTexture);
+    GraphicsGL::bindTexture(mTarget->name_);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     GraphicsGL::disableColorClientState();

@@ -5,7 +5,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
+
+namespace Torvane {
+class RenderTexture2D;
+}
 
 namespace Rururuvo {
 
@@ -17,7 +22,7 @@ namespace Rururuvo {
 // the terrain leaves open are discarded, so that they keep their depth as well.
 class TerrainLayer {
 public:
-    TerrainLayer() = default;
+    TerrainLayer();
     ~TerrainLayer();
     TerrainLayer(const TerrainLayer&) = delete;
     TerrainLayer& operator=(const TerrainLayer&) = delete;
@@ -38,12 +43,10 @@ public:
               const Torvane::AABB& terrainBox, const std::vector<uint32_t>& textures, const std::function<void(bool coverage)>& drawTerrain);
 
 private:
-    uint32_t mFramebuffer = 0;
-    uint32_t mTexture = 0;
+    std::unique_ptr<Torvane::RenderTexture2D> mTarget;
+    // The viewport the target was made for, in pixels.
     int mWidth = 0;
     int mHeight = 0;
-    int mTextureWidth = 0;
-    int mTextureHeight = 0;
     Torvane::Vector2 mCameraPosition;
     Torvane::Vector2 mCameraSize;
     std::vector<uint32_t> mTextures;

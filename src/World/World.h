@@ -432,6 +432,9 @@ public:
     // The terrain's strips of the blocks x0..x1, y0..y1 in the current GL
     // state; `coverage`: untextured, in the current colour.
     void _drawGridBlocks(int x0, int x1, int y0, int y1, bool coverage);
+    // What either terrain draw leaves set: no array buffer, texturing and
+    // normal blending on.
+    void _endGridDraw();
     // The box (world units) a rebuild of the block may change on screen.
     Torvane::AABB _blockDrawBox(int block) const;
     void _drawGridSprites(Torvane::SpriteBatch* batch);

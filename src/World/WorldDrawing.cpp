@@ -451,12 +451,10 @@ void World::_drawGrid(SpriteBatch*, const Vector2& cameraPosition, const Vector2
     GraphicsGL::setBlending(false);
     const BlockRange r = visibleBlocks(*mBlockGrid, cameraPosition, cameraSize);
     _drawGridBlocks(r.x0, r.x1, r.y0, r.y1, false);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    GraphicsGL::setTextureEnabled(true);
-    setNormalBlending();
+    _endGridDraw();
 }
 
-void World::_drawGridLayered(SpriteBatch* batch, const Vector2& cameraPosition, const Vector2& cameraSize)
+void World::_drawGridLayered(SpriteBatch*, const Vector2& cameraPosition, const Vector2& cameraSize)
 {
     if (!mBlockGrid || !mFillBuffers || !mEdgeBuffers)
         return;
@@ -474,11 +472,15 @@ void World::_drawGridLayered(SpriteBatch* batch, const Vector2& cameraPosition, 
             Vector2(mGrid->origin.x - cell.x, mGrid->origin.y - cell.y * static_cast<float>(mGrid->rows + 1)),
             Vector2(mGrid->origin.x + cell.x * static_cast<float>(mGrid->columns + 1), mGrid->origin.y + cell.y));
     }
+    // Without a layer the strips are drawn straight, as _drawGrid does.
     if (!mTerrainLayer.draw(cameraPosition, cameraSize, terrainBox, textures,
-                            [&](bool coverage) { _drawGridBlocks(r.x0, r.x1, r.y0, r.y1, coverage); })) {
-        _drawGrid(batch, cameraPosition, cameraSize);
-        return;
-    }
+                            [&](bool coverage) { _drawGridBlocks(r.x0, r.x1, r.y0, r.y1, coverage); }))
+        _drawGridBlocks(r.x0, r.x1, r.y0, r.y1, false);
+    _endGridDraw();
+}
+
+void World::_endGridDraw()
+{
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     GraphicsGL::setTextureEnabled(true);
     setNormalBlending();
