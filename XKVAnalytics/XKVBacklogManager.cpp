@@ -122,13 +122,25 @@ std::string XKVBacklogManager::backlogRoot()
     if (folder.empty())
         return std::string();
     const std::string root = folder + "/analytics";
-    if (Torvane::FileHelper::isLinkLeavingItsFolder(root)) {
+    if (_leavesUserFolder(root)) {
         Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
                                 "%s is a link to a folder outside the user folder: no analytics backlog is kept\n",
                                 root.c_str());
         return std::string();
     }
     return root;
+}
+
+bool XKVBacklogManager::_leavesUserFolder(const std::string& folder)
+{
+    struct stat info;
+    if (::lstat(folder.c_str(), &info) != 0)
+        return false;
+    std::string resolvedFolder, resolvedUserFolder;
+    if (!Torvane::FileHelper::realPath(folder, resolvedFolder) ||
+        !Torvane::FileHelper::realPath(Torvane::ServiceSettings::userFolder(), resolvedUserFolder))
+        return true;
+    return !Torvane::FileHelper::isInsideFolder(resolvedFolder, resolvedUserFolder);
 }
 
 Torvane::PropertyListValue XKVBacklogManager::backlogFromPosts(const std::vector<XKVPostMap>& posts)
@@ -406,6 +418,13 @@ void XKVBacklogManager::releaseBacklogFile(const std::string& path)
 void XKVBacklogManager::_setAside(const std::string& path, uint64_t length, const std::string& root)
 {
     const fs::path folder = fs::path(root) / kSetAsideFolder;
+    if (_leavesUserFolder(folder.string())) {
+        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
+                                "The backlog file %s (%llu bytes) cannot be read and is deleted: %s is a link to a "
+                                "folder outside the user folder, nothing is kept there\n",
+                                path.c_str(), static_cast<unsigned long long>(length), folder.c_str());
+        return;
+    }
     std::error_code error;
     size_t kept = 0;
     if (fs::is_directory(folder, error))

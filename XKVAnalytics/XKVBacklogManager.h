@@ -68,6 +68,10 @@ public:
 private:
     XKVBacklogManager() = default;
     // Every backlog file below the root, oldest first.
+    // The folder, once every link on its way is followed, lies outside the
+    // user folder or nowhere: writing into it would touch a place the program
+    // never chose. A folder not made yet stays inside.
+    static bool _leavesUserFolder(const std::string& folder);
     static std::vector<std::string> _walk(const std::string& root);
     static std::string _serialised(const std::vector<std::shared_ptr<XKVBackendResponse>>& queue, size_t offset,
                                    size_t count);

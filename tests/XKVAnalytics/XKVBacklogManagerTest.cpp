@@ -341,6 +341,55 @@ TEST_F(XKVBacklogManagerTest, AnAnalyticsFolderLinkingElsewhereIsNeitherWrittenN
     std::filesystem::remove_all(elsewhere);
 }
 
+TEST_F(XKVBacklogManagerTest, TheSetAsideFolderKeepsFilesOnlyWhereItLeadsInsideTheUserFolder)
+{
+    const std::filesystem::path outside = mFolder.string() + "-outside";
+    const std::filesystem::path inside = mFolder / "kept-elsewhere";
+    struct Case {
+        const char* name;
+        std::filesystem::path linkTarget; // empty: a plain folder, made by the backlog itself
+        std::filesystem::path keptIn;     // empty: nothing may be kept anywhere
+    };
+    const Case cases[] = {
+        {"plain folder", {}, root() / "unreadable"},
+        {"link inside the user folder", inside, inside},
+        {"link to the analytics folder", root(), root()},
+        {"link outside the user folder", outside, {}},
+        {"link leading nowhere", mFolder / "missing", {}},
+    };
+    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(root());
+        std::filesystem::remove_all(outside);
+        std::filesystem::remove_all(inside);
+        std::filesystem::create_directories(outside);
+        std::filesystem::create_directories(inside);
+        std::filesystem::create_directories(root());
+        if (!c.linkTarget.empty())
+            std::filesystem::create_directory_symlink(c.linkTarget, root() / "unreadable");
+        write("2023/11/14/1.backlog", "not a property list");
+
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(manager().restoreQueueFromBacklog());
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(backlogFiles().empty()) << "the unreadable file leaves the walk in every case";
+        EXPECT_TRUE(std::filesystem::is_empty(outside)) << "nothing is written outside the user folder";
+        if (c.keptIn.empty()) {
+            EXPECT_NE(log.find("a link to a folder outside the user folder, nothing is kept there"),
+                      std::string::npos)
+                << log;
+            EXPECT_FALSE(std::filesystem::exists(mFolder / "missing"));
+        } else {
+            const std::filesystem::path kept = c.keptIn / "2023-11-14-1.backlog.unreadable";
+            EXPECT_NE(log.find("kept as"), std::string::npos) << log;
+            std::ifstream aside(kept, std::ios::binary);
+            EXPECT_EQ(std::string((std::istreambuf_iterator<char>(aside)), {}), "not a property list");
+        }
+    }
+    std::filesystem::remove_all(outside);
+}
+
 TEST_F(XKVBacklogManagerTest, ADefaultsFileLinkingElsewhereIsNeitherReadNorReplaced)
 {
     const std::filesystem::path elsewhere = mFolder.string() + "-elsewhere.json";
