@@ -67,6 +67,12 @@ public:
     // fed by the streaming thread and update, not by this call. May be called
     // from another thread than the main one.
     AudioDeviceResult renderLoopback(int16_t* samples, int frames);
+    // LOOPBACK output only: wakes the streaming thread and waits until it has
+    // topped every playing stream up once more, so a card played from another
+    // thread can keep pace with the feeding rather than with a clock. False
+    // without a streaming thread, or when the pass did not come within the
+    // bound. May be called from another thread than the main one.
+    bool waitForStreamingPass(double seconds);
 
     static const char* errorString(int32_t result);
 

@@ -326,6 +326,11 @@ AudioDeviceResult AudioDevice::renderLoopback(int16_t* samples, int frames)
     return AUDIO_OK;
 }
 
+bool AudioDevice::waitForStreamingPass(double seconds)
+{
+    return mInitialised && mActiveOutput == AUDIO_OUTPUT_LOOPBACK && mStreamer && mStreamer->waitForPass(seconds);
+}
+
 void AudioDevice::_renderFrames(int16_t* samples, int frames)
 {
     auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(mRenderSamples);

@@ -49,8 +49,24 @@ void AudioDeviceStreamer::stop()
         mEntries.clear();
     }
     mWake.notify_all();
+    mPassDone.notify_all();
     if (mThread.joinable())
         mThread.join();
+}
+
+bool AudioDeviceStreamer::waitForPass(double seconds)
+{
+    std::unique_lock<std::mutex> guard(mLock);
+    if (!mThread.joinable() || mStopping)
+        return false;
+    // The thread holds the lock for a whole pass: the next count is a pass
+    // begun after this call.
+    const uint64_t wanted = mPasses + 1;
+    mPassWanted = true;
+    mWake.notify_all();
+    return mPassDone.wait_for(guard, std::chrono::duration<double>(seconds),
+                              [this, wanted] { return mStopping || mPasses >= wanted; }) &&
+           mPasses >= wanted;
 }
 
 void AudioDeviceStreamer::_run(void* alcContext)
@@ -60,9 +76,12 @@ void AudioDeviceStreamer::_run(void* alcContext)
         return;
     std::unique_lock<std::mutex> guard(mLock);
     while (!mStopping) {
+        mPassWanted = false;
         for (const Entry& entry : mEntries)
             entry.stream->service(entry.source, entry.shouldPlay);
-        mWake.wait_for(guard, std::chrono::milliseconds(PERIOD_MS), [this] { return mStopping; });
+        ++mPasses;
+        mPassDone.notify_all();
+        mWake.wait_for(guard, std::chrono::milliseconds(PERIOD_MS), [this] { return mStopping || mPassWanted; });
     }
     guard.unlock();
     setContext(nullptr);

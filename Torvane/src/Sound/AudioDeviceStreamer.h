@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -42,6 +43,10 @@ public:
     // before the main thread pauses the source, so the thread never undoes
     // a pause.
     void setShouldPlay(AudioDeviceStream* stream, bool shouldPlay);
+    // Wakes the thread and waits until it has topped every stream up once
+    // more; false when that did not happen within the bound (or there is no
+    // thread).
+    bool waitForPass(double seconds);
 
 private:
     struct Entry {
@@ -56,6 +61,9 @@ private:
     std::mutex mLock;
     std::condition_variable mWake;
     bool mStopping = false;
+    bool mPassWanted = false;
+    uint64_t mPasses = 0;
+    std::condition_variable mPassDone;
     std::vector<Entry> mEntries;
     std::thread mThread;
 };

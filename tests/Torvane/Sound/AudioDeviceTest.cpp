@@ -255,8 +255,9 @@ TEST_F(AudioDeviceLoopbackTest, StreamLoopsFromItsFileWithoutGaps)
 
 // The music must not run dry while the main thread is busy (a level loading):
 // a sound card keeps mixing, and only the device's own thread refills the
-// stream. Here a second thread plays the card, at twice real time, for more
-// sound than a stream keeps queued, while this thread never calls update.
+// stream. Here a second thread plays the card for more sound than a stream
+// keeps queued, each slice as soon as the streaming thread has come round
+// once more, while this thread never calls update.
 TEST_F(AudioDeviceLoopbackTest, AStalledMainThreadLeavesNoGapInStreamedMusic)
 {
     char folder[] = "/tmp/audiodevice-XXXXXX";
@@ -271,13 +272,18 @@ TEST_F(AudioDeviceLoopbackTest, AStalledMainThreadLeavesNoGapInStreamedMusic)
     const int chunk = kRate / 25;
     const int chunks = 3 * 25 + 10;
     std::vector<int16_t> mixed(static_cast<size_t>(chunk) * chunks);
+    int fedSlices = 0;
     std::thread card([&] {
         for (int i = 0; i < chunks; ++i) {
             mDevice->renderLoopback(mixed.data() + static_cast<size_t>(i) * chunk, chunk);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // The bound only ends a failing run.
+            if (!mDevice->waitForStreamingPass(30.0))
+                return;
+            ++fedSlices;
         }
     });
     card.join();
+    ASSERT_EQ(fedSlices, chunks) << "the streaming thread stopped coming round";
 
     const size_t window = kRate / 10;
     for (size_t start = 0; start + window <= mixed.size(); start += window) {
