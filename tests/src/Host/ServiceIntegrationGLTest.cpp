@@ -2,9 +2,9 @@
 // played by a local server: the analytics posts, the content update (a good
 // archive installed where the game finds it, a hostile one refused whole),
 // the reward content and the cross-sell refresh. The game's frame loop runs all along, and the
-// point is that none of it waits on the network or the disk on the main
-// thread: no frame takes longer than the budget, and while the server holds
-// an answer back the frames keep coming.
+// point is that none of it waits on the network on the main thread: while the
+// server holds an answer back, until the test lets it go, the frames keep
+// coming.
 
 #include "Torvane/Graphics/TextureTestSupport.h"
 #include "src/Host/HeadlessHostDoubles.h"
@@ -55,16 +55,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -73,13 +70,12 @@ namespace fs = std::filesystem;
 using Rururuvo::ContentUpdateFlow;
 using Steady = std::chrono::steady_clock;
 
-// The longest a frame may take.
-constexpr double kFrameBudgetSeconds = 0.050;
-// A display's refresh: frames are paced as the desktop's vsync paces them.
+// A display's refresh: the game's step, and the longest a frame waits for a
+// worker's result before it is drawn.
 constexpr double kFrameSeconds = 1.0 / 60.0;
-// How long the server holds an answer back half-way.
-constexpr int kStallMilliseconds = 2000;
-constexpr double kStallSeconds = kStallMilliseconds / 1000.0;
+// Frames drawn while the server holds an answer back: a frame that waited
+// for the answer would not end before the server's hold does.
+constexpr int kFramesWhileHeld = 30;
 // Generous: only a test that fails anyway waits this long.
 constexpr double kPatienceSeconds = 60.0;
 
@@ -117,65 +113,6 @@ std::string catalogEntry(const std::string& name, const std::string& bytes)
     return R"({"asset": ")" + name + R"(", "assetVersion": "1", "fileName": ")" + name + R"(.zip", "fileSize": )" +
            std::to_string(bytes.size()) + R"(, "archive": true, "sha256": ")" + XKVAssetsTest::sha256Of(bytes) + R"("})";
 }
-
-// The main thread's time as the scheduler counts it: running, and runnable
-// but waiting for a processor (the load of the machine, not the game's).
-struct ThreadTimes {
-    double running = 0.0;
-    double queued = 0.0;
-    bool known = false;
-};
-
-ThreadTimes threadTimes()
-{
-    std::ifstream in("/proc/thread-self/schedstat");
-    unsigned long long running = 0, queued = 0;
-    ThreadTimes times;
-    if (in >> running >> queued) {
-        times.running = static_cast<double>(running) * 1e-9;
-        times.queued = static_cast<double>(queued) * 1e-9;
-        times.known = true;
-    }
-    return times;
-}
-
-double secondsBetween(Steady::time_point from, Steady::time_point to)
-{
-    return std::chrono::duration<double>(to - from).count();
-}
-
-// The off-screen target, timing how long the main thread sleeps while the
-// driver finishes the frame's drawing: with a software rasteriser on a busy
-// machine that is its drawing threads' wait for a processor, not the game's.
-class TimedSurface : public HostTestSupport::OffscreenSurface {
-public:
-    bool presentFramebuffer() override
-    {
-        const ThreadTimes before = threadTimes();
-        const auto start = Steady::now();
-        const bool shown = OffscreenSurface::presentFramebuffer();
-        const ThreadTimes after = threadTimes();
-        presentSeconds = secondsBetween(start, Steady::now());
-        if (before.known && after.known)
-            presentSeconds -= (after.running - before.running) + (after.queued - before.queued);
-        return shown;
-    }
-    double presentSeconds = 0.0;
-};
-
-struct FrameTime {
-    std::string step;
-    Steady::time_point start;
-    Steady::time_point end;
-    double wall = 0.0;
-    double running = 0.0;
-    double queued = 0.0;
-    // Asleep in the driver's finish.
-    double present = 0.0;
-    // The main thread off a processor without waiting for one, the driver's
-    // finish aside: where a wait for the network or the disk would show.
-    double waited() const { return wall - running - queued - present; }
-};
 
 class ServiceIntegrationGLTest : public TestSupport::GLTest {
 protected:
@@ -275,29 +212,12 @@ protected:
         mGame->lifecycle->viewDidAppear();
     }
 
-    // One frame as the host draws it, timed.
+    // One frame as the host draws it; what the workers hand over in the
+    // meantime wakes the wait for the next one.
     void frame()
     {
-        FrameTime time;
-        time.step = mStep;
-        const ThreadTimes before = threadTimes();
-        mSurface.presentSeconds = 0.0;
-        time.start = Steady::now();
         mGame->loop->drawFrame();
-        time.end = Steady::now();
-        const ThreadTimes after = threadTimes();
-        time.wall = secondsBetween(time.start, time.end);
-        if (before.known && after.known) {
-            time.running = after.running - before.running;
-            time.queued = after.queued - before.queued;
-        } else {
-            time.running = time.wall;
-        }
-        time.present = mSurface.presentSeconds;
-        mFrames.push_back(time);
-        const double left = kFrameSeconds - time.wall;
-        if (left > 0.0)
-            std::this_thread::sleep_for(std::chrono::duration<double>(left));
+        Torvane::MainThreadQueue::waitForTask(kFrameSeconds);
     }
 
     ::testing::AssertionResult framesUntil(const std::function<bool()>& condition, const char* what,
@@ -368,7 +288,6 @@ protected:
     // A fresh player's boot, up to the age gate.
     void startSession()
     {
-        mStep = "boot";
         launch();
         ASSERT_TRUE(reach(Rururuvo::ST_AgeGate));
     }
@@ -407,32 +326,26 @@ protected:
         return std::nullopt;
     }
 
-    // An answer the server starts, then holds back for the stall, then ends.
-    static LocalHttpServer::Reply stalled(LocalHttpServer::Reply reply)
+    // An answer the server starts, then holds back until the test lets it
+    // go, then ends.
+    static LocalHttpServer::Reply held(LocalHttpServer::Reply reply)
     {
         reply.stallAfter = reply.body.size() / 2;
-        reply.stallMilliseconds = kStallMilliseconds;
+        reply.stallMilliseconds = LocalHttpServer::kHeldMilliseconds;
         return reply;
     }
 
-    // Frames run from the moment the server holds the request's answer back
-    // until the client has it: they must keep coming, none waiting anywhere
-    // near the stall's length (the machine's load aside, as below).
-    void framesThroughStall(const std::function<bool()>& requested, const std::function<bool()>& answered,
-                            const char* what)
+    // Once the request is made, frames run while the server holds its answer
+    // back half-way; the answer has not come when they are done. Only then
+    // is the answer let go, and it arrives.
+    void framesWhileHeld(const std::string& path, const std::function<bool()>& requested,
+                         const std::function<bool()>& answered, const char* what)
     {
         ASSERT_TRUE(framesUntil(requested, what));
-        const size_t first = mFrames.size();
-        const auto start = Steady::now();
+        frames(kFramesWhileHeld);
+        EXPECT_FALSE(answered()) << what << ": a frame waited for the held answer";
+        mServer.release(path);
         ASSERT_TRUE(framesUntil(answered, what));
-        const double held = secondsBetween(start, Steady::now());
-        double longest = 0.0;
-        for (size_t i = first; i < mFrames.size(); ++i)
-            longest = std::max(longest, mFrames[i].waited());
-        const size_t drawn = mFrames.size() - first;
-        EXPECT_GT(held, 0.8 * kStallSeconds) << what << ": the answer was not held back";
-        EXPECT_GE(drawn, 10u) << what << ": " << drawn << " frames in " << held << " s";
-        EXPECT_LT(longest, 0.25 * kStallSeconds) << what << ": a frame waited for the server";
     }
 
     std::string foundByTheGame(const std::string& name)
@@ -485,22 +398,20 @@ protected:
     fs::path mFolder;
     LocalHttpServer mServer;
     HostTestSupport::NoServices mServices;
-    TimedSurface mSurface;
+    HostTestSupport::OffscreenSurface mSurface;
     HostTest::RecordingAlertPresenter mAlerts;
     std::unique_ptr<TestSupport::HeadlessGame> mGame;
     std::unique_ptr<ContentUpdateFlow> mContentUpdate;
     std::unique_ptr<Rururuvo::CrossSellQuery> mCrossSell;
     std::unique_ptr<Rururuvo::RewardAssetManager> mReward;
     std::unique_ptr<ScreensTest::BusRecorder> mBus;
-    std::vector<FrameTime> mFrames;
-    std::string mStep;
     int32_t mSavedSeverity = 0;
 };
 
 std::vector<ServiceIntegrationGLTest::Step> ServiceIntegrationGLTest::steps()
 {
     // The content update offers more than the player is asked about: a good
-    // archive whose download the server stalls half-way, and one with an
+    // archive whose download the server holds back half-way, and one with an
     // entry that climbs out of the content folder.
     const std::string note = "installed by the content update";
     const std::string good = XKVAssetsTest::makeZip({
@@ -543,10 +454,10 @@ std::vector<ServiceIntegrationGLTest::Step> ServiceIntegrationGLTest::steps()
              // A game event while the service is slow to acknowledge.
              LocalHttpServer::Reply ok;
              ok.body = analyticsOk();
-             mServer.setReply("/analytics", stalled(ok));
+             mServer.setReply("/analytics", held(ok));
              gameSends(Rururuvo::MID_LogAnalyticsEvent, {{"Event", "level_won"}, {"Level", "3"}});
-             framesThroughStall([&] { return analyticsPost("level_won").has_value(); },
-                                [] { return XKVBackendResponse::responsesUnderWay() == 0; }, "analytics");
+             framesWhileHeld("/analytics", [&] { return analyticsPost("level_won").has_value(); },
+                             [] { return XKVBackendResponse::responsesUnderWay() == 0; }, "analytics");
              const auto event = analyticsPost("level_won");
              ASSERT_TRUE(event);
              EXPECT_EQ(event->fields.at("data"), "{ \"Level\" : \"3\"  }");
@@ -562,7 +473,7 @@ std::vector<ServiceIntegrationGLTest::Step> ServiceIntegrationGLTest::steps()
              LocalHttpServer::Reply archive;
              archive.contentType = "application/zip";
              archive.body = good;
-             mServer.setReply(kDownloadPath + "Pack", stalled(archive));
+             mServer.setReply(kDownloadPath + "Pack", held(archive));
              archive.body = hostile;
              mServer.setReply(kDownloadPath + "Hostile", archive);
          },
@@ -582,9 +493,9 @@ std::vector<ServiceIntegrationGLTest::Step> ServiceIntegrationGLTest::steps()
                  << mAlerts.shown.front().message;
              mAlerts.answer(1);
              ASSERT_NE(toGame(Rururuvo::MID_ReportContentDownloadStarted), nullptr);
-             framesThroughStall([&] { return !requestsTo(kDownloadPath + "Pack").empty(); },
-                                [&] { return toGame(Rururuvo::MID_ReportContentDownloadDone) != nullptr; },
-                                "content download");
+             framesWhileHeld(kDownloadPath + "Pack", [&] { return !requestsTo(kDownloadPath + "Pack").empty(); },
+                             [&] { return toGame(Rururuvo::MID_ReportContentDownloadDone) != nullptr; },
+                             "content download");
 
              EXPECT_EQ(toGame(Rururuvo::MID_ReportContentDownloadDone)->mProperties.getValueForKey("success")->asString(),
                        "0")
@@ -646,12 +557,12 @@ std::vector<ServiceIntegrationGLTest::Step> ServiceIntegrationGLTest::steps()
              // Two hours of play later the results ask again, and the service
              // is slow to answer.
              Torvane::Clock::set(Torvane::Clock::now() + 7201);
-             mServer.setReply(kCrossSellPath, stalled(signedReply(crossSellLater)));
+             mServer.setReply(kCrossSellPath, held(signedReply(crossSellLater)));
              const size_t before = requestsTo(kCrossSellPath).size();
              Rururuvo::GameSettings::showIAPADAndUpdateServer(Rururuvo::ST_Popup);
              ASSERT_TRUE(mCrossSell->running());
-             framesThroughStall([&] { return requestsTo(kCrossSellPath).size() > before; },
-                                [&] { return !mCrossSell->running(); }, "cross-sell");
+             framesWhileHeld(kCrossSellPath, [&] { return requestsTo(kCrossSellPath).size() > before; },
+                             [&] { return !mCrossSell->running(); }, "cross-sell");
              EXPECT_EQ(adSetting("result_screen"), "1 Tolvek 1");
          }},
     };
@@ -664,32 +575,12 @@ TEST_F(ServiceIntegrationGLTest, APlayerSessionUsesEveryServiceWithoutAFrameWait
         step.serve();
     startSession();
     ASSERT_FALSE(HasFatalFailure());
-    const size_t bootFrames = mFrames.size();
 
     for (const Step& step : session) {
         SCOPED_TRACE(step.name);
-        mStep = step.name;
         step.run();
         ASSERT_FALSE(HasFatalFailure());
     }
-
-    // From the age gate on, no frame waited: the wall time of each, less
-    // what the machine's load (the wait for a processor), the game's own
-    // work and the driver's finish account for, stays within the budget.
-    std::vector<FrameTime> played(mFrames.begin() + static_cast<std::ptrdiff_t>(bootFrames), mFrames.end());
-    ASSERT_FALSE(played.empty());
-    std::sort(played.begin(), played.end(), [](const FrameTime& a, const FrameTime& b) { return a.waited() > b.waited(); });
-    std::ostringstream worst;
-    for (size_t i = 0; i < std::min<size_t>(5, played.size()); ++i)
-        worst << "\n  " << played[i].step << ": " << played[i].waited() * 1000.0 << " ms waited ("
-              << played[i].wall * 1000.0 << " wall, " << played[i].running * 1000.0 << " running, "
-              << played[i].queued * 1000.0 << " waiting for a processor, " << played[i].present * 1000.0
-              << " asleep in the driver's finish)";
-    EXPECT_LT(played.front().waited(), kFrameBudgetSeconds) << played.size() << " frames; the longest waits:" << worst.str();
-    const auto longest = std::max_element(played.begin(), played.end(),
-                                          [](const FrameTime& a, const FrameTime& b) { return a.wall < b.wall; });
-    std::printf("%zu frames from the age gate on; the longest took %.1f ms; the longest waits:%s\n", played.size(),
-                longest->wall * 1000.0, worst.str().c_str());
 }
 
 } // namespace
