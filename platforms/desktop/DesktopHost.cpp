@@ -20,11 +20,13 @@
 #include "ScreenManagement/PushCommand.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Sound/SoundManager.h"
+#include "Text/TextManager.h"
 #include "Utilities/Logger.h"
 #include "Utilities/MainThreadQueue.h"
 
 #include <SDL.h>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -96,6 +98,8 @@ bool DesktopHost::_start()
         std::fprintf(stderr, "rururuvo: %s\n", error.c_str());
         return false;
     }
+    if (!_holdUserFolder())
+        return false;
     EasyURLDownloader::setCachesFolder(mFolders.cacheDir);
     std::error_code folderError;
     const std::filesystem::path content = std::filesystem::absolute(mContentDir, folderError);
@@ -149,6 +153,48 @@ bool DesktopHost::_start()
         mLifecycle.handleURL(address);
     }
     return true;
+}
+
+bool DesktopHost::_holdUserFolder()
+{
+    std::string reason;
+    switch (mFolderLock.acquire(mFolders.dataDir, reason)) {
+    case UserFolderLock::Result::Held:
+        return true;
+    case UserFolderLock::Result::Unavailable:
+        // As before there was a lock: the game still runs.
+        std::fprintf(stderr, "rururuvo: the player folder cannot be locked (%s); nothing keeps a second copy of the "
+                             "game off it\n",
+                     reason.c_str());
+        return true;
+    case UserFolderLock::Result::HeldElsewhere:
+        break;
+    }
+    _tellUserFolderInUse();
+    return false;
+}
+
+void DesktopHost::_tellUserFolderInUse()
+{
+    std::string title = "Already running";
+    std::string body = "The game is already open with this player folder. Go back to it, or close it before you "
+                       "start the game again.";
+    std::error_code folderError;
+    const std::filesystem::path content = std::filesystem::absolute(mContentDir, folderError);
+    if (!folderError && std::filesystem::is_directory(content, folderError)) {
+        GameInitialiser::loadShippedTexts(content.lexically_normal().string(),
+                                          [](const char* name) -> const char* { return std::getenv(name); });
+        if (Torvane::TextManager::stringExists("FOLDER_IN_USE_HEADER") &&
+            Torvane::TextManager::stringExists("FOLDER_IN_USE_BODY")) {
+            title = Torvane::TextManager::getString("FOLDER_IN_USE_HEADER");
+            body = Torvane::TextManager::getString("FOLDER_IN_USE_BODY");
+        }
+    }
+    std::fprintf(stderr, "rururuvo: %s: %s (%s)\n", title.c_str(), body.c_str(), mFolders.dataDir.c_str());
+    if (DesktopWindow::displayAvailable()) {
+        const std::string shown = body + "\n\n" + mFolders.dataDir;
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), shown.c_str(), nullptr);
+    }
 }
 
 void DesktopHost::_createMessageBridge()

@@ -5,6 +5,7 @@
 #include "DesktopWindow.h"
 #include "FrameClock.h"
 #include "InputChain.h"
+#include "UserFolderLock.h"
 #include "UserFolders.h"
 
 #include "Game/CloudSync.h"
@@ -53,6 +54,10 @@ public:
 
 private:
     bool _start();
+    // False when another copy of the game holds the data folder: the player
+    // is told, and nothing in the folder is touched.
+    bool _holdUserFolder();
+    void _tellUserFolderInUse();
     void _viewWillAppear();
     // The developer folder's queue pump and tuning-file poll.
     void _updateDevFolder();
@@ -66,6 +71,8 @@ private:
     // The frame loop, the lifecycle and initialisation reach the ads.
     void _wireAds();
 
+    // First: released only once everything that writes the folder is gone.
+    UserFolderLock mFolderLock;
     CommandLineOptions mOptions;
     UserFolders mFolders;
     std::string mContentDir;

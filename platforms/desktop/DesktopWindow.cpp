@@ -14,7 +14,21 @@ void* sdlLoader(const char* name)
 {
     return SDL_GL_GetProcAddress(name);
 }
+
+bool set(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
 } // namespace
+
+bool DesktopWindow::displayAvailable()
+{
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy"))
+        return false;
+    return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
 
 DesktopWindow::~DesktopWindow()
 {
@@ -24,9 +38,7 @@ DesktopWindow::~DesktopWindow()
 bool DesktopWindow::open(int width, int height, std::string& error)
 {
     // No display: the offscreen driver still gives a GL ES context.
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!display || !*display) && (!wayland || !*wayland) && !std::getenv("SDL_VIDEODRIVER"))
+    if (!displayAvailable() && !std::getenv("SDL_VIDEODRIVER"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
 
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {

@@ -24,6 +24,10 @@ public:
     DesktopWindow(const DesktopWindow&) = delete;
     DesktopWindow& operator=(const DesktopWindow&) = delete;
 
+    // Whether a window can be shown to the player: a display is named and no
+    // driver without one (offscreen, dummy) is asked for.
+    static bool displayAvailable();
+
     bool open(int width, int height, std::string& error);
     void close();
 

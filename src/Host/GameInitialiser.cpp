@@ -255,13 +255,25 @@ std::string GameInitialiser::preferredLanguageCode(const Environment& environmen
     return "en";
 }
 
-void GameInitialiser::initLocalization()
+Torvane::Language GameInitialiser::preferredLanguage(const Environment& environment)
 {
-    Torvane::Language language =
-        Torvane::TextManager::CountryInfoToLanguage(preferredLanguageCode(mSetup.environment));
+    Torvane::Language language = Torvane::TextManager::CountryInfoToLanguage(preferredLanguageCode(environment));
     if (!GameSettings::languageIsSupported(language))
         language = Torvane::LANGUAGE_ENGLISH_NTSC;
-    Torvane::TextManager::mCurrentLanguage = language;
+    return language;
+}
+
+void GameInitialiser::loadShippedTexts(const std::string& contentDir, const Environment& environment)
+{
+    Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(contentDir, kBundleContentKey);
+    Torvane::TextManager::mCurrentLanguage = preferredLanguage(environment);
+    Torvane::TextManager::mDictionary.clear();
+    Torvane::TextManager::loadScriptFromTSV(kTextTable, {Torvane::TextManager::mCurrentLanguage});
+}
+
+void GameInitialiser::initLocalization()
+{
+    Torvane::TextManager::mCurrentLanguage = preferredLanguage(mSetup.environment);
     loadLocalizationScript();
     loadRewardScript();
 }

@@ -85,6 +85,12 @@ public:
     // The first usable of LANGUAGE, LC_ALL, LC_MESSAGES and LANG as a
     // platform language code ("fr-FR", "zh-Hant"); "en" when none is set.
     static std::string preferredLanguageCode(const Environment& environment);
+    // That code's language when the game has it, else English.
+    static Torvane::Language preferredLanguage(const Environment& environment);
+    // The shipped texts alone, in the player's language, with the content
+    // folder served: for what the host tells the player before the game is
+    // set up. Reads nothing of the user folder.
+    static void loadShippedTexts(const std::string& contentDir, const Environment& environment);
 
     GameCenterManager* gameCenterManager() const { return mGameCenter.get(); }
 
