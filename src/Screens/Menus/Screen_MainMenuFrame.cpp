@@ -10,6 +10,7 @@
 #include "Host/HostMessageIds.h"
 #include "ScreenManagement/DeepLink.h"
 #include "ScreenManagement/PushCommand.h"
+#include "ScreenManagement/ScreenManager.h"
 #include "Screens/Base/ScreenTypes.h"
 #include "Screens/Menus/Screen_MainMenuSupport.h"
 #include "Utilities/Logger.h"
@@ -69,9 +70,11 @@ void Screen_MainMenu::_updateMenu(float dt)
         GameSettings::incrementNumDaysPlayed();
     }
     // Once per run. A fresh player's boot hands over to the age gate before
-    // its curtain has opened; the menu the gate leads to announces instead.
+    // its curtain has opened; the menu the gate leads to announces instead,
+    // once the gate's fade is over: a held address opens its screen behind a
+    // transition of its own, which one still running would end unflushed.
     const bool announce = mFirstLoad ? !mGameLoadedAnnounced : sBootFinished && !sGameLoadedAnnounced;
-    if (mCurtainDirection == 0 && announce)
+    if (mCurtainDirection == 0 && announce && !Torvane::ScreenManager::isTransitioning())
         _announceGameLoaded();
 
     if (mPobbleActor)

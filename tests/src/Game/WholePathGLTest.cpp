@@ -192,9 +192,24 @@ protected:
             }
             options.devDir = dev.string();
         }
-        mGame = std::make_unique<TestSupport::HeadlessGame>(mServices, mSurface, options);
+        mOptions = options;
+        makeGame();
+    }
+
+    void makeGame()
+    {
+        mGame = std::make_unique<TestSupport::HeadlessGame>(mServices, mSurface, mOptions);
         // The demo's manager answers the hub's demo panel, as the desktop host's does.
         mGame->dispatcher->setDovelAssetManager(&mDovelDemo);
+    }
+
+    // The game quit and started anew on the same folder.
+    void restart(const std::vector<std::string>& launchAddresses)
+    {
+        mGame.reset();
+        TestSupport::resetGameProcessState();
+        makeGame();
+        start(launchAddresses);
     }
 
     void TearDown() override
@@ -212,12 +227,16 @@ protected:
         TestSupport::restoreDefaultGLState();
     }
 
-    void start()
+    // The addresses are those given to --open: the host hands them over
+    // between the launch and the window's first appearance.
+    void start(const std::vector<std::string>& launchAddresses = {})
     {
         // The desktop's launch: the analytics client keeps the game's events
         // (the shipped settings send nothing).
         Torvane::ServiceSettings::load((mFolder / "user").string(), CONTENT_DIR);
         mGame->lifecycle->didFinishLaunching("0.1.0", "org.rururuvo.desktop");
+        for (const std::string& address : launchAddresses)
+            mGame->lifecycle->handleURL(address);
         mGame->lifecycle->viewWillAppear([this] { mGame->initialiser->initializeGame(); });
         mGame->lifecycle->viewDidAppear();
         // Initialisation quiets the logger to errors as a player's game is;
@@ -542,6 +561,7 @@ protected:
     std::unique_ptr<StderrCapture> mCapture;
     Rururuvo::DovelAssetManager mDovelDemo;
     std::unique_ptr<TestSupport::HeadlessGame> mGame;
+    TestSupport::HeadlessGame::Options mOptions;
     int32_t mSavedSeverity = 0;
     // Set by the constructor of a test that serves a developer folder.
     bool mWithDevFolder = false;
@@ -724,6 +744,22 @@ TEST_F(WholePathGLTest, ThePackChoosersGalleriesNoticesAndAdverts)
 // Into a level and out through its pause overlay; the hub, the paid
 // edition's advert and the mystery pack by the addresses the main menu
 // registers; the host's restore screen after a lost GL context.
+// An address the game was started with opens its screen once the main menu
+// is up: after a fresh player's age question, as after a start whose age
+// was stored before.
+TEST_F(WholePathGLTest, AnAddressGivenAtTheLaunchOpensAfterTheAgeQuestion)
+{
+    const std::string address = "rururuvo://screen:ST_LevelSelect?PackName=LP_TOLVEK_ONE";
+    start({address});
+    ASSERT_NO_FATAL_FAILURE(passAgeGate());
+    ASSERT_TRUE(reach(Rururuvo::ST_LevelSelect)) << "fresh folder, the age just answered";
+    EXPECT_EQ(Rururuvo::GameSettings::currentLevelPackName, "LP_TOLVEK_ONE");
+
+    restart({address});
+    ASSERT_TRUE(reach(Rururuvo::ST_LevelSelect)) << "the age stored before";
+    EXPECT_EQ(Rururuvo::GameSettings::currentLevelPackName, "LP_TOLVEK_ONE");
+}
+
 TEST_F(WholePathGLTest, LevelsCutScenesTheHubAndTheAddresses)
 {
     ASSERT_NO_FATAL_FAILURE(bootToMainMenu());
