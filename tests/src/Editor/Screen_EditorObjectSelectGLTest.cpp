@@ -317,7 +317,10 @@ TEST_F(Screen_EditorObjectSelectGLTest, ATapAnywhereOnAPictureAddsThatObjectName
             p.update(1.0f / 60.0f, true);
             p.touchUp(0, tap);
             p.update(1.0f / 60.0f, true);
-            ASSERT_EQ(editor->mObjects.size(), before + 1) << "tap at " << tap.x << " " << tap.y;
+            if (editor->mObjects.size() != before + 1) {
+                ADD_FAILURE() << "a tap at " << tap.x << " " << tap.y << " added " << editor->mObjects.size() - before;
+                continue;
+            }
             const Screen_Editor::ObjectData& added = editor->mObjects.back();
             EXPECT_EQ(added.file, path);
             const std::string name = added.object->getName();
