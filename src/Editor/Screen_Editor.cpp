@@ -38,6 +38,7 @@ enum EditorWidget {
     EW_EDIT = 18,
     EW_PLATINUM_TYPE = 19,
     EW_PORT = 20,
+    EW_LABEL = 1000,
 };
 
 Torvane::SharedPtr<Torvane::Texture> texture(const std::string& path)
@@ -96,6 +97,10 @@ void Screen_Editor::enter()
     mLineTexture = texture("/Textures/editor_line.png");
     Torvane::WidgetHelper::loadWidgetsXML(kLayout, mWidgetMgr,
                                           Torvane::SharedPtr<Torvane::Callback>(new Torvane::Callback([](void*) {})));
+    if (Torvane::Widget* label = mWidgetMgr->getWidget(EW_LABEL)) {
+        mLabelLayoutPosition = label->getLocalPosition();
+        mLabelLayoutSize = label->mBaseSize;
+    }
     _showHideLinkButton();
     _showCommandButtons();
     _updateObjectLabel();

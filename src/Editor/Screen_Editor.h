@@ -17,6 +17,7 @@
 
 namespace Torvane {
 class Widget_Canvas;
+class Widget_Label;
 }
 
 namespace Rururuvo {
@@ -186,6 +187,9 @@ public:
     std::vector<LinkQuad> _linkQuads();
     void _drawWorldLayer();
     void _drawWidgetLayer();
+    // Shows text in the label at the size the layout gives one line of it,
+    // the label growing down and across to the button columns as needed.
+    void _showInLabel(Torvane::Widget_Label& label, const std::string& text);
 
     // The widget of that id when the layout has it, shown or hidden.
     void _showWidget(int id, bool visible);
@@ -230,6 +234,9 @@ public:
     std::string mLoadError;
     // The level file when it was opened or last saved.
     FileStamp mOpenedStamp;
+    // The label's place and size as the layout gives them.
+    Torvane::Vector2 mLabelLayoutPosition;
+    Torvane::Vector2 mLabelLayoutSize;
 };
 
 } // namespace Rururuvo

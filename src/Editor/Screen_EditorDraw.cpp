@@ -2,8 +2,10 @@
 
 #include "Effects/Blending.h"
 #include "Fluids/Fluids.h"
+#include "Graphics/BitmapFont.h"
 #include "Graphics/GLHeaders.h"
 #include "Graphics/GUI/WidgetManager.h"
+#include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/SpriteBatch.h"
 #include "Interactive/Fan.h"
@@ -15,6 +17,8 @@
 #include "Math/ScreenCoord.h"
 #include "Utilities/PlatformManager.h"
 
+#include <algorithm>
+
 namespace Rururuvo {
 
 namespace {
@@ -25,6 +29,11 @@ const uint32_t kLowestMemoryClass = 64;
 const int kWorldDrawFlags = 27;
 const float kOutlineWidth = 0.2f;
 const Torvane::Vector2 kTargetSize(4.0f, 4.0f);
+// The command buttons run down both edges: the back button stands for both
+// columns, which mirror each other.
+const int kBackWidget = 1;
+// Pixels kept between the label and the button columns.
+const float kLabelGap = 2.0f;
 
 void setWorldProjection(const Torvane::Vector2& position, const Torvane::Vector2& size)
 {
@@ -175,6 +184,38 @@ void Screen_Editor::_drawWorldLayer()
     for (const LinkQuad& link : _linkQuads())
         mSpriteBatch.drawQuad(mLineTexture, link.quad.centre, link.quad.angle, link.quad.size, link.color,
                               Torvane::VCBM_MODULATE);
+}
+
+void Screen_Editor::_showInLabel(Torvane::Widget_Label& label, const std::string& text)
+{
+    label.setBaseSize(mLabelLayoutSize);
+    label.setLocalPosition(mLabelLayoutPosition);
+    const Torvane::BitmapFont* font = label.mFont;
+    const Torvane::Vector2 size = label.getSize();
+    const float paddingX = label.mPaddingLeft + label.mPaddingRight;
+    const float paddingY = label.mPaddingTop + label.mPaddingBottom;
+    if (!font || text.empty() || font->getLineHeight() <= 0.0f) {
+        label.setText(text);
+        return;
+    }
+    // A reason shrunk to the layout's width would not be read: the label
+    // keeps the size one line of its layout gives and grows instead.
+    const float textScale = std::min(label.mBaseTextScale, (size.y - paddingY) / font->getLineHeight());
+    if (font->measureString(text, textScale).x <= size.x - paddingX) {
+        label.setText(text);
+        return;
+    }
+    const Torvane::Widget* back = mWidgetMgr->getWidget(kBackWidget);
+    const float column = back ? back->mAABB.Max.x + kLabelGap : 0.0f;
+    const float width = std::max(size.x, Torvane::ScreenCoord::sScreenSize.x - 2.0f * column);
+    const std::string wrapped = font->wrapString(text, textScale, width - paddingX);
+    // A pixel to spare, so that rounding never shrinks the text to fit.
+    const float height = std::max(size.y, font->measureString(wrapped, textScale).y + paddingY + 1.0f);
+    const Torvane::Vector2 scale = label.getWorldScale();
+    label.setBaseSize(Torvane::Vector2(width / scale.x, height / scale.y));
+    // The top edge stays where the layout puts it.
+    label.setLocalPosition(mLabelLayoutPosition + Torvane::Vector2(0.0f, (height - size.y) * 0.5f));
+    label.setText(wrapped);
 }
 
 } // namespace Rururuvo

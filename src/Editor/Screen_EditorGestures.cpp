@@ -296,16 +296,17 @@ void Screen_Editor::_updateObjectLabel()
     if (!label)
         return;
     if (isReadOnly()) {
-        label->setText("Read-only, not saved: " + mLoadError);
+        _showInLabel(*label, "Read-only, not saved: " + mLoadError);
         return;
     }
     if (mSelectionOrder.empty()) {
-        label->setText("No Selection [" + Torvane::StringHelper::uIntToStr(static_cast<unsigned int>(mObjects.size())) +
-                       "]");
+        _showInLabel(*label, "No Selection [" +
+                                 Torvane::StringHelper::uIntToStr(static_cast<unsigned int>(mObjects.size())) + "]");
         return;
     }
-    label->setText(std::string(mSelectionOrder.front()->getName()) + " [" +
-                   Torvane::StringHelper::uIntToStr(static_cast<unsigned int>(mSelectionOrder.size())) + "]");
+    _showInLabel(*label, std::string(mSelectionOrder.front()->getName()) + " [" +
+                             Torvane::StringHelper::uIntToStr(static_cast<unsigned int>(mSelectionOrder.size())) +
+                             "]");
 }
 
 } // namespace Rururuvo

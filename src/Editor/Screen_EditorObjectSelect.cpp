@@ -7,6 +7,7 @@
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Canvas.h"
 #include "Graphics/Sprite.h"
+#include "Graphics/SpriteAnimation.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Host/HostMessageIds.h"
 #include "Interactive/InteractiveObject.h"
@@ -18,6 +19,8 @@
 #include "Utilities/Color.h"
 #include "Utilities/Logger.h"
 #include "Utilities/StringHelper.h"
+
+#include <cmath>
 
 namespace Rururuvo {
 
@@ -84,7 +87,39 @@ const Icon kIcons[] = {
 
 const char* const kBalloon = "/Objects/balloon.hs";
 
+// Grows the box by the quad a sprite draws, as it draws it.
+void includeSprite(Torvane::AABB& box, Torvane::Sprite* sprite)
+{
+    const Torvane::SharedPtr<Torvane::SpriteAnimation> animation = sprite->getCurrentAnimation();
+    if (!sprite->mVisible || !animation || animation->getFrames().empty())
+        return;
+    Vector2 centre;
+    Vector2 size;
+    float angle = 0.0f;
+    Torvane::Rect textureRect;
+    animation->projectCurrentFrame(sprite->getWorldPosition(), sprite->getWorldAngle(), sprite->getWorldScale(),
+                                   centre, angle, size, textureRect, sprite->mFlip);
+    const float c = std::fabs(std::cos(angle));
+    const float s = std::fabs(std::sin(angle));
+    const Vector2 half(std::fabs(size.x) * 0.5f, std::fabs(size.y) * 0.5f);
+    const Vector2 extent(c * half.x + s * half.y, s * half.x + c * half.y);
+    box.expandToInclude(centre - extent);
+    box.expandToInclude(centre + extent);
+}
+
 } // namespace
+
+// A picture may reach past the object's shapes (a balloon's string, a
+// frame drawn wider than the body): the preview is laid out, and answers
+// taps, by all it shows.
+Torvane::AABB Screen_EditorObjectSelect::_pictureBox(InteractiveObject* preview)
+{
+    Torvane::AABB box = preview->mAABB;
+    for (const auto* sprites : {&preview->mBackgroundSprites, &preview->mSprites})
+        for (const InteractiveObject::SpriteInfo& info : *sprites)
+            includeSprite(box, info.sprite);
+    return box;
+}
 
 Screen_EditorObjectSelect::Screen_EditorObjectSelect()
     : VLScreen(ST_EditorObjectSelect), Torvane::MessageReceiver(Torvane::MC_APPLICATION), mVelocity(0.0f, 0.0f),
@@ -163,7 +198,7 @@ void Screen_EditorObjectSelect::_addPreviews(const Torvane::PropertyList& listin
         slot = preview;
         _addIcon(path, preview);
 
-        const Torvane::AABB box = preview->mAABB;
+        const Torvane::AABB box = _pictureBox(preview);
         const float w = box.Max.x - box.Min.x;
         const float h = box.Max.y - box.Min.y;
         float candidate = rowBottom;
@@ -225,7 +260,7 @@ void Screen_EditorObjectSelect::_pick(const Vector2& screenPoint)
     const Vector2 point = _toWorld(screenPoint);
     const std::string* chosen = nullptr;
     for (const auto& entry : mPreviews) {
-        if (entry.second->mAABB.contains(point)) {
+        if (_pictureBox(entry.second).contains(point)) {
             chosen = &entry.first;
             break;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Math/AABB.h"
 #include "Math/Vector2.h"
 #include "Screens/Base/VLScreen.h"
 #include "Utilities/MessageReceiver.h"
@@ -44,6 +45,8 @@ public:
     void _addPreviews(const Torvane::PropertyList& listing);
     // The icon some previews need because they draw little by themselves.
     void _addIcon(const std::string& path, InteractiveObject* preview);
+    // What a preview shows: its shapes and its sprites' pictures.
+    static Torvane::AABB _pictureBox(InteractiveObject* preview);
     // Hands the preview under a screen point to the level editor and closes.
     void _pick(const Torvane::Vector2& screenPoint);
     void _drawWorld();

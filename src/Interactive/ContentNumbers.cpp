@@ -76,8 +76,9 @@ bool ContentNumbers::isUsable(float value) { return std::isfinite(value) && std:
 
 bool ContentNumbers::isUsable(const Torvane::Vector2& value) { return isUsable(value.x) && isUsable(value.y); }
 
-void ContentNumbers::dropUnusable(Torvane::PropertyList& properties, const std::string& file)
+Torvane::PropertyList ContentNumbers::dropUnusable(Torvane::PropertyList& properties, const std::string& file)
 {
+    Torvane::PropertyList dropped;
     for (auto it = properties.mPropertyMap.begin(); it != properties.mPropertyMap.end();) {
         const std::string& key = it->first;
         const std::string& text = it->second.asString();
@@ -95,8 +96,10 @@ void ContentNumbers::dropUnusable(Torvane::PropertyList& properties, const std::
         }
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "%s: property %s value \"%s\" is out of range; default kept\n",
                        file.c_str(), key.c_str(), text.c_str());
+        dropped.setValueForKey(key, it->second);
         it = properties.mPropertyMap.erase(it);
     }
+    return dropped;
 }
 
 float ContentNumbers::usable(float value, float fallback, const std::string& file, const char* what)

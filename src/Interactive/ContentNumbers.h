@@ -21,8 +21,9 @@ public:
 
     // Drops every entry whose leading numbers include an unusable one, or
     // whose count exceeds its key's own limit, with an ERROR naming the
-    // file, the key and the value; the reader then keeps its default.
-    static void dropUnusable(Torvane::PropertyList& properties, const std::string& file);
+    // file, the key and the value; the reader then keeps its default. Gives
+    // the entries dropped.
+    static Torvane::PropertyList dropUnusable(Torvane::PropertyList& properties, const std::string& file);
 
     // `value` when usable; otherwise logs (naming the file and what it is)
     // and gives `fallback`.

@@ -261,9 +261,14 @@ public:
     void _setupObjectParents();
     // Level file entries (see WorldLevelFile.cpp).
     void _readLevelObject(xmlNode* element);
+    // Every value of the level file the reader refuses is logged and noted
+    // in mLoadLosses, named by where it stood (`where`, `owner`).
+    void _refuseLevelValue(const std::string& loss, const char* consequence);
     // Drops out-of-range values (logged) and notes the loss.
     void _dropUnusable(Torvane::PropertyList& properties, const std::string& where);
-    Torvane::Vector2 _readLocation(xmlNode* element, bool& found) const;
+    void _readProperties(xmlNode* element, Torvane::PropertyList& properties, const std::string& where);
+    bool _readCell(const std::string& text, const std::string& what, const char* consequence, GridCell& cell);
+    Torvane::Vector2 _readLocation(xmlNode* element, const std::string& owner, bool& found);
     bool _belongsToPlayMode(const InteractiveObject* object) const;
     void _applyRegions();
     void checkOneTimeAchievements();

@@ -60,19 +60,6 @@ bool parseCell(const std::string& text, GridCell& cell)
     return true;
 }
 
-// The cell a location or a region corner names; refused with an ERROR naming
-// the file, `what` and the text when it is no cell or its centre lies beyond
-// any level position (the rule AbsoluteLocation is held to).
-bool readCell(const std::string& text, const Grid* grid, const std::string& file, const char* what,
-              const char* consequence, GridCell& cell)
-{
-    if (parseCell(text, cell) && (!grid || ContentNumbers::isUsable(grid->getCellPos(cell))))
-        return true;
-    Logger::printf(kChannel, Logger::SEVERITY_ERROR, "%s: %s \"%s\" is no cell \"column,row\" in range; %s\n",
-                   file.c_str(), what, text.c_str(), consequence);
-    return false;
-}
-
 bool isBabyDuck(const Torvane::PropertyList& properties)
 {
     const Torvane::Property* kind = properties.getValueForKey("StarType");
@@ -83,7 +70,24 @@ bool isRoomUnset(const Torvane::Vector2& room) { return room.x == kNoRoom.x && r
 
 } // namespace
 
-Torvane::Vector2 World::_readLocation(xmlNode* element, bool& found) const
+void World::_refuseLevelValue(const std::string& loss, const char* consequence)
+{
+    Logger::printf(kChannel, Logger::SEVERITY_ERROR, "%s: %s; %s\n", mLevelFilePath.c_str(), loss.c_str(),
+                   consequence);
+    mLoadLosses.push_back(loss);
+}
+
+// A cell must name a place a level position can be: its centre is held to
+// the rule AbsoluteLocation is held to.
+bool World::_readCell(const std::string& text, const std::string& what, const char* consequence, GridCell& cell)
+{
+    if (parseCell(text, cell) && (!mGrid || ContentNumbers::isUsable(mGrid->getCellPos(cell))))
+        return true;
+    _refuseLevelValue(what + " \"" + text + "\" is no cell \"column,row\" in range", consequence);
+    return false;
+}
+
+Torvane::Vector2 World::_readLocation(xmlNode* element, const std::string& owner, bool& found)
 {
     found = false;
     std::string value;
@@ -91,7 +95,7 @@ Torvane::Vector2 World::_readLocation(xmlNode* element, bool& found) const
         found = true;
         Torvane::XML::readAttribute(element, "value", value);
         GridCell cell;
-        if (!readCell(value, mGrid.get(), mLevelFilePath, "GridLocation", "(0, 0) used", cell) || !mGrid)
+        if (!_readCell(value, owner + ": GridLocation", "(0, 0) used", cell) || !mGrid)
             return Torvane::Vector2(0.0f, 0.0f);
         return mGrid->getCellPos(cell);
     }
@@ -99,9 +103,12 @@ Torvane::Vector2 World::_readLocation(xmlNode* element, bool& found) const
         found = true;
         Torvane::XML::readAttribute(element, "value", value);
         float xy[2] = {0.0f, 0.0f};
-        Torvane::NumberText::scanFloats(value.c_str(), xy, 2);
-        return ContentNumbers::usable(Torvane::Vector2(xy[0], xy[1]), Torvane::Vector2(0.0f, 0.0f), mLevelFilePath,
-                                      "AbsoluteLocation");
+        if (Torvane::NumberText::scanFloats(value.c_str(), xy, 2) == 2 &&
+            ContentNumbers::isUsable(Torvane::Vector2(xy[0], xy[1])))
+            return Torvane::Vector2(xy[0], xy[1]);
+        _refuseLevelValue(owner + ": AbsoluteLocation \"" + value + "\" is no pair of numbers in range",
+                          "(0, 0) used");
+        return Torvane::Vector2(0.0f, 0.0f);
     }
     return Torvane::Vector2(0.0f, 0.0f);
 }
@@ -166,7 +173,7 @@ void World::_readLevelFile(char* data, unsigned long length)
         } else if (Torvane::XML::isElement(child, "Room")) {
             for (xmlNode* location = child->children; location != nullptr; location = location->next) {
                 bool found = false;
-                const Torvane::Vector2 position = _readLocation(location, found);
+                const Torvane::Vector2 position = _readLocation(location, "the room", found);
                 if (found && isRoomUnset(mRoomPosition))
                     mRoomPosition = position;
             }
@@ -174,18 +181,18 @@ void World::_readLevelFile(char* data, unsigned long length)
             RegionInfo region;
             std::string corner;
             if (Torvane::XML::readAttribute(child, "tlCell", corner) &&
-                !readCell(corner, mGrid.get(), mLevelFilePath, "Region tlCell", "region skipped", region.mTopLeft))
+                !_readCell(corner, "Region tlCell", "region skipped", region.mTopLeft))
                 continue;
             if (Torvane::XML::readAttribute(child, "brCell", corner) &&
-                !readCell(corner, mGrid.get(), mLevelFilePath, "Region brCell", "region skipped", region.mBottomRight))
+                !_readCell(corner, "Region brCell", "region skipped", region.mBottomRight))
                 continue;
             for (xmlNode* properties = child->children; properties != nullptr; properties = properties->next)
                 if (Torvane::XML::isElement(properties, "Properties"))
-                    Torvane::XML::parsePropertyList(properties, region.mProperties);
+                    _readProperties(properties, region.mProperties, "a region");
             _dropUnusable(region.mProperties, "a region");
             mRegions.push_back(region);
         } else if (Torvane::XML::isElement(child, "Properties")) {
-            Torvane::XML::parsePropertyList(child, mLevelProperties);
+            _readProperties(child, mLevelProperties, "the level's properties");
             _dropUnusable(mLevelProperties, "the level's properties");
             if (const Torvane::Property* bonus = mLevelProperties.getValueForKey("BonusLevel"))
                 mBonusLevel = bonus->asInt() == 1;
@@ -235,10 +242,16 @@ void World::_readLevelFile(char* data, unsigned long length)
 
 void World::_dropUnusable(Torvane::PropertyList& properties, const std::string& where)
 {
-    const size_t before = properties.mPropertyMap.size();
-    ContentNumbers::dropUnusable(properties, mLevelFilePath + " " + where);
-    if (properties.mPropertyMap.size() < before)
-        mLoadLosses.push_back(where + ": out-of-range values dropped");
+    for (const auto& dropped : ContentNumbers::dropUnusable(properties, mLevelFilePath + " " + where))
+        mLoadLosses.push_back(where + ": property " + dropped.first + " value \"" + dropped.second.asString() +
+                              "\" is out of range");
+}
+
+void World::_readProperties(xmlNode* element, Torvane::PropertyList& properties, const std::string& where)
+{
+    const int skipped = Torvane::XML::parsePropertyList(element, properties);
+    if (skipped > 0)
+        mLoadLosses.push_back(where + ": " + std::to_string(skipped) + " Property elements without name or value");
 }
 
 void World::_readLevelObject(xmlNode* element)
@@ -249,11 +262,11 @@ void World::_readLevelObject(xmlNode* element)
     Torvane::XML::readAttribute(element, "name", entry.name);
     for (xmlNode* child = element->children; child != nullptr; child = child->next) {
         bool found = false;
-        const Torvane::Vector2 position = _readLocation(child, found);
+        const Torvane::Vector2 position = _readLocation(child, "object " + entry.name, found);
         if (found)
             entry.position = position;
         else if (Torvane::XML::isElement(child, "Properties"))
-            Torvane::XML::parsePropertyList(child, entry.properties);
+            _readProperties(child, entry.properties, "object " + entry.name);
     }
     _dropUnusable(entry.properties, "object " + entry.name);
     std::string type;

@@ -6,6 +6,7 @@
 #include "Editor/Screen_Editor.h"
 #include "Game/GameSettings.h"
 #include "Graphics/GUI/WidgetManager.h"
+#include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GraphicsGL.h"
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/ObjectKindRegistry.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -123,6 +125,19 @@ protected:
     }
 
     Torvane::Widget* widget(int id) { return editor->mWidgetMgr->getWidget(id); }
+
+    // The label's text as one line: the label wraps what it cannot show
+    // whole at its size (a wrapped line keeps its space before the break).
+    std::string labelText()
+    {
+        auto* label = dynamic_cast<Torvane::Widget_Label*>(widget(1000));
+        EXPECT_NE(label, nullptr);
+        std::string text = label ? label->mText : std::string();
+        text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        return text;
+    }
 
     std::unique_ptr<TestSupport::MemoryFiles> files;
     std::unique_ptr<Rururuvo::Screen_Editor> editor;

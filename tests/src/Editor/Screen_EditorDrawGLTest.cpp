@@ -2,9 +2,11 @@
 
 #include "Editor/Screen_EditorObjectSelect.h"
 #include "Graphics/GLHeaders.h"
+#include "Graphics/GUI/Widget_Label.h"
 #include "Host/HostMessageIds.h"
 #include "Interactive/YSwitch.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -37,6 +39,54 @@ protected:
             for (int x = 0; x < 320; x += 8)
                 drawn += gl().pixel(x, y).a != 0;
         return drawn;
+    }
+
+    // Where the label's text puts ink: the pixels of the widget layer that
+    // change when the text is taken away, as rows of ink between clear ones.
+    struct Ink {
+        int left = 1 << 30;
+        int right = -1;
+        std::vector<int> lineHeights;
+        int tallest() const { return lineHeights.empty() ? 0 : *std::max_element(lineHeights.begin(), lineHeights.end()); }
+    };
+    Ink labelInk()
+    {
+        auto* label = dynamic_cast<Torvane::Widget_Label*>(widget(1000));
+        EXPECT_NE(label, nullptr);
+        const auto drawn = [&] {
+            glClearColor(0, 0, 0, 0);
+            glClear(GL_COLOR_BUFFER_BIT);
+            editor->draw(1);
+            return gl().readAll();
+        };
+        const std::vector<uint8_t> with = drawn();
+        const std::string text = label->mText;
+        label->mText.clear();
+        const std::vector<uint8_t> without = drawn();
+        label->mText = text;
+        Ink ink;
+        int run = 0;
+        for (int y = 0; y < gl().height(); ++y) {
+            bool inked = false;
+            for (int x = 0; x < gl().width(); ++x) {
+                const size_t i = (static_cast<size_t>(y) * gl().width() + x) * 4;
+                int difference = 0;
+                for (int c = 0; c < 3; ++c)
+                    difference = std::max(difference, std::abs(int(with[i + c]) - int(without[i + c])));
+                if (difference < 48)
+                    continue;
+                inked = true;
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+            }
+            if (inked)
+                ++run;
+            if ((!inked || y + 1 == gl().height()) && run > 0) {
+                ink.lineHeights.push_back(run);
+                run = 0;
+            }
+        }
+        return ink;
     }
 };
 
@@ -179,6 +229,44 @@ TEST_F(Screen_EditorDrawGLTest, AnAddedObjectShowsInsideItsOutlineOnTheNextFrame
     ASSERT_GT(inside, 16);
     EXPECT_GT(changed, inside / 2);
     EXPECT_EQ(outlined, 0);
+}
+
+// The read-only reason is told at the size the label's one line has: the
+// label grows down, between the button columns, rather than shrink it.
+TEST_F(Screen_EditorDrawGLTest, EveryReasonReadsAtTheLabelsNormalSize)
+{
+    Screen_Editor& e = openLinks();
+    auto* label = dynamic_cast<Torvane::Widget_Label*>(widget(1000));
+    ASSERT_NE(label, nullptr);
+    const Vector2 layoutSize = label->mBaseSize;
+    const Ink normal = labelInk();
+    ASSERT_EQ(normal.lineHeights.size(), 1u) << label->mText;
+    ASSERT_GE(normal.tallest(), 8) << "a line of the label is some 8 pixels of ink or more";
+    const float back = widget(1)->mAABB.Max.x;
+
+    for (const char* reason :
+         {"the level file changed on disk since it was opened; reload to edit it",
+          "object o1: GridLocation \"1e99,2\" is no cell \"column,row\" in range (and 3 more)",
+          "the level file is empty"}) {
+        SCOPED_TRACE(reason);
+        e.mLoadError = reason;
+        e._updateObjectLabel();
+        const Ink ink = labelInk();
+        ASSERT_FALSE(ink.lineHeights.empty());
+        EXPECT_GE(ink.tallest(), normal.tallest() * 85 / 100);
+        EXPECT_LE(ink.tallest(), normal.tallest() * 120 / 100);
+        for (int height : ink.lineHeights)
+            EXPECT_GE(height, normal.tallest() * 6 / 10) << "no line is shrunk";
+        EXPECT_GT(ink.left, back) << "clear of the left buttons";
+        EXPECT_LT(ink.right, 320 - back) << "clear of the right buttons";
+        EXPECT_EQ(labelText(), std::string("Read-only, not saved: ") + reason);
+    }
+
+    // Editable again (a fresh opening), the label is the layout's.
+    e.mLoadError.clear();
+    e._updateObjectLabel();
+    EXPECT_EQ(label->mBaseSize, layoutSize);
+    EXPECT_EQ(labelInk().lineHeights, normal.lineHeights);
 }
 
 } // namespace

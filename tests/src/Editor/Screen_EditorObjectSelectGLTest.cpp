@@ -1,9 +1,18 @@
 #include "EditorStoreFixture.h"
 
+#include "Editor/EditorCameraProjection.h"
 #include "Editor/Screen_EditorObjectSelect.h"
+#include "Effects/Blending.h"
+#include "Graphics/GLHeaders.h"
 #include "Graphics/GUI/Widget_Canvas.h"
+#include "Graphics/ScreenCapture.h"
+#include "Graphics/SpriteBatch.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <set>
 
 namespace {
 
@@ -197,6 +206,134 @@ TEST_F(Screen_EditorObjectSelectGLTest, APickHandsTheFirstPathUnderTheFingerToTh
     p->backKeyPressed();
     Torvane::ScreenManager::update(0.0f);
     EXPECT_EQ(ScreensTest::stackIds(), std::vector<unsigned int>{3});
+}
+
+// The box of pixels a preview inks when drawn alone (left, top, right,
+// bottom; y downwards), as the palette draws it.
+struct PixelBox {
+    int left = 1 << 30;
+    int top = 1 << 30;
+    int right = -1;
+    int bottom = -1;
+    bool empty() const { return right < left; }
+};
+
+PixelBox pictureOf(Screen_EditorObjectSelect& p, InteractiveObject* preview, int width, int height)
+{
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    p.mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
+    Rururuvo::setCameraProjection(p.mCameraPos, p.mCameraSize);
+    Rururuvo::Blending::premultiplied();
+    preview->drawBackground(&p.mSpriteBatch, false, 0.2f);
+    preview->draw(&p.mSpriteBatch);
+    p.mSpriteBatch.flush();
+    const std::vector<uint8_t> pixels = Torvane::ScreenCapture::readPixels(0, 0, width, height);
+    PixelBox box;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (pixels[(static_cast<size_t>(y) * width + x) * 4 + 3] > 16) {
+                box.left = std::min(box.left, x);
+                box.right = std::max(box.right, x);
+                box.top = std::min(box.top, y);
+                box.bottom = std::max(box.bottom, y);
+            }
+    return box;
+}
+
+// Every shipped object file as the host lists the objects folder.
+std::vector<std::string> shippedObjectFiles()
+{
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(std::string(CONTENT_DIR) + "/Objects"))
+        if (item.path().extension() == ".hs")
+            names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A tap anywhere on a preview's picture (its centre and its four corners, a
+// pixel or two in) adds exactly that object file to the level, under the
+// name its kind gives new objects.
+TEST_F(Screen_EditorObjectSelectGLTest, ATapAnywhereOnAPictureAddsThatObjectNamedByItsKind)
+{
+    ScreensTest::screenMakers()[8] = [] { return new Screen_Editor(); };
+    Torvane::PropertyList keys;
+    keys.setValueForKey("Level", Torvane::Property("/Levels/links.png"));
+    Torvane::ScreenManager::pushScreen(8, keys);
+    Torvane::ScreenManager::commitScreenChanges();
+    Torvane::ScreenManager::update(0.0f);
+    auto* editor = dynamic_cast<Screen_Editor*>(Torvane::ScreenManager::getScreenWithName(8));
+    ASSERT_NE(editor, nullptr);
+
+    Screen_EditorObjectSelect& p = openPalette();
+    p.messageRx(listing(shippedObjectFiles()));
+    ASSERT_GE(p.mPreviews.size(), 30u);
+    const struct {
+        const char* type;
+        const char* name;
+    } kinds[] = {
+        {"spout", "Spout"}, {"star", "Ducky"}, {"bomb", "Bomb"}, {"switch", "Switch"},
+        {"collectible", "Collectible"}, {"fluidconverter", "FluidConverter"}, {"yswitch", "YSwitch"},
+        {"floater", "Floater"}, {"waterballoon", "WaterBalloon"}, {"algaehider", "AlgaeHider"}, {"fan", "Fan"},
+        {"mysterycave", "MysteryCave"},
+    };
+    const int width = gl().width();
+    const int height = gl().height();
+    std::set<std::string> tapped;
+    for (const auto& entry : p.mPreviews) {
+        const std::string& path = entry.first;
+        SCOPED_TRACE(path);
+        // The view brought over the preview, as scrolling would.
+        p.mCameraPos = entry.second->mAABB.getCenter();
+        const PixelBox picture = pictureOf(p, entry.second, width, height);
+        if (picture.empty())
+            continue;
+        tapped.insert(path);
+        ASSERT_TRUE(picture.left > 0 && picture.top > 0 && picture.right < width - 1 && picture.bottom < height - 1)
+            << "the picture lies inside the view";
+
+        std::string type;
+        if (const Torvane::Property* value = entry.second->mProperties.getValueForKey("Type"))
+            type = value->asString();
+        std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::string base = "Object";
+        for (const auto& kind : kinds)
+            if (type == kind.type)
+                base = kind.name;
+
+        const int inset = std::min(2, std::min(picture.right - picture.left, picture.bottom - picture.top) / 2);
+        const Vector2 taps[] = {
+            {(picture.left + picture.right) * 0.5f + 0.5f, (picture.top + picture.bottom) * 0.5f + 0.5f},
+            {picture.left + inset + 0.5f, picture.top + inset + 0.5f},
+            {picture.right - inset + 0.5f, picture.top + inset + 0.5f},
+            {picture.left + inset + 0.5f, picture.bottom - inset + 0.5f},
+            {picture.right - inset + 0.5f, picture.bottom - inset + 0.5f},
+        };
+        for (const Vector2& tap : taps) {
+            const size_t before = editor->mObjects.size();
+            // A finger down and up again, as the host hands a click on.
+            p.touchDown(0, tap);
+            p.update(1.0f / 60.0f, true);
+            p.touchUp(0, tap);
+            p.update(1.0f / 60.0f, true);
+            if (editor->mObjects.size() != before + 1) {
+                ADD_FAILURE() << "a tap at " << tap.x << " " << tap.y << " added " << editor->mObjects.size() - before;
+                continue;
+            }
+            const Screen_Editor::ObjectData& added = editor->mObjects.back();
+            EXPECT_EQ(added.file, path);
+            const std::string name = added.object->getName();
+            EXPECT_EQ(name.substr(0, base.size()), base) << name;
+            EXPECT_TRUE(name.size() > base.size() &&
+                        std::all_of(name.begin() + static_cast<long>(base.size()), name.end(),
+                                    [](unsigned char c) { return std::isdigit(c); }))
+                << name;
+        }
+    }
+    EXPECT_GE(tapped.size(), p.mPreviews.size() - 2) << "nearly every preview draws a picture";
+    for (const char* path : {"/Objects/bomb.hs", "/Objects/basic_drain.hs", "/Objects/pipe_spout.hs"})
+        EXPECT_EQ(tapped.count(path), 1u) << path;
 }
 
 } // namespace

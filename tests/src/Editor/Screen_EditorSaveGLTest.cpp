@@ -348,7 +348,7 @@ TEST_F(Screen_EditorSaveGLTest, APartlyReadOrChangedLevelIsNeverSavedOver)
         if (*c.reason) {
             EXPECT_TRUE(uploads().empty()) << c.what;
             EXPECT_NE(e.mLoadError.find(c.reason), std::string::npos) << c.what << ": " << e.mLoadError;
-            EXPECT_NE(label->mText.find(c.reason), std::string::npos) << c.what << ": " << label->mText;
+            EXPECT_NE(labelText().find(c.reason), std::string::npos) << c.what << ": " << labelText();
             EXPECT_FALSE(c.inDevFolder && std::filesystem::exists(store + "/Levels/whole.xml"))
                 << c.what << ": nothing written to be uploaded";
             if (c.fifo)
@@ -364,6 +364,92 @@ TEST_F(Screen_EditorSaveGLTest, APartlyReadOrChangedLevelIsNeverSavedOver)
         bus->messages.clear();
         press(7);
         EXPECT_EQ(uploads().size(), 1u) << c.what << ": " << e.mLoadError;
+    }
+}
+
+// Every value the level reader refuses (a cell, a number, a property) would
+// be lost, or turned into its fallback, by a save: the level opens read-only
+// naming it and the file stays as it is.
+TEST_F(Screen_EditorSaveGLTest, ALevelWithARefusedValueOpensReadOnlyNamingIt)
+{
+    const auto prop = [](const char* name, const char* value) {
+        return std::string("<Property name=\"") + name + "\" value=\"" + value + "\"/>";
+    };
+    const auto level = [&](const std::string& location, const std::string& extra, const std::string& tail) {
+        return "<?xml version=\"1.0\"?>\n<Objects>\n<Object name=\"o1\">" + location + "<Properties>" +
+               prop("Filename", "/Objects/bomb.hs") + prop("Type", "bomb") + extra + "</Properties></Object>\n" +
+               "<Object name=\"o2\"><AbsoluteLocation value=\"4 -4\"/><Properties>" +
+               prop("Filename", "/Objects/bomb.hs") + prop("Type", "bomb") + "</Properties></Object>\n" + tail +
+               "</Objects>\n";
+    };
+    const std::string at = "<AbsoluteLocation value=\"2 -4\"/>";
+    const std::string room = "<Room><AbsoluteLocation value=\"0 0\"/></Room>\n";
+    const auto region = [&](const char* topLeft, const char* bottomRight, const std::string& properties) {
+        return room + "<Region tlCell=\"" + topLeft + "\" brCell=\"" + bottomRight + "\"><Properties>" + properties +
+               "</Properties></Region>\n";
+    };
+    const std::string velocity = prop("InitialVelocity", "0 1");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;  // empty: whole, saves
+    };
+    const Case cases[] = {
+        {"a cell out of range", level("<GridLocation value=\"1e99,2\"/>", "", room),
+         "object o1: GridLocation \"1e99,2\" is no cell"},
+        {"a cell in hexadecimal", level("<GridLocation value=\"0x10,5\"/>", "", room),
+         "object o1: GridLocation \"0x10,5\""},
+        {"a region corner in hexadecimal", level(at, "", region("0x10,5", "20,30", velocity)),
+         "Region tlCell \"0x10,5\" is no cell"},
+        {"a region corner with words", level(at, "", region("10,5", "20,30x", velocity)),
+         "Region brCell \"20,30x\""},
+        {"a location out of range", level("<AbsoluteLocation value=\"1e99 -4\"/>", "", room),
+         "object o1: AbsoluteLocation \"1e99 -4\" is no pair of numbers"},
+        {"a location not a number", level("<AbsoluteLocation value=\"nan 3\"/>", "", room),
+         "object o1: AbsoluteLocation \"nan 3\""},
+        {"a location of one number", level("<AbsoluteLocation value=\"3\"/>", "", room),
+         "object o1: AbsoluteLocation \"3\""},
+        {"a room out of range", level(at, "", "<Room><AbsoluteLocation value=\"inf 0\"/></Room>\n"),
+         "the room: AbsoluteLocation \"inf 0\""},
+        {"an object's number out of range", level(at, prop("Angle", "1e30"), room),
+         "object o1: property Angle value \"1e30\" is out of range"},
+        {"a region's number out of range", level(at, "", region("10,5", "20,30", prop("InitialVelocity", "0 1e30"))),
+         "a region: property InitialVelocity value \"0 1e30\""},
+        {"a level property out of range",
+         level(at, "", room + "<Properties>" + prop("TimeLimit", "-inf") + "</Properties>\n"),
+         "the level's properties: property TimeLimit"},
+        {"a property without a value", level(at, "<Property name=\"Angle\"/>", room),
+         "object o1: 1 Property elements without name or value"},
+        {"cells, locations and a region in range",
+         level("<GridLocation value=\"12,20\"/>", prop("Angle", "30"), region("10,5", "20,30", velocity)), ""},
+    };
+    files->add("/Levels/whole.png", readPath(std::string(CONTENT_DIR) + "/Levels/test.png"));
+    const std::string folder = store + "/Levels";
+    const std::string path = folder + "/whole.xml";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::ofstream(path, std::ios::binary) << c.bytes;
+
+        Screen_Editor& e = openLevel("/Levels/whole.png");
+        auto* label = dynamic_cast<Torvane::Widget_Label*>(widget(1000));
+        ASSERT_NE(label, nullptr);
+        bus->messages.clear();
+        press(7);
+        if (!*c.reason) {
+            EXPECT_FALSE(e.isReadOnly()) << e.mLoadError;
+            EXPECT_EQ(uploads().size(), 1u);
+            const std::string saved = readPath(path);
+            EXPECT_NE(saved.find("tlCell=\"10,5\" brCell=\"20,30\""), std::string::npos) << saved;
+            continue;
+        }
+        EXPECT_TRUE(e.isReadOnly());
+        EXPECT_NE(e.mLoadError.find(c.reason), std::string::npos) << e.mLoadError;
+        EXPECT_EQ(label->mText.rfind("Read-only", 0), 0u) << label->mText;
+        EXPECT_NE(labelText().find(c.reason), std::string::npos) << labelText();
+        EXPECT_TRUE(uploads().empty());
+        EXPECT_EQ(readPath(path), c.bytes);
     }
 }
 

@@ -337,7 +337,8 @@ TEST_F(WorldHostileLevelGLTest, UnusableNumbersAreRefusedWithTheDefaultKept)
     // A location is no property: it falls back to the origin.
     serveLevel(levelFile(drain() + object("far", "<AbsoluteLocation value=\"inf -1e30\"/>", file("rock_plate.hs"))));
     const std::string log = loadAndPlay();
-    EXPECT_NE(log.find("/Levels/hostile.xml: AbsoluteLocation (inf, -1e+30) is out of range; (0, 0) used"),
+    EXPECT_NE(log.find("/Levels/hostile.xml: object far: AbsoluteLocation \"inf -1e30\" is no pair of numbers in "
+                       "range; (0, 0) used"),
               std::string::npos)
         << log;
     expectSettled(Outcome::Plays);
@@ -371,13 +372,15 @@ TEST_F(WorldHostileLevelGLTest, GridLocationsAreReadStrictlyAndBounded)
             if (std::string(o->getName()) == "probe")
                 probe = o;
         ASSERT_NE(probe, nullptr);
-        const std::string error = std::string("/Levels/hostile.xml: GridLocation \"") + c.value +
+        const std::string error = std::string("/Levels/hostile.xml: object probe: GridLocation \"") + c.value +
                                   "\" is no cell \"column,row\" in range; (0, 0) used";
         if (c.column < 0) {
             EXPECT_NE(log.find(error), std::string::npos) << log;
             EXPECT_EQ(probe->getWorldPosition(), Torvane::Vector2(0.0f, 0.0f));
+            EXPECT_EQ(world->mLoadLosses.size(), 1u) << "a save of the level would lose the cell";
         } else {
             EXPECT_EQ(log.find("GridLocation"), std::string::npos) << log;
+            EXPECT_TRUE(world->mLoadLosses.empty());
             const Torvane::Vector2 centre = world->mGrid->getCellPos(Rururuvo::GridCell(c.column, c.row));
             EXPECT_NEAR(probe->getWorldPosition().x, centre.x, 1e-4f);
             EXPECT_NEAR(probe->getWorldPosition().y, centre.y, 1e-4f);
@@ -393,6 +396,7 @@ TEST_F(WorldHostileLevelGLTest, GridLocationsAreReadStrictlyAndBounded)
     const std::string log = loadAndPlay();
     expectSettled(Outcome::Plays);
     EXPECT_EQ(world->mRegions.size(), 1u);
+    EXPECT_EQ(world->mLoadLosses.size(), 3u) << "each region skipped is a loss";
     for (const char* refused : {"Region tlCell \"1,2,3\"", "Region brCell \"0x6,6\"", "Region brCell \"99999999,6\""})
         EXPECT_NE(log.find(std::string("/Levels/hostile.xml: ") + refused + " is no cell \"column,row\" in range; "
                                                                             "region skipped"),

@@ -28,8 +28,9 @@ xmlNode* loadDocMemory(char* buffer, unsigned long length, std::string rootName,
 bool parseBool(xmlNode* node, const char* attribute);
 
 // Each child <Property name="..." value="..."/> becomes a string property;
-// later duplicates win, entries not named in the XML stay.
-void parsePropertyList(xmlNode* node, PropertyList& list);
+// later duplicates win, entries not named in the XML stay. Gives the number
+// of Property elements skipped for want of a name or a value.
+int parsePropertyList(xmlNode* node, PropertyList& list);
 
 // Appends <elementName> with one <Property> child per entry, in key order.
 void newPropertyList(xmlNode* parent, const PropertyList& list, std::string elementName);

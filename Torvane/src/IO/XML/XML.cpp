@@ -116,8 +116,9 @@ bool parseBool(xmlNode* node, const char* attribute)
     return false;
 }
 
-void parsePropertyList(xmlNode* node, PropertyList& list)
+int parsePropertyList(xmlNode* node, PropertyList& list)
 {
+    int skipped = 0;
     for (xmlNode* child = node->children; child != nullptr; child = child->next) {
         if (!isElement(child, "Property"))
             continue;
@@ -129,8 +130,10 @@ void parsePropertyList(xmlNode* node, PropertyList& list)
             Logger::printf(kChannel, Logger::SEVERITY_ERROR,
                            "XML: Property element without name or value skipped (line %d)\n",
                            static_cast<int>(xmlGetLineNo(child)));
+            ++skipped;
         }
     }
+    return skipped;
 }
 
 void newPropertyList(xmlNode* parent, const PropertyList& list, std::string elementName)
