@@ -2,6 +2,7 @@
 
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
+#include "Game/PlayerDatabaseWrites.h"
 #include "Utilities/Logger.h"
 #include "Utilities/Utilities.h"
 
@@ -94,8 +95,7 @@ bool GameSettings::unlockNextLevel()
     const NextLevel next = findNextLevel(rows);
     if (!next.found || !next.playable())
         return false;
-    DatabaseManager::updateEntry("LevelInfo", "Unlocked=1", "PackName = ? AND Name = ?",
-                                 DatabaseValues{currentLevelPackName, next.name});
+    PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_LEVEL_UNLOCK, DatabaseValues{currentLevelPackName, next.name});
     return true;
 }
 
@@ -185,8 +185,7 @@ bool GameSettings::unlockNextLevelPack(int& packIndex)
             continue;
         }
         if (packs.getIntAtIndex(0) <= stars) {
-            DatabaseManager::updateEntry("LevelPackInfo", "Unlocked=1", "PackName = ? AND Storyline = ?",
-                                         DatabaseValues{name, currentStoryline});
+            PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_PACK_UNLOCK, DatabaseValues{name, currentStoryline});
             packIndex = position;
             unlocked = true;
         }
