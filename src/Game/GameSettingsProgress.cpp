@@ -95,7 +95,8 @@ bool GameSettings::unlockNextLevel()
     const NextLevel next = findNextLevel(rows);
     if (!next.found || !next.playable())
         return false;
-    PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_LEVEL_UNLOCK, DatabaseValues{currentLevelPackName, next.name});
+    DatabaseManager::updateEntry("LevelInfo", "Unlocked=1", "PackName = ? AND Name = ?",
+                                 DatabaseValues{currentLevelPackName, next.name});
     return true;
 }
 

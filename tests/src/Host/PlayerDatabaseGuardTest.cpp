@@ -262,7 +262,7 @@ TEST_F(PlayerDatabaseGuardTest, AScriptOfTheKindContentUpdatesBringIsKept)
         "CREATE INDEX LevelByPack ON LevelInfo(PackName, Name);\n"
         "CREATE UNIQUE INDEX OneFile ON LevelInfo(Filename) WHERE Available = 1;\n"
         "INSERT INTO LevelInfo (Name, Filename, PackName) SELECT 'LN_NEW', 'new.xml', PackName FROM LevelPackInfo "
-        "WHERE ID = 1;\n"
+        "WHERE ID = 2;\n"
         "UPDATE LevelPackInfo SET StarsRequired = 5 WHERE ID = 2;\n"
         "INSERT INTO Settings (Name, Value) VALUES ('ShowNews', '1');\n");
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
