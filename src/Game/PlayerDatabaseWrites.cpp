@@ -77,9 +77,10 @@ std::vector<PlayerDatabaseWrites::Write> makeWrites()
          "UPDATE Achievements SET PercentComplete=? WHERE ID=?", {largest(kLargestPercent), row("ID")}},
         {W::PW_SETTING, "a setting", "Settings", "UPDATE Settings SET Value=? WHERE Name=?",
          {largest(kLargestSettingValue), row("Name")}},
-        // A trial cannot add a name that is there: it adds one of its own.
+        // The game adds a setting only where its name is missing; a trial
+        // adds a name no content uses.
         {W::PW_SETTING_INSERT, "a new setting", nullptr, "INSERT INTO Settings (Name,Value) VALUES (?, ?)",
-         {largest(DatabaseValue("NewSetting")), largest(DatabaseValue("0"))}},
+         {largest(DatabaseValue("~trial setting")), largest(DatabaseValue("0"))}},
         {W::PW_EVENT_VALUE, "a player event", "PlayerData", "UPDATE PlayerData SET EventValue=? WHERE EventName=?",
          {largest(kLargestCount), row("EventName")}},
         {W::PW_EVENT_COUNTER, "a player event's count", "PlayerData",

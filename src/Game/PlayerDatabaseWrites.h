@@ -7,9 +7,10 @@
 namespace Rururuvo {
 
 // Every kind of write the game makes to the player database, as the
-// statement it runs. The game stores through this list, and a downloaded
-// script is tried against the same list before it may stay, so the two
-// cannot part ways: a new kind of write belongs here.
+// statement it runs. A downloaded script is tried against this list before it
+// may stay, so a new kind of write belongs here. The writes of a fixed
+// statement run from here; those that choose their columns at run time (a
+// booking, a cloud merge) set no column their entry leaves out.
 class PlayerDatabaseWrites {
 public:
     enum Kind {

@@ -49,13 +49,18 @@ bool readRows(sqlite3* db, const std::string& table, const std::vector<std::stri
     int result = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
     while (result == SQLITE_OK && (result = sqlite3_step(statement)) == SQLITE_ROW) {
         Row row;
-        for (int i = 0; i < static_cast<int>(columns.size()); ++i)
+        for (int i = 0; i < static_cast<int>(columns.size()) && result == SQLITE_ROW; ++i) {
             row.emplace_back(sqlite3_value_dup(sqlite3_column_value(statement, i)));
+            if (!row.back())
+                result = SQLITE_NOMEM;
+        }
+        if (result == SQLITE_NOMEM)
+            break;
         rows.push_back(std::move(row));
         result = SQLITE_OK;
     }
     if (result != SQLITE_DONE)
-        reason = sqlite3_errmsg(db);
+        reason = result == SQLITE_NOMEM ? sqlite3_errstr(result) : sqlite3_errmsg(db);
     sqlite3_finalize(statement);
     return result == SQLITE_DONE;
 }
