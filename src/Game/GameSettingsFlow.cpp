@@ -2,6 +2,7 @@
 
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
+#include "Game/PlayerDatabaseWrites.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "ScreenManagement/Transition.h"
 #include "Text/TextManager.h"
@@ -210,8 +211,7 @@ void GameSettings::goPlayPack(const std::string& packName, int packIndex, bool& 
     if (packIndex != -1) {
         DatabaseIterator pack("HasPlayed", "LevelPackInfo", "PackName=?", "", DatabaseValues{packName});
         if (pack.next() && !pack.getBoolAtIndex(0)) {
-            Torvane::DatabaseManager::updateEntry("LevelPackInfo", "HasPlayed=1", "PackName=?",
-                                                  DatabaseValues{packName});
+            PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_PACK_PLAYED, DatabaseValues{packName});
             DatabaseIterator first("Filename", "LevelInfo", "PackName=?", "ID ASC", DatabaseValues{packName});
             if (first.next()) {
                 goPlayLevel(first.getStringAtIndex(0), -1, std::vector<int>{currentStoryline});

@@ -3,6 +3,7 @@
 #include "Game/AgeGroups.h"
 
 #include "Database/DatabaseManager.h"
+#include "Game/PlayerDatabaseWrites.h"
 #include "Text/TextManager.h"
 #include "Utilities/BroadcastManager.h"
 #include "Utilities/Message.h"
@@ -54,8 +55,8 @@ void GameSettings::setCurrentLanguage(Language language)
     TextManager::mCurrentLanguage = language;
     Torvane::BroadcastManager::getInstancePtr()->messageTx(
         Torvane::Message(Torvane::MC_APPLICATION, kReloadLocalizationMessage));
-    Torvane::DatabaseManager::updateEntry("PlayerData", "EventValue=0, EventStringValue=?", "EventName = 'PreferredLanguage'",
-                                          Torvane::DatabaseValues{TextManager::languageToString(language)});
+    PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_LANGUAGE,
+                                Torvane::DatabaseValues{TextManager::languageToString(language), "PreferredLanguage"});
 }
 
 int GameSettings::getAgeGroup()

@@ -2,6 +2,7 @@
 
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
+#include "Game/PlayerDatabaseWrites.h"
 #include "Utilities/Logger.h"
 #include "Utilities/Utilities.h"
 
@@ -185,8 +186,7 @@ bool GameSettings::unlockNextLevelPack(int& packIndex)
             continue;
         }
         if (packs.getIntAtIndex(0) <= stars) {
-            DatabaseManager::updateEntry("LevelPackInfo", "Unlocked=1", "PackName = ? AND Storyline = ?",
-                                         DatabaseValues{name, currentStoryline});
+            PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_PACK_UNLOCK, DatabaseValues{name, currentStoryline});
             packIndex = position;
             unlocked = true;
         }

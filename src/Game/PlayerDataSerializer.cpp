@@ -2,6 +2,7 @@
 
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
+#include "Game/PlayerDatabaseWrites.h"
 #include "Utilities/AchievementManager.h"
 
 #include <algorithm>
@@ -565,7 +566,7 @@ void PlayerDataSerializer::_updateLocalAchievementInfo(const std::string& id, Ac
     // 255 steps map back to a hair over 100 in single precision; the table
     // and the achievement service both hold percentages of at most 100.
     const float percent = std::min(record.progress * 0.3921569f, 100.0f);
-    DatabaseManager::updateEntry("Achievements", "PercentComplete=?", "ID=?", {static_cast<double>(percent), id});
+    PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_ACHIEVEMENT, {static_cast<double>(percent), id});
     AchievementManager::getInstancePtr()->reportAchievement(id, percent, false);
 }
 
@@ -587,7 +588,7 @@ void PlayerDataSerializer::_updateLocalTolvekChallengeInfo(unsigned int id, Tolv
         completed = row.getBoolAtIndex(0);
     }
     if (!completed)
-        DatabaseManager::updateEntry("TolvekChallengeInfo", "Completed=1", "ID=?", {static_cast<long long>(id)});
+        PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_CHALLENGE_COMPLETED, {static_cast<long long>(id)});
 }
 
 void PlayerDataSerializer::_updateLocalTolvekFoodInfo(unsigned int id, CollectibleInfo record)

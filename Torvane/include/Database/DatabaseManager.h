@@ -40,10 +40,21 @@ public:
         int failedStatements;
     };
 
+    // How far a set of scripts (one download's, on one database) has grown
+    // the database, from its size before the first of them ran: the growth
+    // limit holds for the set, not for each script in it.
+    struct ScriptGrowth {
+        // -1 until the first script of the set runs.
+        int64_t startPages = -1;
+        int64_t startJournalBytes = 0;
+    };
+
     static std::map<int, sqlite3*> databaseMap;
     static std::multimap<std::string, SharedPtr<Callback>> mSqlScriptCallbacks;
     static std::multimap<std::string, SharedPtr<Callback>> mSqlScriptErrorCallbacks;
     static std::map<int, std::shared_ptr<ScriptGuard>> mScriptGuards;
+    // The set a pending script request belongs to, by script path.
+    static std::map<std::string, std::shared_ptr<ScriptGrowth>> mSqlScriptGrowth;
 
     // Opens an existing file read-write (a missing file is not created). A
     // connection already under the key is closed first. False (logged, no
@@ -139,12 +150,18 @@ public:
                        SharedPtr<Callback> error);
     static void runSQL(int key, const std::string& path, SharedPtr<Callback> completion,
                        SharedPtr<Callback> error);
+    // The same as one of a set of scripts: together they may grow the file
+    // and its journal by kScriptGrowthBytes; the script that would cross it is
+    // rolled back.
+    static void runSQL(int key, const std::string& path, SharedPtr<Callback> completion,
+                       SharedPtr<Callback> error, std::shared_ptr<ScriptGrowth> growth);
 
     // Virtual-machine steps one script may take, all statements together:
     // about a second of the main thread on a slow machine, and room for a
     // hundred thousand plain inserts.
     static constexpr int64_t kScriptStepBudget = 10000000;
-    // Bytes one script may add to the database file.
+    // Bytes one script, or one set of scripts, may add to the database file
+    // and its journal.
     static constexpr int64_t kScriptGrowthBytes = 8 * 1024 * 1024;
     // The longest text or blob a script may make.
     static constexpr int kScriptValueBytes = 1024 * 1024;

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Database/DatabaseManager.h"
+
 #include <cstddef>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,7 +12,8 @@ namespace Torvane {
 
 // Installs what a downloaded content archive describes in its description
 // file: sounds, textures, atlases and streamed tracks are picked up again,
-// SQL scripts run on the open databases, retired files are deleted (when
+// SQL scripts run on the open databases (all scripts of one description
+// within the growth limit of one), retired files are deleted (when
 // asked, only where the installed copy is older). The description and the
 // ".ver" files beside installed content come from the network and are read
 // defensively: a script must name an open database and a content name that
@@ -68,7 +73,8 @@ private:
     static void _handleTextures(const Group& group);
     static void _handleAtlases(const Group& group);
     static void _handleStreamedTracks(const Group& group);
-    static void _handleSQLFile(const Group& group);
+    static void _handleSQLFile(const Group& group,
+                               std::map<int, std::shared_ptr<DatabaseManager::ScriptGrowth>>& growth);
     static void _handleDeletion(const Deletion& deletion);
     static void _fileReadCallback(void* data);
     static void _sqlScriptRead(void* data);

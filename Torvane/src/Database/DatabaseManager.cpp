@@ -12,7 +12,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 namespace Torvane {
@@ -21,6 +23,7 @@ std::map<int, sqlite3*> DatabaseManager::databaseMap;
 std::multimap<std::string, SharedPtr<Callback>> DatabaseManager::mSqlScriptCallbacks;
 std::multimap<std::string, SharedPtr<Callback>> DatabaseManager::mSqlScriptErrorCallbacks;
 std::map<int, std::shared_ptr<ScriptGuard>> DatabaseManager::mScriptGuards;
+std::map<std::string, std::shared_ptr<DatabaseManager::ScriptGrowth>> DatabaseManager::mSqlScriptGrowth;
 
 namespace {
 
@@ -324,6 +327,35 @@ int64_t pragmaNumber(sqlite3* db, const char* sql)
     return std::strtoll(value.c_str(), nullptr, 10);
 }
 
+// The write-ahead journal's bytes on disk: it keeps the largest size a write
+// gave it, so it counts towards what scripts add to the player's folder.
+int64_t journalBytes(sqlite3* db)
+{
+    const char* file = sqlite3_db_filename(db, "main");
+    if (!file || !*file)
+        return 0;
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(std::string(file) + "-wal", error);
+    return error ? 0 : static_cast<int64_t>(size);
+}
+
+// Why the scripts of one set, this one included, have grown the database too
+// far; empty when they have not.
+std::string grownPastLimit(sqlite3* db, ScriptRun& run, const DatabaseManager::ScriptGrowth& growth,
+                           int64_t pageSize)
+{
+    run.ours = true;
+    const int64_t pages = pragmaNumber(db, "PRAGMA page_count");
+    run.ours = false;
+    const int64_t grown =
+        (pages - growth.startPages) * pageSize + std::max<int64_t>(0, journalBytes(db) - growth.startJournalBytes);
+    if (grown <= DatabaseManager::kScriptGrowthBytes)
+        return "";
+    return "with the scripts before it from the same download it grew the database and its journal by " +
+           std::to_string(grown) + " bytes, past their limit of " +
+           std::to_string(DatabaseManager::kScriptGrowthBytes) + " bytes";
+}
+
 // Stands in for the script's own BEGIN, COMMIT and ROLLBACK with a savepoint
 // inside the runner's: a COMMIT of the script must not end the runner's
 // savepoint, nor the transaction a caller runs the script in. SQLITE_DONE,
@@ -387,18 +419,25 @@ std::string boundReached(const ScriptRun& run, int result)
 // Runs every statement of the script on the connection; returns the number of
 // failures that no error callback handled.
 int runScript(sqlite3* db, const std::string& name, const std::string& text,
-              const std::vector<SharedPtr<Callback>>& errors, ScriptGuard* guard)
+              const std::vector<SharedPtr<Callback>>& errors, ScriptGuard* guard,
+              DatabaseManager::ScriptGrowth& growth)
 {
     ScriptRun run;
     run.name = name;
     // The bounds are the connection's own: set before the authorizer, which
     // refuses these pragmas to the script, and put back afterwards.
     const int64_t pageSize = std::max<int64_t>(1, pragmaNumber(db, "PRAGMA page_size"));
+    if (growth.startPages < 0) {
+        growth.startPages = pragmaNumber(db, "PRAGMA page_count");
+        growth.startJournalBytes = journalBytes(db);
+    }
     // A limit of 0 would stop the database growing for good: nothing is set
     // (nor put back) unless the current one was read.
     const int64_t previousMaxPages = pragmaNumber(db, "PRAGMA max_page_count");
     if (previousMaxPages > 0) {
-        const int64_t allowedPages = pragmaNumber(db, "PRAGMA page_count") + DatabaseManager::kScriptGrowthBytes / pageSize;
+        // Once the set has used its growth this lies below the current size;
+        // SQLite then keeps the current one, so no page can be added.
+        const int64_t allowedPages = growth.startPages + DatabaseManager::kScriptGrowthBytes / pageSize;
         runOwn(db, run, "PRAGMA max_page_count = " + std::to_string(allowedPages));
     }
     const int previousLength = sqlite3_limit(db, SQLITE_LIMIT_LENGTH, DatabaseManager::kScriptValueBytes);
@@ -490,8 +529,10 @@ int runScript(sqlite3* db, const std::string& name, const std::string& text,
     }
     rollBackScriptTransaction(db, run);
 
-    std::string problem;
-    if (guard) {
+    // Measured before the guard, whose own trial writes may spill into the
+    // journal.
+    std::string problem = grownPastLimit(db, run, growth, pageSize);
+    if (guard && problem.empty()) {
         run.ours = true;
         problem = guard->afterScript(db);
         run.ours = false;
@@ -862,6 +903,12 @@ void DatabaseManager::runSQL(const std::string& path, SharedPtr<Callback> comple
 void DatabaseManager::runSQL(int key, const std::string& path, SharedPtr<Callback> completion,
                              SharedPtr<Callback> error)
 {
+    runSQL(key, path, completion, error, nullptr);
+}
+
+void DatabaseManager::runSQL(int key, const std::string& path, SharedPtr<Callback> completion,
+                             SharedPtr<Callback> error, std::shared_ptr<ScriptGrowth> growth)
+{
     auto pending = mSqlScriptCallbacks.find(path);
     const bool readPending = pending != mSqlScriptCallbacks.end();
     if (readPending && pending->second.get() == completion.get())
@@ -870,6 +917,8 @@ void DatabaseManager::runSQL(int key, const std::string& path, SharedPtr<Callbac
     mSqlScriptErrorCallbacks.emplace(path, error);
     if (readPending)
         return;
+    if (growth)
+        mSqlScriptGrowth[path] = std::move(growth);
     // The requested path travels with the read, so a script found under a
     // platform-tagged name still reaches the requests made for it.
     PropertyList userData;
@@ -896,6 +945,13 @@ void DatabaseManager::_readSQL(void* data)
     // script again starts a new request instead of joining this finished one.
     const std::vector<SharedPtr<Callback>> completions = takeCallbacks(mSqlScriptCallbacks, requested);
     const std::vector<SharedPtr<Callback>> errors = takeCallbacks(mSqlScriptErrorCallbacks, requested);
+    // A script of no set grows from its own start.
+    std::shared_ptr<ScriptGrowth> growth = std::make_shared<ScriptGrowth>();
+    const auto set = mSqlScriptGrowth.find(requested);
+    if (set != mSqlScriptGrowth.end()) {
+        growth = set->second;
+        mSqlScriptGrowth.erase(set);
+    }
 
     SQLScriptCompletedParameters completed{result->path, result->fullPath, 0};
     sqlite3* db = getDatabase(key);
@@ -910,7 +966,7 @@ void DatabaseManager::_readSQL(void* data)
     } else {
         const auto guard = mScriptGuards.find(key);
         completed.failedStatements = runScript(db, requested, std::string(buffer.get(), result->length), errors,
-                                               guard == mScriptGuards.end() ? nullptr : guard->second.get());
+                                               guard == mScriptGuards.end() ? nullptr : guard->second.get(), *growth);
     }
     for (const SharedPtr<Callback>& callback : completions) {
         if (callback)
@@ -962,6 +1018,7 @@ void DatabaseManager::reset()
     mSqlScriptCallbacks.clear();
     mSqlScriptErrorCallbacks.clear();
     mScriptGuards.clear();
+    mSqlScriptGrowth.clear();
 }
 
 void DatabaseManager::setScriptGuard(int key, std::shared_ptr<ScriptGuard> guard)

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -235,6 +236,8 @@ void ZipUtilities::_xmlFileRead(void* data)
     const bool valid = parseArchiveDescription(result->buffer, result->length, description);
     delete[] result->buffer;
     if (valid) {
+        // One download's scripts share the growth limit of one script.
+        std::map<int, std::shared_ptr<DatabaseManager::ScriptGrowth>> growth;
         for (const Group& group : description.groups) {
             switch (group.kind) {
             case GK_SOUNDS:
@@ -250,7 +253,7 @@ void ZipUtilities::_xmlFileRead(void* data)
                 _handleStreamedTracks(group);
                 break;
             case GK_SCRIPTS:
-                _handleSQLFile(group);
+                _handleSQLFile(group, growth);
                 break;
             }
         }
@@ -292,7 +295,8 @@ void ZipUtilities::_handleStreamedTracks(const Group& group)
         SoundManager::getInstancePtr()->refreshStreamedTrack(mUserStoreBasePath + entry.path, -1);
 }
 
-void ZipUtilities::_handleSQLFile(const Group& group)
+void ZipUtilities::_handleSQLFile(const Group& group,
+                                  std::map<int, std::shared_ptr<DatabaseManager::ScriptGrowth>>& growth)
 {
     for (const Entry& entry : group.entries) {
         if (!DatabaseManager::getDatabase(entry.databaseKey)) {
@@ -309,8 +313,11 @@ void ZipUtilities::_handleSQLFile(const Group& group)
         }
         // The error callback only reports: it sets no flag, so the first
         // failure still ends the script and keeps its file.
+        std::shared_ptr<DatabaseManager::ScriptGrowth>& set = growth[entry.databaseKey];
+        if (!set)
+            set = std::make_shared<DatabaseManager::ScriptGrowth>();
         DatabaseManager::runSQL(entry.databaseKey, entry.path, SharedPtr<Callback>(new Callback(&_sqlScriptRead)),
-                                SharedPtr<Callback>(new Callback(&_sqlScriptFailed)));
+                                SharedPtr<Callback>(new Callback(&_sqlScriptFailed)), set);
     }
 }
 

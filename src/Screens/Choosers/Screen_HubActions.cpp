@@ -4,6 +4,7 @@
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
+#include "Game/PlayerDatabaseWrites.h"
 #include "Game/RururuvoConstants.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_ScrollableGroup.h"
@@ -100,7 +101,7 @@ void Screen_Hub::_openWhatsNew(int id, const ButtonInfo& info)
 
 void Screen_Hub::_enterStoryline(int widgetId, int id, const ButtonInfo& info)
 {
-    Torvane::DatabaseManager::updateEntry("HubInfo", "AlertText=''", "ID=?", Torvane::DatabaseValues{id});
+    PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_HUB_ALERT_SEEN, Torvane::DatabaseValues{id});
     if (info.mStoryline == -1) {
         if (widgetId - WN_TEXT_BUTTON == mDovelDemoPanelID || widgetId - WN_MAIN_PICTURE == mDovelDemoPanelID)
             sendToHost(MID_CheckDovelDemoDownloaded);

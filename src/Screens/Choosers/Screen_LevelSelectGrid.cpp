@@ -4,6 +4,7 @@
 #include "Database/DatabaseManager.h"
 #include "Effects/SeaweedStrand.h"
 #include "Game/GameSettings.h"
+#include "Game/PlayerDatabaseWrites.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
@@ -246,7 +247,7 @@ void Screen_LevelSelect::_loadLevelList()
                 _giveCalendarIcon(i);
                 continue;
             }
-            Torvane::DatabaseManager::updateEntry("LevelInfo", "Unlocked=1", "Name=?", Torvane::DatabaseValues{name});
+            PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_LEVEL_UNLOCK_BY_NAME, Torvane::DatabaseValues{name});
             _putGiftOver(i);
             giftMade = true;
             mLevelUnlocked.push_back(true);
@@ -299,7 +300,7 @@ void Screen_LevelSelect::_dressBonusRow(int index, const std::string& name, bool
         const int normal = Torvane::DatabaseManager::numResults("Stars", "LevelInfo", "PackName=? AND IsBonus=0", pack);
         const int stars = GameSettings::sumLevelStars("PackName=? AND IsBonus=0", pack);
         if (stars == 3 * normal) {
-            Torvane::DatabaseManager::updateEntry("LevelInfo", "Unlocked=1", "Name=?", Torvane::DatabaseValues{name});
+            PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_LEVEL_UNLOCK_BY_NAME, Torvane::DatabaseValues{name});
             unlocked = true;
             unlockedNow = true;
         }

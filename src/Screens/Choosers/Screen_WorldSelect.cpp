@@ -3,6 +3,7 @@
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
+#include "Game/PlayerDatabaseWrites.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/Sprite.h"
@@ -127,7 +128,7 @@ void Screen_WorldSelect::_openDatedPack(int row, int id, long long startDate, bo
 {
     if (unlocked || !(Torvane::DateTime::hasDatePassedUnixTime(static_cast<long>(startDate)) || mUnlockPresent))
         return;
-    DatabaseManager::updateEntry("LevelPackInfo", "Unlocked=1", "ID=?", DatabaseValues{id});
+    PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_PACK_UNLOCK_BY_ID, DatabaseValues{id});
     mMoveToPack = row;
     delete mCalendarPromoSprite;
     mCalendarPromoSprite = new Torvane::Sprite("wcp_0", Torvane::Vector2(0.0f, 0.0f), 0.0f,

@@ -1,5 +1,6 @@
 #include "Screens/Galleries/Screen_Collectibles.h"
 
+#include "Game/PlayerDatabaseWrites.h"
 #include "Screens/Galleries/GalleryPage.h"
 #include "Screens/Base/HostMessage.h"
 #include "Database/DatabaseIterator.h"
@@ -178,8 +179,7 @@ void Screen_Collectibles::_layOutItems()
             mUnfoundMarks.push_back(mark);
         } else if (!rows.getBoolAtIndex(3)) {
             _addNewLabel(id + FIRST_ITEM, n < 9);
-            Torvane::DatabaseManager::updateEntry("CollectibleInfo", "HasViewed=1", "ID=?",
-                                                  Torvane::DatabaseValues{id});
+            PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_COLLECTIBLE_VIEWED, Torvane::DatabaseValues{id});
         }
     }
     for (int id = n + 1; id <= LAST_ITEM - 1; ++id)

@@ -1,5 +1,6 @@
 #include "Screens/Galleries/Screen_FoodPyramid.h"
 
+#include "Game/PlayerDatabaseWrites.h"
 #include "Screens/Galleries/GalleryPage.h"
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
@@ -302,8 +303,7 @@ void Screen_FoodPyramid::_layOutFood(int food, Widget* background, const std::st
     }
     if (viewed)
         return;
-    Torvane::DatabaseManager::updateEntry("FoodInfo", "HasViewed=1", "Basename=?",
-                                          Torvane::DatabaseValues{basename});
+    PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_FOOD_VIEWED, Torvane::DatabaseValues{basename});
     mNewWidgetIds.push_back(id);
     button->setEnabled(false);
     button->mDisabledColor = kSilhouette;

@@ -5,6 +5,7 @@
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
+#include "Game/PlayerDatabaseWrites.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/Particles/ParticleSet.h"
 #include "Graphics/Sprite.h"
@@ -167,8 +168,8 @@ void Screen_MainMenu::_migrateFood()
         Torvane::DatabaseManager::updateEntry(
             "LevelInfo", "CollectibleFound=?", "Name=?",
             Torvane::DatabaseValues{Torvane::DatabaseValue(i + 3), Torvane::DatabaseValue(kFoodLevels[i])});
-        Torvane::DatabaseManager::updateEntry("FoodInfo", "Unlocked=1", "ID=?",
-                                              Torvane::DatabaseValues{Torvane::DatabaseValue(i + 3)});
+        PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_FOOD_UNLOCK,
+                                    Torvane::DatabaseValues{Torvane::DatabaseValue(i + 3)});
     }
     setPlayerDataValue("CheckTolvekLevelsForFood", 0);
 }

@@ -3,6 +3,7 @@
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
+#include "Game/PlayerDatabaseWrites.h"
 #include "Game/TextFormatter.h"
 #include "Graphics/BitmapFont.h"
 #include "Graphics/FontManager.h"
@@ -356,7 +357,7 @@ void Screen_Popup::_announcePackUnlock()
         return;
     mResultMessages.push_back(Torvane::TextManager::getString("UNLOCKED"));
     mFadeLastMessage = false;
-    Torvane::DatabaseManager::updateEntry("LevelPackInfo", "HasAlerted = 1", "ID = ?", Torvane::DatabaseValues{pack});
+    PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_PACK_ALERTED, Torvane::DatabaseValues{pack});
 }
 
 void Screen_Popup::_requestCurves()

@@ -638,4 +638,59 @@ TEST_F(SQLScriptBoundsTest, ScriptPastABoundOrFaultedByTheGuardIsRolledBackWhole
     EXPECT_EQ(logged(), std::vector<std::string>{"kept"});
 }
 
+// The scripts of one set (one download's) may together grow the database no
+// more than one script may: the one that would cross the limit is rolled
+// back, and so is every later one that adds pages. Scripts of no set each
+// grow from their own start.
+TEST_F(SQLScriptBoundsTest, ScriptsOfOneSetShareOneGrowthLimit)
+{
+    const auto pragma = [&](const char* sql) {
+        DatabaseIterator value(sql);
+        return value.next() ? value.getLongAtIndex(0) : -1;
+    };
+    // About 3 MB each: three of them cross the limit of 8 MB.
+    const auto growing = [&](const std::string& table) {
+        const std::string name = "/" + table + ".sql";
+        writeScript(name, "CREATE TABLE " + table + " (B BLOB);\n"
+                          "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3)\n"
+                          "  INSERT INTO " + table + " SELECT randomblob(1000000) FROM c;\n");
+        return name;
+    };
+    const auto runInSet = [&](const std::string& name, const std::shared_ptr<DatabaseManager::ScriptGrowth>& set,
+                              std::string& reason) {
+        Completed completed{"", "", -1};
+        DatabaseManager::runSQL(0, name, callback([&](void* data) { completed = *static_cast<Completed*>(data); }),
+                                callback([&](void* data) {
+                                    reason = static_cast<Failure*>(data)->errorMessage;
+                                }),
+                                set);
+        return completed.failedStatements;
+    };
+    const int64_t pages = pragma("PRAGMA page_count");
+    const int64_t limitPages = DatabaseManager::kScriptGrowthBytes / pragma("PRAGMA page_size");
+    auto set = std::make_shared<DatabaseManager::ScriptGrowth>();
+    std::vector<int> failed;
+    std::string reason;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 4; ++i)
+        failed.push_back(runInSet(growing("InSet" + std::to_string(i)), set, reason));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(failed[0], 0);
+    EXPECT_NE(failed[2], 0);
+    EXPECT_NE(failed[3], 0);
+    EXPECT_NE(reason.find("limit of " + std::to_string(DatabaseManager::kScriptGrowthBytes)), std::string::npos)
+        << reason;
+    EXPECT_NE(log.find("rolled back: "), std::string::npos) << log;
+    EXPECT_LE(pragma("PRAGMA page_count"), pages + limitPages);
+    EXPECT_EQ(DatabaseManager::numResults(0, "name", "sqlite_master", "name IN ('InSet2', 'InSet3')"), 0);
+    EXPECT_TRUE(DatabaseManager::mSqlScriptGrowth.empty());
+
+    // The same scripts on their own are each within the limit.
+    for (int i = 0; i < 4; ++i) {
+        std::string ignored;
+        EXPECT_EQ(runInSet(growing("Alone" + std::to_string(i)), nullptr, ignored), 0) << i;
+    }
+    EXPECT_GT(pragma("PRAGMA page_count"), pages + limitPages);
+}
+
 } // namespace

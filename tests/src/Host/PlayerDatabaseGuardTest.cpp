@@ -1,3 +1,4 @@
+#include "Game/PlayerDatabaseWrites.h"
 #include "Host/PlayerDatabaseGuard.h"
 #include "Host/PlayerDatabaseSchema.h"
 
@@ -16,11 +17,14 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 using Rururuvo::PlayerDatabaseGuard;
+using Rururuvo::PlayerDatabaseWrites;
 using Rururuvo::PlayerDatabaseSchema;
 using Torvane::DatabaseManager;
 
@@ -53,12 +57,21 @@ protected:
     static bool win(int id) { return DatabaseManager::updateEntry("LevelInfo", "Stars = 3", "ID = ?", {id}); }
 
     // Installs a downloaded archive whose description runs the script; the log.
-    std::string install(const std::string& script)
+    std::string install(const std::string& script) { return installAll({script}); }
+
+    // The same with every script in one archive, as /Scripts/update.sql,
+    // /Scripts/update-1.sql and on.
+    std::string installAll(const std::vector<std::string>& scripts)
     {
-        std::ofstream(mContent + "/Scripts/update.sql") << script;
+        std::string entries;
+        for (size_t i = 0; i < scripts.size(); ++i) {
+            const std::string path = scriptPath(i);
+            std::ofstream(mContent + path) << scripts[i];
+            entries += "<Script databaseKey=\"0\" path=\"" + path + "\"/>";
+        }
         const std::string description = mFolder + "/Zolt/archive_desc-main.xml";
-        std::ofstream(description) << "<ArchiveDescription><Files><SQLScripts><Script databaseKey=\"0\" "
-                                      "path=\"/Scripts/update.sql\"/></SQLScripts></Files></ArchiveDescription>";
+        std::ofstream(description) << "<ArchiveDescription><Files><SQLScripts>" << entries
+                                   << "</SQLScripts></Files></ArchiveDescription>";
         const int32_t saved = Torvane::Logger::mMinimalSeverityToLog;
         Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
         testing::internal::CaptureStderr();
@@ -66,6 +79,23 @@ protected:
         const std::string log = testing::internal::GetCapturedStderr();
         Torvane::Logger::mMinimalSeverityToLog = saved;
         return log;
+    }
+
+    static std::string scriptPath(size_t index)
+    {
+        return index == 0 ? "/Scripts/update.sql" : "/Scripts/update-" + std::to_string(index) + ".sql";
+    }
+
+    // The player's copy and its journal on disk.
+    int64_t bytesOnDisk() const
+    {
+        int64_t bytes = 0;
+        for (const char* suffix : {"", "-wal"}) {
+            std::error_code error;
+            const uintmax_t size = fs::file_size(mUser + suffix, error);
+            bytes += error ? 0 : static_cast<int64_t>(size);
+        }
+        return bytes;
     }
 
     std::string mSeed;
@@ -166,6 +196,149 @@ TEST_F(PlayerDatabaseGuardTest, AtStartALostTableComesBackFromTheSeedAndForeignT
     testing::internal::CaptureStderr();
     EXPECT_TRUE(PlayerDatabaseSchema::repair(0, mSeed));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// Scripts that pass every check of the schema and still make every later win
+// (or another write of the game) fail, or take the seed's rows away, are
+// judged by what they do: each kind of write the game makes is tried after
+// the script and undone.
+TEST_F(PlayerDatabaseGuardTest, AScriptThatBreaksAWriteOfTheGameOrTakesSeedRowsIsRolledBack)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"an index whose expression overflows once a level has stars",
+         "CREATE INDEX Overflow ON LevelInfo(CASE WHEN Stars>0 THEN abs(-9223372036854775807-1) END);",
+         "after it the booking of a level fails: integer overflow"},
+        {"a generated column that overflows once a level has stars",
+         "ALTER TABLE LevelInfo ADD COLUMN Shine INTEGER GENERATED ALWAYS AS "
+         "(CASE WHEN Stars > 0 THEN abs(-9223372036854775807 - 1) END);",
+         "after it the booking of a level fails: integer overflow"},
+        {"a column whose check refuses stars", "ALTER TABLE LevelInfo ADD COLUMN Capped INTEGER CHECK (Stars <= 0);",
+         "after it the booking of a level fails: CHECK constraint failed"},
+        {"a partial unique index that takes one win only",
+         "CREATE UNIQUE INDEX OneWin ON LevelInfo(Stars) WHERE Stars > 0;",
+         "after it the booking of a level fails: UNIQUE constraint failed: LevelInfo.Stars"},
+        {"every level deleted", "DELETE FROM LevelInfo;",
+         "it took away " + std::to_string(mLevels) + " of the seed's rows (LevelInfo 1/"},
+        {"a pack renamed", "UPDATE LevelPackInfo SET PackName = 'Elsewhere' WHERE ID = 2;",
+         "it took away 1 of the seed's rows (LevelPackInfo 2/LP_ONE)"},
+        {"a food deleted", "DELETE FROM FoodInfo WHERE ID = 1;", "it took away 1 of the seed's rows (FoodInfo 1)"},
+        {"the events rebuilt without their unique name",
+         "CREATE TABLE P2 (ID INTEGER PRIMARY KEY, EventName TEXT NOT NULL, EventValue INTEGER DEFAULT 0, "
+         "EventStringValue TEXT DEFAULT ''); INSERT INTO P2 SELECT * FROM PlayerData; DROP TABLE PlayerData; "
+         "ALTER TABLE P2 RENAME TO PlayerData;",
+         "after it the player's age fails: ON CONFLICT clause does not match"},
+        {"a setting that may not change", "CREATE UNIQUE INDEX OneValue ON Settings(Value) WHERE Value > 1000;",
+         "after it a setting fails: UNIQUE constraint failed"},
+        {"achievements held below their end", "ALTER TABLE Achievements ADD COLUMN Cap REAL CHECK (PercentComplete < 100);",
+         "after it an achievement's progress fails: CHECK constraint failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string log =
+            install(std::string("UPDATE LevelInfo SET Unlocked = 1 WHERE ID = 2;\n") + c.script + "\n");
+        EXPECT_NE(log.find("rolled back: " + c.logged), std::string::npos) << log;
+        EXPECT_NE(log.find("script /Scripts/update.sql failed; its file is kept"), std::string::npos) << log;
+        EXPECT_TRUE(fs::exists(mContent + "/Scripts/update.sql"));
+        EXPECT_EQ(DatabaseManager::numResults("ID", "LevelInfo", "ID = 2 AND Unlocked = 1"), 0);
+        // Every level is there and takes wins again, two with the same stars.
+        EXPECT_EQ(levels(), mLevels);
+        ASSERT_TRUE(win(1));
+        ASSERT_TRUE(win(2));
+        EXPECT_EQ(stars(1), 3);
+        EXPECT_EQ(stars(2), 3);
+        ASSERT_TRUE(DatabaseManager::updateEntry("LevelInfo", "Stars = 0", ""));
+    }
+}
+
+TEST_F(PlayerDatabaseGuardTest, AScriptOfTheKindContentUpdatesBringIsKept)
+{
+    const std::string log = install(
+        "ALTER TABLE LevelInfo ADD COLUMN Medal INTEGER DEFAULT 0 CHECK (Stars BETWEEN 0 AND 3);\n"
+        "CREATE INDEX LevelByPack ON LevelInfo(PackName, Name);\n"
+        "CREATE UNIQUE INDEX OneFile ON LevelInfo(Filename) WHERE Available = 1;\n"
+        "INSERT INTO LevelInfo (Name, Filename, PackName) SELECT 'LN_NEW', 'new.xml', PackName FROM LevelPackInfo "
+        "WHERE ID = 2;\n"
+        "UPDATE LevelPackInfo SET StarsRequired = 5 WHERE ID = 2;\n"
+        "INSERT INTO Settings (Name, Value) VALUES ('ShowNews', '1');\n");
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(mContent + "/Scripts/update.sql"));
+    EXPECT_EQ(levels(), mLevels + 1);
+    ASSERT_TRUE(win(1));
+    EXPECT_EQ(stars(1), 3);
+}
+
+TEST_F(PlayerDatabaseGuardTest, AWriteThatFailedBeforeTheScriptIsNotHeldAgainstIt)
+{
+    // Damage of an earlier version: the hubs' table is gone, so the hub's
+    // write fails with or without the script.
+    ASSERT_EQ(sqlite3_exec(DatabaseManager::getDatabase(0), "DROP TABLE HubInfo", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const std::string log = install("UPDATE LevelInfo SET Unlocked = 1 WHERE ID = 2;\n");
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_EQ(DatabaseManager::numResults("ID", "LevelInfo", "ID = 2 AND Unlocked = 1"), 1);
+}
+
+TEST_F(PlayerDatabaseGuardTest, TheTrialOfTheGamesWritesLeavesNoTrace)
+{
+    sqlite3* db = DatabaseManager::getDatabase(0);
+    // Every row of every table the game writes to, and the number of settings.
+    const auto snapshot = [&] {
+        std::string text;
+        const auto append = [](void* out, int columns, char** values, char**) {
+            for (int i = 0; i < columns; ++i)
+                *static_cast<std::string*>(out) += std::string(values[i] ? values[i] : "NULL") + "|";
+            return 0;
+        };
+        for (const PlayerDatabaseWrites::Write& write : PlayerDatabaseWrites::all())
+            if (write.table)
+                sqlite3_exec(db, (std::string("SELECT * FROM ") + write.table).c_str(), append, &text, nullptr);
+        sqlite3_exec(db, "SELECT count(*) FROM Settings", append, &text, nullptr);
+        return text;
+    };
+    const std::string before = snapshot();
+    const std::string log = install("UPDATE LevelInfo SET Unlocked = Unlocked WHERE ID = 2;\n");
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(sqlite3_get_autocommit(db), 1);
+}
+
+// 61 small scripts in one silent archive may together grow the player's
+// folder no more than one script may.
+TEST_F(PlayerDatabaseGuardTest, AllScriptsOfOneDownloadShareOneGrowthLimit)
+{
+    const int scripts = 61;
+    const int blobBytes = 300000;
+    std::vector<std::string> texts;
+    for (int i = 0; i < scripts; ++i)
+        texts.push_back("CREATE TABLE Junk" + std::to_string(i) + " (B BLOB);\nINSERT INTO Junk" + std::to_string(i) +
+                        " VALUES (randomblob(" + std::to_string(blobBytes) + "));\n");
+    const int64_t before = bytesOnDisk();
+    const std::string log = installAll(texts);
+    const int64_t grown = bytesOnDisk() - before;
+
+    int kept = 0;
+    for (int i = 0; i < scripts; ++i)
+        kept += DatabaseManager::numResults(0, "name", "sqlite_master", "name = ?", {"Junk" + std::to_string(i)});
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, scripts);
+    // The last script kept commits after the check: its pages may come on top.
+    EXPECT_LE(grown, DatabaseManager::kScriptGrowthBytes + 2 * blobBytes);
+    EXPECT_NE(log.find("limit of " + std::to_string(DatabaseManager::kScriptGrowthBytes)),
+              std::string::npos)
+        << log.substr(0, 2000);
+    // A refused script keeps its file; a kept one's goes.
+    for (int i = 0; i < scripts; ++i) {
+        const bool isKept =
+            DatabaseManager::numResults(0, "name", "sqlite_master", "name = ?", {"Junk" + std::to_string(i)}) == 1;
+        EXPECT_EQ(fs::exists(mContent + scriptPath(i)), !isKept) << i;
+    }
+    ASSERT_TRUE(win(1));
+    EXPECT_EQ(stars(1), 3);
 }
 
 } // namespace
