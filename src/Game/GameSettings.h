@@ -186,6 +186,8 @@ public:
     static bool onLastLevelInPack();
     static bool nextLevelUnlockable();
     static bool unlockNextLevel();
+    // The level unlockNextLevel would open; empty when it would open none.
+    static std::string nextLevelToUnlock();
     static int getStarCount();
     static int getStarCount(RururuvoConstants::StorylineType storyline);
     static int getTotalLevelCount(RururuvoConstants::StorylineType storyline, bool includeNegativeIds);

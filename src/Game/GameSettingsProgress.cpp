@@ -87,16 +87,22 @@ bool GameSettings::nextLevelUnlockable()
     return next.unlocked || next.playable();
 }
 
-bool GameSettings::unlockNextLevel()
+std::string GameSettings::nextLevelToUnlock()
 {
     if (currentLevelIsBonus)
-        return false;
+        return "";
     int rows = 0;
     const NextLevel next = findNextLevel(rows);
-    if (!next.found || !next.playable())
+    return next.found && next.playable() ? next.name : "";
+}
+
+bool GameSettings::unlockNextLevel()
+{
+    const std::string next = nextLevelToUnlock();
+    if (next.empty())
         return false;
     DatabaseManager::updateEntry("LevelInfo", "Unlocked=1", "PackName = ? AND Name = ?",
-                                 DatabaseValues{currentLevelPackName, next.name});
+                                 DatabaseValues{currentLevelPackName, next});
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "Game/GameSettings.h"
 
+#include "Game/ProgressBookings.h"
+
 using Torvane::Language;
 
 namespace Rururuvo {
@@ -85,6 +87,7 @@ void GameSettings::resetState()
     ContentBasePath.clear();
     UserStoreBasePath.clear();
     playerDatabaseAwaited = false;
+    ProgressBookings::reset();
     systemLanguage = Torvane::LANGUAGE_ENGLISH_NTSC;
 
     musicOn = true;

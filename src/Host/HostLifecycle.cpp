@@ -5,6 +5,7 @@
 #include "Host/ContentUpdateFlow.h"
 #include "Host/DovelAssetManager.h"
 #include "Game/GameSettings.h"
+#include "Game/ProgressBookings.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Host/FrameLoop.h"
@@ -262,6 +263,9 @@ void HostLifecycle::terminate()
         mContentUpdate->applicationWillTerminate();
     if (mDovelDemo)
         mDovelDemo->stopAllDownloads();
+    // Results the database refused so far get a last try, before the
+    // progress goes to the cloud folder.
+    ProgressBookings::flush();
     // Quitting without minimising first must not keep the session's progress
     // from the cloud folder.
     if (mCloudSync)

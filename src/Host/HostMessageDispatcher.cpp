@@ -3,6 +3,7 @@
 #include "Database/DatabaseManager.h"
 #include "Game/CloudSync.h"
 #include "Game/GameSettings.h"
+#include "Game/ProgressBookings.h"
 #include "Host/GameCenterManager.h"
 #include "Host/ContentUpdateFlow.h"
 #include "Host/DovelAssetManager.h"
@@ -15,6 +16,7 @@
 #include "Host/CrossSellQuery.h"
 #include "Host/HostMessageIds.h"
 #include "Host/HostServices.h"
+#include "Host/StorageFaultAlert.h"
 #include "Host/StorePages.h"
 #include "Text/TextManager.h"
 #include "Utilities/BroadcastManager.h"
@@ -120,6 +122,20 @@ HostMessageDispatcher::HostMessageDispatcher(HostServices& services, const Build
     };
     mDatabaseUpdater.setWasUpdatedCallback(SharedPtr<Callback>(
         new MemberCallback<HostMessageDispatcher>(this, &HostMessageDispatcher::_databaseWasUpdated)));
+}
+
+HostMessageDispatcher::~HostMessageDispatcher()
+{
+    ProgressBookings::setRefusalListener(nullptr);
+}
+
+void HostMessageDispatcher::setAlertPresenter(HostAlertPresenter* alerts)
+{
+    mDatabaseOpener.setAlertPresenter(alerts);
+    ProgressBookings::RefusalListener told;
+    if (alerts)
+        told = [alerts](StorageFault fault) { alerts->showAlert(StorageFaultAlert::progressNotSaved(fault)); };
+    ProgressBookings::setRefusalListener(std::move(told));
 }
 
 void HostMessageDispatcher::_databaseWasUpdated(void*)
@@ -270,6 +286,8 @@ bool HostMessageDispatcher::_act(int id, const PropertyList& properties)
         _reopenDatabase();
         return false;
     case MID_ResetDatabase:
+        // Results still kept belong to the progress the player throws away.
+        ProgressBookings::discard();
         mDatabaseUpdater.resetDatabase(userDatabasePath(), shippedDatabasePath());
         return false;
     case MID_OpenLink:

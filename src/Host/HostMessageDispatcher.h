@@ -45,6 +45,9 @@ public:
     };
 
     HostMessageDispatcher(HostServices& services, const BuildInfo& build);
+    ~HostMessageDispatcher();
+    HostMessageDispatcher(const HostMessageDispatcher&) = delete;
+    HostMessageDispatcher& operator=(const HostMessageDispatcher&) = delete;
 
     // Neither is owned; either may be null.
     void setCloudSync(CloudSync* cloudSync) { mCloudSync = cloudSync; }
@@ -60,8 +63,9 @@ public:
     void setContentUpdateFlow(ContentUpdateFlow* flow) { mContentUpdate = flow; }
     void setDovelAssetManager(DovelAssetManager* manager) { mDovel = manager; }
     void setRewardAssetManager(RewardAssetManager* manager) { mReward = manager; }
-    // The modal that tells the player the player database is locked; not owned.
-    void setAlertPresenter(HostAlertPresenter* alerts) { mDatabaseOpener.setAlertPresenter(alerts); }
+    // The modal that tells the player the player database is locked or takes
+    // no writes; not owned.
+    void setAlertPresenter(HostAlertPresenter* alerts);
     // The fixed links of messages 30 and 129.
     void loadLinks(const std::string& path) { mLinks.load(path); }
 

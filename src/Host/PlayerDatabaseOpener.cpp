@@ -3,19 +3,30 @@
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
 #include "Host/HostAlert.h"
+#include "Host/PlayerDatabaseCheck.h"
 #include "Host/PlayerDatabaseGuard.h"
 #include "Host/PlayerDatabaseSchema.h"
+#include "Host/StorageFaultAlert.h"
 #include "Text/TextManager.h"
 #include "Utilities/Logger.h"
 #include "Utilities/MainThreadQueue.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
 
 namespace Rururuvo {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 const char* const kChannel = "QLH";
+// What SQLite's journal files need beside the copy to open it for writing.
+const std::uintmax_t kJournalRoom = 1024 * 1024;
 
 } // namespace
 
@@ -64,8 +75,11 @@ bool PlayerDatabaseOpener::open(const std::string& userPath, const std::string& 
         locked = isLockedNow(userPath);
     }
     if (!locked) {
+        const StorageFault fault = whyNotOpen(userPath, seedPath);
         Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
-                                "Host: the player database %s could not be opened again\n", userPath.c_str());
+                                "Host: the player database %s could not be opened again (%s); left as it is\n",
+                                userPath.c_str(), fault.reasonKey());
+        _tellUnavailable(fault);
         return false;
     }
     // Without the copy the game would start with no levels and ask the age
@@ -96,6 +110,46 @@ bool PlayerDatabaseOpener::_openNow()
     // The seed is read once at start, for the guard and the repair alike.
     PlayerDatabaseSchema::repair(key, guard->tables(), mSeedPath);
     return true;
+}
+
+StorageFault PlayerDatabaseOpener::whyNotOpen(const std::string& userPath, const std::string& seedPath)
+{
+    const PlayerDatabaseCheck check = PlayerDatabaseCheck::inspect(userPath);
+    const std::string folder = fs::path(userPath).parent_path().string();
+    switch (check.state) {
+    case PlayerDatabaseCheck::PDC_READ_ONLY:
+        return StorageFault(StorageFault::SF_READ_ONLY);
+    case PlayerDatabaseCheck::PDC_BUSY:
+        return StorageFault(StorageFault::SF_IN_USE);
+    case PlayerDatabaseCheck::PDC_NOT_A_DATABASE:
+        return StorageFault(StorageFault::SF_DAMAGED);
+    case PlayerDatabaseCheck::PDC_MISSING:
+        // The seed could not be copied in.
+        if (euidaccess(folder.c_str(), W_OK | X_OK) != 0)
+            return StorageFault(StorageFault::SF_READ_ONLY);
+        break;
+    default:
+        break;
+    }
+    // Room for the seed's copy and its journal files.
+    std::error_code error;
+    const std::uintmax_t seedBytes = fs::file_size(seedPath, error);
+    const std::uintmax_t needed = (error ? 0 : seedBytes) + kJournalRoom;
+    const fs::space_info space = fs::space(folder, error);
+    if (!error && space.available < needed)
+        return StorageFault(StorageFault::SF_FULL);
+    return StorageFault(StorageFault::SF_OTHER);
+}
+
+void PlayerDatabaseOpener::_tellUnavailable(StorageFault fault)
+{
+    // Once a run: the boot asks for the copy again on later frames.
+    if (!mAlerts || mToldUnavailable)
+        return;
+    mToldUnavailable = true;
+    HostAlertRequest request = StorageFaultAlert::progressUnavailable(fault);
+    request.owner = this;
+    mAlerts->showAlert(std::move(request));
 }
 
 void PlayerDatabaseOpener::_tryAgainNextFrame()

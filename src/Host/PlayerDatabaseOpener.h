@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Game/StorageFault.h"
+
 #include <memory>
 #include <string>
 
@@ -31,16 +33,21 @@ public:
     // Whether another connection holds the file's lock right now, for reading
     // or for writing; never waits.
     static bool isLockedNow(const std::string& path);
+    // Why the copy at `userPath` cannot be opened for writing, found without
+    // changing it.
+    static StorageFault whyNotOpen(const std::string& userPath, const std::string& seedPath);
 
 private:
     bool _openNow();
     void _tryAgainNextFrame();
     void _stopWaiting();
+    void _tellUnavailable(StorageFault fault);
 
     HostAlertPresenter* mAlerts = nullptr;
     std::string mUserPath;
     std::string mSeedPath;
     bool mWaiting = false;
+    bool mToldUnavailable = false;
     // Tasks left on the main-thread queue find the opener gone through it.
     std::shared_ptr<PlayerDatabaseOpener*> mAlive = std::make_shared<PlayerDatabaseOpener*>(this);
 };

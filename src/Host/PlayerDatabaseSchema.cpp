@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
+
 namespace Rururuvo {
 
 namespace {
@@ -126,6 +128,56 @@ bool restoreTable(sqlite3* seed, sqlite3* user, const PlayerDatabaseSchema::Tabl
     return true;
 }
 
+std::string lowered(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The seed's columns that a table of the copy lacks (SQLite's names ignore case).
+std::vector<std::string> missingColumns(const PlayerDatabaseSchema::Table& table, const std::set<std::string>& present)
+{
+    std::set<std::string> have;
+    for (const std::string& column : present)
+        have.insert(lowered(column));
+    std::vector<std::string> missing;
+    for (const std::string& column : table.columns)
+        if (!have.count(lowered(column)))
+            missing.push_back(column);
+    return missing;
+}
+
+// Adds one column as the seed declares it: its type, and its default, which
+// the rows already there take. A NOT NULL without a default cannot be added to
+// a table with rows and is left out; the game writes every column it needs.
+bool addColumn(sqlite3* seed, sqlite3* user, const std::string& table, const std::string& column)
+{
+    std::string error = "the seed has no such column";
+    for (const auto& row : rowsOf(seed, "PRAGMA table_info(" + quoted(table) + ")", 5)) {
+        if (row[1] != column)
+            continue;
+        const std::string& type = row[2];
+        const std::string& fallback = row[4];
+        std::string sql = "ALTER TABLE " + quoted(table) + " ADD COLUMN " + quoted(column);
+        if (!type.empty())
+            sql += " " + type;
+        if (!fallback.empty())
+            sql += " DEFAULT " + fallback + (row[3] == "1" ? " NOT NULL" : "");
+        if (exec(user, sql, error)) {
+            Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
+                                    "Player database: the column %s.%s was missing; added as the seed has it\n",
+                                    table.c_str(), column.c_str());
+            return true;
+        }
+        break;
+    }
+    Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
+                            "Player database: the missing column %s.%s could not be added: %s\n", table.c_str(),
+                            column.c_str(), error.c_str());
+    return false;
+}
+
 } // namespace
 
 std::vector<PlayerDatabaseSchema::Table> PlayerDatabaseSchema::readSeed(const std::string& seedPath)
@@ -183,21 +235,32 @@ bool PlayerDatabaseSchema::repair(int key, const std::vector<Table>& tables, con
         return false;
     const Columns present = tablesOf(user);
     std::vector<const Table*> missing;
-    for (const Table& table : tables)
-        if (!present.count(table.name))
+    // Table name and column name.
+    std::vector<std::pair<std::string, std::string>> lacking;
+    for (const Table& table : tables) {
+        const auto found = present.find(table.name);
+        if (found == present.end()) {
             missing.push_back(&table);
+            continue;
+        }
+        for (const std::string& column : missingColumns(table, found->second))
+            lacking.push_back({table.name, column});
+    }
     const std::vector<std::vector<std::string>> foreign =
         rowsOf(user, "SELECT type, name, tbl_name FROM sqlite_master WHERE type IN ('trigger', 'view')", 3);
     const std::set<std::string> objects = foreignObjects(user, tables);
-    if (missing.empty() && objects.empty())
+    if (missing.empty() && lacking.empty() && objects.empty())
         return true;
 
     std::string error;
     bool repaired = exec(user, "SAVEPOINT player_database_repair", error);
-    sqlite3* seed = repaired && !missing.empty() ? openSeed(seedPath) : nullptr;
-    repaired = repaired && (missing.empty() || seed);
+    const bool seedNeeded = !missing.empty() || !lacking.empty();
+    sqlite3* seed = repaired && seedNeeded ? openSeed(seedPath) : nullptr;
+    repaired = repaired && (!seedNeeded || seed);
     for (const Table* table : missing)
         repaired = repaired && restoreTable(seed, user, *table);
+    for (const auto& [table, column] : lacking)
+        repaired = repaired && addColumn(seed, user, table, column);
     sqlite3_close(seed);
     for (const auto& row : foreign) {
         const bool view = row[0] == "view";

@@ -11,7 +11,7 @@ namespace Rururuvo {
 
 // The player database's tables as the shipped seed has them: the tables and
 // columns the game reads. Used to keep a downloaded script from taking any of
-// them away and to make a lost table again at start.
+// them away and to make a lost table or column again at start.
 class PlayerDatabaseSchema {
 public:
     struct Table {
@@ -32,8 +32,10 @@ public:
 
     // On the open copy under the key: every seed table it lacks is made again
     // with the seed's rows (a missing LevelInfo would leave the game without
-    // levels for good), and triggers and views the game did not make are
-    // dropped. Each repair is logged. False when the repair failed.
+    // levels for good), every seed column a table lacks is added as the seed
+    // declares it (without it every write to the table fails), and triggers
+    // and views the game did not make are dropped. Each repair is logged.
+    // False when the repair failed; then nothing of it stays.
     static bool repair(int key, const std::string& seedPath);
     // The same with the seed's tables already read.
     static bool repair(int key, const std::vector<Table>& tables, const std::string& seedPath);

@@ -1,9 +1,8 @@
 #include "Screens/Level/Screen_WaterTest.h"
 
 #include "Animation/SkeletalAnimation/CharacterManager.h"
-#include "Database/DatabaseIterator.h"
-#include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
+#include "Game/ProgressBookings.h"
 #include "Game/RururuvoConstants.h"
 #include "Graphics/Camera.h"
 #include "Graphics/CameraController.h"
@@ -19,7 +18,6 @@
 #include "Screens/Choosers/PackGreyscaleLook.h"
 #include "Screens/Base/ScreenTypes.h"
 #include "Utilities/BroadcastManager.h"
-#include "Utilities/Logger.h"
 #include "Utilities/Message.h"
 #include "Utilities/Utilities.h"
 #include "Utilities/ValueTweaker.h"
@@ -150,23 +148,11 @@ void Screen_WaterTest::preloadLevel(bool flush)
     mPlayTime = 0.0f;
 
     if (onTolvekChallenge()) {
-        const Torvane::DatabaseValues id{Torvane::DatabaseValue(GameSettings::currentLevelChallengeID)};
-        int plays = newPlays;
-        int completions = mPendingFinishes;
-        {
-            Torvane::DatabaseIterator row("TimesPlayed,TimesCompleted", "TolvekChallengeInfo", "ID = ?", "", id);
-            if (row.next()) {
-                plays =
-                    Torvane::Utilities::saturatingAdd(plays, Torvane::Utilities::clampedCount(row.getLongAtIndex(0)));
-                completions = Torvane::Utilities::saturatingAdd(
-                    completions, Torvane::Utilities::clampedCount(row.getLongAtIndex(1)));
-            }
-        }
-        std::string assignments =
-            "TimesPlayed=" + std::to_string(plays) + ", TimesCompleted=" + std::to_string(completions);
-        if (completions >= 1)
-            assignments += ", Completed=1";
-        Torvane::DatabaseManager::updateEntry("TolvekChallengeInfo", assignments, "ID = ?", id);
+        ProgressBookings::ChallengeResult result;
+        result.challengeId = GameSettings::currentLevelChallengeID;
+        result.plays = newPlays;
+        result.completions = mPendingFinishes;
+        ProgressBookings::book(result);
         mPendingPlays = 1;
         mPendingFinishes = 0;
         mRunBooked = true;
@@ -181,54 +167,30 @@ void Screen_WaterTest::preloadLevel(bool flush)
     if (!inPack && !GameSettings::currentLevelIsSecret && !GameSettings::currentLevelIsBonus)
         return;
 
-    const std::string where = "PackName = ? AND Name = ?";
-    const Torvane::DatabaseValues level{Torvane::DatabaseValue(GameSettings::currentLevelPackName),
-                                        Torvane::DatabaseValue(_bookedLevelName())};
-    int storedPlays = 0, storedFinishes = 0, storedStars = 0, storedScore = 0, storedTime = 0;
-    {
-        Torvane::DatabaseIterator row("TimesPlayed, TimesFinished, Stars, BestScore, PlayTime", "LevelInfo", where,
-                                      "", level);
-        if (row.next()) {
-            // A damaged or hostile row must neither wrap the sums below nor
-            // store a negative count.
-            storedPlays = Torvane::Utilities::clampedCount(row.getLongAtIndex(0));
-            storedFinishes = Torvane::Utilities::clampedCount(row.getLongAtIndex(1));
-            storedStars = Torvane::Utilities::clampedCount(row.getLongAtIndex(2));
-            storedScore = Torvane::Utilities::clampedCount(row.getLongAtIndex(3));
-            storedTime = Torvane::Utilities::clampedCount(row.getLongAtIndex(4));
-        }
-    }
-    using Torvane::Utilities;
-    std::string assignments = "TimesPlayed=" + std::to_string(Utilities::saturatingAdd(storedPlays, newPlays)) +
-                              ", TimesFinished=" +
-                              std::to_string(Utilities::saturatingAdd(storedFinishes, mPendingFinishes));
+    ProgressBookings::LevelResult result;
+    result.packName = GameSettings::currentLevelPackName;
+    result.levelName = _bookedLevelName();
+    result.plays = newPlays;
+    result.finishes = mPendingFinishes;
     // The retry count is set, not added; a booking with no restart since the
     // last one leaves the count that one set.
-    if (mRetriesToBook > 0)
-        assignments += ", TimesRetried=" + std::to_string(mRetriesToBook);
-    if (storedStars < mStars)
-        assignments += ", Stars=" + std::to_string(mStars);
-    if (storedScore < mBestScore)
-        assignments += ", BestScore=" + std::to_string(mBestScore);
-    const int playTime = Utilities::saturatingAdd(static_cast<int>(mSessionPlayTime), storedTime);
-    assignments += ", PlayTime=" + std::to_string(playTime);
+    result.retries = mRetriesToBook;
+    result.stars = mStars;
+    result.bestScore = mBestScore;
+    result.playTime = static_cast<int>(mSessionPlayTime);
     mSessionPlayTime = 0.0f;
-    if (!Torvane::DatabaseManager::updateEntry("LevelInfo", assignments, where, level))
-        Torvane::Logger::printf("QLH", Torvane::Logger::SEVERITY_ERROR, "The result of level %s was not stored\n",
-                                GameSettings::currentLevelName.c_str());
 
     if (mPendingFinishes > 0) {
+        bool opensNext = true;
         if (GameSettings::currentStoryline == RururuvoConstants::ST_MYSTERY) {
-            if (LevelScreenRules::mysteryStarEarned(mDucksCollected, mPlatinumDuckKind, false)) {
-                mDucksCollected = 1;
-                GameSettings::unlockNextLevel();
-            } else {
-                mDucksCollected = 0;
-            }
-        } else {
-            GameSettings::unlockNextLevel();
+            opensNext = LevelScreenRules::mysteryStarEarned(mDucksCollected, mPlatinumDuckKind, false);
+            mDucksCollected = opensNext ? 1 : 0;
         }
+        if (opensNext)
+            result.unlockLevel = GameSettings::nextLevelToUnlock();
     }
+    // A result the database refuses is kept and stored with a later one.
+    ProgressBookings::book(result);
 
     mPendingFinishes = 0;
     mPendingPlays = 1;

@@ -7,12 +7,14 @@
 #include "Database/DatabaseManager.h"
 #include "Game/CloudSync.h"
 #include "Game/GameSettings.h"
+#include "Game/ProgressBookings.h"
 #include "Game/PlayerDataSerializer.h"
 #include "Host/CloudStore.h"
 #include "Host/GameCenterManager.h"
 #include "Host/HostMessageDispatcher.h"
 #include "Host/HostMessageIds.h"
 #include "Host/HostServices.h"
+#include "Host/PlayerDatabaseOpener.h"
 #include "Host/RururuvoMessageForwarder.h"
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
@@ -26,10 +28,13 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -341,6 +346,236 @@ TEST_F(HostDatabaseMessagesTest, ACopyLockedByAnotherProgramIsToldAndOpenedOnceF
         // Once open, the game's statements wait for a passing lock as always.
         EXPECT_GT(busyTimeoutOf(DatabaseManager::getDatabase(DatabaseManager::firstEntryInMap())), 0);
         DatabaseManager::closeDatabase();
+    }
+}
+
+// The alerts below are read in the player's words.
+void loadShippedTexts()
+{
+    TextManager::loadScriptFromTSV("/Script/VL.txt", {LANGUAGE_ENGLISH_NTSC});
+    ASSERT_NE(TextManager::getString("PROGRESS_NOT_SAVED_HEADER"), "PROGRESS_NOT_SAVED_HEADER");
+}
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+ProgressBookings::LevelResult firstLevelWon()
+{
+    ProgressBookings::LevelResult result;
+    result.packName = "LP_ONE";
+    result.levelName = "LN_FIRST_DIG";
+    result.plays = 1;
+    result.finishes = 1;
+    result.stars = 3;
+    result.bestScore = 300;
+    return result;
+}
+
+int firstLevelStars()
+{
+    DatabaseIterator row("Stars", "LevelInfo", "PackName = 'LP_ONE' AND Name = 'LN_FIRST_DIG'");
+    return row.next() ? row.getIntAtIndex(0) : -1;
+}
+
+TEST_F(HostDatabaseMessagesTest, AResultRefusedDuringPlayIsToldOnceWithWhyAndStoredOnceFree)
+{
+    loadShippedTexts();
+    mDispatcher.setAlertPresenter(&alerts);
+    boot();
+    ASSERT_NE(DatabaseManager::firstEntryInMap(), -1);
+    ASSERT_EQ(firstLevelStars(), 0);
+
+    SleeplessFiles sleepless;
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open((mFolder + "/tillow-Lite.db").c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ProgressBookings::book(firstLevelWon()));
+    EXPECT_FALSE(ProgressBookings::book(firstLevelWon()));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("The result of level LN_FIRST_DIG was not stored"), std::string::npos) << log;
+
+    ASSERT_EQ(alerts.shown.size(), 1u) << "once a run, not once a refusal";
+    EXPECT_EQ(alerts.shown[0].title, TextManager::getString("PROGRESS_NOT_SAVED_HEADER"));
+    EXPECT_EQ(alerts.shown[0].message,
+              "Your progress could not be saved: another program is using your saved game. The game keeps it and "
+              "saves it as soon as it can.");
+    ASSERT_EQ(alerts.shown[0].buttons.size(), 1u);
+    alerts.answer(0);
+
+    sqlite3_close(holder);
+    EXPECT_TRUE(ProgressBookings::flush());
+    EXPECT_EQ(firstLevelStars(), 3);
+    DatabaseIterator row("TimesFinished", "LevelInfo", "PackName = 'LP_ONE' AND Name = 'LN_FIRST_DIG'");
+    ASSERT_TRUE(row.next());
+    EXPECT_EQ(row.getIntAtIndex(0), 2) << "both wins, each once";
+
+    // A later refusal in the same run is kept but not told again.
+    {
+        sqlite3* again = nullptr;
+        ASSERT_EQ(sqlite3_open((mFolder + "/tillow-Lite.db").c_str(), &again), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(again, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(ProgressBookings::book(firstLevelWon()));
+        testing::internal::GetCapturedStderr();
+        sqlite3_close(again);
+    }
+    EXPECT_TRUE(alerts.shown.empty());
+    // A reset throws the progress away, the kept result with it.
+    send(MID_ResetDatabase);
+    EXPECT_EQ(ProgressBookings::pendingCount(), 0u);
+    EXPECT_EQ(firstLevelStars(), 0);
+}
+
+// Switches to an ordinary user's rights for its scope, so that a folder's or
+// file's permissions hold for a test that runs as root.
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser() : mWasRoot(geteuid() == 0)
+    {
+        if (mWasRoot) {
+            EXPECT_EQ(seteuid(65534), 0);
+        }
+    }
+    ~AsOrdinaryUser()
+    {
+        if (mWasRoot) {
+            EXPECT_EQ(seteuid(0), 0);
+        }
+    }
+
+private:
+    bool mWasRoot;
+};
+
+std::set<std::string> entriesOf(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST_F(HostDatabaseMessagesTest, ACopyThatCannotBeWrittenAtStartIsToldOnceAndLeftAsItIs)
+{
+    loadShippedTexts();
+    const std::string user = mFolder + "/tillow-Lite.db";
+    const std::string seed = std::string(CONTENT_DIR) + "/Data/tillow-Lite.db";
+    struct Case {
+        const char* name;
+        bool copyExists;
+    };
+    for (const Case& start : {Case{"first start in a read-only folder", false}, Case{"a read-only copy", true}}) {
+        SCOPED_TRACE(start.name);
+        DatabaseManager::closeDatabase();
+        std::filesystem::permissions(mFolder, std::filesystem::perms::all);
+        std::filesystem::remove(user);
+        if (start.copyExists)
+            std::filesystem::copy_file(seed, user);
+        const std::string before = start.copyExists ? fileBytes(user) : "";
+        const std::set<std::string> entries = entriesOf(mFolder);
+        std::filesystem::permissions(mFolder, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                  std::filesystem::perms::group_exec |
+                                                  std::filesystem::perms::others_read |
+                                                  std::filesystem::perms::others_exec);
+        // The host's start: the steps, then the open, asked again on later frames.
+        PlayerDatabaseOpener opener;
+        opener.setAlertPresenter(&alerts);
+        testing::internal::CaptureStderr();
+        {
+            AsOrdinaryUser player;
+            send(MID_RequestDatabaseUpdateSteps);
+            send(MID_RunDatabaseUpdateStep);
+            for (int frame = 0; frame < 3; ++frame)
+                EXPECT_FALSE(opener.open(user, seed));
+        }
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(DatabaseManager::firstEntryInMap(), -1);
+        EXPECT_FALSE(opener.isWaiting());
+        EXPECT_NE(log.find("could not be opened again"), std::string::npos) << log;
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].title, TextManager::getString("PROGRESS_UNAVAILABLE_HEADER"));
+        EXPECT_NE(alerts.shown[0].message.find(TextManager::getString("SAVE_FAULT_READ_ONLY")), std::string::npos)
+            << alerts.shown[0].message;
+        EXPECT_EQ(alerts.shown[0].buttons.size(), 1u);
+        EXPECT_EQ(entriesOf(mFolder), entries) << "nothing set aside, copied or made";
+        if (start.copyExists) {
+            EXPECT_TRUE(fileBytes(user) == before) << "the copy is kept as it is";
+        }
+        alerts.answer(0);
+    }
+    std::filesystem::permissions(mFolder, std::filesystem::perms::all);
+}
+
+void runOn(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+std::set<std::string> columnsOf(const std::string& table)
+{
+    std::set<std::string> names;
+    sqlite3_stmt* statement = nullptr;
+    sqlite3* db = DatabaseManager::getDatabase(DatabaseManager::firstEntryInMap());
+    if (sqlite3_prepare_v2(db, ("PRAGMA table_info(" + table + ")").c_str(), -1, &statement, nullptr) == SQLITE_OK)
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            names.insert(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+    sqlite3_finalize(statement);
+    return names;
+}
+
+// Without a column the game writes, every later result would be refused: the
+// start adds it back as the seed declares it, and keeps the progress there.
+TEST_F(HostDatabaseMessagesTest, ColumnsTheGameWritesAreAddedBackAtStart)
+{
+    const std::string user = mFolder + "/tillow-Lite.db";
+    struct Case {
+        const char* name;
+        const char* damage;
+        std::vector<std::pair<std::string, std::string>> addedBack;
+    };
+    const Case cases[] = {
+        {"columns dropped from two tables",
+         "ALTER TABLE LevelInfo DROP COLUMN BestScore; ALTER TABLE LevelInfo DROP COLUMN TimesRetried; "
+         "ALTER TABLE TolvekChallengeInfo DROP COLUMN TimesCompleted;",
+         {{"LevelInfo", "BestScore"}, {"LevelInfo", "TimesRetried"}, {"TolvekChallengeInfo", "TimesCompleted"}}},
+        // SQLite's names ignore case: nothing is missing.
+        {"a column named in another case", "ALTER TABLE LevelInfo RENAME COLUMN BestScore TO bestscore;", {}},
+    };
+    for (const Case& damaged : cases) {
+        SCOPED_TRACE(damaged.name);
+        DatabaseManager::closeDatabase();
+        std::filesystem::remove(user);
+        std::filesystem::copy_file(std::string(CONTENT_DIR) + "/Data/tillow-Lite.db", user);
+        runOn(user, std::string("UPDATE LevelInfo SET Stars = 2, TimesPlayed = 7 WHERE Name = 'LN_FIRST_DIG';") +
+                        damaged.damage);
+        testing::internal::CaptureStderr();
+        boot();
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_NE(DatabaseManager::firstEntryInMap(), -1);
+        for (const auto& [table, column] : damaged.addedBack) {
+            EXPECT_EQ(columnsOf(table).count(column), 1u) << table << "." << column;
+            EXPECT_NE(log.find("the column " + table + "." + column + " was missing"), std::string::npos) << log;
+        }
+        EXPECT_EQ(log.find("repair undone"), std::string::npos) << log;
+        EXPECT_EQ(firstLevelStars(), 2) << "the progress stays";
+        {
+            DatabaseIterator row("BestScore, TimesPlayed", "LevelInfo", "Name = 'LN_DOWNHILL'");
+            ASSERT_TRUE(row.next());
+            EXPECT_EQ(row.getIntAtIndex(0), 0) << "the seed's default";
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(ProgressBookings::book(firstLevelWon()));
+        const std::string bookingLog = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(firstLevelStars(), 3) << bookingLog;
     }
 }
 

@@ -1,0 +1,57 @@
+#include "Game/StorageFault.h"
+
+#include "Text/TextManager.h"
+
+#include <sqlite3.h>
+
+namespace Rururuvo {
+
+StorageFault StorageFault::fromSQLite(int code)
+{
+    switch (code & 0xFF) {
+    case SQLITE_FULL:
+        return StorageFault(SF_FULL);
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        return StorageFault(SF_READ_ONLY);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return StorageFault(SF_IN_USE);
+    // A table or column the game writes is gone, or a rule of the file's own
+    // refuses the game's values.
+    case SQLITE_ERROR:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_SCHEMA:
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+        return StorageFault(SF_DAMAGED);
+    default:
+        return StorageFault(SF_OTHER);
+    }
+}
+
+const char* StorageFault::reasonKey() const
+{
+    switch (mKind) {
+    case SF_FULL:
+        return "SAVE_FAULT_DISK_FULL";
+    case SF_READ_ONLY:
+        return "SAVE_FAULT_READ_ONLY";
+    case SF_IN_USE:
+        return "SAVE_FAULT_IN_USE";
+    case SF_DAMAGED:
+        return "SAVE_FAULT_DAMAGED";
+    case SF_OTHER:
+        break;
+    }
+    return "SAVE_FAULT_OTHER";
+}
+
+std::string StorageFault::reason() const
+{
+    return Torvane::TextManager::getString(reasonKey());
+}
+
+} // namespace Rururuvo

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+namespace Rururuvo {
+
+// Why the player's progress could not be written, in the words the player is
+// told (a text key per kind).
+class StorageFault {
+public:
+    enum Kind {
+        SF_FULL,
+        SF_READ_ONLY,
+        SF_IN_USE,
+        SF_DAMAGED,
+        SF_OTHER,
+    };
+
+    StorageFault() = default;
+    explicit StorageFault(Kind kind) : mKind(kind) {}
+
+    // From an SQLite result code (primary or extended).
+    static StorageFault fromSQLite(int code);
+
+    Kind kind() const { return mKind; }
+    // The key of the translated reason.
+    const char* reasonKey() const;
+    // The translated reason.
+    std::string reason() const;
+
+    bool operator==(const StorageFault& other) const { return mKind == other.mKind; }
+
+private:
+    Kind mKind = SF_OTHER;
+};
+
+} // namespace Rururuvo
