@@ -272,7 +272,7 @@ std::vector<uint8_t> FontBaker::_raisePieces(const uint8_t* coverage, int width,
     return out;
 }
 
-// True when some 3 x 3 square of the pixels lies wholly in `area`.
+// True when a square of kClearRows pixels a side lies wholly in `area`.
 bool FontBaker::_holdsClearSquare(const std::vector<bool>& area, int width, int height)
 {
     for (int y = 0; y + kClearRows <= height; ++y) {
