@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -96,11 +97,71 @@ protected:
     std::string mFolder;
 };
 
+// The background a glyph's ink encloses (4-connected pieces of zero alpha
+// the border does not reach): for each piece, whether it holds a 3 x 3
+// square, the least that filtering at two thirds of a pixel a pixel (the
+// smallest heading) always samples as background.
+std::vector<bool> countersHoldingASquare(const std::vector<std::vector<int>>& rows)
+{
+    const int height = static_cast<int>(rows.size());
+    const int width = height > 0 ? static_cast<int>(rows[0].size()) : 0;
+    std::vector<std::vector<int>> region(static_cast<size_t>(height), std::vector<int>(static_cast<size_t>(width), 0));
+    auto clear = [&](int x, int y) { return rows[static_cast<size_t>(y)][static_cast<size_t>(x)] == 0; };
+    auto flood = [&](int x0, int y0, int id) {
+        std::vector<std::pair<int, int>> pending{{x0, y0}};
+        region[static_cast<size_t>(y0)][static_cast<size_t>(x0)] = id;
+        while (!pending.empty()) {
+            const auto [x, y] = pending.back();
+            pending.pop_back();
+            for (const auto& [nx, ny] : {std::pair<int, int>{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}}) {
+                if (nx >= 0 && ny >= 0 && nx < width && ny < height && clear(nx, ny) &&
+                    region[static_cast<size_t>(ny)][static_cast<size_t>(nx)] == 0) {
+                    region[static_cast<size_t>(ny)][static_cast<size_t>(nx)] = id;
+                    pending.push_back({nx, ny});
+                }
+            }
+        }
+    };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((x == 0 || y == 0 || x == width - 1 || y == height - 1) && clear(x, y) &&
+                region[static_cast<size_t>(y)][static_cast<size_t>(x)] == 0)
+                flood(x, y, 1);
+    int count = 1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (clear(x, y) && region[static_cast<size_t>(y)][static_cast<size_t>(x)] == 0)
+                flood(x, y, ++count);
+    std::vector<bool> squares(static_cast<size_t>(count - 1), false);
+    for (int y = 0; y + 3 <= height; ++y) {
+        for (int x = 0; x + 3 <= width; ++x) {
+            const int id = region[static_cast<size_t>(y)][static_cast<size_t>(x)];
+            bool whole = id > 1;
+            for (int dy = 0; dy < 3 && whole; ++dy)
+                for (int dx = 0; dx < 3 && whole; ++dx)
+                    whole = region[static_cast<size_t>(y + dy)][static_cast<size_t>(x + dx)] == id;
+            if (whole)
+                squares[static_cast<size_t>(id - 2)] = true;
+        }
+    }
+    return squares;
+}
+
+// Rows of background across the whole glyph between its top and bottom row:
+// the gap between a mark and its letter.
+int clearRows(const std::vector<std::vector<int>>& rows)
+{
+    int clear = 0;
+    for (size_t row = 1; row + 1 < rows.size(); ++row)
+        clear += std::all_of(rows[row].begin(), rows[row].end(), [](int alpha) { return alpha == 0; });
+    return clear;
+}
+
 } // namespace
 
 // At heading sizes a rim as wide as the gap under the dot of an "i" joins
-// dot and stem into one bar: the dot is raised to a gap of three rows, which
-// the rim leaves clear, while a glyph of one piece keeps its whole rim.
+// dot and stem into one bar: the dot is raised until three rows of background
+// stay between the rims, while a glyph of one piece keeps its whole rim.
 TEST_F(FontBakerTest, TheOutlineLeavesTheGapBetweenAGlyphsPiecesClear)
 {
     FontBaker::Options options;
@@ -108,18 +169,45 @@ TEST_F(FontBakerTest, TheOutlineLeavesTheGapBetweenAGlyphsPiecesClear)
     options.outline = 3;
     Baked baked = bake(options, "il");
     ASSERT_TRUE(baked.ok);
-    auto clearRows = [](const std::vector<std::vector<int>>& rows) {
-        int clear = 0;
-        for (size_t row = 1; row + 1 < rows.size(); ++row)
-            clear += std::all_of(rows[row].begin(), rows[row].end(), [](int alpha) { return alpha == 0; });
-        return clear;
-    };
     const auto i = glyphAlpha(baked, 'i');
     const auto l = glyphAlpha(baked, 'l');
     ASSERT_FALSE(i.empty());
     ASSERT_FALSE(l.empty());
     EXPECT_GE(clearRows(i), 3);
     EXPECT_EQ(clearRows(l), 0);
+}
+
+// A rim as wide as the eye of an "e" fills it, and the letter reads as a
+// blob: every counter of the plain glyph keeps a square of background under
+// the rim, at a size where the bold face's counters are narrower than the
+// square and the rim. A mark keeps three rows of background to its letter.
+TEST_F(FontBakerTest, TheOutlineLeavesEveryCounterAndTheGapOverALetterOpen)
+{
+    const std::string letters = "eaoBR\u00E8\u00D6\u0432\u044B\u044F";
+    FontBaker::Options options;
+    options.fontPath = kLatin;
+    const Baked plain = bake(options, letters);
+    ASSERT_TRUE(plain.ok);
+    std::vector<uint32_t> codes;
+    ASSERT_TRUE(FontBaker::addCharactersOfText(letters, codes));
+    std::map<uint32_t, size_t> counters;
+    for (uint32_t code : codes) {
+        counters[code] = countersHoldingASquare(glyphAlpha(plain, code)).size();
+        EXPECT_GE(counters[code], 1u) << "U+" << std::hex << code;
+    }
+    EXPECT_EQ(counters['B'], 2u);
+
+    options.outline = 3;
+    const Baked outlined = bake(options, letters);
+    ASSERT_TRUE(outlined.ok);
+    for (uint32_t code : codes) {
+        const auto alpha = glyphAlpha(outlined, code);
+        const std::vector<bool> squares = countersHoldingASquare(alpha);
+        EXPECT_GE(std::count(squares.begin(), squares.end(), true), static_cast<long>(counters[code]))
+            << "U+" << std::hex << code;
+    }
+    for (uint32_t code : {0xE8u, 0xD6u})
+        EXPECT_GE(clearRows(glyphAlpha(outlined, code)), 3) << "U+" << std::hex << code;
 }
 
 // Japanese texts mix Latin letters and kana: the letters stay the main

@@ -12,6 +12,11 @@
 
 namespace {
 
+// Background a counter or the gap over a letter keeps, in rows and columns:
+// sampled at two thirds of a pixel a pixel (the smallest heading), three
+// clear pixels always hold one sample that filtering takes from them alone.
+constexpr int kClearRows = 3;
+
 int roundedPixels(FT_Pos value26d6)
 {
     return static_cast<int>(std::lround(static_cast<double>(value26d6) / 64.0));
@@ -168,18 +173,20 @@ bool FontBaker::_render(const std::vector<void*>& faces)
             int height = static_cast<int>(bitmap.rows);
             int rise = 0;
             std::vector<uint8_t> raised;
+            std::vector<int> rimWidths;
             if (apart) {
-                raised = _raisePieces(bitmap.buffer, width, height, bitmap.pitch, rise);
+                raised = _raisePieces(bitmap.buffer, width, height, bitmap.pitch, outline, rise);
                 height += rise;
+                rimWidths = _openCounters(raised, width, height, outline);
             }
             glyph.width = width + 2 * outline;
             glyph.height = height + 2 * outline;
             glyph.xoffset = slot->bitmap_left;
             glyph.yoffset = mBase - slot->bitmap_top - rise - outline;
             if (apart)
-                _compose(glyph, raised.data(), width, height, width, true);
+                _compose(glyph, raised.data(), width, height, width, &rimWidths);
             else
-                _compose(glyph, bitmap.buffer, width, height, bitmap.pitch, false);
+                _compose(glyph, bitmap.buffer, width, height, bitmap.pitch, nullptr);
         }
         mGlyphs.push_back(std::move(glyph));
     }
@@ -216,13 +223,15 @@ std::vector<int> FontBaker::_labelParts(const uint8_t* coverage, int width, int 
     return labels;
 }
 
-// Copies the coverage with each piece that sits over another piece closer
-// than kMinPieceGap rows (the dot of an "i" over its stem, an accent over its
-// letter) raised to that gap: headings are also drawn smaller than baked,
-// where filtering blurs a narrower gap shut. `rise` gets the rows added on top.
-std::vector<uint8_t> FontBaker::_raisePieces(const uint8_t* coverage, int width, int height, int pitch, int& rise)
+// Copies the coverage with each piece that sits over another piece (the dot
+// of an "i" over its stem, an accent over its letter) raised until the rows
+// between them hold the rims of both and still kClearRows of background:
+// headings are also drawn smaller than baked, where filtering blurs a
+// narrower gap shut. `rise` gets the rows added on top.
+std::vector<uint8_t> FontBaker::_raisePieces(const uint8_t* coverage, int width, int height, int pitch, int outline,
+                                             int& rise)
 {
-    constexpr int kMinPieceGap = 3;
+    const int minGap = kClearRows + 2 * outline;
     const std::vector<int> parts = _labelParts(coverage, width, height, pitch);
     struct Box {
         int left, top, right, bottom;
@@ -246,8 +255,8 @@ std::vector<uint8_t> FontBaker::_raisePieces(const uint8_t* coverage, int width,
             const Box& up = boxes[upper];
             const bool over = up.bottom < lower.top && up.left <= lower.right && lower.left <= up.right;
             const int gap = lower.top - up.bottom - 1;
-            if (over && gap < kMinPieceGap)
-                lift[upper] = std::max(lift[upper], kMinPieceGap - gap);
+            if (over && gap < minGap)
+                lift[upper] = std::max(lift[upper], minGap - gap);
         }
         rise = std::max(rise, lift[upper]);
     }
@@ -263,22 +272,143 @@ std::vector<uint8_t> FontBaker::_raisePieces(const uint8_t* coverage, int width,
     return out;
 }
 
+// True when a square of kClearRows pixels a side lies wholly in `area`.
+bool FontBaker::_holdsClearSquare(const std::vector<bool>& area, int width, int height)
+{
+    for (int y = 0; y + kClearRows <= height; ++y) {
+        for (int x = 0; x + kClearRows <= width; ++x) {
+            bool clear = true;
+            for (int dy = 0; dy < kClearRows && clear; ++dy)
+                for (int dx = 0; dx < kClearRows && clear; ++dx)
+                    clear = area[static_cast<size_t>(y + dy) * width + x + dx];
+            if (clear)
+                return true;
+        }
+    }
+    return false;
+}
+
+// A counter (background the ink encloses: the eye of an "e", the bowl of a
+// "b") filled by a full rim reads as a blob once the heading is drawn small.
+// Each counter keeps a square of kClearRows background: first the counter is
+// widened into the ink around it where the plain glyph leaves it smaller than
+// that (never through the ink that parts it from the outside), then the rim
+// inside it is narrowed as far as the square needs. Carves `coverage` and
+// returns, per pixel, how wide a rim may reach into it.
+std::vector<int> FontBaker::_openCounters(std::vector<uint8_t>& coverage, int width, int height, int outline)
+{
+    const size_t size = static_cast<size_t>(width) * height;
+    std::vector<int> rimWidths(size, outline);
+    // Background pieces, 4-connected: 0 is ink, 1 the background the border
+    // reaches (flooded first), 2 up the counters.
+    std::vector<int> regions(size, 0);
+    auto flood = [&](size_t start, int region) {
+        std::vector<size_t> pending{start};
+        regions[start] = region;
+        while (!pending.empty()) {
+            const size_t at = pending.back();
+            pending.pop_back();
+            const int x = static_cast<int>(at % width), y = static_cast<int>(at / width);
+            const int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+            for (const auto& step : steps) {
+                const int nx = x + step[0], ny = y + step[1];
+                const size_t next = static_cast<size_t>(ny) * width + nx;
+                if (nx >= 0 && ny >= 0 && nx < width && ny < height && regions[next] == 0 && coverage[next] == 0) {
+                    regions[next] = region;
+                    pending.push_back(next);
+                }
+            }
+        }
+    };
+    for (size_t at = 0; at < size; ++at) {
+        const int x = static_cast<int>(at % width), y = static_cast<int>(at / width);
+        const bool border = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+        if (border && regions[at] == 0 && coverage[at] == 0)
+            flood(at, 1);
+    }
+    int count = 1;
+    for (size_t at = 0; at < size; ++at)
+        if (regions[at] == 0 && coverage[at] == 0)
+            flood(at, ++count);
+    for (int counter = 2; counter <= count; ++counter) {
+        std::vector<bool> area(size, false);
+        for (size_t at = 0; at < size; ++at)
+            area[at] = regions[at] == counter;
+        while (!_holdsClearSquare(area, width, height)) {
+            // The ink next to the counter that touches no other background.
+            std::vector<size_t> ring;
+            for (size_t at = 0; at < size; ++at) {
+                if (coverage[at] == 0)
+                    continue;
+                const int x = static_cast<int>(at % width), y = static_cast<int>(at / width);
+                bool nextToCounter = false, nextToOther = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+                for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, height - 1); ++ny) {
+                    for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, width - 1); ++nx) {
+                        const size_t next = static_cast<size_t>(ny) * width + nx;
+                        if (area[next])
+                            nextToCounter = nextToCounter || (nx == x) != (ny == y);
+                        else if (coverage[next] == 0)
+                            nextToOther = true;
+                    }
+                }
+                if (nextToCounter && !nextToOther)
+                    ring.push_back(at);
+            }
+            if (ring.empty())
+                break;
+            for (size_t at : ring) {
+                coverage[at] = 0;
+                area[at] = true;
+            }
+        }
+        // Distance from each pixel of the counter to the nearest ink.
+        std::vector<float> distance(size, 0.0f);
+        for (size_t at = 0; at < size; ++at) {
+            if (!area[at])
+                continue;
+            const int x = static_cast<int>(at % width), y = static_cast<int>(at / width);
+            float nearest = static_cast<float>(outline) + 1.0f;
+            for (int ny = std::max(y - outline, 0); ny <= std::min(y + outline, height - 1); ++ny)
+                for (int nx = std::max(x - outline, 0); nx <= std::min(x + outline, width - 1); ++nx)
+                    if (coverage[static_cast<size_t>(ny) * width + nx] != 0)
+                        nearest = std::min(nearest, std::sqrt(static_cast<float>((nx - x) * (nx - x) + (ny - y) * (ny - y))));
+            distance[at] = nearest;
+        }
+        // The widest rim that leaves the square clear (no rim reaches a pixel
+        // at its width + 0.5 or farther).
+        int rimWidth = outline;
+        for (; rimWidth > 0; --rimWidth) {
+            std::vector<bool> clear(size, false);
+            for (size_t at = 0; at < size; ++at)
+                clear[at] = area[at] && distance[at] >= static_cast<float>(rimWidth) + 0.5f;
+            if (_holdsClearSquare(clear, width, height))
+                break;
+        }
+        for (size_t at = 0; at < size; ++at)
+            if (area[at])
+                rimWidths[at] = rimWidth;
+    }
+    return rimWidths;
+}
+
 // Plain glyphs are white with the coverage as alpha, so the vertex colour tints
 // them. Outlined glyphs put a white fill over a black rim: modulated, the fill
 // takes the text colour; added (the outlined font's usual mode), the rim does.
-// With `apart`, each piece of a glyph gets its own rim, and where the rims of
-// two pieces would meet (the narrow gap under the dot of an "i" or an accent)
+// With `rimWidths` (one per coverage pixel: how far the rim may reach into
+// it), each piece of a glyph gets its own rim, and where the rims of two
+// pieces would meet (the narrow gap under the dot of an "i" or an accent)
 // neither is drawn: a rim there would join the pieces into one shape ("i"
 // reading as "l"), so the gap keeps the background as the plain glyph does.
 void FontBaker::_compose(Glyph& glyph, const uint8_t* coverage, int width, int height, int pitch,
-                         bool apart) const
+                         const std::vector<int>* rimWidths) const
 {
     const int r = mOptions.outline;
     // A rim pixel this close to two pieces is part of the gap between them.
     const float gapReach = static_cast<float>(r) + 2.5f;
     const int reach = r + 3;
+    const bool apart = r > 0 && rimWidths;
     const std::vector<int> parts =
-        r > 0 && apart ? _labelParts(coverage, width, height, pitch) : std::vector<int>(static_cast<size_t>(width) * height, 1);
+        apart ? _labelParts(coverage, width, height, pitch) : std::vector<int>(static_cast<size_t>(width) * height, 1);
     glyph.rgba.assign(static_cast<size_t>(glyph.width) * glyph.height * 4, 0);
     auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < width && y < height; };
     auto fillAt = [&](int x, int y) -> float {
@@ -288,6 +418,7 @@ void FontBaker::_compose(Glyph& glyph, const uint8_t* coverage, int width, int h
         for (int x = 0; x < glyph.width; ++x) {
             const int cx = x - r, cy = y - r;
             const float fill = fillAt(cx, cy);
+            const int rimWidth = apart && inside(cx, cy) ? (*rimWidths)[static_cast<size_t>(cy) * width + cx] : r;
             float rim = 0.0f;
             int nearPart = 0;
             bool betweenParts = false;
@@ -304,7 +435,7 @@ void FontBaker::_compose(Glyph& glyph, const uint8_t* coverage, int width, int h
                         betweenParts = betweenParts || (nearPart != 0 && part != nearPart);
                         nearPart = part;
                     }
-                    const float weight = std::clamp(static_cast<float>(r) + 0.5f - distance, 0.0f, 1.0f);
+                    const float weight = std::clamp(static_cast<float>(rimWidth) + 0.5f - distance, 0.0f, 1.0f);
                     rim = std::max(rim, weight * fillAt(sx, sy));
                 }
             }

@@ -72,9 +72,13 @@ private:
     bool _pack();
     bool _writePages() const;
     bool _writeDescription() const;
-    void _compose(Glyph& glyph, const uint8_t* coverage, int width, int height, int pitch, bool apart) const;
+    void _compose(Glyph& glyph, const uint8_t* coverage, int width, int height, int pitch,
+                  const std::vector<int>* rimWidths) const;
     static std::vector<int> _labelParts(const uint8_t* coverage, int width, int height, int pitch);
-    static std::vector<uint8_t> _raisePieces(const uint8_t* coverage, int width, int height, int pitch, int& rise);
+    static std::vector<uint8_t> _raisePieces(const uint8_t* coverage, int width, int height, int pitch, int outline,
+                                             int& rise);
+    static std::vector<int> _openCounters(std::vector<uint8_t>& coverage, int width, int height, int outline);
+    static bool _holdsClearSquare(const std::vector<bool>& area, int width, int height);
 
     Options mOptions;
     std::string mFaceName;

@@ -9,11 +9,13 @@
 #include "Graphics/SpriteBatch.h"
 #include "Math/ScreenCoord.h"
 #include "Text/TextManager.h"
+#include "Utilities/UTF8Helper.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,6 +46,9 @@ const float kCaptionScales[] = {0.5f, 0.6f, 0.33f};
 
 // Headings are drawn anywhere on the screen, so at any fraction of a pixel.
 const Vector2 kPhases[] = {{0.0f, 0.0f}, {0.5f, 0.5f}, {0.25f, 0.75f}};
+
+// Where the text's line starts: marks stand above the line's top.
+const Vector2 kOrigin(8.0f, 24.0f);
 
 // Red shows the white fill of a glyph, blue any of its ink (the outline is
 // the text colour, blue here, over black). A pixel with no more than
@@ -104,24 +109,75 @@ public:
     // (a glyph's box includes its outline, so its own fill never does).
     std::vector<Rect> fillPieces(const Rect& area) const
     {
+        return pieces(area, [this](int x, int y) { return fill(x, y); });
+    }
+
+    template <typename Keep>
+    std::vector<Rect> pieces(const Rect& area, Keep keep) const
+    {
         std::map<std::pair<int, int>, int> labels;
-        const int count = label(area, [this](int x, int y) { return fill(x, y); }, labels);
-        std::vector<Rect> pieces(static_cast<size_t>(count), Rect{area.right, area.bottom, area.left, area.top});
+        const int count = label(area, keep, labels);
+        std::vector<Rect> boxes(static_cast<size_t>(count), Rect{area.right, area.bottom, area.left, area.top});
         for (const auto& [at, piece] : labels) {
-            Rect& box = pieces[static_cast<size_t>(piece - 1)];
+            Rect& box = boxes[static_cast<size_t>(piece - 1)];
             box.left = std::min(box.left, at.first);
             box.right = std::max(box.right, at.first);
             box.top = std::min(box.top, at.second);
             box.bottom = std::max(box.bottom, at.second);
         }
-        pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
-                                    [&](const Rect& r) {
-                                        return r.left == area.left || r.right == area.right ||
-                                               r.top == area.top || r.bottom == area.bottom;
-                                    }),
-                     pieces.end());
-        std::sort(pieces.begin(), pieces.end(), [](const Rect& a, const Rect& b) { return a.top < b.top; });
-        return pieces;
+        boxes.erase(std::remove_if(boxes.begin(), boxes.end(),
+                                   [&](const Rect& r) {
+                                       return r.left == area.left || r.right == area.right || r.top == area.top ||
+                                              r.bottom == area.bottom;
+                                   }),
+                    boxes.end());
+        std::sort(boxes.begin(), boxes.end(), [](const Rect& a, const Rect& b) { return a.top < b.top; });
+        return boxes;
+    }
+
+    // How many pieces (4-connected) of the pixels that fail `solid` inside
+    // `area` the solid pixels enclose: the counters, where `area`'s edge is
+    // outside every glyph.
+    template <typename Solid>
+    int enclosed(const Rect& area, Solid solid) const
+    {
+        std::set<std::pair<int, int>> reached;
+        std::vector<std::pair<int, int>> pending;
+        auto visit = [&](int x, int y) {
+            if (x >= area.left && x <= area.right && y >= area.top && y <= area.bottom && !solid(x, y) &&
+                reached.insert({x, y}).second)
+                pending.push_back({x, y});
+        };
+        auto spread = [&] {
+            while (!pending.empty()) {
+                const auto [x, y] = pending.back();
+                pending.pop_back();
+                visit(x + 1, y);
+                visit(x - 1, y);
+                visit(x, y + 1);
+                visit(x, y - 1);
+            }
+        };
+        for (int x = area.left; x <= area.right; ++x) {
+            visit(x, area.top);
+            visit(x, area.bottom);
+        }
+        for (int y = area.top; y <= area.bottom; ++y) {
+            visit(area.left, y);
+            visit(area.right, y);
+        }
+        spread();
+        int count = 0;
+        for (int y = area.top; y <= area.bottom; ++y) {
+            for (int x = area.left; x <= area.right; ++x) {
+                if (solid(x, y) || reached.count({x, y}))
+                    continue;
+                ++count;
+                visit(x, y);
+                spread();
+            }
+        }
+        return count;
     }
 
     std::string dump(const Rect& area) const
@@ -250,13 +306,73 @@ protected:
         return "";
     }
 
+    // The counters and marks of a letter as the plain face draws it at its
+    // own size, where neither rim nor filtering narrows a gap.
+    struct Shape {
+        int counters = 0;
+        int marks = 0;
+    };
+    static Shape plainShape(const Picture& picture, const Rect& box)
+    {
+        auto solid = [&](int x, int y) { return picture.blue(x, y) >= kFill; };
+        Shape shape;
+        shape.counters = picture.enclosed(box, solid);
+        const std::vector<Rect> pieces = marksOf(picture.pieces(box, solid));
+        shape.marks = std::max(0, static_cast<int>(pieces.size()) - 1);
+        return shape;
+    }
+
+    // The pieces that stand wholly above or below the largest one (the
+    // letter), the letter last.
+    static std::vector<Rect> marksOf(std::vector<Rect> pieces)
+    {
+        if (pieces.empty())
+            return pieces;
+        auto area = [](const Rect& r) { return (r.right - r.left + 1) * (r.bottom - r.top + 1); };
+        const auto body = std::max_element(pieces.begin(), pieces.end(),
+                                           [&](const Rect& a, const Rect& b) { return area(a) < area(b); });
+        const Rect letter = *body;
+        pieces.erase(body);
+        pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
+                                    [&](const Rect& r) { return r.bottom >= letter.top && r.top <= letter.bottom; }),
+                     pieces.end());
+        pieces.push_back(letter);
+        return pieces;
+    }
+
+    // The marks keep their ink apart from the letter's, with a row of
+    // background between them all across the mark. (Small, the two dots of
+    // an umlaut may blur into one piece of ink: that joins no mark to the
+    // letter.)
+    static std::string marksClear(const Picture& picture, const Rect& box)
+    {
+        const std::vector<Rect> pieces = marksOf(picture.pieces(box, [&](int x, int y) { return picture.ink(x, y); }));
+        if (pieces.size() < 2)
+            return "a mark is joined to the letter";
+        const Rect& letter = pieces.back();
+        for (size_t i = 0; i + 1 < pieces.size(); ++i) {
+            const Rect& mark = pieces[i];
+            const int from = mark.bottom < letter.top ? mark.bottom + 1 : letter.bottom + 1;
+            const int to = mark.bottom < letter.top ? letter.top - 1 : mark.top - 1;
+            bool parted = false;
+            for (int y = from; y <= to && !parted; ++y) {
+                parted = true;
+                for (int x = mark.left; x <= mark.right && parted; ++x)
+                    parted = !picture.ink(x, y);
+            }
+            if (!parted)
+                return "no background row between a mark and the letter";
+        }
+        return "";
+    }
+
     TestSupport::QuietLogger mQuiet;
     Vector2 mSavedScreen;
 };
 
 // Capitals that carry a mark: Latin-1, Latin Extended-A (upper case of each
-// pair) and Cyrillic.
-std::vector<unsigned> capitalsWithMarks()
+// pair) and, with `cyrillic`, Cyrillic.
+std::vector<unsigned> capitalsWithMarks(bool cyrillic)
 {
     std::vector<unsigned> codes;
     for (unsigned code = 0xC0; code <= 0xDD; ++code)
@@ -268,8 +384,10 @@ std::vector<unsigned> capitalsWithMarks()
         if (code == 0x178 || (!unpaired && (code % 2 == 1) == oddUpper))
             codes.push_back(code);
     }
-    for (unsigned code : {0x400u, 0x401u, 0x403u, 0x407u, 0x40Cu, 0x40Du, 0x40Eu, 0x419u})
-        codes.push_back(code);
+    if (cyrillic) {
+        for (unsigned code : {0x400u, 0x401u, 0x403u, 0x407u, 0x40Cu, 0x40Du, 0x40Eu, 0x419u})
+            codes.push_back(code);
+    }
     return codes;
 }
 
@@ -302,14 +420,16 @@ TEST_F(HeadingFontGLTest, TheDotOfIAndJStaysApartFromTheStemAtEveryHeadingSize)
     for (Torvane::Language language : kLanguages) {
         BitmapFont* font = headingFont(language);
         ASSERT_NE(font, nullptr);
+        for (char letter : {'i', 'j'}) {
+            unsigned index = static_cast<unsigned>(letter - 'a');
+            ASSERT_EQ(font->getGlyph(index, alphabet)->code, static_cast<unsigned>(letter))
+                << font->getFaceName() << " lacks \"" << letter << "\"";
+        }
         for (float scale : headingScales(*font)) {
             for (const Vector2& phase : kPhases) {
                 std::vector<Rect> boxes;
-                const Picture picture = draw(font, alphabet, Vector2(8.0f, 8.0f) + phase, scale, boxes);
+                const Picture picture = draw(font, alphabet, kOrigin + phase, scale, boxes);
                 for (char letter : {'i', 'j'}) {
-                    unsigned index = static_cast<unsigned>(letter - 'a');
-                    if (font->getGlyph(index, alphabet)->code != static_cast<unsigned>(letter))
-                        continue;
                     const Rect& box = boxes[static_cast<size_t>(letter - 'a')];
                     const std::string fault = dotApart(picture, box);
                     EXPECT_EQ(fault, "") << font->getFaceName() << " \"" << letter << "\" at " << scale
@@ -327,21 +447,20 @@ TEST_F(HeadingFontGLTest, TheDotOfIAndJStaysApartFromTheStemAtEveryHeadingSize)
 // none.)
 TEST_F(HeadingFontGLTest, MarksOfCapitalsStayApartFromTheLetterAtEveryHeadingSize)
 {
-    const std::vector<unsigned> capitals = capitalsWithMarks();
     for (Torvane::Language language : {Torvane::LANGUAGE_ENGLISH_NTSC, Torvane::LANGUAGE_RUSSIAN}) {
         BitmapFont* font = headingFont(language);
         ASSERT_NE(font, nullptr);
-        int checked = 0;
-        for (unsigned code : capitals) {
+        for (unsigned code : capitalsWithMarks(language == Torvane::LANGUAGE_RUSSIAN)) {
             const std::string text = utf8(code);
             unsigned index = 0;
-            if (font->getGlyph(index, text)->code != code)
+            if (font->getGlyph(index, text)->code != code) {
+                ADD_FAILURE() << font->getFaceName() << " lacks U+" << std::hex << code;
                 continue;
-            ++checked;
+            }
             for (float scale : headingScales(*font)) {
                 for (const Vector2& phase : kPhases) {
                     std::vector<Rect> boxes;
-                    const Picture picture = draw(font, text, Vector2(8.0f, 8.0f) + phase, scale, boxes);
+                    const Picture picture = draw(font, text, kOrigin + phase, scale, boxes);
                     const std::string fault = marksApart(picture, boxes[0]);
                     EXPECT_EQ(fault, "") << font->getFaceName() << " U+" << std::hex << code << std::dec << " at "
                                          << scale << " pixels a font pixel, phase " << phase.x << "\n"
@@ -349,7 +468,146 @@ TEST_F(HeadingFontGLTest, MarksOfCapitalsStayApartFromTheLetterAtEveryHeadingSiz
                 }
             }
         }
-        EXPECT_GT(checked, 20) << font->getFaceName();
+    }
+}
+
+// The letters every Latin heading face is held to, on top of those its
+// languages write.
+const char* const kCounterLetters = "abdegopqABDOPQ\u00E0\u00E9\u00E8\u00EA\u00F6\u00C0\u00D6";
+const char* const kMarkLetters = "\u00E0\u00E9\u00E8\u00EA\u00F6\u00FC\u00C0\u00C9\u00C8\u00CA\u00D6\u00DC";
+
+std::set<unsigned> codesOf(const std::string& text)
+{
+    std::set<unsigned> codes;
+    for (size_t at = 0; at < text.size();) {
+        const Torvane::UTF8Helper::Character character = Torvane::UTF8Helper::readCharacter(text, at);
+        codes.insert(character.code);
+        at += character.length;
+    }
+    return codes;
+}
+
+// Letters of the alphabets (Latin, Greek, Cyrillic), whose counters and
+// marks are checked, and of the CJK scripts, which a face must hold too.
+bool isAlphabetLetter(unsigned code)
+{
+    return (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z') ||
+           (code >= 0xC0 && code <= 0x24F && code != 0xD7 && code != 0xF7) || (code >= 0x370 && code <= 0x52F);
+}
+bool isLetter(unsigned code)
+{
+    return isAlphabetLetter(code) || (code >= 0x1100 && code <= 0x11FF) || (code >= 0x3041 && code <= 0x30FF) ||
+           (code >= 0x3131 && code <= 0x318E) || (code >= 0x3400 && code <= 0x9FFF) ||
+           (code >= 0xAC00 && code <= 0xD7A3);
+}
+
+// Each heading face and the languages drawn with it.
+struct FaceLanguages {
+    Torvane::Language face;
+    std::vector<Torvane::Language> languages;
+};
+const FaceLanguages kFaces[] = {
+    {Torvane::LANGUAGE_ENGLISH_NTSC,
+     {Torvane::LANGUAGE_ENGLISH_NTSC, Torvane::LANGUAGE_FRENCH_NTSC, Torvane::LANGUAGE_ITALIAN,
+      Torvane::LANGUAGE_GERMAN, Torvane::LANGUAGE_DUTCH, Torvane::LANGUAGE_SPANISH_NTSC}},
+    {Torvane::LANGUAGE_RUSSIAN, {Torvane::LANGUAGE_RUSSIAN}},
+    {Torvane::LANGUAGE_JAPANESE, {Torvane::LANGUAGE_JAPANESE}},
+    {Torvane::LANGUAGE_KOREAN, {Torvane::LANGUAGE_KOREAN}},
+    {Torvane::LANGUAGE_CHINESE_SIMPLIFIED, {Torvane::LANGUAGE_CHINESE_SIMPLIFIED}},
+    {Torvane::LANGUAGE_CHINESE_TRADITIONAL, {Torvane::LANGUAGE_CHINESE_TRADITIONAL}},
+};
+
+// A rim that fills the eye of an "e" makes a blob of it, and one that reaches
+// from letter to accent joins them: every counter and every mark of a letter
+// the face's languages write (their headings among all their texts) keeps
+// background at every size headings are drawn. A letter the face lacks would
+// be drawn as "?". (A rim that closes the mouth of a "c" encloses background
+// too, but no letter with a counter has a mouth that narrow.)
+TEST_F(HeadingFontGLTest, CountersAndMarksKeepBackgroundAtEveryHeadingSize)
+{
+    std::vector<Torvane::Language> all;
+    for (const FaceLanguages& face : kFaces)
+        all.insert(all.end(), face.languages.begin(), face.languages.end());
+    Torvane::TextManager::loadScriptFromTSV("/Script/VL.txt", all);
+    const std::set<unsigned> counterLetters = codesOf(kCounterLetters);
+    const std::set<unsigned> markLetters = codesOf(kMarkLetters);
+
+    for (const FaceLanguages& face : kFaces) {
+        std::set<unsigned> letters = counterLetters;
+        letters.insert(markLetters.begin(), markLetters.end());
+        for (Torvane::Language language : face.languages) {
+            ASSERT_FALSE(Torvane::TextManager::mDictionary[language].empty()) << language;
+            for (const auto& entry : Torvane::TextManager::mDictionary[language]) {
+                for (unsigned code : codesOf(entry.second))
+                    if (isLetter(code))
+                        letters.insert(code);
+            }
+        }
+        BitmapFont* font = headingFont(face.face);
+        BitmapFont* plain = Torvane::FontManager::getInstancePtr()->getFont("normal");
+        ASSERT_NE(font, nullptr);
+        ASSERT_NE(plain, nullptr);
+        const std::vector<float> scales = headingScales(*font);
+        const float largest = *std::max_element(scales.begin(), scales.end());
+
+        // Letters apart by a space, as many to a picture as fit.
+        std::vector<std::string> lines(1);
+        for (unsigned code : letters) {
+            unsigned index = 0;
+            const std::string letter = utf8(code);
+            if (font->getGlyph(index, letter)->code != code) {
+                ADD_FAILURE() << font->getFaceName() << " lacks U+" << std::hex << code;
+                continue;
+            }
+            if (!isAlphabetLetter(code))
+                continue;
+            const std::string longer = lines.back().empty() ? letter : lines.back() + " " + letter;
+            if (font->measureString(longer, largest).x > static_cast<float>(targetWidth()) - 2.0f * kOrigin.x)
+                lines.push_back(letter);
+            else
+                lines.back() = longer;
+        }
+
+        for (const std::string& line : lines) {
+            std::vector<Rect> plainBoxes;
+            const Picture plainPicture = draw(plain, line, kOrigin, 1.0f, plainBoxes);
+            std::vector<std::pair<unsigned, Shape>> shapes;
+            size_t box = 0;
+            for (size_t at = 0; at < line.size(); ++box) {
+                const Torvane::UTF8Helper::Character character = Torvane::UTF8Helper::readCharacter(line, at);
+                at += character.length;
+                if (character.code == ' ')
+                    continue;
+                const Shape shape = plainShape(plainPicture, plainBoxes[box]);
+                if (counterLetters.count(character.code)) {
+                    EXPECT_GE(shape.counters, 1) << "U+" << std::hex << character.code << " has no counter";
+                }
+                if (markLetters.count(character.code)) {
+                    EXPECT_GE(shape.marks, 1) << "U+" << std::hex << character.code << " has no mark";
+                }
+                shapes.push_back({character.code, shape});
+            }
+            for (float scale : scales) {
+                for (const Vector2& phase : kPhases) {
+                    std::vector<Rect> boxes;
+                    const Picture picture = draw(font, line, kOrigin + phase, scale, boxes);
+                    for (size_t i = 0; i < shapes.size(); ++i) {
+                        const auto& [code, shape] = shapes[i];
+                        const Rect& glyph = boxes[2 * i];
+                        std::string fault;
+                        if (picture.enclosed(glyph, [&](int x, int y) { return picture.ink(x, y); }) <
+                            shape.counters)
+                            fault = "a counter is filled";
+                        else if (shape.marks > 0)
+                            fault = marksClear(picture, glyph);
+                        EXPECT_EQ(fault, "") << font->getFaceName() << " U+" << std::hex << code << std::dec
+                                             << " at " << scale << " pixels a font pixel, phase " << phase.x
+                                             << "\n"
+                                             << picture.dump(glyph);
+                    }
+                }
+            }
+        }
     }
 }
 
