@@ -2,6 +2,7 @@
 #include "support/WordsOnScreen.h"
 
 #include "Game/GameSettings.h"
+#include "Game/TextFormatter.h"
 #include "Graphics/BitmapFont.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
@@ -14,6 +15,7 @@
 #include "Screens/Galleries/Screen_Achievements.h"
 #include "Screens/Menus/Screen_AgeGate.h"
 #include "Screens/Menus/Screen_Languages.h"
+#include "Screens/Menus/Screen_MainMenu.h"
 #include "Screens/Menus/Screen_Settings.h"
 #include "Screens/Menus/Screen_SettingsProfile.h"
 #include "Screens/Menus/Screen_SettingsReset.h"
@@ -46,6 +48,10 @@ TEST_P(TranslatedTextFitGLTest, TheResultsPopupShowsEveryMessageInsideItsPanel)
     keys.setValueForKey("ParTime", Torvane::Property(30.0f));
     keys.setValueForKey("Drops", Torvane::Property(12));
     keys.setValueForKey("IsHiScore", Torvane::Property(1));
+    // A keepsake found: its picture shows between the message and the buttons.
+    keys.setValueForKey("CollectibleID", Torvane::Property(6));
+    keys.setValueForKey("IsNewCollectible", Torvane::Property(1));
+    keys.setValueForKey("CollectibleName", Torvane::Property("ITEM_NAME_6"));
     Torvane::ScreenManager::pushScreen(levelStandIn);
     Torvane::ScreenManager::pushScreen(Rururuvo::ST_Popup, keys);
     Torvane::ScreenManager::commitScreenChanges();
@@ -54,14 +60,34 @@ TEST_P(TranslatedTextFitGLTest, TheResultsPopupShowsEveryMessageInsideItsPanel)
         dynamic_cast<Rururuvo::Screen_Popup*>(Torvane::ScreenManager::getScreenWithName(Rururuvo::ST_Popup));
     ASSERT_NE(popup, nullptr);
     expectWordsFit(*popup->mWidgetMgr, 600, where("results"));
+    Torvane::WidgetManager& widgets = *popup->mWidgetMgr;
+    Torvane::Widget* panel = widgets.getWidget(24);
+    Torvane::Widget* keepsake = widgets.getWidget(27);
+    ASSERT_TRUE(panel && keepsake);
+    EXPECT_TRUE(keepsake->mVisible) << where("results") << ": no keepsake";
+    for (int id : {0, 1})
+        if (Torvane::Widget* button = widgets.getWidget(id))
+            EXPECT_FALSE(boxOf(*keepsake).overlaps(boxOf(*button)))
+                << where("results") << ": the keepsake " << boxOf(*keepsake) << " lies over button " << id << " "
+                << boxOf(*button);
 
-    // The message line in turn shows each message the pop-up can give.
-    auto* message = dynamic_cast<Torvane::Widget_Label*>(popup->mWidgetMgr->getWidget(26));
+    // The message line in turn shows each message the pop-up can give, on the panel.
+    auto* message = dynamic_cast<Torvane::Widget_Label*>(widgets.getWidget(26));
     ASSERT_NE(message, nullptr);
     message->mTextColor = Torvane::Color::White;
-    for (const char* key : {"UNLOCKED", "HI_SCORE", "BONUS_TIME"}) {
-        message->setText(Torvane::TextManager::getString(key));
-        expectWordsFit(*popup->mWidgetMgr, 600, where("results") + " " + key);
+    const std::string found =
+        Rururuvo::TextFormatter::format(Torvane::TextManager::getString("FOUND"),
+                                        {Torvane::TextManager::getString("ITEM_NAME_6")});
+    for (const std::string& text : {Torvane::TextManager::getString("UNLOCKED"),
+                                    Torvane::TextManager::getString("HI_SCORE"),
+                                    Torvane::TextManager::getString("BONUS_TIME"), found}) {
+        message->setText(text);
+        const std::string at = where("results") + " \"" + text + "\"";
+        expectWordsFit(widgets, 600, at);
+        Words words;
+        ASSERT_TRUE(wordsOf(26, *message, words)) << at;
+        expectOnPlate(words, *panel, at);
+        expectClearOf(words, *keepsake, at);
     }
 }
 
@@ -99,6 +125,30 @@ TEST_P(TranslatedTextFitGLTest, AchievementCaptionsStayAboveTheNextRow)
     const std::vector<Words> words = expectWordsFit(*wall->mWidgetMgr, 1100, where("achievements"));
     using A = Rururuvo::Screen_Achievements;
     expectOneSize(words, A::FIRST_TITLE, A::FIRST_TITLE + A::MAX_ACHIEVEMENTS - 1, where("achievement captions"));
+    // Each caption stands below its picture's frame, upright or tilted, clear of it.
+    for (const Words& caption : words)
+        if (caption.id >= A::FIRST_TITLE && caption.id < A::FIRST_TITLE + A::MAX_ACHIEVEMENTS)
+            if (Torvane::Widget* frame = wall->mWidgetMgr->getWidget(A::FIRST_FRAME + caption.id - A::FIRST_TITLE))
+                expectClearOf(caption, *frame, where("achievement caption") + " " + std::to_string(caption.id));
+}
+
+TEST_P(TranslatedTextFitGLTest, TheDeveloperButtonsShowAtOneReadableSize)
+{
+    Rururuvo::Screen_MainMenu::resetStatics();
+    auto* menu = open<Rururuvo::Screen_MainMenu>(Rururuvo::ST_MainMenu, Torvane::PropertyList());
+    ASSERT_NE(menu, nullptr);
+    // Hidden until a developer asks for them.
+    std::vector<std::pair<int, Torvane::Widget*>> shown;
+    for (int id : {5, 6, 100}) {
+        Torvane::Widget* button = menu->mWidgetMgr->getWidget(id);
+        ASSERT_NE(button, nullptr) << id;
+        button->mVisible = true;
+        shown.emplace_back(id, button);
+    }
+    const std::vector<Words> words = expectWordsFit(shown, where("developer buttons"));
+    EXPECT_EQ(words.size(), 3u) << where("developer buttons");
+    expectOneSize(words, 5, 100, where("developer buttons"));
+    Rururuvo::Screen_MainMenu::resetStatics();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLanguage, TranslatedTextFitGLTest, everyLanguage(), languageName);

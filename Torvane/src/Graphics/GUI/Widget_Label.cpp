@@ -1,6 +1,7 @@
 #include "Graphics/GUI/Widget_Label.h"
 
 #include "Graphics/BitmapFont.h"
+#include "Graphics/GUI/LabelFit.h"
 #include "Graphics/SpriteBatch.h"
 
 #include <algorithm>
@@ -170,14 +171,16 @@ void Widget_Label::_measureText()
 
 void Widget_Label::_setTextScale()
 {
+    // Only ever shrinks; an empty text has nothing to fit. Lines an earlier
+    // fit broke stay broken.
+    if (!mFont || mText.empty())
+        return;
     const Vector2 size = getSize();
-    // Only ever shrinks; an empty measurement has nothing to fit.
-    const float width = size.x - mPaddingLeft - mPaddingRight;
-    if (mTextSize.x > 0.0f && mTextSize.x > width)
-        mTextScale = width / mTextSize.x;
-    const float height = size.y - mPaddingTop - mPaddingBottom;
-    if (mTextSize.y > 0.0f && mTextSize.y > height && height / mTextSize.y < mTextScale)
-        mTextScale = height / mTextSize.y;
+    const Vector2 box(size.x - mPaddingLeft - mPaddingRight, size.y - mPaddingTop - mPaddingBottom);
+    if (box.x <= 0.0f || box.y <= 0.0f)
+        return;
+    mText = LabelFit::fit(*mFont, mTextScale, mText, mTextScale, box);
+    _measureText();
 }
 
 void Widget_Label::_setTextTopLeft()

@@ -1,0 +1,75 @@
+#include "Graphics/GUI/LabelFit.h"
+
+#include "Graphics/BitmapFont.h"
+#include "Math/ScreenCoord.h"
+
+#include <algorithm>
+
+namespace Torvane {
+
+namespace {
+
+LabelFit::LineBreaker sCharacterLineBreaker = nullptr;
+
+// Screen points per design point; one until the screen is set up.
+float designPoint()
+{
+    const float convert = std::min(ScreenCoord::sResConvert.x, ScreenCoord::sResConvert.y);
+    return convert > 0.0f ? convert : 1.0f;
+}
+
+// The largest scale up to `scale` at which `size` (measured at scale 1) fits `box`.
+float scaleInside(const Vector2& size, float scale, const Vector2& box)
+{
+    if (size.x > 0.0f)
+        scale = std::min(scale, box.x / size.x);
+    if (size.y > 0.0f)
+        scale = std::min(scale, box.y / size.y);
+    return scale;
+}
+
+} // namespace
+
+void LabelFit::setCharacterLineBreaker(LineBreaker breaker)
+{
+    sCharacterLineBreaker = breaker;
+}
+
+float LabelFit::smallestScale(const BitmapFont& font)
+{
+    unsigned index = 0;
+    const BitmapFont::GlyphInfo* capital = font.getGlyph(index, "H");
+    const float height = capital && capital->code == 'H' ? capital->size.y : font.getLineHeight();
+    return height > 0.0f ? SMALLEST_CAP_HEIGHT * designPoint() / height : 0.0f;
+}
+
+Vector2 LabelFit::inner(const Vector2& box)
+{
+    const float margin = 2.0f * INK_MARGIN * designPoint();
+    return Vector2(std::max(0.0f, box.x - margin), std::max(0.0f, box.y - margin));
+}
+
+std::string LabelFit::fit(const BitmapFont& font, float& outScale, const std::string& text, float scale,
+                          const Vector2& box)
+{
+    outScale = scale;
+    if (text.empty() || box.x <= 0.0f || box.y <= 0.0f)
+        return text;
+    const Vector2 room = inner(box);
+    outScale = scaleInside(font.measureString(text, 1.0f), scale, room);
+    const float smallest = smallestScale(font);
+    if (outScale >= smallest || scale <= smallest)
+        return text;
+    // Lines as long as the box holds at the smallest size, then as large as they fit.
+    int lines = 1;
+    const std::string wrapped = font.mWrapMode == BitmapFont::WRAP_AT_CHARACTER && sCharacterLineBreaker
+                                    ? sCharacterLineBreaker(font, lines, text, smallest, room.x)
+                                    : font.wrapString(text, smallest, room.x);
+    const float wrappedScale = scaleInside(font.measureString(wrapped, 1.0f), scale, room);
+    if (wrappedScale <= outScale)
+        return text;
+    outScale = wrappedScale;
+    return wrapped;
+}
+
+} // namespace Torvane
