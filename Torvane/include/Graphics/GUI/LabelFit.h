@@ -28,6 +28,9 @@ public:
     // has none) stands SMALLEST_CAP_HEIGHT design points tall on this screen.
     static float smallestScale(const BitmapFont& font);
 
+    // INK_MARGIN in points of this screen.
+    static float margin();
+
     // The box less the margin on every side, never below nothing.
     static Vector2 inner(const Vector2& box);
 

@@ -43,10 +43,14 @@ float LabelFit::smallestScale(const BitmapFont& font)
     return height > 0.0f ? SMALLEST_CAP_HEIGHT * designPoint() / height : 0.0f;
 }
 
+float LabelFit::margin()
+{
+    return INK_MARGIN * designPoint();
+}
+
 Vector2 LabelFit::inner(const Vector2& box)
 {
-    const float margin = 2.0f * INK_MARGIN * designPoint();
-    return Vector2(std::max(0.0f, box.x - margin), std::max(0.0f, box.y - margin));
+    return Vector2(std::max(0.0f, box.x - 2.0f * margin()), std::max(0.0f, box.y - 2.0f * margin()));
 }
 
 std::string LabelFit::fit(const BitmapFont& font, float& outScale, const std::string& text, float scale,
