@@ -28,6 +28,21 @@ float scaleInside(const Vector2& size, float scale, const Vector2& box)
     return scale;
 }
 
+// The font's word wrapping leaves a space at the end of every line, and a
+// first word wider than the line on a line of its own below an empty one;
+// neither is drawn, but both would count in the text's measure.
+std::string tidied(std::string wrapped, const std::string& text)
+{
+    size_t space;
+    while ((space = wrapped.find(" \n")) != std::string::npos)
+        wrapped.erase(space, 1);
+    while (!wrapped.empty() && wrapped.back() == ' ' && (text.empty() || text.back() != ' '))
+        wrapped.pop_back();
+    if (!wrapped.empty() && wrapped.front() == '\n' && (text.empty() || text.front() != '\n'))
+        wrapped.erase(0, 1);
+    return wrapped;
+}
+
 } // namespace
 
 void LabelFit::setCharacterLineBreaker(LineBreaker breaker)
@@ -66,9 +81,10 @@ std::string LabelFit::fit(const BitmapFont& font, float& outScale, const std::st
         return text;
     // Lines as long as the box holds at the smallest size, then as large as they fit.
     int lines = 1;
-    const std::string wrapped = font.mWrapMode == BitmapFont::WRAP_AT_CHARACTER && sCharacterLineBreaker
-                                    ? sCharacterLineBreaker(font, lines, text, smallest, room.x)
-                                    : font.wrapString(text, smallest, room.x);
+    const std::string wrapped = tidied(font.mWrapMode == BitmapFont::WRAP_AT_CHARACTER && sCharacterLineBreaker
+                                           ? sCharacterLineBreaker(font, lines, text, smallest, room.x)
+                                           : font.wrapString(text, smallest, room.x),
+                                       text);
     const float wrappedScale = scaleInside(font.measureString(wrapped, 1.0f), scale, room);
     if (wrappedScale <= outScale)
         return text;
