@@ -224,7 +224,12 @@ inline bool wordsOf(int id, Torvane::Widget& widget, Words& words)
             left = at.x;
         else if (label->mHAlign == Torvane::Widget_Label::HA_RIGHT)
             left = at.x - size.x;
-        words = Words{id, label->mText, Box{left, at.y, left + size.x, at.y + size.y}, boxOf(widget), false, s};
+        words = Words();
+        words.id = id;
+        words.text = label->mText;
+        words.drawn = Box{left, at.y, left + size.x, at.y + size.y};
+        words.box = boxOf(widget);
+        words.scale = s;
         const bool centred = label->mHAlign == Torvane::Widget_Label::HA_CENTER;
         Vector2 pen = at + label->mDrawOffset;
         if (label->mHAlign == Torvane::Widget_Label::HA_RIGHT)
@@ -243,8 +248,13 @@ inline bool wordsOf(int id, Torvane::Widget& widget, Words& words)
             return false;
         const Vector2 size = button->mFont->measureString(button->mText, 1.0f) * button->mTextScale;
         const Vector2 at = centre + button->mTextOffset - size * 0.5f;
-        words = Words{id,   button->mText, Box{at.x, at.y, at.x + size.x, at.y + size.y}, boxOf(widget),
-                      true, button->mTextScale};
+        words = Words();
+        words.id = id;
+        words.text = button->mText;
+        words.drawn = Box{at.x, at.y, at.x + size.x, at.y + size.y};
+        words.box = boxOf(widget);
+        words.button = true;
+        words.scale = button->mTextScale;
         words.font = button->mFont;
         words.pen = Vector2(centre.x + button->mTextOffset.x, at.y) + button->mDrawOffset;
         words.angle = button->_getAngle();

@@ -76,6 +76,17 @@ float contrastOn(std::string picturePath, const Torvane::Color& text)
     return (std::max(panel, letters) + 0.05f) / (std::min(panel, letters) + 0.05f);
 }
 
+// A dialogue's heading (widget 2) on the band across its panel (widget 1).
+void expectHeadingOnItsBand(Torvane::WidgetManager& dialogue, const std::string& where)
+{
+    Torvane::Widget* heading = dialogue.getWidget(2);
+    Torvane::Widget* band = dialogue.getWidget(1);
+    ASSERT_TRUE(heading && band) << where;
+    Words words;
+    if (wordsOf(2, *heading, words))
+        expectOnPlate(words, *band, where + " heading");
+}
+
 TEST_P(TranslatedPagesFitGLTest, ChallengePostersKeepTheirTextsApartAndOnTheParchment)
 {
     // Each description follows its challenge's title line.
@@ -149,17 +160,6 @@ TEST_P(TranslatedPagesFitGLTest, TheCollectiblesWallKeepsItsHeadingsMarksAndName
         runFrames(1);
         ASSERT_EQ(Torvane::ScreenManager::peekTop(), wall);
     }
-}
-
-// A dialogue's heading (widget 2) on the band across its panel (widget 1).
-void expectHeadingOnItsBand(Torvane::WidgetManager& dialogue, const std::string& where)
-{
-    Torvane::Widget* heading = dialogue.getWidget(2);
-    Torvane::Widget* band = dialogue.getWidget(1);
-    ASSERT_TRUE(heading && band) << where;
-    Words words;
-    if (wordsOf(2, *heading, words))
-        expectOnPlate(words, *band, where + " heading");
 }
 
 TEST_P(TranslatedPagesFitGLTest, ChallengeOffersKeepTheirHeadingsOnTheBand)

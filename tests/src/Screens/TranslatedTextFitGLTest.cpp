@@ -65,11 +65,13 @@ TEST_P(TranslatedTextFitGLTest, TheResultsPopupShowsEveryMessageInsideItsPanel)
     Torvane::Widget* keepsake = widgets.getWidget(27);
     ASSERT_TRUE(panel && keepsake);
     EXPECT_TRUE(keepsake->mVisible) << where("results") << ": no keepsake";
-    for (int id : {0, 1})
-        if (Torvane::Widget* button = widgets.getWidget(id))
-            EXPECT_FALSE(boxOf(*keepsake).overlaps(boxOf(*button)))
-                << where("results") << ": the keepsake " << boxOf(*keepsake) << " lies over button " << id << " "
-                << boxOf(*button);
+    for (int id : {0, 1}) {
+        Torvane::Widget* button = widgets.getWidget(id);
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_FALSE(boxOf(*keepsake).overlaps(boxOf(*button)))
+            << where("results") << ": the keepsake " << boxOf(*keepsake) << " lies over button " << id << " "
+            << boxOf(*button);
+    }
 
     // The message line in turn shows each message the pop-up can give, on the panel.
     auto* message = dynamic_cast<Torvane::Widget_Label*>(widgets.getWidget(26));
