@@ -55,8 +55,9 @@ inline Box boxOf(Torvane::Widget& widget)
     return Box{widget.mAABB.Min.x, widget.mAABB.Min.y, widget.mAABB.Max.x, widget.mAABB.Max.y};
 }
 
-// Room a text keeps between its ink and its frame, plate or button rim.
-inline constexpr float kInkMargin = 2.0f;
+// Room a text keeps between its ink and its frame, plate or button rim,
+// less what float rounding of the layout takes.
+inline constexpr float kInkMargin = 2.0f - 1e-3f;
 // The smallest a text may show: a capital at least this tall. Below it the
 // letters of the game's faces run together on a phone.
 inline constexpr float kSmallestCapHeight = 7.0f;

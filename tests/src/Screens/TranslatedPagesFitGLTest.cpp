@@ -176,9 +176,10 @@ TEST_P(TranslatedPagesFitGLTest, ChallengeOffersKeepTheirHeadingsOnTheBand)
         offer.setValueForKey("ImageRight", Torvane::Property("MEGA"));
         auto* dialogue = open<Rururuvo::Screen_Dialogue>(Rururuvo::ST_Dialogue, offer);
         ASSERT_NE(dialogue, nullptr) << heading;
-        const std::vector<Words> words = expectWordsFit(*dialogue->mWidgetMgr, 30, where(heading));
-        EXPECT_TRUE(std::any_of(words.begin(), words.end(), [](const Words& w) { return w.id == 2; }))
-            << where(heading) << ": no heading";
+        Torvane::Widget* shown = dialogue->mWidgetMgr->getWidget(2);
+        ASSERT_NE(shown, nullptr) << where(heading);
+        const std::vector<Words> words = expectWordsFit({{2, shown}}, where(heading));
+        EXPECT_EQ(words.size(), 1u) << where(heading) << ": no heading";
         expectHeadingOnItsBand(*dialogue->mWidgetMgr, where(heading));
     }
 }

@@ -28,6 +28,10 @@ public:
     // has none) stands SMALLEST_CAP_HEIGHT design points tall on this screen.
     static float smallestScale(const BitmapFont& font);
 
+    // The text's size at scale 1 with room for its ink wherever a glyph
+    // reaches past its advance or its line.
+    static Vector2 measure(const BitmapFont& font, const std::string& text);
+
     // INK_MARGIN in points of this screen.
     static float margin();
 

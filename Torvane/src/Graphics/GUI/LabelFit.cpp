@@ -28,6 +28,26 @@ float scaleInside(const Vector2& size, float scale, const Vector2& box)
     return scale;
 }
 
+// The text's measure at scale 1, widened and heightened on both sides by
+// the most any glyph reaches past its advance or its line, so that the ink,
+// not just the advances, fits wherever the text is set.
+Vector2 inkMeasure(const BitmapFont& font, const std::string& text)
+{
+    const Vector2 size = font.measureString(text, 1.0f);
+    float across = 0.0f;
+    float down = 0.0f;
+    for (unsigned index = 0;; ++index) {
+        const BitmapFont::GlyphInfo* glyph = font.getGlyph(index, text);
+        if (!glyph || glyph->code == 0)
+            break;
+        if (glyph->size.x <= 0.0f || glyph->size.y <= 0.0f)
+            continue;
+        across = std::max({across, -glyph->offset.x, glyph->offset.x + glyph->size.x - glyph->advance});
+        down = std::max({down, -glyph->offset.y, glyph->offset.y + glyph->size.y - font.getLineHeight()});
+    }
+    return Vector2(size.x + 2.0f * across, size.y + 2.0f * down);
+}
+
 // The font's word wrapping leaves a space at the end of every line, and a
 // first word wider than the line on a line of its own below an empty one;
 // neither is drawn, but both would count in the text's measure.
@@ -58,6 +78,11 @@ float LabelFit::smallestScale(const BitmapFont& font)
     return height > 0.0f ? SMALLEST_CAP_HEIGHT * designPoint() / height : 0.0f;
 }
 
+Vector2 LabelFit::measure(const BitmapFont& font, const std::string& text)
+{
+    return inkMeasure(font, text);
+}
+
 float LabelFit::margin()
 {
     return INK_MARGIN * designPoint();
@@ -75,7 +100,7 @@ std::string LabelFit::fit(const BitmapFont& font, float& outScale, const std::st
     if (text.empty() || box.x <= 0.0f || box.y <= 0.0f)
         return text;
     const Vector2 room = inner(box);
-    outScale = scaleInside(font.measureString(text, 1.0f), scale, room);
+    outScale = scaleInside(inkMeasure(font, text), scale, room);
     const float smallest = smallestScale(font);
     if (outScale >= smallest || scale <= smallest)
         return text;
@@ -85,7 +110,7 @@ std::string LabelFit::fit(const BitmapFont& font, float& outScale, const std::st
                                            ? sCharacterLineBreaker(font, lines, text, smallest, room.x)
                                            : font.wrapString(text, smallest, room.x),
                                        text);
-    const float wrappedScale = scaleInside(font.measureString(wrapped, 1.0f), scale, room);
+    const float wrappedScale = scaleInside(inkMeasure(font, wrapped), scale, room);
     if (wrappedScale <= outScale)
         return text;
     outScale = wrappedScale;

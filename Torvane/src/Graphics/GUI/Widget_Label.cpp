@@ -182,7 +182,8 @@ void Widget_Label::_setTextScale()
     // was; unless that is too small to read, and breaking its lines can
     // keep it larger.
     const float room = LabelFit::inner(box).x;
-    const float widthScale = mTextSize.x > room && mTextSize.x > 0.0f ? room / mTextSize.x : mTextScale;
+    const float width = LabelFit::measure(*mFont, mText).x;
+    const float widthScale = width > room && width > 0.0f ? room / width : mTextScale;
     const float start =
         widthScale >= LabelFit::smallestScale(*mFont) ? widthScale : std::max(mTextScale, widthScale);
     mText = LabelFit::fit(*mFont, mTextScale, mText, start, box);
