@@ -406,8 +406,17 @@ inline std::vector<std::pair<int, Torvane::Widget*>> widgetsUpTo(Torvane::Widget
 // every other button: a title that touches the back button reads as its
 // label. Every text's lines read well. Gives back the words found. Widgets
 // may share an id (labels a screen adds in numbers).
+// How closely a page's words are held to their frames. Pages whose layouts
+// have not yet been given the margin and the smallest size are held to the
+// earlier rule: words inside the box, 2 points of filtering aside.
+enum class Frames {
+    INK_MARGIN_AND_READABLE,
+    WORDS_IN_BOX,
+};
+
 inline std::vector<Words> expectWordsFit(const std::vector<std::pair<int, Torvane::Widget*>>& widgets,
-                                         const std::string& where, const std::vector<std::string>& paragraphs = {})
+                                         const std::string& where, const std::vector<std::string>& paragraphs = {},
+                                         Frames frames = Frames::INK_MARGIN_AND_READABLE)
 {
     const std::vector<std::string> kept = Rururuvo::LineBreaks::keptWords();
     std::vector<Words> all;
@@ -430,11 +439,17 @@ inline std::vector<Words> expectWordsFit(const std::vector<std::pair<int, Torvan
     EXPECT_FALSE(all.empty()) << where;
     for (size_t i = 0; i < all.size(); ++i) {
         const Words& words = all[i];
-        EXPECT_TRUE(words.frame.grown(-kInkMargin).contains(words.ink))
-            << where << ": widget " << words.id << " \"" << words.text << "\" inks " << words.ink
-            << " closer than " << kInkMargin << " to its frame " << words.frame;
-        EXPECT_GE(words.capHeight, kSmallestCapHeight - 1e-3f)
-            << where << ": widget " << words.id << " \"" << words.text << "\" is shrunk below a readable size";
+        if (frames == Frames::INK_MARGIN_AND_READABLE) {
+            EXPECT_TRUE(words.frame.grown(-kInkMargin).contains(words.ink))
+                << where << ": widget " << words.id << " \"" << words.text << "\" inks " << words.ink
+                << " closer than " << kInkMargin << " to its frame " << words.frame;
+            EXPECT_GE(words.capHeight, kSmallestCapHeight - 1e-3f)
+                << where << ": widget " << words.id << " \"" << words.text << "\" is shrunk below a readable size";
+        } else {
+            EXPECT_TRUE(words.box.grown(2.0f).contains(words.drawn))
+                << where << ": widget " << words.id << " \"" << words.text << "\" draws " << words.drawn
+                << " outside its box " << words.box;
+        }
         for (size_t j = i + 1; j < all.size(); ++j) {
             const Words& other = all[j];
             EXPECT_FALSE(words.drawn.grown(-1.0f).overlaps(other.drawn))
@@ -454,9 +469,10 @@ inline std::vector<Words> expectWordsFit(const std::vector<std::pair<int, Torvan
 }
 
 inline std::vector<Words> expectWordsFit(Torvane::WidgetManager& widgets, int lastId, const std::string& where,
-                                         const std::vector<std::string>& paragraphs = {})
+                                         const std::vector<std::string>& paragraphs = {},
+                                         Frames frames = Frames::INK_MARGIN_AND_READABLE)
 {
-    return expectWordsFit(widgetsUpTo(widgets, lastId), where, paragraphs);
+    return expectWordsFit(widgetsUpTo(widgets, lastId), where, paragraphs, frames);
 }
 
 // Captions that stand side by side show at one size.
