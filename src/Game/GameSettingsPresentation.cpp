@@ -5,6 +5,7 @@
 #include "Graphics/FontManager.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FileManager.h"
+#include "Graphics/GUI/LabelFit.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Screens/Notifications/Notification.h"
 #include "Screens/Notifications/NotificationSingleton.h"
@@ -14,6 +15,7 @@
 #include "Utilities/Logger.h"
 #include "Utilities/PlatformManager.h"
 #include "Utilities/PropertyList.h"
+#include "Widgets/LineBreaks.h"
 
 #include <string>
 
@@ -198,6 +200,8 @@ void loadLanguageFonts(Torvane::FontManager* fonts, const LanguageFonts& wanted)
         if (outlined)
             outlined->mWrapMode = Torvane::BitmapFont::WRAP_AT_CHARACTER;
     }
+    // Labels that break their own lines break such text where a reader expects.
+    Torvane::LabelFit::setCharacterLineBreaker(&LineBreaks::wrap);
     if (wanted.copyrightGlyph)
         registerGlyph(kCopyrightGlyph);
     if (wanted.smallGlyphs) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/PictureCheck.h"
+
 #include "Graphics/BitmapFont.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
@@ -52,8 +55,17 @@ inline Box boxOf(Torvane::Widget& widget)
     return Box{widget.mAABB.Min.x, widget.mAABB.Min.y, widget.mAABB.Max.x, widget.mAABB.Max.y};
 }
 
+// Room a text keeps between its ink and its frame, plate or button rim,
+// less what float rounding of the layout takes.
+inline constexpr float kInkMargin = 2.0f - 1e-3f;
+// The smallest a text may show: a capital at least this tall. Below it the
+// letters of the game's faces run together on a phone.
+inline constexpr float kSmallestCapHeight = 7.0f;
+
 // A word drawn on screen: the widget and the place its text takes, measured
-// as the widgets draw it.
+// as the widgets draw it. `ink` is the box of its glyph images in the
+// widget's own upright frame (centred on the widget, turned back by its
+// angle), `frame` that frame's edges.
 struct Words {
     int id = 0;
     std::string text;
@@ -61,7 +73,140 @@ struct Words {
     Box box;
     bool button = false;
     float scale = 0.0f;
+    Box ink;
+    Box frame;
+    float capHeight = 0.0f;
+    // How the batch lays the text out, to measure its ink from elsewhere.
+    const Torvane::BitmapFont* font = nullptr;
+    Vector2 pen;
+    float angle = 0.0f;
+    bool centred = false;
 };
+
+// The height of the font's capital "H" at scale 1; the line height where
+// the font has none.
+inline float capHeightOf(const Torvane::BitmapFont& font)
+{
+    unsigned index = 0;
+    const Torvane::BitmapFont::GlyphInfo* glyph = font.getGlyph(index, "H");
+    return glyph && glyph->code == 'H' ? glyph->size.y : font.getLineHeight();
+}
+
+// Where each line of a text starts from the pen, as the batch justifies it:
+// centred lines each about the pen, other lines at the pen.
+inline std::vector<float> lineStartsOf(const Torvane::BitmapFont& font, const std::string& text, float scale,
+                                       bool centred)
+{
+    std::vector<float> starts;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        starts.push_back(centred ? -0.5f * font.measureString(line, scale).x : 0.0f);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return starts;
+}
+
+// The box of a text's glyph images as the sprite batch places them from
+// `pen`, turned by `angle` about `pivot` back into the upright frame. The
+// batch sets centred lines below one another unturned and turns only the
+// run of each line; other lines step down along the turned text.
+inline Box inkOf(const Torvane::BitmapFont& font, const std::string& text, Vector2 pen, float angle, float scale,
+                 bool centred, Vector2 pivot)
+{
+    const float c = std::cos(angle), s = std::sin(angle);
+    const std::vector<float> starts = lineStartsOf(font, text, scale, centred);
+    Box ink{1e9f, 1e9f, -1e9f, -1e9f};
+    size_t line = 0;
+    Vector2 at = pen + Vector2(starts[0], 0.0f);
+    for (unsigned index = 0;; ++index) {
+        const Torvane::BitmapFont::GlyphInfo* glyph = font.getGlyph(index, text);
+        if (!glyph || glyph->code == 0)
+            break;
+        if (glyph->code == '\n' || glyph->code == '\r' || glyph->code == Torvane::BitmapFont::LINE_SEPARATOR) {
+            ++line;
+            const float down = static_cast<float>(line) * scale * font.getLineHeight();
+            at = centred ? pen + Vector2(line < starts.size() ? starts[line] : 0.0f, down)
+                         : pen + Vector2(-down * s, down * c);
+            continue;
+        }
+        if (glyph->size.x > 0.0f && glyph->size.y > 0.0f) {
+            // A glyph quad is placed unturned and turned about its own centre.
+            const Vector2 size = glyph->size * scale;
+            const Vector2 centre = at + glyph->offset * scale + size * 0.5f;
+            for (const Vector2 corner : {Vector2(-0.5f, -0.5f), Vector2(0.5f, -0.5f), Vector2(-0.5f, 0.5f),
+                                         Vector2(0.5f, 0.5f)}) {
+                const Vector2 d(corner.x * size.x, corner.y * size.y);
+                const Vector2 p = centre + Vector2(d.x * c - d.y * s, d.x * s + d.y * c) - pivot;
+                const Vector2 upright(p.x * c + p.y * s, -p.x * s + p.y * c);
+                ink.left = std::min(ink.left, upright.x);
+                ink.right = std::max(ink.right, upright.x);
+                ink.top = std::min(ink.top, upright.y);
+                ink.bottom = std::max(ink.bottom, upright.y);
+            }
+        }
+        at += Vector2(c, s) * (scale * glyph->advance);
+    }
+    return ink;
+}
+
+// How far a picture's rim reaches in from each edge, as fractions of its
+// size, read along its middle row and column: the run of the outline colour
+// from the first opaque pixel. The frame its words keep clear of. None for a
+// picture that cannot be read or whose outline runs a quarter of the way in.
+struct Rim {
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+};
+
+inline Rim rimOf(const Torvane::Texture* texture)
+{
+    static std::map<std::string, Rim> known;
+    if (!texture)
+        return Rim();
+    const auto found = known.find(texture->getFileName());
+    if (found != known.end())
+        return found->second;
+    Rim rim;
+    TestSupport::Picture picture;
+    std::string name = texture->getFileName();
+    if (!name.empty() && name.front() != '/')
+        name = "/" + name;
+    if (TestSupport::readPicture(std::string(CONTENT_DIR) + name, picture) && picture.width > 2 &&
+        picture.height > 2) {
+        const auto pixel = [&](int x, int y) { return &picture.rgba[(static_cast<size_t>(y) * picture.width + x) * 4]; };
+        const auto inward = [&](int count, auto at) {
+            const int limit = count / 4;
+            int i = 0;
+            while (i < limit && at(i)[3] < 200)
+                ++i;
+            const uint8_t* outline = at(std::min(i, count - 1));
+            const auto same = [&](const uint8_t* p) {
+                return std::abs(p[0] - outline[0]) + std::abs(p[1] - outline[1]) + std::abs(p[2] - outline[2]) < 90;
+            };
+            while (i < limit && same(at(i)))
+                ++i;
+            return i < limit ? static_cast<float>(i) / static_cast<float>(count) : 0.0f;
+        };
+        const int row = picture.height / 2, column = picture.width / 2;
+        rim.left = inward(picture.width, [&](int i) { return pixel(i, row); });
+        rim.right = inward(picture.width, [&](int i) { return pixel(picture.width - 1 - i, row); });
+        rim.top = inward(picture.height, [&](int i) { return pixel(column, i); });
+        rim.bottom = inward(picture.height, [&](int i) { return pixel(column, picture.height - 1 - i); });
+    }
+    known[texture->getFileName()] = rim;
+    return rim;
+}
+
+// A widget's frame in its own upright frame: its box inside the rim of its picture.
+inline Box frameOf(const Vector2& size, const Rim& rim)
+{
+    const Vector2 extent(std::fabs(size.x), std::fabs(size.y));
+    return Box{extent.x * (rim.left - 0.5f), extent.y * (rim.top - 0.5f), extent.x * (0.5f - rim.right),
+               extent.y * (0.5f - rim.bottom)};
+}
 
 inline bool wordsOf(int id, Torvane::Widget& widget, Words& words)
 {
@@ -80,7 +225,23 @@ inline bool wordsOf(int id, Torvane::Widget& widget, Words& words)
             left = at.x;
         else if (label->mHAlign == Torvane::Widget_Label::HA_RIGHT)
             left = at.x - size.x;
-        words = Words{id, label->mText, Box{left, at.y, left + size.x, at.y + size.y}, boxOf(widget), false, s};
+        words = Words();
+        words.id = id;
+        words.text = label->mText;
+        words.drawn = Box{left, at.y, left + size.x, at.y + size.y};
+        words.box = boxOf(widget);
+        words.scale = s;
+        const bool centred = label->mHAlign == Torvane::Widget_Label::HA_CENTER;
+        Vector2 pen = at + label->mDrawOffset;
+        if (label->mHAlign == Torvane::Widget_Label::HA_RIGHT)
+            pen.x -= size.x;
+        words.ink = inkOf(*label->mFont, label->mText, pen, label->_getAngle(), s, centred, centre);
+        words.font = label->mFont;
+        words.pen = pen;
+        words.angle = label->_getAngle();
+        words.centred = centred;
+        words.frame = frameOf(label->getSize(), rimOf(label->mBGTexture.get()));
+        words.capHeight = capHeightOf(*label->mFont) * s;
         return true;
     }
     if (auto* button = dynamic_cast<Torvane::Widget_PushButton*>(&widget)) {
@@ -88,8 +249,20 @@ inline bool wordsOf(int id, Torvane::Widget& widget, Words& words)
             return false;
         const Vector2 size = button->mFont->measureString(button->mText, 1.0f) * button->mTextScale;
         const Vector2 at = centre + button->mTextOffset - size * 0.5f;
-        words = Words{id,   button->mText, Box{at.x, at.y, at.x + size.x, at.y + size.y}, boxOf(widget),
-                      true, button->mTextScale};
+        words = Words();
+        words.id = id;
+        words.text = button->mText;
+        words.drawn = Box{at.x, at.y, at.x + size.x, at.y + size.y};
+        words.box = boxOf(widget);
+        words.button = true;
+        words.scale = button->mTextScale;
+        words.font = button->mFont;
+        words.pen = Vector2(centre.x + button->mTextOffset.x, at.y) + button->mDrawOffset;
+        words.angle = button->_getAngle();
+        words.centred = true;
+        words.ink = inkOf(*button->mFont, button->mText, words.pen, words.angle, button->mTextScale, true, centre);
+        words.frame = frameOf(button->getSize(), rimOf(button->mNormalTexture.get()));
+        words.capHeight = capHeightOf(*button->mFont) * button->mTextScale;
         return true;
     }
     return false;
@@ -228,13 +401,22 @@ inline std::vector<std::pair<int, Torvane::Widget*>> widgetsUpTo(Torvane::Widget
     return found;
 }
 
-// Every word of the widgets stays inside its widget (2 points of filtering
-// aside), clear of every other widget's words and at least 4 points clear of
+// Every word of the widgets keeps its ink 2 points inside its widget, shows
+// at a readable size, stays clear of every other widget's words and at least 4 points clear of
 // every other button: a title that touches the back button reads as its
 // label. Every text's lines read well. Gives back the words found. Widgets
 // may share an id (labels a screen adds in numbers).
+// How closely a page's words are held to their frames. Pages whose layouts
+// have not yet been given the margin and the smallest size are held to the
+// earlier rule: words inside the box, 2 points of filtering aside.
+enum class Frames {
+    INK_MARGIN_AND_READABLE,
+    WORDS_IN_BOX,
+};
+
 inline std::vector<Words> expectWordsFit(const std::vector<std::pair<int, Torvane::Widget*>>& widgets,
-                                         const std::string& where, const std::vector<std::string>& paragraphs = {})
+                                         const std::string& where, const std::vector<std::string>& paragraphs = {},
+                                         Frames frames = Frames::INK_MARGIN_AND_READABLE)
 {
     const std::vector<std::string> kept = Rururuvo::LineBreaks::keptWords();
     std::vector<Words> all;
@@ -257,9 +439,17 @@ inline std::vector<Words> expectWordsFit(const std::vector<std::pair<int, Torvan
     EXPECT_FALSE(all.empty()) << where;
     for (size_t i = 0; i < all.size(); ++i) {
         const Words& words = all[i];
-        EXPECT_TRUE(words.box.grown(2.0f).contains(words.drawn))
-            << where << ": widget " << words.id << " \"" << words.text << "\" draws " << words.drawn
-            << " outside its box " << words.box;
+        if (frames == Frames::INK_MARGIN_AND_READABLE) {
+            EXPECT_TRUE(words.frame.grown(-kInkMargin).contains(words.ink))
+                << where << ": widget " << words.id << " \"" << words.text << "\" inks " << words.ink
+                << " closer than " << kInkMargin << " to its frame " << words.frame;
+            EXPECT_GE(words.capHeight, kSmallestCapHeight - 1e-3f)
+                << where << ": widget " << words.id << " \"" << words.text << "\" is shrunk below a readable size";
+        } else {
+            EXPECT_TRUE(words.box.grown(2.0f).contains(words.drawn))
+                << where << ": widget " << words.id << " \"" << words.text << "\" draws " << words.drawn
+                << " outside its box " << words.box;
+        }
         for (size_t j = i + 1; j < all.size(); ++j) {
             const Words& other = all[j];
             EXPECT_FALSE(words.drawn.grown(-1.0f).overlaps(other.drawn))
@@ -279,9 +469,10 @@ inline std::vector<Words> expectWordsFit(const std::vector<std::pair<int, Torvan
 }
 
 inline std::vector<Words> expectWordsFit(Torvane::WidgetManager& widgets, int lastId, const std::string& where,
-                                         const std::vector<std::string>& paragraphs = {})
+                                         const std::vector<std::string>& paragraphs = {},
+                                         Frames frames = Frames::INK_MARGIN_AND_READABLE)
 {
-    return expectWordsFit(widgetsUpTo(widgets, lastId), where, paragraphs);
+    return expectWordsFit(widgetsUpTo(widgets, lastId), where, paragraphs, frames);
 }
 
 // Captions that stand side by side show at one size.
@@ -298,6 +489,38 @@ inline void expectOneSize(const std::vector<Words>& all, int firstId, int lastId
                 << where << ": \"" << words.text << "\" (widget " << words.id << ") and \"" << first->text
                 << "\" (widget " << first->id << ") show at different sizes";
     }
+}
+
+// The words' ink in the upright frame of another widget turned as far as
+// they are, centred on that widget.
+inline Box inkAround(const Words& words, Torvane::Widget& widget)
+{
+    return inkOf(*words.font, words.text, words.pen, words.angle, words.scale, words.centred,
+                 widget.getWorldPosition());
+}
+
+// Words that sit on a plate keep the margin inside its rim.
+inline void expectOnPlate(const Words& words, Torvane::Widget& plate, const std::string& where)
+{
+    Torvane::Texture* picture = nullptr;
+    if (auto* label = dynamic_cast<Torvane::Widget_Label*>(&plate))
+        picture = label->mBGTexture.get();
+    const Box frame = frameOf(plate.getSize(), rimOf(picture));
+    const Box ink = inkAround(words, plate);
+    EXPECT_TRUE(frame.grown(-kInkMargin).contains(ink))
+        << where << ": \"" << words.text << "\" inks " << ink << " closer than " << kInkMargin
+        << " to the rim of its plate " << frame;
+}
+
+// Words that stand beside a picture keep the margin clear of it.
+inline void expectClearOf(const Words& words, Torvane::Widget& picture, const std::string& where)
+{
+    const Vector2 half = picture.getSize() * 0.5f;
+    const Box box{-std::fabs(half.x), -std::fabs(half.y), std::fabs(half.x), std::fabs(half.y)};
+    const Box ink = inkAround(words, picture);
+    EXPECT_FALSE(box.grown(kInkMargin).overlaps(ink))
+        << where << ": \"" << words.text << "\" inks " << ink << " within " << kInkMargin << " of the picture "
+        << box;
 }
 
 } // namespace WordsOnScreen

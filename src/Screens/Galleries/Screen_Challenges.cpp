@@ -267,7 +267,7 @@ bool Screen_Challenges::_layOutPoster(const PosterTemplates& templates, int post
         const int slot = ROWS_PER_POSTER * poster + r;
         auto* text = copyLabel(templates.texts[r], FIRST_TEXT + slot, offset, "", Widget_Label::HA_LEFT);
         auto* play = copyButton(templates.buttons[r], FIRST_PLAY_BUTTON + slot, offset, GameSettings::levelShorthand(level, false),
-                                Vector2(0.525f, 0.675f));
+                                Vector2(0.4f, 0.45f));
         mWidgetMgr->addWidget(text, 3);
         mWidgetMgr->addWidget(play, 1);
         texts.descriptions.push_back({text, title + "\n" + Torvane::TextManager::getString(desc), boxOf(text)});

@@ -6,6 +6,7 @@
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
+#include "Graphics/GUI/Widget_PushButton.h"
 #include "Graphics/Sprite.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Host/HostMessageIds.h"
@@ -14,6 +15,7 @@
 #include "Screens/Menus/Screen_MainMenuSupport.h"
 #include "Utilities/DateTime.h"
 #include "Utilities/Logger.h"
+#include "Widgets/SiblingButtons.h"
 
 #include <string>
 #include <vector>
@@ -59,6 +61,10 @@ void Screen_MainMenu::_finishedLoadingWidgets(void* result)
 
     _showPerfectPackIcons();
     _showWishLevel();
+    // The developer buttons read as one row.
+    SiblingButtons::shareTextScale({dynamic_cast<Torvane::Widget_PushButton*>(mWidgetMgr->getWidget(5)),
+                                    dynamic_cast<Torvane::Widget_PushButton*>(mWidgetMgr->getWidget(6)),
+                                    dynamic_cast<Torvane::Widget_PushButton*>(mWidgetMgr->getWidget(100))});
 
     if (Torvane::Widget* rewardZone = mWidgetMgr->getWidget(53))
         rewardZone->mVisible = false;

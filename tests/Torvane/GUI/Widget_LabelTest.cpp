@@ -58,10 +58,12 @@ TEST_F(LabelTest, TextShrinksToTheBoxInsideThePaddings)
         float scale;
     };
     const Case cases[] = {
-        {"too wide", {200, 50}, 0.125f, 1.0f, std::string(60, 'a'), 0.5f},
-        {"width rule replaces a smaller base scale", {200, 50}, 0.125f, 0.25f, std::string(60, 'a'), 0.5f},
+        // 300 wide in 150 less a margin of 2 on each side.
+        {"too wide", {200, 50}, 0.125f, 1.0f, std::string(60, 'a'), 146.0f / 300.0f},
+        {"width rule replaces a smaller base scale", {200, 50}, 0.125f, 0.25f, std::string(60, 'a'),
+         146.0f / 300.0f},
         {"fits: base scale kept", {200, 50}, 0.0f, 0.25f, "aaaa", 0.25f},
-        {"too tall", {200, 4}, 0.0f, 1.0f, "aaaa", 0.4f},
+        {"too tall", {200, 9}, 0.0f, 1.0f, "aaaa", 0.5f},
         {"height never raises the scale", {200, 8}, 0.0f, 0.25f, "aaaa", 0.25f},
     };
     for (const Case& c : cases) {
@@ -85,7 +87,8 @@ TEST_F(LabelTest, EmptyTextKeepsTheMeasurementAndDrawsNothing)
 
 TEST_F(LabelTest, AlignmentPlacesTheTextInsideThePaddedBox)
 {
-    // Box x 0..200, y 75..125; paddings left 20, right 10, top 5, bottom 10.
+    // Box x 0..200, y 75..125; paddings left 20, right 10, top 5, bottom 10,
+    // and the fit's margin of 2 inside them.
     struct Case {
         Widget_Label::VAlign v;
         Widget_Label::HAlign h;
@@ -93,9 +96,9 @@ TEST_F(LabelTest, AlignmentPlacesTheTextInsideThePaddedBox)
         float bottom;  // bottom edge of the line
     };
     const Case cases[] = {
-        {Widget_Label::VA_TOP, Widget_Label::HA_LEFT, 20, 90},
+        {Widget_Label::VA_TOP, Widget_Label::HA_LEFT, 22, 92},
         {Widget_Label::VA_CENTER, Widget_Label::HA_CENTER, 95, 105},
-        {Widget_Label::VA_BOTTOM, Widget_Label::HA_RIGHT, 170, 115},
+        {Widget_Label::VA_BOTTOM, Widget_Label::HA_RIGHT, 168, 113},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.v << " " << c.h);

@@ -194,9 +194,9 @@ TEST_F(PushButtonDrawTest, TextShrinksToFitInsideThePaddingsAndNeverGrows)
     };
     const std::string wide(40, 'a');  // 200 x 10
     const Case cases[] = {
-        {{120, 40}, wide + "\na", 0.5f},  // 200 x 20: width limits
+        {{120, 40}, wide + "\na", 0.48f},  // 200 x 20: width limits, (120 - 20 - 2 x 2) / 200
         {{120, 40}, "aaaa", 1.0f},
-        {{300, 12}, "aaaa", 0.7f},        // height limits: (12 - 5) / 10
+        {{300, 12}, "aaaa", 0.3f},          // height limits: (12 - 5 - 2 x 2) / 10
         {{120, 40}, "", 1.0f},
     };
     for (const Case& c : cases) {
@@ -212,7 +212,7 @@ TEST_F(PushButtonDrawTest, TextShrinksToFitInsideThePaddingsAndNeverGrows)
     button.mText = wide;
     button.mFont = &font;
     button.setLocalScale(Vector2(0.5f, 1.0f));
-    EXPECT_FLOAT_EQ(button.mTextScale, 40.0f / 200.0f);
+    EXPECT_FLOAT_EQ(button.mTextScale, 36.0f / 200.0f);
 }
 
 TEST_F(PushButtonDrawTest, QuadMovesByTwiceTheDrawOffsetAndTextByOnce)

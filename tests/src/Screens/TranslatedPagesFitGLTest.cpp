@@ -5,6 +5,7 @@
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
 #include "Graphics/GUI/WidgetManager.h"
+#include "Graphics/GUI/Widget_Label.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Base/ScreenTypes.h"
 #include "Screens/Choosers/Screen_WorldSelect.h"
@@ -14,6 +15,7 @@
 #include "Screens/Menus/Screen_AgeGate.h"
 #include "Screens/Menus/Screen_Settings.h"
 #include "Screens/Notifications/HDAssetsNotification.h"
+#include "Screens/Notifications/Notification.h"
 #include "Screens/Notifications/NotificationPresenter.h"
 #include "Screens/System/Screen_Dialogue.h"
 #include "Text/TextManager.h"
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,6 +41,51 @@ using namespace WordsOnScreen;
 // pack chooser's teaser pages, the food gallery, the settings values and the
 // content notice.
 using TranslatedPagesFitGLTest = TranslatedScreenGLTest;
+
+float luminance(float r, float g, float b)
+{
+    const auto linear = [](float c) {
+        c /= 255.0f;
+        return c <= 0.03928f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * linear(r) + 0.7152f * linear(g) + 0.0722f * linear(b);
+}
+
+// The contrast ratio of a text colour on the mean colour of a picture's
+// opaque pixels; 0 for a picture that cannot be read.
+float contrastOn(std::string picturePath, const Torvane::Color& text)
+{
+    if (!picturePath.empty() && picturePath.front() != '/')
+        picturePath = "/" + picturePath;
+    TestSupport::Picture picture;
+    if (!TestSupport::readPicture(std::string(CONTENT_DIR) + picturePath, picture))
+        return 0.0f;
+    double sum[3] = {0.0, 0.0, 0.0};
+    size_t count = 0;
+    for (size_t i = 0; i + 3 < picture.rgba.size(); i += 4)
+        if (picture.rgba[i + 3] == 255) {
+            for (int c = 0; c < 3; ++c)
+                sum[c] += picture.rgba[i + c];
+            ++count;
+        }
+    if (count == 0)
+        return 0.0f;
+    const float panel = luminance(static_cast<float>(sum[0] / count), static_cast<float>(sum[1] / count),
+                                  static_cast<float>(sum[2] / count));
+    const float letters = luminance(text.r, text.g, text.b);
+    return (std::max(panel, letters) + 0.05f) / (std::min(panel, letters) + 0.05f);
+}
+
+// A dialogue's heading (widget 2) on the band across its panel (widget 1).
+void expectHeadingOnItsBand(Torvane::WidgetManager& dialogue, const std::string& where)
+{
+    Torvane::Widget* heading = dialogue.getWidget(2);
+    Torvane::Widget* band = dialogue.getWidget(1);
+    ASSERT_TRUE(heading && band) << where;
+    Words words;
+    if (wordsOf(2, *heading, words))
+        expectOnPlate(words, *band, where + " heading");
+}
 
 TEST_P(TranslatedPagesFitGLTest, ChallengePostersKeepTheirTextsApartAndOnTheParchment)
 {
@@ -106,10 +154,33 @@ TEST_P(TranslatedPagesFitGLTest, TheCollectiblesWallKeepsItsHeadingsMarksAndName
         auto* dialogue = dynamic_cast<Rururuvo::Screen_Dialogue*>(Torvane::ScreenManager::peekTop());
         ASSERT_NE(dialogue, nullptr) << where("collectibles") << ": item " << item;
         expectWordsFit(*dialogue->mWidgetMgr, 30, where("item dialogue") + " \"" + name + "\"");
+        expectHeadingOnItsBand(*dialogue->mWidgetMgr, where("item dialogue") + " \"" + name + "\"");
         Torvane::ScreenManager::popScreen(false, false);
         Torvane::ScreenManager::commitScreenChanges();
         runFrames(1);
         ASSERT_EQ(Torvane::ScreenManager::peekTop(), wall);
+    }
+}
+
+TEST_P(TranslatedPagesFitGLTest, ChallengeOffersKeepTheirHeadingsOnTheBand)
+{
+    makeScreen<Rururuvo::Screen_Dialogue>(Rururuvo::ST_Dialogue);
+    for (const char* heading : {"MYSTERY_PREVIEW_POPUP_HEADING", "CHALLENGE_AVAILABLE"}) {
+        // As a level offers its challenge, the duck pictures across the panel.
+        Torvane::PropertyList offer;
+        offer.setValueForKey("DialogueType", Torvane::Property(1));
+        offer.setValueForKey("Header", Torvane::Property(Torvane::TextManager::getString(heading)));
+        offer.setValueForKey("Body", Torvane::Property(Torvane::TextManager::getString("MYSTERY_PREVIEW_POPUP_BODY")));
+        offer.setValueForKey("ImageLeft", Torvane::Property("DUCKLING"));
+        offer.setValueForKey("Image", Torvane::Property("MYSTERY"));
+        offer.setValueForKey("ImageRight", Torvane::Property("MEGA"));
+        auto* dialogue = open<Rururuvo::Screen_Dialogue>(Rururuvo::ST_Dialogue, offer);
+        ASSERT_NE(dialogue, nullptr) << heading;
+        Torvane::Widget* shown = dialogue->mWidgetMgr->getWidget(2);
+        ASSERT_NE(shown, nullptr) << where(heading);
+        const std::vector<Words> words = expectWordsFit({{2, shown}}, where(heading));
+        EXPECT_EQ(words.size(), 1u) << where(heading) << ": no heading";
+        expectHeadingOnItsBand(*dialogue->mWidgetMgr, where(heading));
     }
 }
 
@@ -146,10 +217,15 @@ TEST_P(TranslatedPagesFitGLTest, PackTeasersKeepTheirWordsOnThePlate)
     Words w;
     const bool found = wordsOf(chooser->mTolvekTeaserID + 101, *name, w);
     if (found) {
-        EXPECT_TRUE(light.contains(w.drawn))
-            << where("teaser") << ": \"" << w.text << "\" draws " << w.drawn << " off its light plate " << light;
-        EXPECT_TRUE(w.box.grown(2.0f).contains(w.drawn))
-            << where("teaser") << ": \"" << w.text << "\" draws " << w.drawn << " outside its box " << w.box;
+        const Vector2 at = name->getWorldPosition();
+        const Box ink{w.ink.left + at.x, w.ink.top + at.y, w.ink.right + at.x, w.ink.bottom + at.y};
+        EXPECT_TRUE(light.grown(-kInkMargin).contains(ink))
+            << where("teaser") << ": \"" << w.text << "\" inks " << ink << " closer than " << kInkMargin
+            << " to the edge of its light plate " << light;
+        EXPECT_TRUE(w.frame.grown(-kInkMargin).contains(w.ink))
+            << where("teaser") << ": \"" << w.text << "\" inks " << w.ink << " closer than " << kInkMargin
+            << " to its box " << w.frame;
+        EXPECT_GE(w.capHeight, kSmallestCapHeight - 1e-3f) << where("teaser") << ": \"" << w.text << "\" too small";
         expectLinesReadWell(w.text, Rururuvo::LineBreaks::keptWords(), where("teaser"));
     }
     EXPECT_TRUE(found) << where("teaser") << ": no words";
@@ -159,7 +235,8 @@ TEST_P(TranslatedPagesFitGLTest, FoodGroupCaptionsFitAtOneSize)
 {
     auto* food = open<Rururuvo::Screen_FoodPyramid>(Rururuvo::ST_FoodPyramid, Torvane::PropertyList());
     ASSERT_NE(food, nullptr);
-    const std::vector<Words> words = expectWordsFit(*food->mWidgetMgr, 1000, where("food pyramid"));
+    const std::vector<Words> words =
+        expectWordsFit(*food->mWidgetMgr, 1000, where("food pyramid"), {}, Frames::WORDS_IN_BOX);
     using F = Rururuvo::Screen_FoodPyramid;
     expectOneSize(words, F::FIRST_CAPTION, F::FIRST_FOOD - 1, where("food group captions"));
 }
@@ -209,7 +286,20 @@ TEST_P(TranslatedPagesFitGLTest, TheContentNoticeShowsItsMessageWhole)
     notice->goNotify(Torvane::TextManager::getString("HD_ASSETS"), -1.0f);
     for (int i = 0; i < 90; ++i)
         notice->update(1.0f / 60.0f);
-    expectWordsFit(notice->mWidgetMgr, 5, where("content notice"));
+    expectWordsFit(notice->mWidgetMgr, 5, where("content notice"), {}, Frames::WORDS_IN_BOX);
+
+    // Its message reads as clearly on its panel as the plain notice's does.
+    std::unique_ptr<Rururuvo::Notification> plain(
+        Rururuvo::NotificationPresenter::create(Rururuvo::NotificationPresenter::STANDARD));
+    ASSERT_NE(plain, nullptr);
+    auto* plainLabel = dynamic_cast<Torvane::Widget_Label*>(plain->mWidgetMgr.getWidget(1));
+    auto* panel = dynamic_cast<Torvane::Widget_Label*>(notice->mWidgetMgr.getWidget(0));
+    auto* message = dynamic_cast<Torvane::Widget_Label*>(notice->mWidgetMgr.getWidget(1));
+    ASSERT_TRUE(plainLabel && panel && message);
+    ASSERT_TRUE(plainLabel->mBGTexture && panel->mBGTexture);
+    const float wanted = contrastOn(plainLabel->mBGTexture->getFileName(), plainLabel->mTextColor);
+    EXPECT_GE(contrastOn(panel->mBGTexture->getFileName(), message->mTextColor), wanted - 0.05f)
+        << where("content notice") << ": its message on " << panel->mBGTexture->getFileName();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLanguage, TranslatedPagesFitGLTest, everyLanguage(), languageName);

@@ -2,6 +2,7 @@
 #include "support/WordsOnScreen.h"
 
 #include "Game/GameSettings.h"
+#include "Game/TextFormatter.h"
 #include "Graphics/BitmapFont.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
@@ -14,6 +15,7 @@
 #include "Screens/Galleries/Screen_Achievements.h"
 #include "Screens/Menus/Screen_AgeGate.h"
 #include "Screens/Menus/Screen_Languages.h"
+#include "Screens/Menus/Screen_MainMenu.h"
 #include "Screens/Menus/Screen_Settings.h"
 #include "Screens/Menus/Screen_SettingsProfile.h"
 #include "Screens/Menus/Screen_SettingsReset.h"
@@ -46,6 +48,10 @@ TEST_P(TranslatedTextFitGLTest, TheResultsPopupShowsEveryMessageInsideItsPanel)
     keys.setValueForKey("ParTime", Torvane::Property(30.0f));
     keys.setValueForKey("Drops", Torvane::Property(12));
     keys.setValueForKey("IsHiScore", Torvane::Property(1));
+    // A keepsake found: its picture shows between the message and the buttons.
+    keys.setValueForKey("CollectibleID", Torvane::Property(6));
+    keys.setValueForKey("IsNewCollectible", Torvane::Property(1));
+    keys.setValueForKey("CollectibleName", Torvane::Property("ITEM_NAME_6"));
     Torvane::ScreenManager::pushScreen(levelStandIn);
     Torvane::ScreenManager::pushScreen(Rururuvo::ST_Popup, keys);
     Torvane::ScreenManager::commitScreenChanges();
@@ -54,14 +60,36 @@ TEST_P(TranslatedTextFitGLTest, TheResultsPopupShowsEveryMessageInsideItsPanel)
         dynamic_cast<Rururuvo::Screen_Popup*>(Torvane::ScreenManager::getScreenWithName(Rururuvo::ST_Popup));
     ASSERT_NE(popup, nullptr);
     expectWordsFit(*popup->mWidgetMgr, 600, where("results"));
+    Torvane::WidgetManager& widgets = *popup->mWidgetMgr;
+    Torvane::Widget* panel = widgets.getWidget(24);
+    Torvane::Widget* keepsake = widgets.getWidget(27);
+    ASSERT_TRUE(panel && keepsake);
+    EXPECT_TRUE(keepsake->mVisible) << where("results") << ": no keepsake";
+    for (int id : {0, 1}) {
+        Torvane::Widget* button = widgets.getWidget(id);
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_FALSE(boxOf(*keepsake).overlaps(boxOf(*button)))
+            << where("results") << ": the keepsake " << boxOf(*keepsake) << " lies over button " << id << " "
+            << boxOf(*button);
+    }
 
-    // The message line in turn shows each message the pop-up can give.
-    auto* message = dynamic_cast<Torvane::Widget_Label*>(popup->mWidgetMgr->getWidget(26));
+    // The message line in turn shows each message the pop-up can give, on the panel.
+    auto* message = dynamic_cast<Torvane::Widget_Label*>(widgets.getWidget(26));
     ASSERT_NE(message, nullptr);
     message->mTextColor = Torvane::Color::White;
-    for (const char* key : {"UNLOCKED", "HI_SCORE", "BONUS_TIME"}) {
-        message->setText(Torvane::TextManager::getString(key));
-        expectWordsFit(*popup->mWidgetMgr, 600, where("results") + " " + key);
+    const std::string found =
+        Rururuvo::TextFormatter::format(Torvane::TextManager::getString("FOUND"),
+                                        {Torvane::TextManager::getString("ITEM_NAME_6")});
+    for (const std::string& text : {Torvane::TextManager::getString("UNLOCKED"),
+                                    Torvane::TextManager::getString("HI_SCORE"),
+                                    Torvane::TextManager::getString("BONUS_TIME"), found}) {
+        message->setText(text);
+        const std::string at = where("results") + " \"" + text + "\"";
+        expectWordsFit(widgets, 600, at);
+        Words words;
+        ASSERT_TRUE(wordsOf(26, *message, words)) << at;
+        expectOnPlate(words, *panel, at);
+        expectClearOf(words, *keepsake, at);
     }
 }
 
@@ -69,22 +97,26 @@ TEST_P(TranslatedTextFitGLTest, TheHubPanelsKeepTheirLinesApart)
 {
     auto* hub = open<Rururuvo::Screen_Hub>(Rururuvo::ST_Hub, Torvane::PropertyList(), 30);
     ASSERT_NE(hub, nullptr);
-    expectWordsFit(*hub->mWidgetMgr, 3500, where("hub"));
+    expectWordsFit(*hub->mWidgetMgr, 3500, where("hub"), {}, Frames::WORDS_IN_BOX);
 }
 
 TEST_P(TranslatedTextFitGLTest, SettingsTitlesKeepClearOfTheBackButton)
 {
     Rururuvo::Screen_AgeGate::storeAge(12);
     // Each page is pushed over the one before; only the top one is looked at.
-    const auto check = [this](Rururuvo::VLScreen* page, const char* name) {
+    const auto check = [this](Rururuvo::VLScreen* page, const char* name, Frames frames) {
         ASSERT_NE(page, nullptr) << name;
-        expectWordsFit(*page->mWidgetMgr, 40, where(name));
+        expectWordsFit(*page->mWidgetMgr, 40, where(name), {}, frames);
     };
-    check(open<Rururuvo::Screen_Settings>(Rururuvo::ST_Settings, Torvane::PropertyList()), "settings");
-    check(open<Rururuvo::Screen_SettingsProfile>(Rururuvo::ST_SettingsProfile, Torvane::PropertyList()), "profile");
-    check(open<Rururuvo::Screen_SettingsReset>(Rururuvo::ST_SettingsReset, Torvane::PropertyList()), "reset");
-    check(open<Rururuvo::Screen_Credits>(Rururuvo::ST_Credits, Torvane::PropertyList()), "credits");
-    check(open<Rururuvo::Screen_AgeGate>(Rururuvo::ST_AgeGate, Torvane::PropertyList()), "age gate");
+    const Frames strict = Frames::INK_MARGIN_AND_READABLE;
+    check(open<Rururuvo::Screen_Settings>(Rururuvo::ST_Settings, Torvane::PropertyList()), "settings", strict);
+    check(open<Rururuvo::Screen_SettingsProfile>(Rururuvo::ST_SettingsProfile, Torvane::PropertyList()), "profile",
+          strict);
+    check(open<Rururuvo::Screen_SettingsReset>(Rururuvo::ST_SettingsReset, Torvane::PropertyList()), "reset",
+          Frames::WORDS_IN_BOX);
+    check(open<Rururuvo::Screen_Credits>(Rururuvo::ST_Credits, Torvane::PropertyList()), "credits",
+          Frames::WORDS_IN_BOX);
+    check(open<Rururuvo::Screen_AgeGate>(Rururuvo::ST_AgeGate, Torvane::PropertyList()), "age gate", strict);
 }
 
 TEST_P(TranslatedTextFitGLTest, AchievementCaptionsStayAboveTheNextRow)
@@ -96,9 +128,29 @@ TEST_P(TranslatedTextFitGLTest, AchievementCaptionsStayAboveTheNextRow)
     ASSERT_GT(achievements->mAchievements.size(), 6u);
     auto* wall = open<Rururuvo::Screen_Achievements>(Rururuvo::ST_Achievements, Torvane::PropertyList());
     ASSERT_NE(wall, nullptr);
-    const std::vector<Words> words = expectWordsFit(*wall->mWidgetMgr, 1100, where("achievements"));
+    const std::vector<Words> words =
+        expectWordsFit(*wall->mWidgetMgr, 1100, where("achievements"), {}, Frames::WORDS_IN_BOX);
     using A = Rururuvo::Screen_Achievements;
     expectOneSize(words, A::FIRST_TITLE, A::FIRST_TITLE + A::MAX_ACHIEVEMENTS - 1, where("achievement captions"));
+}
+
+TEST_P(TranslatedTextFitGLTest, TheDeveloperButtonsShowAtOneReadableSize)
+{
+    Rururuvo::Screen_MainMenu::resetStatics();
+    auto* menu = open<Rururuvo::Screen_MainMenu>(Rururuvo::ST_MainMenu, Torvane::PropertyList());
+    ASSERT_NE(menu, nullptr);
+    // Hidden until a developer asks for them.
+    std::vector<std::pair<int, Torvane::Widget*>> shown;
+    for (int id : {5, 6, 100}) {
+        Torvane::Widget* button = menu->mWidgetMgr->getWidget(id);
+        ASSERT_NE(button, nullptr) << id;
+        button->mVisible = true;
+        shown.emplace_back(id, button);
+    }
+    const std::vector<Words> words = expectWordsFit(shown, where("developer buttons"));
+    EXPECT_EQ(words.size(), 3u) << where("developer buttons");
+    expectOneSize(words, 5, 100, where("developer buttons"));
+    Rururuvo::Screen_MainMenu::resetStatics();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLanguage, TranslatedTextFitGLTest, everyLanguage(), languageName);

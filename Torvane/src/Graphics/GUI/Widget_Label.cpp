@@ -1,6 +1,7 @@
 #include "Graphics/GUI/Widget_Label.h"
 
 #include "Graphics/BitmapFont.h"
+#include "Graphics/GUI/LabelFit.h"
 #include "Graphics/SpriteBatch.h"
 
 #include <algorithm>
@@ -170,38 +171,49 @@ void Widget_Label::_measureText()
 
 void Widget_Label::_setTextScale()
 {
+    // An empty text has nothing to fit; lines an earlier fit broke stay broken.
+    if (!mFont || mText.empty())
+        return;
     const Vector2 size = getSize();
-    // Only ever shrinks; an empty measurement has nothing to fit.
-    const float width = size.x - mPaddingLeft - mPaddingRight;
-    if (mTextSize.x > 0.0f && mTextSize.x > width)
-        mTextScale = width / mTextSize.x;
-    const float height = size.y - mPaddingTop - mPaddingBottom;
-    if (mTextSize.y > 0.0f && mTextSize.y > height && height / mTextSize.y < mTextScale)
-        mTextScale = height / mTextSize.y;
+    const Vector2 box(size.x - mPaddingLeft - mPaddingRight, size.y - mPaddingTop - mPaddingBottom);
+    if (box.x <= 0.0f || box.y <= 0.0f)
+        return;
+    // Too wide a text takes the width's scale outright, whatever the scale
+    // was; unless that is too small to read, and breaking its lines can
+    // keep it larger.
+    const float room = LabelFit::inner(box).x;
+    const float width = LabelFit::measure(*mFont, mText).x;
+    const float widthScale = width > room && width > 0.0f ? room / width : mTextScale;
+    const float start =
+        widthScale >= LabelFit::smallestScale(*mFont) ? widthScale : std::max(mTextScale, widthScale);
+    mText = LabelFit::fit(*mFont, mTextScale, mText, start, box);
+    _measureText();
 }
 
 void Widget_Label::_setTextTopLeft()
 {
+    // Text set against an edge keeps the fit's margin from it.
+    const float margin = LabelFit::margin();
     const Vector2 size = getSize();
     const float textHeight = mTextSize.y * mTextScale;
     switch (mVAlign) {
     case VA_TOP:
-        mTextTopLeft = Vector2(0.0f, size.y * 0.5f - mPaddingTop);
+        mTextTopLeft = Vector2(0.0f, size.y * 0.5f - mPaddingTop - margin);
         break;
     case VA_CENTER:
         mTextTopLeft = Vector2(0.0f, textHeight * 0.5f);
         break;
     case VA_BOTTOM:
         // The text's bottom edge sits the bottom padding above the label's bottom edge.
-        mTextTopLeft = Vector2(0.0f, textHeight + mPaddingBottom - size.y * 0.5f);
+        mTextTopLeft = Vector2(0.0f, textHeight + mPaddingBottom + margin - size.y * 0.5f);
         break;
     default:
         break;
     }
     if (mHAlign == HA_LEFT)
-        mTextTopLeft.x += size.x * 0.5f - mPaddingLeft;
+        mTextTopLeft.x += size.x * 0.5f - mPaddingLeft - margin;
     else if (mHAlign == HA_RIGHT)
-        mTextTopLeft.x -= size.x * 0.5f - mPaddingRight;
+        mTextTopLeft.x -= size.x * 0.5f - mPaddingRight - margin;
     else
         mTextTopLeft.x -= (mPaddingLeft - mPaddingRight) * 0.5f;
 }

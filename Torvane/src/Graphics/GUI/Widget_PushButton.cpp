@@ -1,6 +1,7 @@
 #include "Graphics/GUI/Widget_PushButton.h"
 
 #include "Graphics/BitmapFont.h"
+#include "Graphics/GUI/LabelFit.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/SpriteBatch.h"
 
@@ -108,16 +109,11 @@ void Widget_PushButton::_resizeFont()
     if (!mFont)
         return;
     mTextScale = 1.0f;
-    const Vector2 text = mFont->measureString(mText, 1.0f);
-    if (text.x <= 0.0f || text.y <= 0.0f)
-        return;
     const Vector2 size = getSize();
-    const float scaleX = (size.x - mEdgePaddingH) / text.x;
-    const float scaleY = (size.y - mEdgePaddingV) / text.y;
-    if (scaleX < scaleY && text.x > size.x - mEdgePaddingH)
-        mTextScale = scaleX;
-    else if (scaleX >= scaleY && text.y > size.y - mEdgePaddingV)
-        mTextScale = scaleY;
+    const Vector2 box(size.x - mEdgePaddingH, size.y - mEdgePaddingV);
+    if (box.x <= 0.0f || box.y <= 0.0f)
+        return;
+    mText = LabelFit::fit(*mFont, mTextScale, mText, 1.0f, box);
 }
 
 bool Widget_PushButton::update(float elapsed, WidgetActionRet& ret)
@@ -161,9 +157,10 @@ void Widget_PushButton::draw(SpriteBatch* batch)
 
     const Vector2 offset = mHighlighted ? mTextHighlightOffset : mTextOffset;
     if (mFont && !mText.empty()) {
-        const Vector2 textSize = mFont->measureString(mText, 1.0f);
-        batch->drawString(mLayer + 1, mFont, mText, centre + mDrawOffset + offset - textSize * mTextScale * 0.5f,
-                          angle, mTextScale, _textColor(), SpriteBatch::JUSTIFY_LEFT);
+        // Each line centred, so that a text its fit broke stays balanced.
+        const float textHeight = mFont->measureString(mText, mTextScale).y;
+        batch->drawString(mLayer + 1, mFont, mText, centre + mDrawOffset + offset - Vector2(0.0f, textHeight * 0.5f),
+                          angle, mTextScale, _textColor(), SpriteBatch::JUSTIFY_CENTER);
     }
     for (Widget_Label* label : mLabels) {
         label->mDrawOffset = offset;

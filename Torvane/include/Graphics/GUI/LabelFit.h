@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Math/Vector2.h"
+
+#include <string>
+
+namespace Torvane {
+
+class BitmapFont;
+
+// The one rule by which widgets fit their words to a box. The words keep
+// INK_MARGIN design points clear of the box on every side and only ever
+// shrink; before they would shrink below the font's smallest readable size,
+// their lines are broken where the font breaks lines, so that they can stay
+// larger. A text that cannot be kept readable that way shrinks further
+// rather than leave its box.
+class LabelFit {
+public:
+    LabelFit() = delete;
+
+    // Room between a text's ink and its frame, in design points.
+    static constexpr float INK_MARGIN = 2.0f;
+    // How tall a capital stands at the smallest size text shows at, in
+    // design points: below it the letters of a face run together.
+    static constexpr float SMALLEST_CAP_HEIGHT = 7.0f;
+
+    // The scale at which the font's capital "H" (its line height where it
+    // has none) stands SMALLEST_CAP_HEIGHT design points tall on this screen.
+    static float smallestScale(const BitmapFont& font);
+
+    // The text's size at scale 1 with room for its ink wherever a glyph
+    // reaches past its advance or its line.
+    static Vector2 measure(const BitmapFont& font, const std::string& text);
+
+    // INK_MARGIN in points of this screen.
+    static float margin();
+
+    // The box less the margin on every side, never below nothing.
+    static Vector2 inner(const Vector2& box);
+
+    // Breaks a text's lines to a width for the fonts that wrap at
+    // characters, in place of breaking between any two: a writing system's
+    // own rules of where a line may end. Adds one to lines for every line
+    // break in the result.
+    using LineBreaker = std::string (*)(const BitmapFont& font, int& lines, const std::string& text, float scale,
+                                        float width);
+    // Null goes back to the font's own wrapping.
+    static void setCharacterLineBreaker(LineBreaker breaker);
+
+    // The text as it is to be drawn (with the line breaks it needed) at the
+    // largest scale up to `scale` at which it fits inside `box` less the
+    // margin; the scale comes back in outScale.
+    static std::string fit(const BitmapFont& font, float& outScale, const std::string& text, float scale,
+                           const Vector2& box);
+};
+
+} // namespace Torvane
