@@ -3,9 +3,17 @@
 // cells and its frame effects running, drawn at memory class 1024 into a
 // 640 x 960 offscreen target: the fluids' offscreen passes, World::draw with
 // every part (31) and glFinish. Prints mean, p50, p95 and max milliseconds
-// over the timed frames. With --png FILE the last frame is saved.
+// over the timed frames. With --png FILE the last frame is saved. --pan moves
+// the camera every frame (up and down by a tenth of a cell a frame over a
+// fifth of the view), as a player's drag or a camera glide does; without it
+// the camera rests. --direct draws the terrain's triangles every frame
+// instead of copying them from the terrain layer. Goal: panning, the layered
+// frame costs at most what the direct one does; compare their instruction
+// counts (deterministic, unlike the clock):
+// LP_NUM_THREADS=0 valgrind --tool=callgrind --collect-atstart=no
+// --toggle-collect='*drawOneFrame*' world_draw_bench --pan [--direct] --frames 20
 //
-// Usage: world_draw_bench [--level /Levels/name.png] [--png FILE] [--frames N]
+// Usage: world_draw_bench [--level /Levels/name.png] [--png FILE] [--frames N] [--pan] [--direct]
 
 #include "Game/GameSettings.h"
 #include "Graphics/GLHeaders.h"
@@ -109,13 +117,21 @@ int main(int argc, char** argv)
     std::string level = "/Levels/downhill.png";
     std::string png;
     int timedFrames = kTimedFrames;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--level") == 0)
-            level = argv[i + 1];
+    bool pan = false;
+    bool direct = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--pan") == 0)
+            pan = true;
+        else if (std::strcmp(argv[i], "--direct") == 0)
+            direct = true;
+        else if (i + 1 >= argc)
+            break;
+        else if (std::strcmp(argv[i], "--level") == 0)
+            level = argv[++i];
         else if (std::strcmp(argv[i], "--png") == 0)
-            png = argv[i + 1];
+            png = argv[++i];
         else if (std::strcmp(argv[i], "--frames") == 0)
-            timedFrames = std::max(1, std::atoi(argv[i + 1]));
+            timedFrames = std::max(1, std::atoi(argv[++i]));
     }
 
     Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
@@ -152,12 +168,15 @@ int main(int argc, char** argv)
     world->mBackgroundTexture = texture("/Textures/bg_tile.jpg");
     world->mWaterBackgroundTexture = texture("/Textures/bg_tile_bright.jpg");
     world->rebuildPolygonsForGrid();
+    world->mTerrainLayerOn = !direct;
     seedParticles(*world);
 
     const Torvane::AABB& bounds = world->mWorldBounds;
     const float width = bounds.Max.x - bounds.Min.x;
     Vector2 cameraSize(width, width * kHeight / kWidth);
-    Vector2 cameraPosition((bounds.Min.x + bounds.Max.x) / 2.0f, bounds.Max.y - cameraSize.y / 2.0f);
+    const Vector2 restingPosition((bounds.Min.x + bounds.Max.x) / 2.0f, bounds.Max.y - cameraSize.y / 2.0f);
+    const float panStep = 0.1f * world->mGrid->absCellSize.y;
+    const int panFrames = std::max(1, static_cast<int>(0.2f * cameraSize.y / panStep));
 
     Torvane::SpriteBatch batch;
     std::vector<double> times;
@@ -165,6 +184,12 @@ int main(int argc, char** argv)
         world->mFluids->updatePerFrame();
         world->_updateFrameEffects(kFrame);
         world->mLevelTime += kFrame;
+        Vector2 cameraPosition = restingPosition;
+        if (pan) {
+            // Down and back up again, never resting.
+            const int leg = frame % (2 * panFrames);
+            cameraPosition.y -= panStep * static_cast<float>(leg < panFrames ? leg : 2 * panFrames - leg);
+        }
 
         const auto start = std::chrono::steady_clock::now();
         drawOneFrame(*world, batch, gl, cameraPosition, cameraSize);
@@ -176,8 +201,9 @@ int main(int argc, char** argv)
     double sum = 0.0;
     for (double t : times)
         sum += t;
-    std::printf("world_draw_bench %s: %d x %d, memory class 1024, %d particles, %d frames\n", level.c_str(), kWidth,
-                kHeight, NUM_PARTICLES * NUM_FLUID_TYPES, timedFrames);
+    std::printf("world_draw_bench %s: %d x %d, memory class 1024, %d particles, %d frames, camera %s, terrain %s\n",
+                level.c_str(), kWidth, kHeight, NUM_PARTICLES * NUM_FLUID_TYPES, timedFrames,
+                pan ? "panning" : "resting", direct ? "direct" : "layered");
     std::printf("ms per frame: mean %.3f  p50 %.3f  p95 %.3f  max %.3f\n", sum / static_cast<double>(times.size()),
                 percentile(times, 0.5), percentile(times, 0.95), *std::max_element(times.begin(), times.end()));
     if (!png.empty() && !gl.savePNG(png)) {

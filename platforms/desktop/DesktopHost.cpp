@@ -111,9 +111,8 @@ bool DesktopHost::_start()
         std::fprintf(stderr, "rururuvo: %s\n", error.c_str());
         return false;
     }
-    int width = 0, height = 0;
-    mWindow.windowSize(width, height);
-    mInput.setWindowSize(width, height);
+    mInput.setWindowSizeSource([this](int& width, int& height) { mWindow.windowSize(width, height); });
+    mInput.syncWindowSize();
     mWindow.setFramebuffer();
 
     GameInitialiser::Setup setup;
@@ -318,7 +317,10 @@ InputRouter::WindowActions DesktopHost::_windowActions()
 {
     InputRouter::WindowActions actions;
     actions.quit = [this] { mQuit = true; };
-    actions.toggleFullscreen = [this] { mWindow.toggleFullscreen(); };
+    actions.toggleFullscreen = [this] {
+        mWindow.toggleFullscreen();
+        mInput.syncWindowSize();
+    };
     actions.focusLost = [this] { mLifecycle.resignActive(); };
     actions.focusGained = [this] { mLifecycle.becomeActive(); };
     actions.minimised = [this] { mLifecycle.enterBackground(); };

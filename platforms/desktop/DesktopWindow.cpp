@@ -4,7 +4,9 @@
 #include "Graphics/GLHeaders.h"
 #include "Graphics/GraphicsGL.h"
 
+#include <EGL/egl.h>
 #include <SDL.h>
+#include <cmath>
 #include <cstdlib>
 
 namespace Rururuvo::Desktop {
@@ -166,18 +168,53 @@ bool DesktopWindow::presentFramebuffer()
     return true;
 }
 
+bool DesktopWindow::_surfaceSize(int& width, int& height) const
+{
+    // SDL draws through EGL for an OpenGL ES 1.x context; elsewhere its
+    // context is not EGL's and SDL's own figures have to do.
+    if (!mContext || eglGetCurrentContext() != static_cast<EGLContext>(mContext))
+        return false;
+    const EGLDisplay display = eglGetCurrentDisplay();
+    const EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+    EGLint w = 0, h = 0;
+    if (surface == EGL_NO_SURFACE || !eglQuerySurface(display, surface, EGL_WIDTH, &w) ||
+        !eglQuerySurface(display, surface, EGL_HEIGHT, &h) || w <= 0 || h <= 0)
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
+
 void DesktopWindow::drawableSize(int& width, int& height) const
 {
     width = height = 0;
-    if (mWindow)
+    if (!mWindow)
+        return;
+    // SDL answers with the size it last asked for: after a fullscreen toggle
+    // the window system did not grant (no window manager, the offscreen
+    // driver) that is the display's while the window kept its own. The
+    // surface GL draws into always has the real one.
+    if (!_surfaceSize(width, height))
         SDL_GL_GetDrawableSize(mWindow, &width, &height);
 }
 
 void DesktopWindow::windowSize(int& width, int& height) const
 {
     width = height = 0;
-    if (mWindow)
-        SDL_GetWindowSize(mWindow, &width, &height);
+    if (!mWindow)
+        return;
+    int sdlWidth = 0, sdlHeight = 0, sdlPixelsWide = 0, sdlPixelsHigh = 0;
+    SDL_GetWindowSize(mWindow, &sdlWidth, &sdlHeight);
+    SDL_GL_GetDrawableSize(mWindow, &sdlPixelsWide, &sdlPixelsHigh);
+    int pixelsWide = 0, pixelsHigh = 0;
+    if (!_surfaceSize(pixelsWide, pixelsHigh) || sdlPixelsWide <= 0 || sdlPixelsHigh <= 0) {
+        width = sdlWidth;
+        height = sdlHeight;
+        return;
+    }
+    // SDL's figures may be wrong, their ratio of window units to pixels is not.
+    width = static_cast<int>(std::lround(static_cast<double>(pixelsWide) * sdlWidth / sdlPixelsWide));
+    height = static_cast<int>(std::lround(static_cast<double>(pixelsHigh) * sdlHeight / sdlPixelsHigh));
 }
 
 Viewport DesktopWindow::designViewportPixels() const

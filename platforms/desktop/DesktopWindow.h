@@ -47,7 +47,9 @@ public:
     void setBeforePresent(std::function<void()> beforePresent) { mBeforePresent = std::move(beforePresent); }
 
     // Drawable size in pixels and window size in window units (they differ
-    // on scaled displays).
+    // on scaled displays), as the window really has them: after a toggle or
+    // a resize the window system did not grant, SDL's figures are those it
+    // asked for.
     void drawableSize(int& width, int& height) const;
     void windowSize(int& width, int& height) const;
 
@@ -62,6 +64,9 @@ private:
     // No display: frames are drawn but never shown.
     bool mOffscreen = false;
     std::function<void()> mBeforePresent;
+
+    // The size of the surface the context draws into, when SDL draws through EGL.
+    bool _surfaceSize(int& width, int& height) const;
 };
 
 } // namespace Rururuvo::Desktop

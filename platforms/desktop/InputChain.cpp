@@ -24,7 +24,33 @@ void InputChain::setModal(HostAlertView* modal)
     mRouter.setModal(modal);
 }
 
+void InputChain::syncWindowSize()
+{
+    int width = 0, height = 0;
+    if (mWindowSize)
+        mWindowSize(width, height);
+    if (width > 0 && height > 0)
+        setWindowSize(width, height);
+}
+
 void InputChain::handle(const SDL_Event& event)
+{
+    const bool resized = event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                                           event.window.event == SDL_WINDOWEVENT_RESIZED);
+    int width = 0, height = 0;
+    if (resized && mWindowSize)
+        mWindowSize(width, height);
+    if (width > 0 && height > 0) {
+        SDL_Event real = event;
+        real.window.data1 = width;
+        real.window.data2 = height;
+        _dispatch(real);
+        return;
+    }
+    _dispatch(event);
+}
+
+void InputChain::_dispatch(const SDL_Event& event)
 {
     const bool covered = mModal && mModal->isAlertShowing();
     // The ads still learn the window's size under the modal.
@@ -36,6 +62,9 @@ void InputChain::handle(const SDL_Event& event)
 
 void InputChain::pump()
 {
+    // A window can change its size without SDL noticing (it may already
+    // believe the new size after a toggle that was not granted).
+    syncWindowSize();
     SDL_Event event;
     while (SDL_PollEvent(&event))
         handle(event);

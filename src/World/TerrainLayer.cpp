@@ -151,16 +151,23 @@ bool TerrainLayer::draw(const Vector2& cameraPosition, const Vector2& cameraSize
     glGetIntegerv(GL_VIEWPORT, view);
     if (view[2] <= 0 || view[3] <= 0)
         return false;
+    if (!(cameraPosition.x == mCameraPosition.x && cameraPosition.y == mCameraPosition.y &&
+          cameraSize.x == mCameraSize.x && cameraSize.y == mCameraSize.y)) {
+        // A layer drawn for a view on the move would be copied once and
+        // thrown away: drawing into it and copying it costs more than the
+        // terrain drawn straight. It is drawn again once the view rests.
+        mCameraPosition = cameraPosition;
+        mCameraSize = cameraSize;
+        mAllStale = true;
+        mStale = Torvane::AABB();
+        return false;
+    }
     if (!mTarget || view[2] != mWidth || view[3] != mHeight) {
         _release();
         if (!_make(view[2], view[3]))
             return false;
     }
-    if (!(cameraPosition.x == mCameraPosition.x && cameraPosition.y == mCameraPosition.y &&
-          cameraSize.x == mCameraSize.x && cameraSize.y == mCameraSize.y) ||
-        textures != mTextures) {
-        mCameraPosition = cameraPosition;
-        mCameraSize = cameraSize;
+    if (textures != mTextures) {
         mTextures = textures;
         mAllStale = true;
     }

@@ -16,10 +16,10 @@ namespace Rururuvo {
 
 // The terrain of one view kept in a texture of the viewport's size, so that a
 // frame copies it in one quad instead of texturing every terrain triangle
-// again. Only what went stale is drawn into it again: all of it when the view,
-// the viewport or the ground textures change, the box of the blocks rebuilt
-// otherwise. The copy is exact: texels map one to one onto pixels, and pixels
-// the terrain leaves open are discarded, so that they keep their depth as well.
+// again. A view that moved since the last frame is drawn straight; at rest only
+// what went stale is drawn into it again: all of it after a move or a change of
+// viewport or ground textures, else the box of the blocks rebuilt. The copy is
+// exact: texels map one to one onto pixels; open ones are discarded, depth and all.
 class TerrainLayer {
 public:
     TerrainLayer();
@@ -38,7 +38,7 @@ public:
     // `terrainBox` (world units; invalid: nowhere). `drawTerrain(false)` draws the
     // terrain as it is to look; `drawTerrain(true)` draws the same geometry
     // untextured in the current colour, to mark which pixels it covers. False
-    // (nothing drawn) when no layer can be made: the caller draws the terrain itself.
+    // (nothing drawn) when no layer can be made or the view moved: the caller draws.
     bool draw(const Torvane::Vector2& cameraPosition, const Torvane::Vector2& cameraSize,
               const Torvane::AABB& terrainBox, const std::vector<uint32_t>& textures, const std::function<void(bool coverage)>& drawTerrain);
 
