@@ -280,7 +280,7 @@ TEST_F(SpriteBatchGLTest, ADrawThatWouldPassTheBoundIsRefusedWholeAndToldOnce)
         EXPECT_EQ(batch.getVertexCount(), 600u);
         // Quads fill the batch up to the bound exactly, and not one vertex further.
         for (uint32_t quad = 0; quad < (SpriteBatch::MAX_VERTICES - 600u) / 6u + 10u; ++quad)
-            batch.drawQuad(0, texture, Vector2(-100, -100), 0.0f, Vector2(1, 1), Color::White);
+            batch.drawQuad(0, texture, Vector2(-100, -100), 0.0f, Vector2(1, 1), Color::White, Torvane::VCBM_MODULATE);
         const uint32_t full = SpriteBatch::MAX_VERTICES - (SpriteBatch::MAX_VERTICES - 600u) % 6u;
         EXPECT_EQ(batch.getVertexCount(), full);
         size_t stored = 0;
