@@ -1,13 +1,17 @@
 // Loads arbitrary bytes as a bitmap font description through the font
-// manager, then lays text out with it: every metric, page and kerning pair a
-// font file sets reaches measuring and wrapping. Page images resolve in the
+// manager, then lays text out and draws it as the game does, after adding an
+// icon glyph: every metric, page and kerning pair a font file sets reaches
+// measuring, wrapping and the sprite batch. Page images resolve in the
 // content tree (a missing one falls back to /Fonts/NO_TEX.png) and are
 // uploaded; without a current GL context those calls do nothing.
 #include "Graphics/BitmapFont.h"
 #include "Graphics/FontManager.h"
+#include "Graphics/SpriteBatch.h"
+#include "Graphics/Textures/Texture.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
+#include "Math/Rect.h"
 #include "Math/Vector2.h"
 #include "Utilities/Logger.h"
 #include "support/MemoryFiles.h"
@@ -33,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Torvane::FontManager* fonts = Torvane::FontManager::getInstancePtr();
     fonts->addFont("fuzz", "/Fonts/fuzz.fnt");
-    if (const Torvane::BitmapFont* font = fonts->getFont("fuzz")) {
+    if (Torvane::BitmapFont* font = fonts->getFont("fuzz")) {
         // Kerned pairs, a missing glyph, both line breaks, a four-byte
         // character and a word longer than the wrap width.
         const std::string text = "AV Wa-b? \xE2\x80\xA8x\ny \xF0\x9F\x98\x80 unbreakablewordhere end";
@@ -45,6 +49,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (unsigned index = 0; index < text.size(); ++index) {
             if (const Torvane::BitmapFont::GlyphInfo* glyph = font->getGlyph(index, text))
                 font->getPageTexture(*glyph);
+        }
+        Torvane::SharedPtr<Torvane::Texture> icon(new Torvane::Texture("icon", Torvane::TT_TEXTURE_2D));
+        icon->name_ = 1;
+        icon->width_ = 8;
+        icon->height_ = 8;
+        font->addGlyphKey(0x2606, Torvane::Rect(0, 0, 8, 8), Torvane::Vector2(8, 8), Torvane::Vector2(), 8.0f, icon);
+        // Collected only: flushing needs a GL context.
+        Torvane::SpriteBatch batch;
+        batch.start();
+        for (auto just : {Torvane::SpriteBatch::JUSTIFY_LEFT, Torvane::SpriteBatch::JUSTIFY_CENTER,
+                          Torvane::SpriteBatch::JUSTIFY_RIGHT}) {
+            batch.drawString(font, text + "\xE2\x98\x86", Torvane::Vector2(), 0.3f, 1.0f, Torvane::Color::White,
+                             just);
+            batch.drawStringClipped(1, font, text, Torvane::Vector2(), Torvane::Rect(0, 0, 40, 20), 0.0f, 1.0f,
+                                    Torvane::Color::White, just);
         }
     }
     fonts->removeAllFonts();

@@ -137,7 +137,8 @@ bool ContentUpdateFlow::prepareContentFolder()
         return false;
     }
 
-    FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(_joined(root, "Content"), kDownloadedContentKey);
+    FileManager::getInstancePtr()->getDefaultHandler()->addDownloadedBasePath(_joined(root, "Content"),
+                                                                              kDownloadedContentKey);
 
     _stopObserving();
     mAssetManager = std::make_unique<XKVAssetManager>(root, kAppName, kLocale, kQuality, kVersion);
@@ -166,8 +167,8 @@ bool ContentUpdateFlow::prepareContentFolder()
         }
     }
 
-    FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(_joined(root, "Reward/Content"),
-                                                                    kDownloadedContentKey);
+    FileManager::getInstancePtr()->getDefaultHandler()->addDownloadedBasePath(_joined(root, "Reward/Content"),
+                                                                              kDownloadedContentKey);
     return true;
 }
 

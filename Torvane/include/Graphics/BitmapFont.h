@@ -46,14 +46,12 @@ public:
 
     // Reads the description through the file manager; with content-tree
     // files the callback has run when this returns. A file that cannot be
-    // read or parsed leaves the font empty and the callback uncalled.
-    // Loading again first forgets what the earlier load gave, so a font can
-    // be reloaded in place while widgets keep pointing at it.
+    // read or parsed, or has no glyph, leaves the font as it was (empty, or
+    // what the last good load gave) and the callback uncalled; a downloaded
+    // one is set aside and the shipped description read instead. A good load
+    // replaces everything an earlier one gave, so a font can be reloaded in
+    // place while widgets keep pointing at it.
     void load(std::string path, SharedPtr<Callback> callback);
-
-    // Back to a new font's state (glyphs, pages, kerning, metrics, wrap and
-    // blend modes); the font stays usable and draws nothing until loaded again.
-    void clear();
 
     // Decodes the character whose first byte is at index, leaves index on its
     // last byte and returns its glyph. A missing glyph yields "?" (or the
@@ -95,8 +93,10 @@ public:
     VertexColorBlendMode mBlendMode;
 
 private:
+    void _read();
     void _xmlFileLoaded(void* data);
     bool _parse(void* rootNode);
+    void _adopt(BitmapFont& parsed);
     unsigned int _getGlyphKey(unsigned& index, const std::string& text) const;
     float _getKern(unsigned int first, unsigned int second) const;
     std::string _wrapStringAtWord(int& lines, const std::string& text, float scale, float maxWidth) const;
@@ -114,6 +114,8 @@ private:
     float mLineHeight;
     float mBase;
     std::string mPath;
+    // The shipped description is read in place of a downloaded one only once.
+    bool mRetried = false;
     SharedPtr<Callback> mLoadCallback;
 };
 

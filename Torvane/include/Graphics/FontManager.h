@@ -21,7 +21,8 @@ public:
     // Loads a font under the name; a name seen before reloads into the
     // font object it had. Content-tree loads have finished when this returns.
     void addFont(std::string name, std::string path);
-    // Every name is forgotten (getFont answers null) and every font emptied.
+    // Every name is forgotten (getFont answers null); the fonts stay as they
+    // are until a font of the same name is added again.
     void removeAllFonts();
 
 private:
@@ -34,7 +35,7 @@ private:
     void _fontLoaded(void* data);
 
     std::map<std::string, BitmapFont*> mFonts;
-    // Emptied fonts by name, kept so pointers held elsewhere stay valid.
+    // Forgotten fonts by name, kept so pointers held elsewhere stay valid.
     std::map<std::string, BitmapFont*> mRetiredFonts;
 };
 

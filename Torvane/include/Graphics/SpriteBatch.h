@@ -119,7 +119,19 @@ public:
 
     BatchMode mBatchMode;
 
+    // The most vertices one batch holds between start and flush; a draw that
+    // would pass it is refused whole (reported once per batch object), so no
+    // content can grow a frame's vertices without end.
+    static constexpr uint32_t MAX_VERTICES = 1u << 21;
+    uint32_t getVertexCount() const { return mVertexCount; }
+
 private:
+    // Whether that many more vertices stay within MAX_VERTICES; the first
+    // refusal is logged.
+    bool _hasRoom(uint64_t count);
+    // Counts a draw's vertices in; false (nothing counted) when they would
+    // pass MAX_VERTICES.
+    bool _reserveVertices(uint64_t count);
     DrawAction* _getDrawAction();
     DrawAction* _getDrawActionForTextureOnLayer(int layer, unsigned int texture);
     // Layer choice of a draw without a layer and of one with a layer.
@@ -169,6 +181,8 @@ private:
     DrawAction* mLastDrawAction;
     std::list<DrawAction*> mFreeDrawActions;
     std::list<DrawAction*> mUsedDrawActions;
+    uint32_t mVertexCount;
+    bool mVertexBoundReported;
 };
 
 } // namespace Torvane

@@ -15,6 +15,9 @@ class FileManager::FH_StandardFileSystem : public FileManager::FileHandler {
 public:
     // Folders are tried in ascending key order, equal keys in the order added.
     void addBasePath(const std::string& folder, unsigned int key);
+    // A base folder of downloaded content, which shadows the shipped files of
+    // the same names: a file in it that proves unreadable can be set aside.
+    void addDownloadedBasePath(const std::string& folder, unsigned int key);
 
     void fileExists(const std::string& name, SharedPtr<Callback> callback, const PropertyList& userData,
                     RequestId request, PlatformPolicy policy) override;
@@ -30,6 +33,12 @@ public:
     // true only for a safe name that lies inside one of the base folders.
     bool isInsideBaseFolder(const std::string& path) const;
 
+    // Renames a file of a downloaded folder to its name plus SET_ASIDE_SUFFIX,
+    // so that later reads of its name find the shipped file; logs an ERROR
+    // naming it and the reason. False (nothing touched) for any other file.
+    bool setAside(const std::string& path, const std::string& reason);
+    static const char* const SET_ASIDE_SUFFIX;
+
 private:
     std::vector<std::string> _candidatePaths(const std::string& name, PlatformPolicy policy) const;
     // The real path behind a candidate; false (a refusal logged) when nothing
@@ -37,6 +46,7 @@ private:
     bool _resolve(const std::string& path, PlatformPolicy policy, std::string& resolved) const;
 
     std::multimap<unsigned int, std::string> mBasePaths;
+    std::vector<std::string> mDownloadedFolders;
 };
 
 } // namespace Torvane

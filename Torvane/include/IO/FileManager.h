@@ -87,6 +87,11 @@ public:
     void readFile(const std::string& name, SharedPtr<Callback> callback, const PropertyList& userData,
                   PlatformPolicy policy);
 
+    // A reader that cannot use what a read gave it (a damaged picture, font or
+    // layout) reports it here. A file of downloaded content is set aside, so
+    // that reading the same name again gives the shipped file: true then.
+    bool setAsideUnreadable(const ReadFileCallbackParameters& read, const std::string& reason);
+
     // For handlers only.
     void _existSuccess(RequestId request, FileHandler* handler);
     void _readSuccess(RequestId request, FileHandler* handler);

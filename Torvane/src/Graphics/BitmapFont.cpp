@@ -70,28 +70,19 @@ BitmapFont::BitmapFont()
 {
 }
 
-void BitmapFont::clear()
-{
-    mFaceName.clear();
-    mGlyphs.clear();
-    mKerning.clear();
-    mPageFiles.clear();
-    mPageTextures.clear();
-    mDrawScale = 1.0f;
-    mLineHeight = 0.0f;
-    mBase = 0.0f;
-    mWrapMode = WRAP_AT_WORD;
-    mBlendMode = VCBM_MODULATE;
-}
-
 void BitmapFont::load(std::string path, SharedPtr<Callback> callback)
 {
-    clear();
     mLoadCallback = callback;
     mPath = path;
+    mRetried = false;
+    _read();
+}
+
+void BitmapFont::_read()
+{
     SharedPtr<Callback> loaded = static_pointer_cast<Callback>(
         SharedPtr<MemberCallback<BitmapFont>>(new MemberCallback<BitmapFont>(this, &BitmapFont::_xmlFileLoaded)));
-    FileManager::getInstancePtr()->readFile(path, loaded, PropertyList(), FileManager::PP_PLATFORM_TAGS_FIRST);
+    FileManager::getInstancePtr()->readFile(mPath, loaded, PropertyList(), FileManager::PP_PLATFORM_TAGS_FIRST);
 }
 
 void BitmapFont::_xmlFileLoaded(void* data)
@@ -108,19 +99,48 @@ void BitmapFont::_xmlFileLoaded(void* data)
     xmlDoc* doc = nullptr;
     xmlNode* root = XML::loadDocMemory(result->buffer, result->length, "font", doc);
     delete[] result->buffer;
+    // Parsed aside and taken over whole: a description that fails leaves the
+    // font as the last good load made it, so its labels keep drawing.
+    BitmapFont parsed;
+    parsed.mPath = mPath;
+    const char* failure = nullptr;
     if (!root) {
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "BitmapFont: %s is not a font description\n",
-                       mPath.c_str());
+        failure = "not a font description";
+    } else {
+        Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "root element: %s\n",
+                       reinterpret_cast<const char*>(root->name));
+        if (!parsed._parse(root))
+            failure = "not a usable font description";
+        xmlFreeDoc(doc);
+    }
+    if (failure) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "BitmapFont: %s is %s\n", mPath.c_str(), failure);
+        // A downloaded description that shadows the shipped one is set aside
+        // and the shipped one read in its place, once.
+        if (!mRetried && FileManager::getInstancePtr()->setAsideUnreadable(*result, failure)) {
+            mRetried = true;
+            _read();
+        }
         return;
     }
-    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "root element: %s\n", reinterpret_cast<const char*>(root->name));
-    const bool parsed = _parse(root);
-    xmlFreeDoc(doc);
-    if (!parsed)
-        return;
+    _adopt(parsed);
     LoadedCallbackParameters parameters{this};
     if (mLoadCallback)
         mLoadCallback->invoke(&parameters);
+}
+
+void BitmapFont::_adopt(BitmapFont& parsed)
+{
+    mFaceName.swap(parsed.mFaceName);
+    mGlyphs.swap(parsed.mGlyphs);
+    mKerning.swap(parsed.mKerning);
+    mPageFiles.swap(parsed.mPageFiles);
+    mPageTextures.clear();
+    mDrawScale = parsed.mDrawScale;
+    mLineHeight = parsed.mLineHeight;
+    mBase = parsed.mBase;
+    mWrapMode = WRAP_AT_WORD;
+    mBlendMode = VCBM_MODULATE;
 }
 
 bool BitmapFont::_parse(void* rootNode)
@@ -179,6 +199,7 @@ bool BitmapFont::_parse(void* rootNode)
         if (isElement(node, "chars"))
             chars = node;
     }
+    bool anyGlyph = false;
     for (xmlNode* node = chars ? chars->children : nullptr; node; node = node->next) {
         if (!isElement(node, "char"))
             continue;
@@ -196,7 +217,13 @@ bool BitmapFont::_parse(void* rootNode)
             continue;
         }
         mGlyphs[glyph.code] = glyph;
+        anyGlyph = true;
         logGlyph(glyph);
+    }
+    if (!anyGlyph) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "BitmapFont: %s has no glyph on any of its pages\n",
+                       mPath.c_str());
+        return false;
     }
 
     // End of text and line breaks must resolve to a glyph of their own.
@@ -241,6 +268,16 @@ const BitmapFont::GlyphInfo* BitmapFont::getGlyph(unsigned& index, const std::st
     auto found = mGlyphs.find(code);
     if (found != mGlyphs.end())
         return &found->second;
+    // The end of the text and line breaks never turn into a drawn glyph, even
+    // in a font that holds only added glyphs: a text would never end.
+    if (isControlCode(code)) {
+        static const GlyphInfo kControlGlyphs[] = {{0, {}, {}, {}, 0.0f, 0}, {10, {}, {}, {}, 0.0f, 0},
+                                                   {13, {}, {}, {}, 0.0f, 0}, {LINE_SEPARATOR, {}, {}, {}, 0.0f, 0}};
+        for (const GlyphInfo& control : kControlGlyphs) {
+            if (control.code == code)
+                return &control;
+        }
+    }
     if (mGlyphs.empty())
         return nullptr;
     Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "Glyph with key: [%d] does not exist!\n", static_cast<int>(code));

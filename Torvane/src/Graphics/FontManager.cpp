@@ -39,12 +39,12 @@ void FontManager::addFont(std::string name, std::string path)
 
 void FontManager::removeAllFonts()
 {
-    // Emptied rather than destroyed, for the same reason: a widget still on
-    // screen across a change of language draws no text instead of freed memory.
-    for (auto& entry : mFonts) {
-        entry.second->clear();
+    // Kept rather than destroyed, for the same reason: a widget still on
+    // screen across a change of language draws with the font it had instead
+    // of freed memory, and so does every label when the next font of that
+    // name cannot be read.
+    for (auto& entry : mFonts)
         mRetiredFonts[entry.first] = entry.second;
-    }
     mFonts.clear();
 }
 

@@ -33,7 +33,7 @@ void loadOrtho(float left, float right, float bottom, float top)
 
 SpriteBatch::SpriteBatch()
     : mBatchMode(BM_NONE), mNextLayer(0), mCurrentLayer(0), mLastLayer(-1), mLastTexture(kNoTexture),
-      mLastDrawAction(nullptr)
+      mLastDrawAction(nullptr), mVertexCount(0), mVertexBoundReported(false)
 {
 }
 
@@ -246,6 +246,29 @@ void SpriteBatch::_reset()
     mLastLayer = -1;
     mLastTexture = kNoTexture;
     mLastDrawAction = nullptr;
+    mVertexCount = 0;
+}
+
+bool SpriteBatch::_reserveVertices(uint64_t count)
+{
+    if (!_hasRoom(count))
+        return false;
+    mVertexCount += static_cast<uint32_t>(count);
+    return true;
+}
+
+bool SpriteBatch::_hasRoom(uint64_t count)
+{
+    if (count <= MAX_VERTICES - mVertexCount)
+        return true;
+    // Once: a damaged text or font would otherwise log every frame.
+    if (!mVertexBoundReported) {
+        mVertexBoundReported = true;
+        Logger::printf("Torvane", Logger::SEVERITY_ERROR,
+                       "SpriteBatch: a draw of %llu vertices would pass the batch's %u; refused (told once)\n",
+                       static_cast<unsigned long long>(count), MAX_VERTICES);
+    }
+    return false;
 }
 
 void SpriteBatch::setDefaultProjectionMatrix()

@@ -188,6 +188,8 @@ void SpriteBatch::_addQuadToBatchUVRect(DrawAction* action, const Vector2& pos, 
         {pos + rotated(-h, -k, c, s), Vector2(u0, v0), fourColors ? colors[2] : colors[0]},
         {pos + rotated(h, -k, c, s), Vector2(u1, v0), fourColors ? colors[3] : colors[0]},
     };
+    if (!_reserveVertices(6))
+        return;
     VertexWriter writer(*action, 6, mode);
     writer.put(corners[0]);
     writer.put(corners[0]);
@@ -199,6 +201,8 @@ void SpriteBatch::_addQuadToBatchUVRect(DrawAction* action, const Vector2& pos, 
 
 void SpriteBatch::_addCircleToBatch(DrawAction* action, const Vector2& centre, float radius, const Color& color)
 {
+    if (!_reserveVertices(10))
+        return;
     VertexWriter writer(*action, 10, VCBM_MODULATE);
     for (int i = 0; i < 8; ++i) {
         const Vector2 d(-std::sin(mTeardropAngles[i]), std::cos(mTeardropAngles[i]));
@@ -212,7 +216,10 @@ void SpriteBatch::_addCircleToBatch(DrawAction* action, const Vector2& centre, f
 void SpriteBatch::_addVertsToBatch(DrawAction* action, unsigned int count, bool joinStrip, const Vector2* positions,
                                    const Vector2* uvs, const Color* colors, VertexColorBlendMode mode)
 {
-    VertexWriter writer(*action, count + (joinStrip ? 2 : 0), mode);
+    const uint64_t total = uint64_t(count) + (joinStrip ? 2u : 0u);
+    if (!_reserveVertices(total))
+        return;
+    VertexWriter writer(*action, static_cast<uint32_t>(total), mode);
     for (unsigned int i = 0; i < count; ++i) {
         const Color& color = colors ? colors[i] : Color::White;
         writer.put(positions[i], uvs[i], color);
@@ -226,6 +233,8 @@ void SpriteBatch::_addVertsToBatch(DrawAction* action, unsigned int count, bool 
 void SpriteBatch::_addTeardropToBatch(DrawAction* action, const Vector2& head, const Vector2& tail, float radius,
                                       const Color& color, VertexColorBlendMode mode, bool fadeTail)
 {
+    if (!_reserveVertices(10))
+        return;
     VertexWriter writer(*action, 10, mode);
     const Vector2 d = tail - head;
     const bool drawTail = d.lengthSquared() > radius * radius;

@@ -12,6 +12,10 @@ namespace {
 
 const uint32_t kNoPage = 0xFFFFFFFFu;
 
+// Six per quad, one quad at most per byte of text: a text too long for what
+// the batch has left is refused whole rather than cut off along the way.
+const uint64_t kVerticesPerByte = 6;
+
 bool isLineBreak(unsigned int code)
 {
     return code == 10 || code == 13 || code == BitmapFont::LINE_SEPARATOR;
@@ -38,14 +42,14 @@ void SpriteBatch::drawStringClipped(int layer, BitmapFont* font, std::string tex
 {
     _chooseLayer(layer);
     // Widgets name their font in layout files; an unknown name gives no font.
-    if (font)
+    if (font && _hasRoom(uint64_t(text.size()) * kVerticesPerByte))
         _drawStringClip(font, text, pos, clip, angle, scale, color, just);
 }
 
 void SpriteBatch::_drawStringDispatch(BitmapFont* font, const std::string& text, const Vector2& pos, float angle,
                                       float scale, const Color& color, Justification just)
 {
-    if (!font)
+    if (!font || !_hasRoom(uint64_t(text.size()) * kVerticesPerByte))
         return;
     const VertexColorBlendMode mode = font->mBlendMode;
     if (just == JUSTIFY_CENTER)
@@ -78,7 +82,8 @@ void SpriteBatch::_drawStringLeft(BitmapFont* font, const std::string& text, con
     int line = 1;
     uint32_t lastTexture = kNoPage;
     DrawAction* action = nullptr;
-    for (unsigned index = 0;; ++index) {
+    // Every step moves on by at least one byte: the text always ends.
+    for (unsigned index = 0; index < text.size(); ++index) {
         const BitmapFont::GlyphInfo* glyph = font->getGlyph(index, text);
         if (!glyph || glyph->code == 0)
             return;
@@ -135,7 +140,7 @@ void SpriteBatch::_drawStringClip(BitmapFont* font, const std::string& text, Vec
     Vector2 pen = pos;
     uint32_t lastTexture = kNoPage;
     DrawAction* action = nullptr;
-    for (unsigned index = 0;; ++index) {
+    for (unsigned index = 0; index < text.size(); ++index) {
         const BitmapFont::GlyphInfo* glyph = font->getGlyph(index, text);
         if (!glyph || glyph->code == 0)
             return;

@@ -3,6 +3,8 @@
 #include "IO/FileHelper.h"
 #include "Utilities/Logger.h"
 
+#include <cstdio>
+
 namespace Torvane {
 
 namespace {
@@ -10,6 +12,8 @@ namespace {
 const char* const kChannel = "Torvane";
 
 } // namespace
+
+const char* const FileManager::FH_StandardFileSystem::SET_ASIDE_SUFFIX = ".unreadable";
 
 void FileManager::FH_StandardFileSystem::addBasePath(const std::string& folder, unsigned int key)
 {
@@ -23,6 +27,42 @@ void FileManager::FH_StandardFileSystem::addBasePath(const std::string& folder, 
     while (stored.size() > 1 && stored.back() == '/')
         stored.pop_back();
     mBasePaths.emplace(key, stored);
+}
+
+void FileManager::FH_StandardFileSystem::addDownloadedBasePath(const std::string& folder, unsigned int key)
+{
+    const size_t before = mBasePaths.size();
+    addBasePath(folder, key);
+    if (mBasePaths.size() > before)
+        mDownloadedFolders.push_back(folder);
+}
+
+bool FileManager::FH_StandardFileSystem::setAside(const std::string& path, const std::string& reason)
+{
+    // The file itself is renamed, never what a link leads to: a link in a
+    // downloaded folder may point into the shipped content.
+    std::string parent;
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash + 1 == path.size() || !FileHelper::realPath(path.substr(0, slash), parent))
+        return false;
+    bool downloaded = false;
+    for (const std::string& folder : mDownloadedFolders) {
+        std::string resolvedFolder;
+        if (FileHelper::realPath(folder, resolvedFolder) && FileHelper::isInsideFolder(parent, resolvedFolder))
+            downloaded = true;
+    }
+    if (!downloaded)
+        return false;
+    const std::string setAsidePath = path + SET_ASIDE_SUFFIX;
+    if (std::rename(path.c_str(), setAsidePath.c_str()) != 0) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "downloaded file %s is unreadable (%s) and cannot be set aside\n",
+                       path.c_str(), reason.c_str());
+        return false;
+    }
+    Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                   "downloaded file %s is unreadable (%s); set aside as %s, the shipped file is read instead\n",
+                   path.c_str(), reason.c_str(), setAsidePath.c_str());
+    return true;
 }
 
 bool FileManager::FH_StandardFileSystem::isSafeContentName(const std::string& name)

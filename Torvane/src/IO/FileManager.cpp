@@ -98,6 +98,13 @@ void FileManager::readFile(const std::string& name, SharedPtr<Callback> callback
     _startRequest(RK_READ, name, callback, userData, policy);
 }
 
+bool FileManager::setAsideUnreadable(const ReadFileCallbackParameters& read, const std::string& reason)
+{
+    if (read.handlerName != mDefaultHandler->getName())
+        return false;
+    return mDefaultHandler->setAside(read.fullPath, reason);
+}
+
 void FileManager::_existSuccess(RequestId request, FileHandler*)
 {
     _success(RK_EXISTS, request);

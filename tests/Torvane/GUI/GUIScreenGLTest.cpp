@@ -196,11 +196,15 @@ TEST_F(GUIScreenGLTest, LabelKeepsDrawingWhenItsFontIsLoadedAgain)
     EXPECT_GT(textPixels(), 100);
 
     // Everything forgotten and loaded again, as after a change of language.
+    // The label keeps drawing with the font it had until one loads again.
     fonts->removeAllFonts();
     EXPECT_EQ(fonts->getFont("normal"), nullptr);
-    EXPECT_EQ(textPixels(), 0);
+    EXPECT_GT(textPixels(), 100);
     fonts->addFont("normal", "/Fonts/DejaVuSans-42.fnt");
     EXPECT_EQ(fonts->getFont("normal"), given);
+    EXPECT_EQ(textPixels(), before);
+    // A description that cannot be read leaves it as it was.
+    fonts->addFont("normal", "/Fonts/missing.fnt");
     EXPECT_EQ(textPixels(), before);
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -158,6 +160,57 @@ TEST_F(BitmapFontTest, BrokenDescriptionsLeaveAnEmptyFontThatMeasuresNothing)
         EXPECT_EQ(broken.wrapStringInSize(scale, "abc-def", 2.0f, Vector2(1.0f, 1.0f)), "abc-def") << c.name;
         EXPECT_FLOAT_EQ(scale, 2.0f) << c.name;
     }
+}
+
+// The damaged descriptions of the fuzz corpus (fuzz/corpus/bitmap_font).
+std::vector<std::pair<std::string, std::string>> damagedDescriptions()
+{
+    const std::string good = fixtureFontText();
+    std::string noPages = good;
+    noPages.erase(noPages.find("<pages>"), noPages.find("</pages>") + 8 - noPages.find("<pages>"));
+    std::string outside = good;
+    for (size_t at = outside.find("page=\""); at != std::string::npos; at = outside.find("page=\"", at + 1))
+        outside.replace(at, 8, "page=\"7\"");
+    return {
+        {"cut short at 50 bytes", good.substr(0, 50)},
+        {"pages missing", noPages},
+        {"character table outside its pages", outside},
+        {"not xml", "this is not xml"},
+        {"empty", ""},
+    };
+}
+
+TEST_F(BitmapFontTest, DamagedDescriptionsKeepWhatTheFontHadAndMeasureNothingOnAFreshOne)
+{
+    const Vector2 before = font.measureString("abc\nA", 1.0f);
+    ASSERT_EQ(before, Vector2(15.0f, 20.0f));
+    for (const auto& damaged : damagedDescriptions()) {
+        EXPECT_FALSE(loadFont(font, damaged.second)) << damaged.first;
+        EXPECT_EQ(font.getFaceName(), "Fixture Sans") << damaged.first;
+        EXPECT_EQ(font.measureString("abc\nA", 1.0f), before) << damaged.first;
+        EXPECT_EQ(font.getPageFiles().size(), 2u) << damaged.first;
+
+        BitmapFont fresh;
+        EXPECT_FALSE(loadFont(fresh, damaged.second)) << damaged.first;
+        EXPECT_EQ(fresh.measureString("abc", 1.0f), Vector2(0.0f, 0.0f)) << damaged.first;
+    }
+    // A good load after them replaces everything again.
+    ASSERT_TRUE(loadFont(font, replaced(fixtureFontText(), "Fixture Sans", "Other Sans")));
+    EXPECT_EQ(font.getFaceName(), "Other Sans");
+}
+
+TEST_F(BitmapFontTest, TheEndOfTheTextAndLineBreaksResolveInAFontOfAddedGlyphsOnly)
+{
+    // What a failed first load leaves once the game adds its icon glyphs.
+    BitmapFont iconsOnly;
+    EXPECT_FALSE(loadFont(iconsOnly, fixtureFontText().substr(0, 50)));
+    iconsOnly.addGlyphKey('$', Torvane::Rect(0, 0, 8, 8), Vector2(8, 8), Vector2(0, 0), 8.0f,
+                          TestSupport::fakeTexture(5, 8, 8));
+    const std::string text = "a\nb";
+    std::vector<unsigned> codes;
+    for (unsigned index = 0; index <= text.size(); ++index)
+        codes.push_back(iconsOnly.getGlyph(index, text)->code);
+    EXPECT_EQ(codes, (std::vector<unsigned>{'$', 10, '$', 0}));
 }
 
 TEST_F(BitmapFontTest, MissingFileLeavesTheFontEmpty)

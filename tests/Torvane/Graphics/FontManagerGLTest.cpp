@@ -86,15 +86,22 @@ TEST_F(FontManagerGLTest, RegistryReplacesAndRemovesFonts)
     BitmapFont* first = manager->getFont("normal");
     ASSERT_NE(first, nullptr);
 
-    // A description that is missing still registers a font; it measures nothing.
+    // A description that is missing leaves the font it had: labels keep drawing.
+    const float width = first->measureString("abc", 1.0f).x;
+    ASSERT_GT(width, 0.0f);
     manager->addFont("normal", "/Fonts/missing.fnt");
-    BitmapFont* replacement = manager->getFont("normal");
-    ASSERT_NE(replacement, nullptr);
-    EXPECT_EQ(replacement->measureString("abc", 1.0f).x, 0.0f);
-    EXPECT_TRUE(replacement->getPageTextures().empty());
+    EXPECT_EQ(manager->getFont("normal"), first);
+    EXPECT_EQ(first->measureString("abc", 1.0f).x, width);
+    EXPECT_FALSE(first->getPageTextures().empty());
+
+    // A name never loaded before still registers a font; it measures nothing.
+    manager->addFont("never loaded", "/Fonts/missing.fnt");
+    ASSERT_NE(manager->getFont("never loaded"), nullptr);
+    EXPECT_EQ(manager->getFont("never loaded")->measureString("abc", 1.0f).x, 0.0f);
 
     manager->removeAllFonts();
     EXPECT_EQ(manager->getFont("normal"), nullptr);
+    EXPECT_EQ(manager->getFont("never loaded"), nullptr);
 }
 
 } // namespace

@@ -8,12 +8,14 @@
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
 #include "support/HeadlessGL.h"
+#include "support/LogLines.h"
 
 #include <gtest/gtest.h>
 
 #include <stb_image.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -252,6 +254,52 @@ TEST_F(SpriteBatchGLTest, CameraProjectionHasYUp)
     batch.flush();
     expectPixels({{32, 8, {255, 0, 0, 255}}, {32, 56, kClear}});
 }
+
+TEST_F(SpriteBatchGLTest, ADrawThatWouldPassTheBoundIsRefusedWholeAndToldOnce)
+{
+    TestSupport::QuietLogger quiet;
+    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
+    Torvane::BitmapFont font;
+    ASSERT_TRUE(TestSupport::loadFont(font, TestSupport::fixtureFontText()));
+    font.addPageTexture(TestSupport::fakeTexture(21));
+    font.addPageTexture(TestSupport::fakeTexture(22));
+    const SharedPtr<Texture> texture = TestSupport::fakeTexture(7);
+    const std::string tooLong(SpriteBatch::MAX_VERTICES / 6 + 1, 'a');
+    const std::string fits(100, 'a');
+
+    const std::string logFile = ::testing::TempDir() + "sprite-batch-bound.log";
+    TestSupport::StderrCapture capture(logFile);
+    SpriteBatch batch;
+    for (int frame = 0; frame < 2; ++frame) {
+        batch.start();
+        batch.drawString(&font, tooLong, Vector2(0, 0), 0.0f, 1.0f, Color::White, SpriteBatch::JUSTIFY_LEFT);
+        batch.drawStringClipped(0, &font, tooLong, Vector2(0, 0), Torvane::Rect(0, 0, 9, 9), 0.0f, 1.0f, Color::White,
+                                SpriteBatch::JUSTIFY_LEFT);
+        EXPECT_EQ(batch.getVertexCount(), 0u) << "a refused text adds not even a part of itself";
+        batch.drawString(&font, fits, Vector2(0, 0), 0.0f, 1.0f, Color::White, SpriteBatch::JUSTIFY_LEFT);
+        EXPECT_EQ(batch.getVertexCount(), 600u);
+        // Quads fill the batch up to the bound exactly, and not one vertex further.
+        for (uint32_t quad = 0; quad < (SpriteBatch::MAX_VERTICES - 600u) / 6u + 10u; ++quad)
+            batch.drawQuad(0, texture, Vector2(-100, -100), 0.0f, Vector2(1, 1), Color::White, Torvane::VCBM_MODULATE);
+        const uint32_t full = SpriteBatch::MAX_VERTICES - (SpriteBatch::MAX_VERTICES - 600u) % 6u;
+        EXPECT_EQ(batch.getVertexCount(), full);
+        size_t stored = 0;
+        for (const auto& layer : batch.getDrawActions()) {
+            for (const SpriteBatch::DrawAction* action : layer.second)
+                stored += action->verts.size();
+        }
+        EXPECT_EQ(stored, full);
+        batch.flush();
+        EXPECT_EQ(batch.getVertexCount(), 0u) << "every batch starts empty";
+    }
+    const std::string log = capture.release();
+    size_t told = 0;
+    for (size_t at = log.find("SpriteBatch: a draw of"); at != std::string::npos;
+         at = log.find("SpriteBatch: a draw of", at + 1))
+        ++told;
+    EXPECT_EQ(told, 1u) << log;
+}
+
 
 // A line of text in the shipped font, compared pixel by pixel with its glyph
 // images composited on the CPU.

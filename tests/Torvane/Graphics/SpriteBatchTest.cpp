@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace {
@@ -473,6 +474,26 @@ TEST_F(SpriteBatchTextTest, FontsThatCannotDrawAddNothing)
     ASSERT_TRUE(TestSupport::loadFont(noPages, TestSupport::fixtureFontText()));
     batch.drawString(&noPages, "abc", Vector2(0, 0), 0.0f, 1.0f, Color::White, SpriteBatch::JUSTIFY_LEFT);
     EXPECT_TRUE(landings(batch).empty());
+}
+
+TEST_F(SpriteBatchTextTest, AFontWithoutItsOwnGlyphsStillEndsEveryText)
+{
+    // A first load that failed, then the game's icon glyph: the end of the
+    // text must not turn into the icon.
+    Torvane::BitmapFont iconsOnly;
+    EXPECT_FALSE(TestSupport::loadFont(iconsOnly, TestSupport::fixtureFontText().substr(0, 50)));
+    iconsOnly.addGlyphKey('$', Rect(0, 0, 8, 8), Vector2(8, 8), Vector2(0, 0), 8.0f, fakeTexture(30, 8, 8));
+    const std::string text = "v0.1.0 BUILD";
+    for (auto just : {SpriteBatch::JUSTIFY_LEFT, SpriteBatch::JUSTIFY_CENTER, SpriteBatch::JUSTIFY_RIGHT}) {
+        SpriteBatch batch;
+        batch.start();
+        batch.drawString(&iconsOnly, text, Vector2(0, 0), 0.0f, 1.0f, Color::White, just);
+        batch.drawStringClipped(1, &iconsOnly, text, Vector2(0, 0), Rect(0, 0, 1000, 1000), 0.0f, 1.0f,
+                                Color::White, just);
+        // One quad per character but the space, which the font lacks too.
+        EXPECT_EQ(batch.getVertexCount(), 2u * 12u * 6u) << just;
+        batch.flush();
+    }
 }
 
 } // namespace

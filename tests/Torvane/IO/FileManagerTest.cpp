@@ -457,6 +457,54 @@ TEST_F(FileManagerHazardTest, ALinkedBaseFolderServesWhatLiesInsideIt)
     EXPECT_FALSE(readOne("/out.txt", FileManager::PP_EXACT_NAME).bufferSet);
 }
 
+TEST_F(FileManagerHazardTest, OnlyAnUnreadableDownloadedFileIsSetAsideAndThenTheShippedOneIsRead)
+{
+    std::filesystem::create_directories(mRoot + "/download");
+    write("/base/shipped-only.txt", "shipped");
+    // A link in the downloaded folder is renamed itself, never what it leads to.
+    link("../base/shipped-only.txt", "/download/linked.txt");
+    files()->getDefaultHandler()->addBasePath(mRoot + "/base", 1);
+    files()->getDefaultHandler()->addDownloadedBasePath(mRoot + "/download", 0);
+
+    const struct {
+        const char* name;
+        const char* downloaded; // written into the downloaded folder first, if any
+        bool setAside;
+        const char* thenReads;
+    } cases[] = {
+        {"/inner.txt", "damaged", true, "inner"},
+        {"/linked.txt", nullptr, true, nullptr},
+        {"/shipped-only.txt", nullptr, false, "shipped"},
+        {"/download-only.txt", "damaged", true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.downloaded)
+            write(std::string("/download") + c.name, c.downloaded);
+        const Answer first = readOne(c.name, FileManager::PP_EXACT_NAME);
+        ASSERT_TRUE(first.bufferSet);
+        const FileManager::ReadFileCallbackParameters read{first.path, nullptr, 0, first.fullPath,
+                                                            first.handlerName, nullptr};
+        EXPECT_EQ(files()->setAsideUnreadable(read, "damaged"), c.setAside);
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(
+                      first.fullPath + FileManager::FH_StandardFileSystem::SET_ASIDE_SUFFIX)),
+                  c.setAside);
+        const Answer then = readOne(c.name, FileManager::PP_EXACT_NAME);
+        EXPECT_EQ(then.bufferSet, c.thenReads != nullptr);
+        if (c.thenReads) {
+            EXPECT_EQ(then.contents, c.thenReads);
+        }
+    }
+    EXPECT_EQ(readOne("/shipped-only.txt", FileManager::PP_EXACT_NAME).contents, "shipped");
+
+    // A read from another handler is never the standard handler's to move.
+    write("/download/other.txt", "damaged");
+    const FileManager::ReadFileCallbackParameters other{"/other.txt", nullptr, 0, mRoot + "/download/other.txt",
+                                                         "DEV_FOLDER", nullptr};
+    EXPECT_FALSE(files()->setAsideUnreadable(other, "damaged"));
+    EXPECT_TRUE(std::filesystem::exists(mRoot + "/download/other.txt"));
+}
+
 TEST_F(FileManagerHazardTest, AFullPathInsideABaseFolderIsReadAsItStands)
 {
     std::filesystem::create_directories(mRoot + "/user/Levels");

@@ -49,6 +49,10 @@ private:
         std::string path;
         bool found;
         std::string text;
+        // Where it was found and by which handler, to set a damaged
+        // downloaded file aside.
+        std::string fullPath;
+        std::string handlerName;
     };
 
     struct PendingLoad {

@@ -49,6 +49,9 @@ private:
     void _readFile(const std::string& path, int upload, int keepBuffer, FileManager::PlatformPolicy policy);
     // Tells whoever waits on this load that it failed.
     void _reportFailure(bool upload, bool dataRequest);
+    // True when the read came from downloaded content and the shipped file is
+    // being read in its place.
+    bool _readShippedInstead(const FileManager::ReadFileCallbackParameters& result, const std::string& reason);
     void _deleteGlTexture();
     void _uploadImageBuffer();
 

@@ -61,7 +61,7 @@ void WidgetHelper::_recurseFileReadCallback(void* data)
         return;
     PendingLoad& load = pending->second;
 
-    LayoutFile file{result->path, buffer != nullptr, std::string()};
+    LayoutFile file{result->path, buffer != nullptr, std::string(), result->fullPath, result->handlerName};
     if (buffer)
         file.text.assign(buffer.get(), result->length);
     load.files.push_back(file);
@@ -112,6 +112,13 @@ void WidgetHelper::_finishLoad(const std::string& key)
             const bool parsed = loader.parseFile(file->path, file->text);
             if (file + 1 == files.rend())
                 ok = parsed;
+            // The next start reads the shipped layout in place of a damaged
+            // download.
+            if (!parsed) {
+                const FileManager::ReadFileCallbackParameters read{file->path, nullptr, 0, file->fullPath,
+                                                                   file->handlerName, nullptr};
+                FileManager::getInstancePtr()->setAsideUnreadable(read, "not a widget layout");
+            }
         }
     }
 

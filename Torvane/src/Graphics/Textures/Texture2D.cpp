@@ -271,6 +271,19 @@ void Texture2D::_reportFailure(bool upload, bool dataRequest)
     }
 }
 
+// A downloaded picture that cannot be decoded is set aside and the same name
+// read again, which now finds the shipped picture.
+bool Texture2D::_readShippedInstead(const FileManager::ReadFileCallbackParameters& result, const std::string& reason)
+{
+    if (!FileManager::getInstancePtr()->setAsideUnreadable(result, reason))
+        return false;
+    SharedPtr<Callback> callback = static_pointer_cast<Callback>(
+        SharedPtr<MemberCallback<Texture2D>>(new MemberCallback<Texture2D>(this, &Texture2D::_fileLoaded)));
+    const PropertyList userData = result.userData ? *result.userData : PropertyList();
+    FileManager::getInstancePtr()->readFile(result.path, callback, userData, platformPolicy_);
+    return true;
+}
+
 void Texture2D::_fileLoaded(void* data)
 {
     auto* result = static_cast<FileManager::ReadFileCallbackParameters*>(data);
@@ -326,7 +339,8 @@ void Texture2D::_fileLoaded(void* data)
         if (!pixels) {
             Logger::printf(kChannel, Logger::SEVERITY_ERROR, "error loading compressed image! --> filename:%s\n",
                            result->path.c_str());
-            _reportFailure(upload, dataRequest);
+            if (!_readShippedInstead(*result, "not a readable compressed image"))
+                _reportFailure(upload, dataRequest);
             return;
         }
         if (upload && !GraphicsGL::getExtensions().hasPVRTC) {
@@ -343,7 +357,8 @@ void Texture2D::_fileLoaded(void* data)
         if (!pixels) {
             Logger::printf(kChannel, Logger::SEVERITY_ERROR, "error loading torvane raw texture --> filename:%s\n",
                            result->path.c_str());
-            _reportFailure(upload, dataRequest);
+            if (!_readShippedInstead(*result, "not a readable raw texture"))
+                _reportFailure(upload, dataRequest);
             return;
         }
         // The file's own layout replaces the one in the settings.
@@ -357,7 +372,8 @@ void Texture2D::_fileLoaded(void* data)
         if (!decoded) {
             Logger::printf(kChannel, Logger::SEVERITY_ERROR, "error loading image!  reason: %s\n  --> filename:%s\n",
                            ImageDecoder::lastResult(), result->path.c_str());
-            _reportFailure(upload, dataRequest);
+            if (!_readShippedInstead(*result, ImageDecoder::lastResult()))
+                _reportFailure(upload, dataRequest);
             return;
         }
     }
