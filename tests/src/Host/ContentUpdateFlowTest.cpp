@@ -252,7 +252,7 @@ TEST_F(ContentUpdateFlowTest, DamagedDownloadedFontsPicturesAndLayoutsAreSetAsid
             const auto texture = Torvane::TextureManager::getManager()->getTexture(
                 c.file, Torvane::SharedPtr<Torvane::Callback>(), Torvane::FileManager::PP_PLATFORM_TAGS_FIRST,
                 false);
-            return texture && texture->width_ == 39u;
+            return texture && texture->contentSize_.x == 39.0f;
         }
         bool ok = false;
         struct Done : Torvane::Callback {
