@@ -348,7 +348,10 @@ TEST_F(Screen_EditorSaveGLTest, APartlyReadOrChangedLevelIsNeverSavedOver)
         if (*c.reason) {
             EXPECT_TRUE(uploads().empty()) << c.what;
             EXPECT_NE(e.mLoadError.find(c.reason), std::string::npos) << c.what << ": " << e.mLoadError;
-            EXPECT_NE(label->mText.find(c.reason), std::string::npos) << c.what << ": " << label->mText;
+            // A long message breaks its lines to stay readable.
+            std::string shown = label->mText;
+            std::replace(shown.begin(), shown.end(), '\n', ' ');
+            EXPECT_NE(shown.find(c.reason), std::string::npos) << c.what << ": " << label->mText;
             EXPECT_FALSE(c.inDevFolder && std::filesystem::exists(store + "/Levels/whole.xml"))
                 << c.what << ": nothing written to be uploaded";
             if (c.fifo)
