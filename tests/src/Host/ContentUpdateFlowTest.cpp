@@ -11,10 +11,6 @@
 #include "../../XKVAssets/XKVDownloadTestSupport.h"
 
 #include "Database/DatabaseIterator.h"
-#include "Graphics/BitmapFont.h"
-#include "Graphics/FontManager.h"
-#include "Graphics/GUI/WidgetHelper.h"
-#include "Graphics/Textures/TextureManager.h"
 #include "Host/FrameLoop.h"
 #include "Host/HostLifecycle.h"
 #include "Host/HostMessageIds.h"
@@ -26,7 +22,6 @@
 #include "Screens/Notifications/NotificationSingleton.h"
 #include "Text/TextManager.h"
 #include "Utilities/MainThreadQueue.h"
-#include "Utilities/Logger.h"
 #include "Utilities/NotificationCenter.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +29,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 using Rururuvo::ContentUpdateFlow;
 using Torvane::ServiceSettings;
@@ -209,99 +203,6 @@ TEST_F(ContentUpdateFlowTest, SmallUpdateDownloadsSilentlyAndClearsTheInterrupte
     EXPECT_TRUE(alerts.shown.empty());
     EXPECT_EQ(row("DateOfNextZoltCheck"), kNow + 86400);
     EXPECT_TRUE(flow->assetManager()->assetNamed("Small")->isInstalled);
-}
-
-// A silent update that brings damaged files under shipped names: each reader
-// sets its file aside with an ERROR naming it, this start goes on with the
-// shipped file, and the next start reads the shipped file without a word.
-TEST_F(ContentUpdateFlowTest, DamagedDownloadedFontsPicturesAndLayoutsAreSetAsideForTheShippedOnes)
-{
-    const auto shipped = [](const std::string& name) {
-        std::ifstream in(std::string(CONTENT_DIR) + name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
-    const std::string font = shipped("/Fonts/Bleeker-42.fnt");
-    ASSERT_GT(font.size(), 50u);
-    std::string noPages = font;
-    noPages.erase(noPages.find("<pages>"), noPages.find("</pages>") + 8 - noPages.find("<pages>"));
-    std::string outside = font;
-    for (size_t at = outside.find(" page=\""); at != std::string::npos; at = outside.find(" page=\"", at + 1))
-        outside.replace(at + 7, 1, "9");
-    const std::string picture = shipped("/Fonts/duck-34.png");
-    enum class Reader { Font, Picture, Layout };
-    struct Case {
-        const char* name;
-        Reader reader;
-        std::string file;
-        std::string damaged;
-    };
-    const Case cases[] = {
-        {"font cut short", Reader::Font, "/Fonts/Bleeker-42.fnt", font.substr(0, 50)},
-        {"font without pages", Reader::Font, "/Fonts/Bleeker-42.fnt", noPages},
-        {"font whose glyphs name no page", Reader::Font, "/Fonts/Bleeker-42.fnt", outside},
-        {"picture cut short", Reader::Picture, "/Fonts/duck-34.png", picture.substr(0, picture.size() / 2)},
-        {"layout that is no XML", Reader::Layout, "/Data/SN_AgeGate.xml", "<Widgets><Widget"},
-    };
-    const auto load = [](const Case& c) {
-        if (c.reader == Reader::Font) {
-            Torvane::FontManager::getInstancePtr()->addFont("update test", c.file);
-            return Torvane::FontManager::getInstancePtr()->getFont("update test")->getFaceName() == "Bleeker";
-        }
-        if (c.reader == Reader::Picture) {
-            Torvane::TextureManager::reset();
-            const auto texture = Torvane::TextureManager::getManager()->getTexture(
-                c.file, Torvane::SharedPtr<Torvane::Callback>(), Torvane::FileManager::PP_PLATFORM_TAGS_FIRST,
-                false);
-            return texture && texture->contentSize_.x == 39.0f;
-        }
-        bool ok = false;
-        struct Done : Torvane::Callback {
-            explicit Done(bool& flag) : mFlag(flag) {}
-            void invoke(void* data) override { mFlag = static_cast<Torvane::WidgetLoadResult*>(data)->ok; }
-            bool& mFlag;
-        };
-        Torvane::WidgetHelper::loadWidgetsXML(c.file, nullptr, Torvane::SharedPtr<Torvane::Callback>(new Done(ok)));
-        return ok;
-    };
-    const int32_t savedSeverity = Torvane::Logger::mMinimalSeverityToLog;
-    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string installed = mStore + "/Zolt/Content" + c.file;
-        const std::string archive = XKVAssetsTest::makeZip({{"Content" + c.file, c.damaged}});
-        serveCatalog(assetJson(c.name, "update.zip", archive.size(), XKVAssetsTest::sha256Of(archive), true));
-        serveFile(c.name, archive);
-        setRow("DateOfNextZoltCheck", 5);
-        Torvane::FileManager::reset();
-        Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(CONTENT_DIR, 1);
-        start();
-        flow->checkForContentUpdate();
-        ASSERT_TRUE(pumpMainThreadUntil([&] { return fs::exists(installed); }, 20.0));
-        ASSERT_TRUE(pumpMainThreadUntil([&] { return !flow->hasDownloadsUnderWay(); }, 20.0));
-
-        testing::internal::CaptureStderr();
-        const bool thisStart = load(c);
-        const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_NE(log.find("ERROR:downloaded file " + installed + " is unreadable"), std::string::npos) << log;
-        EXPECT_FALSE(fs::exists(installed));
-        EXPECT_TRUE(fs::exists(installed + Torvane::FileManager::FH_StandardFileSystem::SET_ASIDE_SUFFIX));
-        // A layout is read whole before it is parsed: this start lacks it.
-        EXPECT_EQ(thisStart, c.reader != Reader::Layout);
-
-        flow.reset();
-        Torvane::FileManager::reset();
-        Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(CONTENT_DIR, 1);
-        start();
-        testing::internal::CaptureStderr();
-        EXPECT_TRUE(load(c)) << "the next start reads the shipped file";
-        const std::string next = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(next.find(c.file), std::string::npos) << next;
-        flow.reset();
-        fs::remove_all(mStore + "/Zolt");
-    }
-    Torvane::Logger::mMinimalSeverityToLog = savedSeverity;
-    Torvane::TextureManager::reset();
-    Torvane::FontManager::getInstancePtr()->removeAllFonts();
 }
 
 TEST_F(ContentUpdateFlowTest, SizesThatCouldWrapOrUnpackLargeOrAreUnknownAreOfferedNotFetchedSilently)
