@@ -4,6 +4,7 @@
 #include "Fluids/Fluids.h"
 #include "Graphics/BitmapFont.h"
 #include "Graphics/GLHeaders.h"
+#include "Graphics/GUI/LabelFit.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GraphicsGL.h"
@@ -199,18 +200,23 @@ void Screen_Editor::_showInLabel(Torvane::Widget_Label& label, const std::string
         return;
     }
     // A reason shrunk to the layout's width would not be read: the label
-    // keeps the size one line of its layout gives and grows instead.
-    const float textScale = std::min(label.mBaseTextScale, (size.y - paddingY) / font->getLineHeight());
-    if (font->measureString(text, textScale).x <= size.x - paddingX) {
+    // keeps the size one line of its layout gives, inside the fit margin every
+    // label keeps, and grows instead.
+    const Torvane::Vector2 room = Torvane::LabelFit::inner(Torvane::Vector2(size.x - paddingX, size.y - paddingY));
+    const Torvane::Vector2 oneLine = Torvane::LabelFit::measure(*font, text);
+    const float textScale = std::min(label.mBaseTextScale, room.y / oneLine.y);
+    if (oneLine.x * textScale <= room.x) {
         label.setText(text);
         return;
     }
+    const float margins = 2.0f * Torvane::LabelFit::margin();
     const Torvane::Widget* back = mWidgetMgr->getWidget(kBackWidget);
     const float column = back ? back->mAABB.Max.x + kLabelGap : 0.0f;
     const float width = std::max(size.x, Torvane::ScreenCoord::sScreenSize.x - 2.0f * column);
-    const std::string wrapped = font->wrapString(text, textScale, width - paddingX);
+    const std::string wrapped = font->wrapString(text, textScale, width - paddingX - margins);
     // A pixel to spare, so that rounding never shrinks the text to fit.
-    const float height = std::max(size.y, font->measureString(wrapped, textScale).y + paddingY + 1.0f);
+    const float height =
+        std::max(size.y, Torvane::LabelFit::measure(*font, wrapped).y * textScale + paddingY + margins + 1.0f);
     const Torvane::Vector2 scale = label.getWorldScale();
     label.setBaseSize(Torvane::Vector2(width / scale.x, height / scale.y));
     // The top edge stays where the layout puts it.
