@@ -186,12 +186,17 @@ std::string BitmapFont::wrapStringInSize(float& outScale, const std::string& tex
         wrapped = _recursiveBinaryMeasure(outScale, prepared, scale, scale * box.y / height, box);
 
     Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[wrapStringInSize]: size.X -> %f\n", box.x);
-    for (const std::string& line : StringHelper::split(wrapped, '\n')) {
+    // The space a line was broken after is not drawn, so it does not count;
+    // a line still too wide has the whole text wrapped again at the smaller
+    // scale, never the wrapped one, whose breaks would stay and add lines.
+    for (std::string line : StringHelper::split(wrapped, '\n')) {
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
         const float width = measureString(line, outScale).x;
         Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[wrapStringInSize]: strWidth -> %s, %f\n", line.c_str(),
                        width);
         if (width > box.x)
-            wrapped = _recursiveBinaryMeasure(outScale, wrapped, outScale, outScale * box.x / width, box);
+            wrapped = _recursiveBinaryMeasure(outScale, prepared, outScale, outScale * box.x / width, box);
     }
     if (wrapped.find('-') != std::string::npos)
         wrapped = withoutHyphenSpaces(wrapped);

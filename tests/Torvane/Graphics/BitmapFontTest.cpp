@@ -294,6 +294,7 @@ TEST_F(BitmapFontTest, FittingToABox)
         {"a- b", {100.0f, 100.0f}, "a- b"},             // fits: returned as given
         {"well-known", {30.0f, 100.0f}, "well-\nknown "}, // breaks after the hyphen, no space kept there
         {"ab cd-", {20.0f, 100.0f}, "ab \ncd-"},        // a hyphen at the end of a line survives
+        {"ab ab", {10.0f, 100.0f}, "ab \nab "},         // the space a line breaks after takes no room
     };
     for (const Case& c : cases) {
         float scale = 0.0f;
