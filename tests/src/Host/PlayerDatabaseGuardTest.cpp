@@ -337,7 +337,8 @@ TEST_F(PlayerDatabaseGuardTest, AllScriptsOfOneDownloadShareOneGrowthLimit)
         kept += DatabaseManager::numResults(0, "name", "sqlite_master", "name = ?", {"Junk" + std::to_string(i)});
     EXPECT_GT(kept, 0);
     EXPECT_LT(kept, scripts);
-    // The last script kept commits after the check: its pages may come on top.
+    // A refused script's pages, written to the journal to be measured, may
+    // stay in its file after the rollback.
     EXPECT_LE(grown, DatabaseManager::kScriptGrowthBytes + 2 * blobBytes);
     EXPECT_NE(log.find("limit of " + std::to_string(DatabaseManager::kScriptGrowthBytes)),
               std::string::npos)
