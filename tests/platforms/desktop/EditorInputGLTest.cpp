@@ -2,13 +2,22 @@
 
 #include "src/Editor/EditorFixture.h"
 
-#include "Graphics/GLHeaders.h"
+#include "Letterbox.h"
+
+#include "Editor/EditorCameraProjection.h"
 #include "Editor/Screen_EditorObjectEditor.h"
+#include "Editor/Screen_EditorObjectSelect.h"
+#include "Effects/Blending.h"
+#include "Graphics/GLHeaders.h"
+#include "Graphics/ScreenCapture.h"
+#include "Host/HostMessageIds.h"
 #include "Screens/Base/ScreenLoader.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -203,6 +212,94 @@ TEST_F(EditorInputGLTest, AClickedCornerOfTheObjectEditorFollowsADrag)
     EXPECT_NEAR(moved.x, 40.0f / 320.0f * shapes->mCameraSize.x, 0.05f);
     EXPECT_NEAR(moved.y, 30.0f / 480.0f * shapes->mCameraSize.y, 0.05f);
     EXPECT_EQ(object->transformPoint(object->mShapes[0][1]), next) << "the other corners stay";
+}
+
+// The centre of the pixels a palette preview inks, drawn alone as the
+// palette draws it into the 320 x 480 design area (y downwards).
+Vector2 inkCentre(Rururuvo::Screen_EditorObjectSelect& palette, InteractiveObject* preview)
+{
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    palette.mSpriteBatch.start(Torvane::SpriteBatch::BM_OPTIMAL_LAYERED);
+    Rururuvo::setCameraProjection(palette.mCameraPos, palette.mCameraSize);
+    Rururuvo::Blending::premultiplied();
+    preview->drawBackground(&palette.mSpriteBatch, false, 0.2f);
+    preview->draw(&palette.mSpriteBatch);
+    palette.mSpriteBatch.flush();
+    const std::vector<uint8_t> pixels = Torvane::ScreenCapture::readPixels(0, 0, 320, 480);
+    int left = 320, right = -1, top = 480, bottom = -1;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (pixels[(static_cast<size_t>(y) * 320 + x) * 4 + 3] > 16) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < left)
+        return Vector2(-1.0f, -1.0f);
+    return Vector2((left + right + 1) * 0.5f, (top + bottom + 1) * 0.5f);
+}
+
+// The palette over the editor, as its Add button opens it, clicked with the
+// mouse in windows of several shapes, the letterbox around the design area:
+// a click at the middle of the bomb's picture adds a bomb, also after the
+// view was dragged.
+TEST_F(EditorInputGLTest, AClickOnTheMiddleOfThePalettesBombAddsABombInEveryWindow)
+{
+    ASSERT_NE(e, nullptr);
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(std::string(CONTENT_DIR) + "/Objects"))
+        if (item.path().extension() == ".hs")
+            names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    Torvane::Message listing(Torvane::MC_APPLICATION, Rururuvo::MID_ReportDropboxFiles);
+    for (size_t i = 0; i < names.size(); ++i)
+        listing.mProperties.setValueForKey(std::to_string(i), Torvane::Property(names[i]));
+    listing.mProperties.setValueForKey("count", Torvane::Property(static_cast<int>(names.size())));
+
+    const struct {
+        int width;
+        int height;
+        float drag;
+    } windows[] = {{320, 480, 0.0f}, {640, 960, 0.0f}, {1280, 800, 0.0f}, {480, 720, 0.0f},
+                   {1280, 800, 20.0f}, {400, 1000, -8.0f}};
+    for (const auto& window : windows) {
+        SCOPED_TRACE(std::to_string(window.width) + " x " + std::to_string(window.height) + ", dragged " +
+                     std::to_string(window.drag));
+        router.setWindowSize(window.width, window.height);
+        ScreenManager::pushScreen(9);
+        ScreenManager::commitScreenChanges();
+        frames(2);
+        auto* palette = dynamic_cast<Rururuvo::Screen_EditorObjectSelect*>(ScreenManager::peekTop());
+        ASSERT_NE(palette, nullptr);
+        palette->messageRx(listing);
+        ASSERT_EQ(palette->mPreviews.count("/Objects/bomb.hs"), 1u);
+
+        const Rururuvo::Desktop::Viewport area =
+            Rururuvo::Desktop::Letterbox::fit(window.width, window.height);
+        const float scale = static_cast<float>(area.width) / 320.0f;
+        const Vector2 origin(static_cast<float>(area.x), static_cast<float>(area.y));
+        if (window.drag != 0.0f) {
+            // Dragged from the middle, then left to come to rest.
+            const Vector2 middle = origin + Vector2(160.0f, 240.0f) * scale;
+            drag(SDL_BUTTON_LEFT, middle, middle + Vector2(0.0f, window.drag * scale));
+            frames(300);
+            EXPECT_GT(palette->mCameraPos.y * window.drag, 0.0f) << "the view moved with the drag";
+        }
+        const Vector2 centre = inkCentre(*palette, palette->mPreviews["/Objects/bomb.hs"]);
+        ASSERT_TRUE(centre.x > 0.0f && centre.y > 0.0f && centre.x < 320.0f && centre.y < 480.0f)
+            << "the bomb shows";
+
+        const size_t before = e->mObjects.size();
+        click(origin + centre * scale);
+        frames(2);
+        ASSERT_EQ(e->mObjects.size(), before + 1) << "at the bomb's middle " << centre.x << " " << centre.y;
+        EXPECT_EQ(e->mObjects.back().file, "/Objects/bomb.hs");
+        const std::string name = e->mObjects.back().object->getName();
+        EXPECT_EQ(name.rfind("Bomb", 0), 0u) << name;
+        EXPECT_EQ(ScreenManager::peekTop(), e) << "the palette closed";
+    }
 }
 
 } // namespace
