@@ -25,6 +25,7 @@
 #include "Utilities/BroadcastManager.h"
 #include "Utilities/MainThreadQueue.h"
 #include "Utilities/MessageReceiver.h"
+#include "support/AsOrdinaryUser.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -429,27 +430,6 @@ TEST_F(HostDatabaseMessagesTest, AResultRefusedDuringPlayIsToldOnceWithWhyAndSto
     EXPECT_EQ(ProgressBookings::pendingCount(), 0u);
     EXPECT_EQ(firstLevelStars(), 0);
 }
-
-// Switches to an ordinary user's rights for its scope, so that a folder's or
-// file's permissions hold for a test that runs as root.
-class AsOrdinaryUser {
-public:
-    AsOrdinaryUser() : mWasRoot(geteuid() == 0)
-    {
-        if (mWasRoot) {
-            EXPECT_EQ(seteuid(65534), 0);
-        }
-    }
-    ~AsOrdinaryUser()
-    {
-        if (mWasRoot) {
-            EXPECT_EQ(seteuid(0), 0);
-        }
-    }
-
-private:
-    bool mWasRoot;
-};
 
 std::set<std::string> entriesOf(const std::string& folder)
 {
