@@ -81,6 +81,8 @@ struct Words {
     Vector2 pen;
     float angle = 0.0f;
     bool centred = false;
+    // The point the batch turns the whole text about.
+    Vector2 turn;
 };
 
 // The height of the font's capital "H" at scale 1; the line height where
@@ -111,11 +113,11 @@ inline std::vector<float> lineStartsOf(const Torvane::BitmapFont& font, const st
 }
 
 // The box of a text's glyph images as the sprite batch places them from
-// `pen`, turned by `angle` about `pivot` back into the upright frame. The
-// batch sets centred lines below one another unturned and turns only the
-// run of each line; other lines step down along the turned text.
+// `pen`: laid out upright (centred lines each about the pen), turned as one
+// block by `angle` about `turn`, then turned back about `pivot` into the
+// upright frame centred on `pivot`.
 inline Box inkOf(const Torvane::BitmapFont& font, const std::string& text, Vector2 pen, float angle, float scale,
-                 bool centred, Vector2 pivot)
+                 bool centred, Vector2 turn, Vector2 pivot)
 {
     const float c = std::cos(angle), s = std::sin(angle);
     const std::vector<float> starts = lineStartsOf(font, text, scale, centred);
@@ -129,18 +131,15 @@ inline Box inkOf(const Torvane::BitmapFont& font, const std::string& text, Vecto
         if (glyph->code == '\n' || glyph->code == '\r' || glyph->code == Torvane::BitmapFont::LINE_SEPARATOR) {
             ++line;
             const float down = static_cast<float>(line) * scale * font.getLineHeight();
-            at = centred ? pen + Vector2(line < starts.size() ? starts[line] : 0.0f, down)
-                         : pen + Vector2(-down * s, down * c);
+            at = pen + Vector2(centred && line < starts.size() ? starts[line] : 0.0f, down);
             continue;
         }
         if (glyph->size.x > 0.0f && glyph->size.y > 0.0f) {
-            // A glyph quad is placed unturned and turned about its own centre.
             const Vector2 size = glyph->size * scale;
-            const Vector2 centre = at + glyph->offset * scale + size * 0.5f;
-            for (const Vector2 corner : {Vector2(-0.5f, -0.5f), Vector2(0.5f, -0.5f), Vector2(-0.5f, 0.5f),
-                                         Vector2(0.5f, 0.5f)}) {
-                const Vector2 d(corner.x * size.x, corner.y * size.y);
-                const Vector2 p = centre + Vector2(d.x * c - d.y * s, d.x * s + d.y * c) - pivot;
+            const Vector2 corner = at + glyph->offset * scale;
+            for (const Vector2 d : {Vector2(0.0f, 0.0f), Vector2(size.x, 0.0f), Vector2(0.0f, size.y), size}) {
+                const Vector2 q = corner + d - turn;
+                const Vector2 p = turn + Vector2(q.x * c - q.y * s, q.x * s + q.y * c) - pivot;
                 const Vector2 upright(p.x * c + p.y * s, -p.x * s + p.y * c);
                 ink.left = std::min(ink.left, upright.x);
                 ink.right = std::max(ink.right, upright.x);
@@ -148,7 +147,7 @@ inline Box inkOf(const Torvane::BitmapFont& font, const std::string& text, Vecto
                 ink.bottom = std::max(ink.bottom, upright.y);
             }
         }
-        at += Vector2(c, s) * (scale * glyph->advance);
+        at.x += scale * glyph->advance;
     }
     return ink;
 }
@@ -235,7 +234,8 @@ inline bool wordsOf(int id, Torvane::Widget& widget, Words& words)
         Vector2 pen = at + label->mDrawOffset;
         if (label->mHAlign == Torvane::Widget_Label::HA_RIGHT)
             pen.x -= size.x;
-        words.ink = inkOf(*label->mFont, label->mText, pen, label->_getAngle(), s, centred, centre);
+        words.turn = centre + label->mDrawOffset;
+        words.ink = inkOf(*label->mFont, label->mText, pen, label->_getAngle(), s, centred, words.turn, centre);
         words.font = label->mFont;
         words.pen = pen;
         words.angle = label->_getAngle();
@@ -260,7 +260,9 @@ inline bool wordsOf(int id, Torvane::Widget& widget, Words& words)
         words.pen = Vector2(centre.x + button->mTextOffset.x, at.y) + button->mDrawOffset;
         words.angle = button->_getAngle();
         words.centred = true;
-        words.ink = inkOf(*button->mFont, button->mText, words.pen, words.angle, button->mTextScale, true, centre);
+        words.turn = centre + button->mDrawOffset;
+        words.ink = inkOf(*button->mFont, button->mText, words.pen, words.angle, button->mTextScale, true, words.turn,
+                          centre);
         words.frame = frameOf(button->getSize(), rimOf(button->mNormalTexture.get()));
         words.capHeight = capHeightOf(*button->mFont) * button->mTextScale;
         return true;
@@ -406,17 +408,8 @@ inline std::vector<std::pair<int, Torvane::Widget*>> widgetsUpTo(Torvane::Widget
 // every other button: a title that touches the back button reads as its
 // label. Every text's lines read well. Gives back the words found. Widgets
 // may share an id (labels a screen adds in numbers).
-// How closely a page's words are held to their frames. Pages whose layouts
-// have not yet been given the margin and the smallest size are held to the
-// earlier rule: words inside the box, 2 points of filtering aside.
-enum class Frames {
-    INK_MARGIN_AND_READABLE,
-    WORDS_IN_BOX,
-};
-
 inline std::vector<Words> expectWordsFit(const std::vector<std::pair<int, Torvane::Widget*>>& widgets,
-                                         const std::string& where, const std::vector<std::string>& paragraphs = {},
-                                         Frames frames = Frames::INK_MARGIN_AND_READABLE)
+                                         const std::string& where, const std::vector<std::string>& paragraphs = {})
 {
     const std::vector<std::string> kept = Rururuvo::LineBreaks::keptWords();
     std::vector<Words> all;
@@ -439,17 +432,11 @@ inline std::vector<Words> expectWordsFit(const std::vector<std::pair<int, Torvan
     EXPECT_FALSE(all.empty()) << where;
     for (size_t i = 0; i < all.size(); ++i) {
         const Words& words = all[i];
-        if (frames == Frames::INK_MARGIN_AND_READABLE) {
-            EXPECT_TRUE(words.frame.grown(-kInkMargin).contains(words.ink))
-                << where << ": widget " << words.id << " \"" << words.text << "\" inks " << words.ink
-                << " closer than " << kInkMargin << " to its frame " << words.frame;
-            EXPECT_GE(words.capHeight, kSmallestCapHeight - 1e-3f)
-                << where << ": widget " << words.id << " \"" << words.text << "\" is shrunk below a readable size";
-        } else {
-            EXPECT_TRUE(words.box.grown(2.0f).contains(words.drawn))
-                << where << ": widget " << words.id << " \"" << words.text << "\" draws " << words.drawn
-                << " outside its box " << words.box;
-        }
+        EXPECT_TRUE(words.frame.grown(-kInkMargin).contains(words.ink))
+            << where << ": widget " << words.id << " \"" << words.text << "\" inks " << words.ink << " closer than "
+            << kInkMargin << " to its frame " << words.frame;
+        EXPECT_GE(words.capHeight, kSmallestCapHeight - 1e-3f)
+            << where << ": widget " << words.id << " \"" << words.text << "\" is shrunk below a readable size";
         for (size_t j = i + 1; j < all.size(); ++j) {
             const Words& other = all[j];
             EXPECT_FALSE(words.drawn.grown(-1.0f).overlaps(other.drawn))
@@ -469,10 +456,9 @@ inline std::vector<Words> expectWordsFit(const std::vector<std::pair<int, Torvan
 }
 
 inline std::vector<Words> expectWordsFit(Torvane::WidgetManager& widgets, int lastId, const std::string& where,
-                                         const std::vector<std::string>& paragraphs = {},
-                                         Frames frames = Frames::INK_MARGIN_AND_READABLE)
+                                         const std::vector<std::string>& paragraphs = {})
 {
-    return expectWordsFit(widgetsUpTo(widgets, lastId), where, paragraphs, frames);
+    return expectWordsFit(widgetsUpTo(widgets, lastId), where, paragraphs);
 }
 
 // Captions that stand side by side show at one size.
@@ -495,7 +481,7 @@ inline void expectOneSize(const std::vector<Words>& all, int firstId, int lastId
 // they are, centred on that widget.
 inline Box inkAround(const Words& words, Torvane::Widget& widget)
 {
-    return inkOf(*words.font, words.text, words.pen, words.angle, words.scale, words.centred,
+    return inkOf(*words.font, words.text, words.pen, words.angle, words.scale, words.centred, words.turn,
                  widget.getWorldPosition());
 }
 

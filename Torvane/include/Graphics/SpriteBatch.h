@@ -99,6 +99,10 @@ public:
                     const Color& color, Justification just);
     void drawString(int layer, BitmapFont* font, std::string text, const Vector2& pos, float angle, float scale,
                     const Color& color, Justification just);
+    // The text laid out upright from pos, then turned as one block by angle
+    // about pivot (the forms above turn it about pos).
+    void drawString(int layer, BitmapFont* font, std::string text, const Vector2& pos, float angle, float scale,
+                    const Color& color, Justification just, const Vector2& pivot);
     // Glyphs are cut at the clip rectangle's left and right edges only.
     void drawStringClipped(int layer, BitmapFont* font, std::string text, const Vector2& pos, const Rect& clip,
                            float angle, float scale, const Color& color, Justification just);
@@ -151,14 +155,14 @@ private:
     void _addTeardropToBatch(DrawAction* action, const Vector2& head, const Vector2& tail, float radius,
                              const Color& color, VertexColorBlendMode mode, bool fadeTail);
 
-    void _drawStringDispatch(BitmapFont* font, const std::string& text, const Vector2& pos, float angle, float scale,
-                             const Color& color, Justification just);
-    void _drawStringLeft(BitmapFont* font, const std::string& text, const Vector2& pos, float angle, float scale,
-                         const Color& color, VertexColorBlendMode mode);
-    void _drawStringCenter(BitmapFont* font, const std::string& text, const Vector2& pos, float angle, float scale,
-                           const Color& color, VertexColorBlendMode mode);
-    void _drawStringRight(BitmapFont* font, const std::string& text, const Vector2& pos, float angle, float scale,
-                          const Color& color, VertexColorBlendMode mode);
+    void _drawStringDispatch(BitmapFont* font, const std::string& text, const Vector2& pos, const Vector2& pivot,
+                             float angle, float scale, const Color& color, Justification just);
+    void _drawStringLeft(BitmapFont* font, const std::string& text, const Vector2& pos, const Vector2& pivot,
+                         float angle, float scale, const Color& color, VertexColorBlendMode mode);
+    void _drawStringCenter(BitmapFont* font, const std::string& text, const Vector2& pos, const Vector2& pivot,
+                           float angle, float scale, const Color& color, VertexColorBlendMode mode);
+    void _drawStringRight(BitmapFont* font, const std::string& text, const Vector2& pos, const Vector2& pivot,
+                          float angle, float scale, const Color& color, VertexColorBlendMode mode);
     void _drawStringClip(BitmapFont* font, const std::string& text, Vector2 pos, const Rect& clip, float angle,
                          float scale, const Color& color, Justification just);
     // The action of a glyph's page texture, looked up again only when the page changes.

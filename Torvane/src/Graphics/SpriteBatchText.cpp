@@ -27,14 +27,21 @@ void SpriteBatch::drawString(BitmapFont* font, std::string text, const Vector2& 
                              const Color& color, Justification just)
 {
     _chooseLayer();
-    _drawStringDispatch(font, text, pos, angle, scale, color, just);
+    _drawStringDispatch(font, text, pos, pos, angle, scale, color, just);
 }
 
 void SpriteBatch::drawString(int layer, BitmapFont* font, std::string text, const Vector2& pos, float angle,
                              float scale, const Color& color, Justification just)
 {
     _chooseLayer(layer);
-    _drawStringDispatch(font, text, pos, angle, scale, color, just);
+    _drawStringDispatch(font, text, pos, pos, angle, scale, color, just);
+}
+
+void SpriteBatch::drawString(int layer, BitmapFont* font, std::string text, const Vector2& pos, float angle,
+                             float scale, const Color& color, Justification just, const Vector2& pivot)
+{
+    _chooseLayer(layer);
+    _drawStringDispatch(font, text, pos, pivot, angle, scale, color, just);
 }
 
 void SpriteBatch::drawStringClipped(int layer, BitmapFont* font, std::string text, const Vector2& pos,
@@ -46,18 +53,19 @@ void SpriteBatch::drawStringClipped(int layer, BitmapFont* font, std::string tex
         _drawStringClip(font, text, pos, clip, angle, scale, color, just);
 }
 
-void SpriteBatch::_drawStringDispatch(BitmapFont* font, const std::string& text, const Vector2& pos, float angle,
-                                      float scale, const Color& color, Justification just)
+void SpriteBatch::_drawStringDispatch(BitmapFont* font, const std::string& text, const Vector2& pos,
+                                      const Vector2& pivot, float angle, float scale, const Color& color,
+                                      Justification just)
 {
     if (!font || !_hasRoom(uint64_t(text.size()) * kVerticesPerByte))
         return;
     const VertexColorBlendMode mode = font->mBlendMode;
     if (just == JUSTIFY_CENTER)
-        _drawStringCenter(font, text, pos, angle, scale, color, mode);
+        _drawStringCenter(font, text, pos, pivot, angle, scale, color, mode);
     else if (just == JUSTIFY_RIGHT)
-        _drawStringRight(font, text, pos, angle, scale, color, mode);
+        _drawStringRight(font, text, pos, pivot, angle, scale, color, mode);
     else
-        _drawStringLeft(font, text, pos, angle, scale, color, mode);
+        _drawStringLeft(font, text, pos, pivot, angle, scale, color, mode);
 }
 
 SpriteBatch::DrawAction* SpriteBatch::_glyphAction(const BitmapFont* font, const BitmapFont::GlyphInfo& glyph,
@@ -73,8 +81,12 @@ SpriteBatch::DrawAction* SpriteBatch::_glyphAction(const BitmapFont* font, const
     return lastAction;
 }
 
-void SpriteBatch::_drawStringLeft(BitmapFont* font, const std::string& text, const Vector2& pos, float angle,
-                                  float scale, const Color& color, VertexColorBlendMode mode)
+// Glyphs are placed upright and each placed centre is then turned about the
+// pivot, so that every line and every glyph's drop below the pen turn with
+// the text as one block.
+void SpriteBatch::_drawStringLeft(BitmapFont* font, const std::string& text, const Vector2& pos,
+                                  const Vector2& pivot, float angle, float scale, const Color& color,
+                                  VertexColorBlendMode mode)
 {
     const float c = std::cos(angle);
     const float s = std::sin(angle);
@@ -88,42 +100,44 @@ void SpriteBatch::_drawStringLeft(BitmapFont* font, const std::string& text, con
         if (!glyph || glyph->code == 0)
             return;
         if (isLineBreak(glyph->code)) {
-            const float down = static_cast<float>(line) * scale * font->getLineHeight();
-            pen = pos + Vector2(-down * s, down * c);
+            pen = pos + Vector2(0.0f, static_cast<float>(line) * scale * font->getLineHeight());
             ++line;
             continue;
         }
         if (_glyphAction(font, *glyph, lastTexture, action)) {
-            const Vector2 corner = pen + glyph->offset * scale;
             const Vector2 size = glyph->size * scale;
-            _addQuadToBatchUVRect(action, corner + size / 2.0f, angle, size, glyph->textureRect, &color, false, mode);
+            const Vector2 d = pen + glyph->offset * scale + size / 2.0f - pivot;
+            const Vector2 centre = pivot + Vector2(d.x * c - d.y * s, d.x * s + d.y * c);
+            _addQuadToBatchUVRect(action, centre, angle, size, glyph->textureRect, &color, false, mode);
         }
-        pen += Vector2(c, s) * (scale * glyph->advance);
+        pen.x += scale * glyph->advance;
     }
 }
 
-void SpriteBatch::_drawStringCenter(BitmapFont* font, const std::string& text, const Vector2& pos, float angle,
-                                    float scale, const Color& color, VertexColorBlendMode mode)
+void SpriteBatch::_drawStringCenter(BitmapFont* font, const std::string& text, const Vector2& pos,
+                                    const Vector2& pivot, float angle, float scale, const Color& color,
+                                    VertexColorBlendMode mode)
 {
     const std::vector<std::string> lines = StringHelper::split(text, '\n');
     if (lines.empty()) {
         const Vector2 size = font->measureString(text, scale);
-        _drawStringLeft(font, text, Vector2(pos.x - size.x / 2.0f, pos.y), angle, scale, color, mode);
+        _drawStringLeft(font, text, Vector2(pos.x - size.x / 2.0f, pos.y), pivot, angle, scale, color, mode);
         return;
     }
     float y = pos.y;
     for (const std::string& line : lines) {
         const Vector2 size = font->measureString(line, scale);
-        _drawStringLeft(font, line, Vector2(pos.x - size.x / 2.0f, y), angle, scale, color, mode);
+        _drawStringLeft(font, line, Vector2(pos.x - size.x / 2.0f, y), pivot, angle, scale, color, mode);
         y += size.y;
     }
 }
 
-void SpriteBatch::_drawStringRight(BitmapFont* font, const std::string& text, const Vector2& pos, float angle,
-                                   float scale, const Color& color, VertexColorBlendMode mode)
+void SpriteBatch::_drawStringRight(BitmapFont* font, const std::string& text, const Vector2& pos,
+                                   const Vector2& pivot, float angle, float scale, const Color& color,
+                                   VertexColorBlendMode mode)
 {
     const float width = font->measureString(text, scale).x;
-    _drawStringLeft(font, text, Vector2(pos.x - width, pos.y), angle, scale, color, mode);
+    _drawStringLeft(font, text, Vector2(pos.x - width, pos.y), pivot, angle, scale, color, mode);
 }
 
 void SpriteBatch::_drawStringClip(BitmapFont* font, const std::string& text, Vector2 pos, const Rect& clip,

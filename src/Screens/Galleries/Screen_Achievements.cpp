@@ -8,6 +8,7 @@
 #include "Graphics/BitmapFont.h"
 #include "Graphics/FontManager.h"
 #include "Graphics/GLHeaders.h"
+#include "Graphics/GUI/LabelFit.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Group.h"
@@ -205,9 +206,11 @@ void Screen_Achievements::_fillFrames()
     // The captions share one size: a caption that needs more lines than its
     // box holds makes the whole wall smaller rather than run into the row
     // below or stand out from its neighbours.
+    // They start no smaller than text may show: the lines break first.
     if (font && font->getLineHeight() > 0.0f)
         SiblingLabels::fitAtOneScale(*font, captions,
-                                     titleScale(Torvane::ScreenCoord::sScreenSize.x, font->getLineHeight()));
+                                     std::max(titleScale(Torvane::ScreenCoord::sScreenSize.x, font->getLineHeight()),
+                                              Torvane::LabelFit::smallestScale(*font)));
 }
 
 void Screen_Achievements::_layOutPage()

@@ -1,6 +1,7 @@
 #include "Screens/Notifications/Notification.h"
 
 #include "Graphics/BitmapFont.h"
+#include "Graphics/GUI/LabelFit.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Math/AABB.h"
@@ -98,6 +99,8 @@ void Notification::setFittedText(const std::string& text)
         const float wide = std::clamp((width - 384.0f) / 384.0f, 0.0f, 1.0f);
         wanted *= Torvane::TextManager::mCurrentLanguage == Torvane::LANGUAGE_JAPANESE ? wide * 0.3f + 0.5f
                                                                                        : wide * 0.2f + 0.8f;
+        // Never smaller than text may show from the start: the lines break first.
+        wanted = std::max(wanted, Torvane::LabelFit::smallestScale(*font));
         float fitted = wanted;
         const std::string wrapped = TextFit::wrapInside(*font, fitted, text, wanted, box);
         mLabel->setText(wrapped);

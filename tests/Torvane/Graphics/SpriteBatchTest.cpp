@@ -337,10 +337,11 @@ TEST_F(SpriteBatchTextTest, LeftLayoutStepsThePenAlongTheAngleAndLinesAcrossIt)
         Vector2 bCentre; // second glyph of the first line
         Vector2 cCentre; // first glyph of the second line
     };
-    // Scale 2: pen steps of 10, line steps of 20; glyph offsets (0, 4) are not turned.
+    // Scale 2: pen steps of 10, line steps of 20; glyph offsets (0, 4) turn
+    // with the text about its start.
     const Case cases[] = {
         {0.0f, {114, 64}, {104, 84}},
-        {kPi / 2, {104, 74}, {84, 64}},
+        {kPi / 2, {86, 64}, {66, 54}},
     };
     for (const Case& c : cases) {
         SpriteBatch batch;
@@ -353,6 +354,32 @@ TEST_F(SpriteBatchTextTest, LeftLayoutStepsThePenAlongTheAngleAndLinesAcrossIt)
         expectNear(quadCentre(action, 1), c.bCentre, "b", 1);
         expectNear(quadCentre(action, 2), c.cCentre, "c", 2);
         EXPECT_EQ(action.verts[0].color, Color::Green);
+    }
+}
+
+TEST_F(SpriteBatchTextTest, ATurnedTextTurnsAsOneBlockAboutItsPivot)
+{
+    struct Case {
+        SpriteBatch::Justification just;
+        Vector2 pivot;
+        Vector2 aCentre;
+        Vector2 cCentre;
+    };
+    // Upright, "ab\nc" centred at (50, 20) puts "a" at (47, 27) and "c" at
+    // (49.5, 37); a quarter turn moves both about the pivot, lines included.
+    const Case cases[] = {
+        {SpriteBatch::JUSTIFY_CENTER, {50, 30}, {53, 27}, {43, 29.5f}},
+        {SpriteBatch::JUSTIFY_CENTER, {50, 20}, {43, 17}, {33, 19.5f}},
+        {SpriteBatch::JUSTIFY_LEFT, {55, 25}, {53, 22}, {43, 22}},
+    };
+    for (const Case& c : cases) {
+        SpriteBatch batch;
+        batch.start();
+        batch.drawString(3, &font, "ab\nc", Vector2(50, 20), kPi / 2, 1.0f, Color::White, c.just, c.pivot);
+        const SpriteBatch::DrawAction& action = onlyAction(batch);
+        ASSERT_EQ(action.verts.size(), 3u * 6u);
+        expectNear(quadCentre(action, 0), c.aCentre, "a", c.just);
+        expectNear(quadCentre(action, 2), c.cCentre, "c", c.just);
     }
 }
 

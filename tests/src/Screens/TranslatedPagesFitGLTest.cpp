@@ -235,8 +235,7 @@ TEST_P(TranslatedPagesFitGLTest, FoodGroupCaptionsFitAtOneSize)
 {
     auto* food = open<Rururuvo::Screen_FoodPyramid>(Rururuvo::ST_FoodPyramid, Torvane::PropertyList());
     ASSERT_NE(food, nullptr);
-    const std::vector<Words> words =
-        expectWordsFit(*food->mWidgetMgr, 1000, where("food pyramid"), {}, Frames::WORDS_IN_BOX);
+    const std::vector<Words> words = expectWordsFit(*food->mWidgetMgr, 1000, where("food pyramid"));
     using F = Rururuvo::Screen_FoodPyramid;
     expectOneSize(words, F::FIRST_CAPTION, F::FIRST_FOOD - 1, where("food group captions"));
 }
@@ -286,7 +285,7 @@ TEST_P(TranslatedPagesFitGLTest, TheContentNoticeShowsItsMessageWhole)
     notice->goNotify(Torvane::TextManager::getString("HD_ASSETS"), -1.0f);
     for (int i = 0; i < 90; ++i)
         notice->update(1.0f / 60.0f);
-    expectWordsFit(notice->mWidgetMgr, 5, where("content notice"), {}, Frames::WORDS_IN_BOX);
+    expectWordsFit(notice->mWidgetMgr, 5, where("content notice"));
 
     // Its message reads as clearly on its panel as the plain notice's does.
     std::unique_ptr<Rururuvo::Notification> plain(

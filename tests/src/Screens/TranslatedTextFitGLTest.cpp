@@ -97,26 +97,22 @@ TEST_P(TranslatedTextFitGLTest, TheHubPanelsKeepTheirLinesApart)
 {
     auto* hub = open<Rururuvo::Screen_Hub>(Rururuvo::ST_Hub, Torvane::PropertyList(), 30);
     ASSERT_NE(hub, nullptr);
-    expectWordsFit(*hub->mWidgetMgr, 3500, where("hub"), {}, Frames::WORDS_IN_BOX);
+    expectWordsFit(*hub->mWidgetMgr, 3500, where("hub"));
 }
 
 TEST_P(TranslatedTextFitGLTest, SettingsTitlesKeepClearOfTheBackButton)
 {
     Rururuvo::Screen_AgeGate::storeAge(12);
     // Each page is pushed over the one before; only the top one is looked at.
-    const auto check = [this](Rururuvo::VLScreen* page, const char* name, Frames frames) {
+    const auto check = [this](Rururuvo::VLScreen* page, const char* name) {
         ASSERT_NE(page, nullptr) << name;
-        expectWordsFit(*page->mWidgetMgr, 40, where(name), {}, frames);
+        expectWordsFit(*page->mWidgetMgr, 40, where(name));
     };
-    const Frames strict = Frames::INK_MARGIN_AND_READABLE;
-    check(open<Rururuvo::Screen_Settings>(Rururuvo::ST_Settings, Torvane::PropertyList()), "settings", strict);
-    check(open<Rururuvo::Screen_SettingsProfile>(Rururuvo::ST_SettingsProfile, Torvane::PropertyList()), "profile",
-          strict);
-    check(open<Rururuvo::Screen_SettingsReset>(Rururuvo::ST_SettingsReset, Torvane::PropertyList()), "reset",
-          Frames::WORDS_IN_BOX);
-    check(open<Rururuvo::Screen_Credits>(Rururuvo::ST_Credits, Torvane::PropertyList()), "credits",
-          Frames::WORDS_IN_BOX);
-    check(open<Rururuvo::Screen_AgeGate>(Rururuvo::ST_AgeGate, Torvane::PropertyList()), "age gate", strict);
+    check(open<Rururuvo::Screen_Settings>(Rururuvo::ST_Settings, Torvane::PropertyList()), "settings");
+    check(open<Rururuvo::Screen_SettingsProfile>(Rururuvo::ST_SettingsProfile, Torvane::PropertyList()), "profile");
+    check(open<Rururuvo::Screen_SettingsReset>(Rururuvo::ST_SettingsReset, Torvane::PropertyList()), "reset");
+    check(open<Rururuvo::Screen_Credits>(Rururuvo::ST_Credits, Torvane::PropertyList()), "credits");
+    check(open<Rururuvo::Screen_AgeGate>(Rururuvo::ST_AgeGate, Torvane::PropertyList()), "age gate");
 }
 
 TEST_P(TranslatedTextFitGLTest, AchievementCaptionsStayAboveTheNextRow)
@@ -128,8 +124,7 @@ TEST_P(TranslatedTextFitGLTest, AchievementCaptionsStayAboveTheNextRow)
     ASSERT_GT(achievements->mAchievements.size(), 6u);
     auto* wall = open<Rururuvo::Screen_Achievements>(Rururuvo::ST_Achievements, Torvane::PropertyList());
     ASSERT_NE(wall, nullptr);
-    const std::vector<Words> words =
-        expectWordsFit(*wall->mWidgetMgr, 1100, where("achievements"), {}, Frames::WORDS_IN_BOX);
+    const std::vector<Words> words = expectWordsFit(*wall->mWidgetMgr, 1100, where("achievements"));
     using A = Rururuvo::Screen_Achievements;
     expectOneSize(words, A::FIRST_TITLE, A::FIRST_TITLE + A::MAX_ACHIEVEMENTS - 1, where("achievement captions"));
 }

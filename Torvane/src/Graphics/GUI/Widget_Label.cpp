@@ -150,9 +150,10 @@ void Widget_Label::draw(SpriteBatch* batch)
         justification = SpriteBatch::JUSTIFY_LEFT;
     else if (mHAlign == HA_RIGHT)
         justification = SpriteBatch::JUSTIFY_RIGHT;
+    // A tilted label turns its text with its frame, about its centre.
     batch->drawString(background ? mLayer + 1 : mLayer, mFont, mText, centre - mTextTopLeft + mDrawOffset, angle,
                       mTextScale * std::min(localScale.x, localScale.y),
-                      mEnabled ? mTextColor : Color(0, 0, 0, 96), justification);
+                      mEnabled ? mTextColor : Color(0, 0, 0, 96), justification, centre + mDrawOffset);
 }
 
 void Widget_Label::_applyTile()

@@ -160,7 +160,7 @@ void Widget_PushButton::draw(SpriteBatch* batch)
         // Each line centred, so that a text its fit broke stays balanced.
         const float textHeight = mFont->measureString(mText, mTextScale).y;
         batch->drawString(mLayer + 1, mFont, mText, centre + mDrawOffset + offset - Vector2(0.0f, textHeight * 0.5f),
-                          angle, mTextScale, _textColor(), SpriteBatch::JUSTIFY_CENTER);
+                          angle, mTextScale, _textColor(), SpriteBatch::JUSTIFY_CENTER, centre + mDrawOffset);
     }
     for (Widget_Label* label : mLabels) {
         label->mDrawOffset = offset;
