@@ -59,6 +59,10 @@ bool DesktopWindow::open(int width, int height, std::string& error)
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, kDepthBits);
 
+    // A window taller than the display would cut the picture off at both ends.
+    SDL_Rect usable{};
+    if (!mOffscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0)
+        Letterbox::shrinkToFit(usable.w, usable.h, width, height);
     mWindow = SDL_CreateWindow("Rururuvo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!mWindow) {

@@ -20,6 +20,16 @@ Viewport Letterbox::fit(int windowWidth, int windowHeight)
     return v;
 }
 
+void Letterbox::shrinkToFit(int usableWidth, int usableHeight, int& width, int& height)
+{
+    if (usableWidth <= 0 || usableHeight <= 0 || width <= 0 || height <= 0)
+        return;
+    const double scale = std::min({1.0, static_cast<double>(usableWidth) / width,
+                                   static_cast<double>(usableHeight) / height});
+    width = std::max(kDesignWidth / 2, static_cast<int>(width * scale));
+    height = std::max(kDesignHeight / 2, static_cast<int>(height * scale));
+}
+
 void Letterbox::normalise(const Viewport& area, float windowX, float windowY, float& outX, float& outY)
 {
     if (area.width <= 0 || area.height <= 0) {

@@ -19,6 +19,11 @@ public:
     // The design area inside a window, in that window's units (y down).
     static Viewport fit(int windowWidth, int windowHeight);
 
+    // Shrinks a wanted window size, keeping its aspect, so that it fits the
+    // display's usable area; never below half the design size, the window's
+    // smallest. An unknown area (0 or less) leaves the size as it is.
+    static void shrinkToFit(int usableWidth, int usableHeight, int& width, int& height);
+
     // A window position normalised to 0..1 of the design area (clamped).
     static void normalise(const Viewport& area, float windowX, float windowY, float& outX, float& outY);
 };

@@ -154,8 +154,7 @@ void GameSettings::goPlayLevel(const std::string& levelFile, int challengeID, st
         DatabaseIterator mystery("ID", "MysteryChallengeInfo", "LevelName=?", "", DatabaseValues{levelFile});
         if (mystery.next()) {
             currentLevelIsMyst = true;
-            Torvane::DatabaseManager::updateEntry("LevelInfo", "Unlocked=1", "PackName=? AND Name=?",
-                                                  DatabaseValues{currentLevelPackName, currentLevelName});
+            PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_LEVEL_UNLOCK, {currentLevelPackName, currentLevelName});
         } else {
             DatabaseIterator tolvek("LevelRequirements", "TolvekChallengeInfo", "ID=?", "",
                                     DatabaseValues{challengeID});

@@ -101,8 +101,7 @@ bool GameSettings::unlockNextLevel()
     const std::string next = nextLevelToUnlock();
     if (next.empty())
         return false;
-    DatabaseManager::updateEntry("LevelInfo", "Unlocked=1", "PackName = ? AND Name = ?",
-                                 DatabaseValues{currentLevelPackName, next});
+    PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_LEVEL_UNLOCK, {currentLevelPackName, next});
     return true;
 }
 

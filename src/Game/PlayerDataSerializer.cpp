@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 #include <vector>
 
 using namespace Torvane;
@@ -162,33 +163,29 @@ PlayerDataSerializer::LevelInfo _levelRecord(int64_t stars, int64_t unlocked, in
     return record;
 }
 
-void _appendAssignment(std::string& assignments, const char* assignment)
+// A flag the merge sets, or NULL where the row has it already.
+DatabaseValue _flagToSet(bool merged, bool stored)
 {
-    if (!assignments.empty())
-        assignments += ",";
-    assignments += assignment;
+    return merged && !stored ? DatabaseValue(1) : DatabaseValue(nullptr);
 }
 
-// Writes Unlocked=1 and HasViewed=1 (or HasPlayed) only where the row lacks them.
-void _updateFlagPair(const char* table, const char* secondColumn, const std::string& where,
-                     const DatabaseValue& key, bool first, bool second)
+// Writes Unlocked=1 and the second flag (HasViewed or HasPlayed) only where
+// the row lacks them.
+void _updateFlagPair(PlayerDatabaseWrites::Kind kind, const char* table, const char* secondColumn,
+                     const char* keyColumn, const DatabaseValue& key, bool first, bool second)
 {
     bool storedFirst = true;
     bool storedSecond = true;
     {
-        DatabaseIterator row(std::string("Unlocked,") + secondColumn, table, where, "", {key});
+        DatabaseIterator row(std::string("Unlocked,") + secondColumn, table, std::string(keyColumn) + "=?", "",
+                             {key});
         if (!row.next())
             return;
         storedFirst = row.getBoolAtIndex(0);
         storedSecond = row.getBoolAtIndex(1);
     }
-    std::string assignments;
-    if (first && !storedFirst)
-        _appendAssignment(assignments, "Unlocked=1");
-    if (second && !storedSecond)
-        _appendAssignment(assignments, (std::string(secondColumn) + "=1").c_str());
-    if (!assignments.empty())
-        DatabaseManager::updateEntry(table, assignments, where, {key});
+    if ((first && !storedFirst) || (second && !storedSecond))
+        PlayerDatabaseWrites::store(kind, {_flagToSet(first, storedFirst), _flagToSet(second, storedSecond), key});
 }
 
 } // namespace
@@ -482,7 +479,8 @@ std::string PlayerDataSerializer::decodeLevelAndStorylineBitmaskFromKey(const st
 
 void PlayerDataSerializer::_updateLocalLevelPackInfo(const std::string& packName, LevelPackInfo record)
 {
-    _updateFlagPair("LevelPackInfo", "HasPlayed", "PackName=?", packName, record.unlocked, record.hasPlayed);
+    _updateFlagPair(PlayerDatabaseWrites::PW_CLOUD_PACK, "LevelPackInfo", "HasPlayed", "PackName", packName,
+                    record.unlocked, record.hasPlayed);
 }
 
 void PlayerDataSerializer::_updateLocalLevelInfo(const std::string& key, LevelInfo record)
@@ -516,27 +514,24 @@ void PlayerDataSerializer::_updateLocalLevelInfo(const std::string& key, LevelIn
         if ((mask & rowClass) == 0)
             continue;
 
-        std::string assignments;
-        DatabaseValues values;
-        if (record.stars > row.stars) {
-            _appendAssignment(assignments, "Stars=?");
-            values.emplace_back(static_cast<int>(record.stars));
-        }
+        // Each column the record improves; NULL keeps the stored one.
+        DatabaseValues values(5, DatabaseValue(nullptr));
+        bool improved = false;
+        const auto improve = [&values, &improved](size_t column, DatabaseValue value) {
+            values[column] = std::move(value);
+            improved = true;
+        };
+        if (record.stars > row.stars)
+            improve(0, static_cast<int>(record.stars));
         if (record.unlocked == 1 && !row.unlocked)
-            _appendAssignment(assignments, "Unlocked=1");
-        if (record.timesFinished > row.timesFinished) {
-            _appendAssignment(assignments, "TimesFinished=?");
-            values.emplace_back(static_cast<long long>(record.timesFinished));
-        }
-        if (record.bestScore > row.bestScore) {
-            _appendAssignment(assignments, "BestScore=?");
-            values.emplace_back(static_cast<long long>(record.bestScore));
-        }
-        if (row.collectibleFound == -1 && record.collectibleFound != -1) {
-            _appendAssignment(assignments, "CollectibleFound=?");
-            values.emplace_back(static_cast<int>(record.collectibleFound));
-        }
-        if (assignments.empty())
+            improve(1, 1);
+        if (record.timesFinished > row.timesFinished)
+            improve(2, static_cast<long long>(record.timesFinished));
+        if (record.bestScore > row.bestScore)
+            improve(3, static_cast<long long>(record.bestScore));
+        if (row.collectibleFound == -1 && record.collectibleFound != -1)
+            improve(4, static_cast<int>(record.collectibleFound));
+        if (!improved)
             continue;
 
         // A level that its pack does not offer stays untouched while the
@@ -548,7 +543,7 @@ void PlayerDataSerializer::_updateLocalLevelInfo(const std::string& key, LevelIn
 
         values.emplace_back(name);
         values.emplace_back(row.pack);
-        DatabaseManager::updateEntry("LevelInfo", assignments, "Name=? AND PackName=?", values);
+        PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_CLOUD_LEVEL, values);
     }
 }
 
@@ -572,8 +567,8 @@ void PlayerDataSerializer::_updateLocalAchievementInfo(const std::string& id, Ac
 
 void PlayerDataSerializer::_updateLocalCollectibleInfo(unsigned int id, CollectibleInfo record)
 {
-    _updateFlagPair("CollectibleInfo", "HasViewed", "ID=?", static_cast<long long>(id), record.unlocked,
-                    record.viewed);
+    _updateFlagPair(PlayerDatabaseWrites::PW_CLOUD_COLLECTIBLE, "CollectibleInfo", "HasViewed", "ID",
+                    static_cast<long long>(id), record.unlocked, record.viewed);
 }
 
 void PlayerDataSerializer::_updateLocalTolvekChallengeInfo(unsigned int id, TolvekChallengeInfo record)
@@ -593,7 +588,8 @@ void PlayerDataSerializer::_updateLocalTolvekChallengeInfo(unsigned int id, Tolv
 
 void PlayerDataSerializer::_updateLocalTolvekFoodInfo(unsigned int id, CollectibleInfo record)
 {
-    _updateFlagPair("FoodInfo", "HasViewed", "ID=?", static_cast<long long>(id), record.unlocked, record.viewed);
+    _updateFlagPair(PlayerDatabaseWrites::PW_CLOUD_FOOD, "FoodInfo", "HasViewed", "ID", static_cast<long long>(id),
+                    record.unlocked, record.viewed);
 }
 
 } // namespace Rururuvo

@@ -22,6 +22,37 @@ const DatabaseValue kLargestSettingValue(std::to_string(LLONG_MAX));
 const DatabaseValue kLongestLanguage("zh-Hant");
 const DatabaseValue kUnused(0);
 
+// Flags are stored as 1; a merge binds NULL for a flag it leaves alone.
+const DatabaseValue kSet(1);
+const DatabaseValue kLargestFlavor(2);
+const DatabaseValue kLargestInterval(8);
+const DatabaseValue kLongestPreference("VerarovAroz");
+
+// A stored count as the game reads it: a damaged or hostile value neither
+// wraps the sum nor turns negative.
+std::string clamped(const std::string& column)
+{
+    return "min(max(coalesce(CAST(" + column + " AS INTEGER), 0), 0), 2147483647)";
+}
+
+std::string added(const std::string& column, const std::string& parameter)
+{
+    return column + " = min(" + clamped(column) + " + " + parameter + ", 2147483647)";
+}
+
+std::string raisedTo(const std::string& column, const std::string& parameter)
+{
+    return column + " = CASE WHEN " + clamped(column) + " < " + parameter + " THEN " + parameter + " ELSE " +
+           column + " END";
+}
+
+// The column takes the parameter unless it is NULL: writes that change only
+// some columns of a row bind NULL for the others.
+std::string given(const std::string& column, const std::string& parameter)
+{
+    return column + " = coalesce(" + parameter + ", " + column + ")";
+}
+
 Parameter row(const char* column)
 {
     return Parameter{column, kUnused};
@@ -32,13 +63,26 @@ Parameter largest(const DatabaseValue& value)
     return Parameter{nullptr, value};
 }
 
+// A row's unlock and its second flag as merged from the cloud.
+PlayerDatabaseWrites::Write cloudFlags(PlayerDatabaseWrites::Kind kind, const char* description, const char* table,
+                                       const char* flag, const char* key)
+{
+    return {kind, description, table,
+            std::string("UPDATE ") + table + " SET " + given("Unlocked", "?1") + ", " + given(flag, "?2") +
+                " WHERE " + key + " = ?3",
+            {largest(kSet), largest(kSet), row(key)}};
+}
+
 std::vector<PlayerDatabaseWrites::Write> makeWrites()
 {
     using W = PlayerDatabaseWrites;
     return {
+        // Counts and time are added, stars and score kept at their best; a
+        // retry count of 0 leaves the stored one.
         {W::PW_BOOKING, "the booking of a level", "LevelInfo",
-         "UPDATE LevelInfo SET TimesPlayed=?, TimesFinished=?, TimesRetried=?, Stars=?, BestScore=?, PlayTime=? "
-         "WHERE PackName = ? AND Name = ?",
+         "UPDATE LevelInfo SET " + added("TimesPlayed", "?1") + ", " + added("TimesFinished", "?2") +
+             ", TimesRetried = CASE WHEN ?3 > 0 THEN ?3 ELSE TimesRetried END, " + raisedTo("Stars", "?4") + ", " +
+             raisedTo("BestScore", "?5") + ", " + added("PlayTime", "?6") + " WHERE PackName = ?7 AND Name = ?8",
          {largest(kLargestCount), largest(kLargestCount), largest(kLargestCount), largest(kLargestStars),
           largest(kLargestCount), largest(kLargestCount), row("PackName"), row("Name")}},
         {W::PW_BEST_SCORE, "a level's best score", "LevelInfo",
@@ -68,8 +112,12 @@ std::vector<PlayerDatabaseWrites::Write> makeWrites()
          {row("ID")}},
         {W::PW_FOOD_VIEWED, "a food viewed", "FoodInfo", "UPDATE FoodInfo SET HasViewed=1 WHERE Basename=?",
          {row("Basename")}},
+        // The right-hand sides see the row as it was: the new completion
+        // count is summed again for the flag.
         {W::PW_CHALLENGE_BOOKING, "the booking of a challenge", "TolvekChallengeInfo",
-         "UPDATE TolvekChallengeInfo SET TimesPlayed=?, TimesCompleted=?, Completed=1 WHERE ID = ?",
+         "UPDATE TolvekChallengeInfo SET " + added("TimesPlayed", "?1") + ", " + added("TimesCompleted", "?2") +
+             ", Completed = CASE WHEN " + clamped("TimesCompleted") + " + ?2 >= 1 THEN 1 ELSE Completed END " +
+             "WHERE ID = ?3",
          {largest(kLargestCount), largest(kLargestCount), row("ID")}},
         {W::PW_CHALLENGE_COMPLETED, "a challenge completed", "TolvekChallengeInfo",
          "UPDATE TolvekChallengeInfo SET Completed=1 WHERE ID=?", {row("ID")}},
@@ -94,17 +142,21 @@ std::vector<PlayerDatabaseWrites::Write> makeWrites()
          {row("EventName"), largest(kLargestCount)}},
         {W::PW_HUB_ALERT_SEEN, "a hub's alert seen", "HubInfo", "UPDATE HubInfo SET AlertText='' WHERE ID=?",
          {row("ID")}},
+        {W::PW_CROSS_SELL, "a screen's cross-sell settings", "ADSettings",
+         "UPDATE ADSettings SET " + given("Show", "?1") + ", " + given("PreferAD", "?2") + ", " +
+             given("Flavor", "?3") + ", " + given("Interval", "?4") + " WHERE ScreenName = ?5",
+         {largest(kSet), largest(kLongestPreference), largest(kLargestFlavor), largest(kLargestInterval),
+          row("ScreenName")}},
         {W::PW_CLOUD_LEVEL, "a level merged from the cloud", "LevelInfo",
-         "UPDATE LevelInfo SET Stars=?, Unlocked=1, TimesFinished=?, BestScore=?, CollectibleFound=? "
-         "WHERE Name=? AND PackName=?",
-         {largest(kLargestStars), largest(kLargestCount), largest(kLargestCount), largest(kLargestCount),
-          row("Name"), row("PackName")}},
-        {W::PW_CLOUD_PACK, "a pack merged from the cloud", "LevelPackInfo",
-         "UPDATE LevelPackInfo SET Unlocked=1, HasPlayed=1 WHERE PackName=?", {row("PackName")}},
-        {W::PW_CLOUD_COLLECTIBLE, "a collectible merged from the cloud", "CollectibleInfo",
-         "UPDATE CollectibleInfo SET Unlocked=1, HasViewed=1 WHERE ID=?", {row("ID")}},
-        {W::PW_CLOUD_FOOD, "a food merged from the cloud", "FoodInfo",
-         "UPDATE FoodInfo SET Unlocked=1, HasViewed=1 WHERE ID=?", {row("ID")}},
+         "UPDATE LevelInfo SET " + given("Stars", "?1") + ", " + given("Unlocked", "?2") + ", " +
+             given("TimesFinished", "?3") + ", " + given("BestScore", "?4") + ", " + given("CollectibleFound", "?5") +
+             " WHERE Name = ?6 AND PackName = ?7",
+         {largest(kLargestStars), largest(kSet), largest(kLargestCount), largest(kLargestCount),
+          largest(kLargestCount), row("Name"), row("PackName")}},
+        cloudFlags(W::PW_CLOUD_PACK, "a pack merged from the cloud", "LevelPackInfo", "HasPlayed", "PackName"),
+        cloudFlags(W::PW_CLOUD_COLLECTIBLE, "a collectible merged from the cloud", "CollectibleInfo", "HasViewed",
+                   "ID"),
+        cloudFlags(W::PW_CLOUD_FOOD, "a food merged from the cloud", "FoodInfo", "HasViewed", "ID"),
     };
 }
 

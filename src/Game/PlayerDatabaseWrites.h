@@ -2,15 +2,16 @@
 
 #include "Database/DatabaseValue.h"
 
+#include <string>
 #include <vector>
 
 namespace Rururuvo {
 
 // Every kind of write the game makes to the player database, as the
 // statement it runs. A downloaded script is tried against this list before it
-// may stay, so a new kind of write belongs here. The writes of a fixed
-// statement run from here; those that choose their columns at run time (a
-// booking, a cloud merge) set no column their entry leaves out.
+// may stay, so a new kind of write belongs here, and the game runs each write
+// through store() so that what is tried is what runs. A write that changes
+// only some columns of a row binds NULL for the others.
 class PlayerDatabaseWrites {
 public:
     enum Kind {
@@ -37,6 +38,7 @@ public:
         PW_LANGUAGE,
         PW_AGE,
         PW_HUB_ALERT_SEEN,
+        PW_CROSS_SELL,
         PW_CLOUD_LEVEL,
         PW_CLOUD_PACK,
         PW_CLOUD_COLLECTIBLE,
@@ -57,7 +59,7 @@ public:
         const char* description;
         // The table whose real rows a trial writes to.
         const char* table;
-        const char* sql;
+        std::string sql;
         std::vector<Parameter> parameters;
     };
 

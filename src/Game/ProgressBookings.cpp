@@ -1,5 +1,7 @@
 #include "Game/ProgressBookings.h"
 
+#include "Game/PlayerDatabaseWrites.h"
+
 #include "Database/DatabaseManager.h"
 #include "Utilities/Logger.h"
 #include "Utilities/Utilities.h"
@@ -9,7 +11,6 @@
 #include <algorithm>
 
 using Torvane::DatabaseManager;
-using Torvane::DatabaseValues;
 using Torvane::Logger;
 using Torvane::Utilities;
 
@@ -26,49 +27,17 @@ namespace {
 const char* const kChannel = "QLH";
 const char* const kSavepoint = "progress_booking";
 
-// A stored count as the game reads it: a damaged or hostile value neither
-// wraps the sum nor turns negative.
-std::string clamped(const std::string& column)
+bool storeLevel(const ProgressBookings::LevelResult& result)
 {
-    return "min(max(coalesce(CAST(" + column + " AS INTEGER), 0), 0), 2147483647)";
+    return PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_BOOKING,
+                                       {result.plays, result.finishes, result.retries, result.stars, result.bestScore,
+                                        result.playTime, result.packName, result.levelName});
 }
 
-std::string added(const std::string& column)
+bool storeChallenge(const ProgressBookings::ChallengeResult& result)
 {
-    return column + " = min(" + clamped(column) + " + ?, 2147483647)";
-}
-
-std::string raisedTo(const std::string& column)
-{
-    return column + " = CASE WHEN " + clamped(column) + " < ? THEN ? ELSE " + column + " END";
-}
-
-bool storeLevel(int key, const ProgressBookings::LevelResult& result)
-{
-    std::string assignments = added("TimesPlayed") + ", " + added("TimesFinished");
-    DatabaseValues values{result.plays, result.finishes};
-    if (result.retries > 0) {
-        assignments += ", TimesRetried = ?";
-        values.push_back(result.retries);
-    }
-    assignments += ", " + raisedTo("Stars") + ", " + raisedTo("BestScore") + ", " + added("PlayTime");
-    for (int value : {result.stars, result.stars, result.bestScore, result.bestScore, result.playTime})
-        values.push_back(value);
-    values.push_back(result.packName);
-    values.push_back(result.levelName);
-    return DatabaseManager::updateEntry(key, "LevelInfo", assignments, "PackName = ? AND Name = ?", values);
-}
-
-bool storeChallenge(int key, const ProgressBookings::ChallengeResult& result)
-{
-    // The right-hand sides see the row as it was: the new completion count
-    // is summed again for the flag.
-    const std::string assignments = added("TimesPlayed") + ", " + added("TimesCompleted") +
-                                    ", Completed = CASE WHEN " + clamped("TimesCompleted") +
-                                    " + ? >= 1 THEN 1 ELSE Completed END";
-    return DatabaseManager::updateEntry(
-        key, "TolvekChallengeInfo", assignments, "ID = ?",
-        DatabaseValues{result.plays, result.completions, result.completions, result.challengeId});
+    return PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_CHALLENGE_BOOKING,
+                                       {result.plays, result.completions, result.challengeId});
 }
 
 } // namespace
@@ -148,12 +117,11 @@ bool ProgressBookings::_store()
         bool stored = DatabaseManager::queryDatabase(key, std::string("SAVEPOINT ") + kSavepoint);
         const bool begun = stored;
         for (const LevelResult& result : mLevels)
-            stored = stored && storeLevel(key, result);
+            stored = stored && storeLevel(result);
         for (const ChallengeResult& result : mChallenges)
-            stored = stored && storeChallenge(key, result);
+            stored = stored && storeChallenge(result);
         for (const auto& [pack, level] : mUnlocks)
-            stored = stored && DatabaseManager::updateEntry(key, "LevelInfo", "Unlocked=1", "PackName = ? AND Name = ?",
-                                                            DatabaseValues{pack, level});
+            stored = stored && PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_LEVEL_UNLOCK, {pack, level});
         // The commit itself is where a full disk shows.
         stored = stored && DatabaseManager::queryDatabase(key, std::string("RELEASE ") + kSavepoint);
         if (stored) {

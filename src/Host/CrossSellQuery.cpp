@@ -1,6 +1,7 @@
 #include "Host/CrossSellQuery.h"
 
 #include "Database/DatabaseManager.h"
+#include "Game/PlayerDatabaseWrites.h"
 #include "Game/RururuvoConstants.h"
 #include "Network/HttpTransfer.h"
 #include "Network/ReachabilityService.h"
@@ -16,9 +17,11 @@
 #include <openssl/evp.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 using Torvane::DatabaseManager;
+using Torvane::DatabaseValue;
 using Torvane::DatabaseValues;
 using Torvane::Logger;
 
@@ -39,9 +42,11 @@ const ScreenRow kScreenRows[] = {
     {"result_screen", "result_screen"},
 };
 
+// One screen's row: Show, PreferAD, Flavor and Interval, NULL where the reply
+// leaves the column as it is, then the screen's name.
 struct RowUpdate {
-    std::string assignments;
-    DatabaseValues values;
+    DatabaseValues values = DatabaseValues(4, DatabaseValue(nullptr));
+    bool changes = false;
 };
 
 // A JSON number with no fractional part; strings, booleans and the rest are
@@ -80,13 +85,15 @@ bool assignmentsFor(const nlohmann::ordered_json& settings, RowUpdate& update)
 {
     if (!settings.is_object())
         return false;
-    std::vector<std::string> columns;
     int64_t number = 0;
+    const auto set = [&update](size_t column, DatabaseValue value) {
+        update.values[column] = std::move(value);
+        update.changes = true;
+    };
     if (const auto show = settings.find("bShow"); show != settings.end()) {
         if (!inRange(*show, 0, 1, number))
             return false;
-        columns.push_back("Show=?");
-        update.values.emplace_back(static_cast<int>(number));
+        set(0, static_cast<int>(number));
     }
     if (const auto type = settings.find("strType"); type != settings.end()) {
         if (!type->is_string())
@@ -94,23 +101,18 @@ bool assignmentsFor(const nlohmann::ordered_json& settings, RowUpdate& update)
         const std::string& text = type->get_ref<const std::string&>();
         if (text != "tolvek" && text != "mystery")
             return false;
-        columns.push_back("PreferAD=?");
-        update.values.emplace_back(std::string(text == "tolvek" ? "Tolvek" : "VerarovAroz"));
+        set(1, std::string(text == "tolvek" ? "Tolvek" : "VerarovAroz"));
     }
     if (const auto style = settings.find("intStyle"); style != settings.end()) {
         if (!inRange(*style, 0, 2, number))
             return false;
-        columns.push_back("Flavor=?");
-        update.values.emplace_back(static_cast<int>(number));
+        set(2, static_cast<int>(number));
     }
     if (const auto frequency = settings.find("intDisplayFrequency"); frequency != settings.end()) {
         if (!inRange(*frequency, 1, 8, number))
             return false;
-        columns.push_back("Interval=?");
-        update.values.emplace_back(static_cast<int>(number));
+        set(3, static_cast<int>(number));
     }
-    for (const std::string& column : columns)
-        update.assignments += (update.assignments.empty() ? "" : ",") + column;
     return true;
 }
 
@@ -320,20 +322,19 @@ bool CrossSellQuery::updateIAPADInfoToDB(const std::string& body, const std::opt
     if (apply) {
         for (const RowUpdate& update : updates) {
             // An object without fields changes nothing.
-            if (update.assignments.empty())
+            if (!update.changes)
                 continue;
-            written = written && DatabaseManager::updateEntry(database, "ADSettings", update.assignments,
-                                                              "ScreenName=?", update.values);
+            written = written && PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_CROSS_SELL, update.values);
         }
         if (interval != reply.end())
-            written = written && DatabaseManager::updateEntry(database, "Settings", "Value=?", "Name=?",
-                                                              DatabaseValues{std::to_string(seconds),
-                                                                             std::string("UpdateADServerInterval")});
+            written = written && PlayerDatabaseWrites::store(
+                                     PlayerDatabaseWrites::PW_SETTING,
+                                     {std::to_string(seconds), std::string("UpdateADServerInterval")});
     }
-    written = written && DatabaseManager::updateEntry(
-                             database, "Settings", "Value=?", "Name=?",
-                             DatabaseValues{std::to_string(Torvane::DateTime::getCurrentUnixLocalTime()),
-                                            std::string("LastTimeUpdateADServer")});
+    written = written && PlayerDatabaseWrites::store(
+                             PlayerDatabaseWrites::PW_SETTING,
+                             {std::to_string(Torvane::DateTime::getCurrentUnixLocalTime()),
+                              std::string("LastTimeUpdateADServer")});
     written = written && run(database, "COMMIT");
     if (!written) {
         run(database, "ROLLBACK");

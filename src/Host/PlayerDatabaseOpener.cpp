@@ -75,7 +75,7 @@ bool PlayerDatabaseOpener::open(const std::string& userPath, const std::string& 
         locked = isLockedNow(userPath);
     }
     if (!locked) {
-        const StorageFault fault = whyNotOpen(userPath, seedPath);
+        const StorageFault fault = whyNotOpen(userPath, seedPath, mFreeSpace);
         Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
                                 "Host: the player database %s could not be opened again (%s); left as it is\n",
                                 userPath.c_str(), fault.reasonKey());
@@ -112,7 +112,17 @@ bool PlayerDatabaseOpener::_openNow()
     return true;
 }
 
-StorageFault PlayerDatabaseOpener::whyNotOpen(const std::string& userPath, const std::string& seedPath)
+std::optional<std::uintmax_t> PlayerDatabaseOpener::availableSpace(const std::string& folder)
+{
+    std::error_code error;
+    const fs::space_info space = fs::space(folder, error);
+    if (error)
+        return std::nullopt;
+    return space.available;
+}
+
+StorageFault PlayerDatabaseOpener::whyNotOpen(const std::string& userPath, const std::string& seedPath,
+                                              const FreeSpaceProbe& freeSpace)
 {
     const PlayerDatabaseCheck check = PlayerDatabaseCheck::inspect(userPath);
     const std::string folder = fs::path(userPath).parent_path().string();
@@ -135,8 +145,8 @@ StorageFault PlayerDatabaseOpener::whyNotOpen(const std::string& userPath, const
     std::error_code error;
     const std::uintmax_t seedBytes = fs::file_size(seedPath, error);
     const std::uintmax_t needed = (error ? 0 : seedBytes) + kJournalRoom;
-    const fs::space_info space = fs::space(folder, error);
-    if (!error && space.available < needed)
+    const std::optional<std::uintmax_t> available = freeSpace ? freeSpace(folder) : std::nullopt;
+    if (available && *available < needed)
         return StorageFault(StorageFault::SF_FULL);
     return StorageFault(StorageFault::SF_OTHER);
 }

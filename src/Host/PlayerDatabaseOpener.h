@@ -2,7 +2,10 @@
 
 #include "Game/StorageFault.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Rururuvo {
@@ -17,6 +20,10 @@ class HostAlertPresenter;
 // waiting on the lock, until it opens.
 class PlayerDatabaseOpener {
 public:
+    // Bytes free to this program in a folder; nothing when it cannot be told.
+    using FreeSpaceProbe = std::function<std::optional<std::uintmax_t>(const std::string& folder)>;
+    static std::optional<std::uintmax_t> availableSpace(const std::string& folder);
+
     PlayerDatabaseOpener() = default;
     ~PlayerDatabaseOpener();
     PlayerDatabaseOpener(const PlayerDatabaseOpener&) = delete;
@@ -24,6 +31,8 @@ public:
 
     // Not owned; without one the wait is only logged.
     void setAlertPresenter(HostAlertPresenter* alerts) { mAlerts = alerts; }
+    // Where a failed open learns how much room the folder has left.
+    void setFreeSpaceProbe(FreeSpaceProbe probe) { mFreeSpace = std::move(probe); }
 
     // Closes and opens the copy under the default key. False when it is not
     // open now; while a lock is being waited for, nothing is tried here.
@@ -35,7 +44,8 @@ public:
     static bool isLockedNow(const std::string& path);
     // Why the copy at `userPath` cannot be opened for writing, found without
     // changing it.
-    static StorageFault whyNotOpen(const std::string& userPath, const std::string& seedPath);
+    static StorageFault whyNotOpen(const std::string& userPath, const std::string& seedPath,
+                                   const FreeSpaceProbe& freeSpace = availableSpace);
 
 private:
     bool _openNow();
@@ -44,6 +54,7 @@ private:
     void _tellUnavailable(StorageFault fault);
 
     HostAlertPresenter* mAlerts = nullptr;
+    FreeSpaceProbe mFreeSpace = availableSpace;
     std::string mUserPath;
     std::string mSeedPath;
     bool mWaiting = false;

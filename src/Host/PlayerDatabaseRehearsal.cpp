@@ -70,7 +70,7 @@ bool readRows(sqlite3* db, const std::string& table, const std::vector<std::stri
 std::string runOnce(sqlite3* db, const PlayerDatabaseWrites::Write& write, const Row* row)
 {
     sqlite3_stmt* statement = nullptr;
-    int result = sqlite3_prepare_v2(db, write.sql, -1, &statement, nullptr);
+    int result = sqlite3_prepare_v2(db, write.sql.c_str(), -1, &statement, nullptr);
     size_t fromRow = 0;
     for (size_t i = 0; result == SQLITE_OK && i < write.parameters.size(); ++i) {
         const int index = static_cast<int>(i) + 1;

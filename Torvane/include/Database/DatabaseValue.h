@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,8 +14,10 @@ namespace Torvane {
 // this way so that they can never change what a statement does.
 class DatabaseValue {
 public:
-    enum Type { TYPE_INT, TYPE_INT64, TYPE_DOUBLE, TYPE_TEXT };
+    enum Type { TYPE_NULL, TYPE_INT, TYPE_INT64, TYPE_DOUBLE, TYPE_TEXT };
 
+    // SQL NULL: a statement's "coalesce(?, Column)" then keeps the column.
+    DatabaseValue(std::nullptr_t);
     DatabaseValue(int value);
     DatabaseValue(long value);
     DatabaseValue(long long value);

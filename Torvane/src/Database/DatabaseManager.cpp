@@ -339,19 +339,36 @@ int64_t journalBytes(sqlite3* db)
     return error ? 0 : static_cast<int64_t>(size);
 }
 
-// Why the scripts of one set, this one included, have grown the database too
-// far; empty when they have not.
+// What the write-ahead journal adds for a commit once every other page it
+// holds is written: the header of a journal that was empty, and one frame
+// (the database's first page, which the open transaction keeps in use and
+// the commit always writes).
+int64_t commitReserve(int64_t journal, int64_t pageSize)
+{
+    const int64_t walHeader = 32;
+    const int64_t frameHeader = 24;
+    return (journal == 0 ? walHeader : 0) + frameHeader + pageSize;
+}
+
+// Why the scripts of one set, this one included, would have grown the
+// database and its journal too far once this one commits; empty when they
+// would not. The pages the transaction changed are written to the journal
+// first, so what the commit adds is known before it runs.
 std::string grownPastLimit(sqlite3* db, ScriptRun& run, const DatabaseManager::ScriptGrowth& growth,
                            int64_t pageSize)
 {
+    const int flushed = sqlite3_db_cacheflush(db);
+    if (flushed != SQLITE_OK)
+        return std::string("its changes could not be written out: ") + sqlite3_errstr(flushed);
     run.ours = true;
     const int64_t pages = pragmaNumber(db, "PRAGMA page_count");
     run.ours = false;
-    const int64_t grown =
-        (pages - growth.startPages) * pageSize + std::max<int64_t>(0, journalBytes(db) - growth.startJournalBytes);
+    const int64_t journal = journalBytes(db);
+    const int64_t grown = (pages - growth.startPages) * pageSize +
+                          std::max<int64_t>(0, journal + commitReserve(journal, pageSize) - growth.startJournalBytes);
     if (grown <= DatabaseManager::kScriptGrowthBytes)
         return "";
-    return "with the scripts before it from the same download it grew the database and its journal by " +
+    return "with the scripts before it from the same download it would grow the database and its journal by " +
            std::to_string(grown) + " bytes, past their limit of " +
            std::to_string(DatabaseManager::kScriptGrowthBytes) + " bytes";
 }
@@ -529,13 +546,16 @@ int runScript(sqlite3* db, const std::string& name, const std::string& text,
     }
     rollBackScriptTransaction(db, run);
 
-    // Measured before the guard, whose own trial writes may spill into the
-    // journal.
+    // Measured before the guard, so a script past the limit is not tried
+    // further, and again after it: the pages its trial writes undid are
+    // written again by the commit.
     std::string problem = grownPastLimit(db, run, growth, pageSize);
     if (guard && problem.empty()) {
         run.ours = true;
         problem = guard->afterScript(db);
         run.ours = false;
+        if (problem.empty())
+            problem = grownPastLimit(db, run, growth, pageSize);
     }
     if (problem.empty())
         problem = runOwn(db, run, std::string("RELEASE ") + kScriptSavepoint);

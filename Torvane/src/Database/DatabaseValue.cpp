@@ -6,6 +6,8 @@
 
 namespace Torvane {
 
+DatabaseValue::DatabaseValue(std::nullptr_t) : mType(TYPE_NULL) {}
+
 DatabaseValue::DatabaseValue(int value) : mType(TYPE_INT), mInteger(value) {}
 
 DatabaseValue::DatabaseValue(long value) : mType(TYPE_INT64), mInteger(value) {}
@@ -21,6 +23,8 @@ DatabaseValue::DatabaseValue(std::string value) : mType(TYPE_TEXT), mText(std::m
 int DatabaseValue::bind(sqlite3_stmt* statement, int index) const
 {
     switch (mType) {
+    case TYPE_NULL:
+        return sqlite3_bind_null(statement, index);
     case TYPE_INT:
         return sqlite3_bind_int(statement, index, static_cast<int>(mInteger));
     case TYPE_INT64:

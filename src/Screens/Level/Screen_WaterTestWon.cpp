@@ -2,8 +2,8 @@
 
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Database/DatabaseIterator.h"
-#include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
+#include "Game/PlayerDatabaseWrites.h"
 #include "Game/RururuvoConstants.h"
 #include "Graphics/CameraController.h"
 #include "Graphics/GUI/WidgetManager.h"
@@ -194,24 +194,23 @@ void Screen_WaterTest::_reportResults()
                 if (storedScore < mBestScore) {
                     if (storedScore != 0)
                         results.setValueForKey("IsHiScore", Property(1));
-                    Torvane::DatabaseManager::updateEntry("LevelInfo", "BestScore = ?", kLevelCondition,
-                                                          DatabaseValues{mBestScore, GameSettings::currentLevelPackName,
-                                                                         booked});
+                    PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_BEST_SCORE,
+                                                {mBestScore, GameSettings::currentLevelPackName, booked});
                 }
             }
         }
         if (mCurrentCollectible != -1) {
-            Torvane::DatabaseManager::updateEntry(mTolvekCollectible ? "FoodInfo" : "CollectibleInfo", "Unlocked=1",
-                                                  "ID = ?", DatabaseValues{mCurrentCollectible});
+            PlayerDatabaseWrites::store(mTolvekCollectible ? PlayerDatabaseWrites::PW_FOOD_UNLOCK
+                                                           : PlayerDatabaseWrites::PW_COLLECTIBLE_UNLOCK,
+                                        {mCurrentCollectible});
             results.setValueForKey("CollectibleID", Property(mCurrentCollectible));
             results.setValueForKey("IsNewCollectible", Property(mNewCollectible ? 1 : 0));
             results.setValueForKey("CollectibleName",
                                    Property(std::string(mTolvekCollectible ? "FOOD" : "ITEM") + "_NAME_" +
                                             std::to_string(mCurrentCollectible)));
             results.setValueForKey("TolvekCollectible", Property(mTolvekCollectible ? 1 : 0));
-            Torvane::DatabaseManager::updateEntry("LevelInfo", "CollectibleFound = ?", kLevelCondition,
-                                                  DatabaseValues{mCurrentCollectible,
-                                                                 GameSettings::currentLevelPackName, booked});
+            PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_COLLECTIBLE_FOUND,
+                                        {mCurrentCollectible, GameSettings::currentLevelPackName, booked});
         } else if (mCollectibleFound && !mCollectibleShown) {
             mCollectibleShown = true;
             results.setValueForKey("CollectibleAlert", Property(1));

@@ -1,8 +1,8 @@
 #include "Screens/Menus/Screen_AgeGate.h"
 
 #include "Database/DatabaseIterator.h"
-#include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
+#include "Game/PlayerDatabaseWrites.h"
 #include "Game/RururuvoConstants.h"
 #include "Graphics/BitmapFont.h"
 #include "Graphics/FontManager.h"
@@ -86,13 +86,8 @@ int Screen_AgeGate::readStoredAge(bool* found)
 bool Screen_AgeGate::storeAge(int age)
 {
     using namespace RururuvoConstants;
-    const std::string name = PlayerDataFieldNames[2];
-    const std::string value = PlayerDataFieldNames[3];
-    const std::string sql = std::string("INSERT INTO ") + PlayerDataFieldNames[0] + " (" + name + ", " + value +
-                            ") VALUES (?, ?) ON CONFLICT(" + name + ") DO UPDATE SET " + value + "=excluded." + value;
-    const bool stored = Torvane::DatabaseManager::queryDatabase(
-        Torvane::DatabaseManager::firstEntryInMap(), sql,
-        Torvane::DatabaseValues{Torvane::DatabaseValue(PlayerDataEventNames[kAgeEvent]), Torvane::DatabaseValue(age)});
+    const bool stored =
+        PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_AGE, {PlayerDataEventNames[kAgeEvent], age});
     if (!stored)
         Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR, "player database: the age was not stored\n");
     return stored;

@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 using Torvane::Callback;
@@ -691,6 +693,54 @@ TEST_F(SQLScriptBoundsTest, ScriptsOfOneSetShareOneGrowthLimit)
         EXPECT_EQ(runInSet(growing("Alone" + std::to_string(i)), nullptr, ignored), 0) << i;
     }
     EXPECT_GT(pragma("PRAGMA page_count"), pages + limitPages);
+}
+
+// The limit holds for what the player's folder holds once a script has
+// committed: pages the script changed but that have not reached the journal
+// yet still count. With a cache that holds the whole script nothing reaches
+// the journal before the commit, so a script that fits what is left of the
+// limit before its commit and not after it must be rolled back.
+TEST_F(SQLScriptBoundsTest, AScriptWhoseCommitWouldCrossTheLimitIsRolledBack)
+{
+    sqlite3* db = DatabaseManager::getDatabase(0);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto pragma = [&](const char* sql) {
+        DatabaseIterator value(sql);
+        return value.next() ? value.getLongAtIndex(0) : -1;
+    };
+    const auto bytes = [&] {
+        std::error_code error;
+        const uintmax_t journal = std::filesystem::file_size(mFolder + "/player.db-wal", error);
+        return pragma("PRAGMA page_count") * pragma("PRAGMA page_size") + (error ? 0 : static_cast<int64_t>(journal));
+    };
+    const auto blobs = [&](const std::string& table, int count, int size) {
+        const std::string name = "/" + table + ".sql";
+        writeScript(name, "CREATE TABLE " + table + " (B BLOB);\n"
+                          "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " +
+                              std::to_string(count) + ")\n  INSERT INTO " + table + " SELECT randomblob(" +
+                              std::to_string(size) + ") FROM c;\n");
+        return name;
+    };
+    const auto runInSet = [&](const std::string& name, const std::shared_ptr<DatabaseManager::ScriptGrowth>& set) {
+        Completed completed{"", "", -1};
+        DatabaseManager::runSQL(0, name, callback([&](void* data) { completed = *static_cast<Completed*>(data); }),
+                                SharedPtr<Callback>(), set);
+        return completed.failedStatements;
+    };
+    const int64_t before = bytes();
+    auto set = std::make_shared<DatabaseManager::ScriptGrowth>();
+    testing::internal::CaptureStderr();
+    // 3 MB of pages and 3 MB of journal: 2 MB left. The next script's 1.5 MB
+    // of pages fit before its commit, and its commit's journal does not.
+    const int first = runInSet(blobs("First", 3, 1000000), set);
+    const int second = runInSet(blobs("Second", 3, 500000), set);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(first, 0);
+    EXPECT_NE(second, 0);
+    EXPECT_NE(log.find("rolled back: with the scripts before it"), std::string::npos) << log;
+    EXPECT_EQ(DatabaseManager::numResults(0, "name", "sqlite_master", "name = 'Second'"), 0);
+    EXPECT_LE(bytes() - before, DatabaseManager::kScriptGrowthBytes);
+    EXPECT_EQ(sqlite3_get_autocommit(db), 1);
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -446,6 +449,53 @@ TEST_F(Texture2DTest, ReloadFromDiskKeepsTheTexturesSettings)
     EXPECT_EQ(at(32, 32), kBlue);
     drawImage(*old);
     EXPECT_EQ(at(32, 32), kRed) << "holders of the old texture keep it";
+}
+
+// A damaged download is set aside and its name read again; when only the
+// folder's placeholder answers, the picture is decoded as what was read, not
+// as the format of the damaged file.
+TEST_F(Texture2DTest, ARetryAfterADamagedDownloadTakesTheFormatOfTheFileItReads)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("texture-retry-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "download" / "Textures");
+    fs::create_directories(root / "shipped" / "Textures");
+    const std::vector<uint8_t> placeholder =
+        TestSupport::encodePNG(4, 4, TestSupport::solidRGBA(4, 4, 255, 0, 255, 255));
+    std::ofstream(root / "shipped" / "Textures" / "NO_TEX.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(placeholder.data()), static_cast<std::streamsize>(placeholder.size()));
+    auto* standard = Torvane::FileManager::getInstancePtr()->getDefaultHandler();
+    standard->addDownloadedBasePath((root / "download").string(), 0);
+    standard->addBasePath((root / "shipped").string(), 1);
+
+    const struct {
+        const char* name;
+        std::string damaged;
+    } cases[] = {
+        {"/Textures/cut.pvr", std::string(30, 'p')},
+        {"/Textures/cut.trvtex", "TRVT\x01"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path downloaded = root / "download" / (std::string(c.name).substr(1));
+        std::ofstream(downloaded, std::ios::binary) << c.damaged;
+        LoadRecorder recorder;
+        testing::internal::CaptureStderr();
+        SharedPtr<Texture> texture = load(c.name, recorder);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("downloaded file " + downloaded.string() + " is unreadable"), std::string::npos) << log;
+        EXPECT_TRUE(fs::exists(downloaded.string() + Torvane::FileManager::FH_StandardFileSystem::SET_ASIDE_SUFFIX));
+        EXPECT_EQ(recorder.names, std::vector<std::string>{c.name});
+        ASSERT_NE(texture->name_, Torvane::NO_TEXTURE);
+        EXPECT_EQ(texture->contentSize_, Vector2(4, 4));
+        drawImage(*texture);
+        EXPECT_EQ(at(32, 32), (Pixel{255, 0, 255, 255}));
+        DataRecorder data;
+        texture->getData(data.callback());
+        EXPECT_TRUE(data.data) << "a picture read as an image gives its pixels";
+    }
+    fs::remove_all(root);
 }
 
 } // namespace

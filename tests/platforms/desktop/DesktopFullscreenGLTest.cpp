@@ -10,6 +10,8 @@
 #include "ScreenManagement/ScreenManager.h"
 #include "Torvane/ScreenManagement/RecordingScreen.h"
 
+#include "SdlTestEvents.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -19,6 +21,8 @@
 
 namespace {
 
+using namespace Rururuvo::Desktop::TestEvents;
+
 using Rururuvo::Desktop::DesktopWindow;
 using Rururuvo::Desktop::InputChain;
 using Rururuvo::Desktop::InputRouter;
@@ -27,24 +31,6 @@ using Torvane::Vector2;
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 480;
-
-SDL_Event keyDown(SDL_Keycode key)
-{
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.keysym.sym = key;
-    return event;
-}
-
-SDL_Event leftButton(Uint32 type, int x, int y)
-{
-    SDL_Event event{};
-    event.type = type;
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.x = x;
-    event.button.y = y;
-    return event;
-}
 
 // The window with the input chain wired to it as the host wires them, and a
 // recording screen on top to see where clicks land in the design area.

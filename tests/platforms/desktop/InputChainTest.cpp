@@ -6,20 +6,14 @@
 #include "Network/ServiceSettings.h"
 #include "Utilities/MainThreadQueue.h"
 
+#include "SdlTestEvents.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 namespace {
 
-SDL_Event leftButton(Uint32 type, int x, int y)
-{
-    SDL_Event event{};
-    event.type = type;
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.x = x;
-    event.button.y = y;
-    return event;
-}
+using namespace Rururuvo::Desktop::TestEvents;
 
 // Under the host's modal nothing but the modal is drawn: a click on an offer
 // wall cell then is the modal's, and the wall's again once the modal closes.

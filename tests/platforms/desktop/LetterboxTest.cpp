@@ -26,6 +26,28 @@ TEST(Letterbox, FitsTheDesignAreaCentred)
     }
 }
 
+TEST(Letterbox, AWindowTooBigForTheDisplayShrinksKeepingItsAspect)
+{
+    struct Case {
+        int usableW, usableH;
+        int expectedW, expectedH;
+    };
+    const Case cases[] = {
+        {1920, 1080, 640, 960},  // fits: unchanged
+        {1024, 768, 512, 768},   // too high
+        {1366, 705, 470, 705},   // a laptop below its panel
+        {600, 2000, 600, 900},   // too wide
+        {100, 150, 160, 240},    // never below the smallest window
+        {0, 0, 640, 960},        // area unknown
+    };
+    for (const Case& c : cases) {
+        int w = 640, h = 960;
+        Letterbox::shrinkToFit(c.usableW, c.usableH, w, h);
+        EXPECT_EQ(w, c.expectedW) << c.usableW << "x" << c.usableH;
+        EXPECT_EQ(h, c.expectedH) << c.usableW << "x" << c.usableH;
+    }
+}
+
 TEST(Letterbox, NormalisesToTheDesignAreaAndClamps)
 {
     const Viewport v = Letterbox::fit(1000, 960);

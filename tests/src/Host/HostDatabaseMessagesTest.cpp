@@ -1,6 +1,7 @@
 #include "support/DialogueRecorder.h"
 #include "support/MainThreadPump.h"
 #include "support/RecordingAlertPresenter.h"
+#include "support/StorageFaultFiles.h"
 #include "src/Game/PlayerDatabaseTestSupport.h"
 
 #include "Database/DatabaseIterator.h"
@@ -25,6 +26,7 @@
 #include "Utilities/BroadcastManager.h"
 #include "Utilities/MainThreadQueue.h"
 #include "Utilities/MessageReceiver.h"
+#include "support/AsOrdinaryUser.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -34,6 +36,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -430,27 +433,6 @@ TEST_F(HostDatabaseMessagesTest, AResultRefusedDuringPlayIsToldOnceWithWhyAndSto
     EXPECT_EQ(firstLevelStars(), 0);
 }
 
-// Switches to an ordinary user's rights for its scope, so that a folder's or
-// file's permissions hold for a test that runs as root.
-class AsOrdinaryUser {
-public:
-    AsOrdinaryUser() : mWasRoot(geteuid() == 0)
-    {
-        if (mWasRoot) {
-            EXPECT_EQ(seteuid(65534), 0);
-        }
-    }
-    ~AsOrdinaryUser()
-    {
-        if (mWasRoot) {
-            EXPECT_EQ(seteuid(0), 0);
-        }
-    }
-
-private:
-    bool mWasRoot;
-};
-
 std::set<std::string> entriesOf(const std::string& folder)
 {
     std::set<std::string> names;
@@ -508,6 +490,69 @@ TEST_F(HostDatabaseMessagesTest, ACopyThatCannotBeWrittenAtStartIsToldOnceAndLef
         alerts.answer(0);
     }
     std::filesystem::permissions(mFolder, std::filesystem::perms::all);
+}
+
+// A disk with no room refuses the copy's first write at start. The reason the
+// player reads is the room the folder has left: a full disk only when the
+// folder's free space is short of what the copy needs.
+TEST_F(HostDatabaseMessagesTest, ACopyOnAFullDiskAtStartIsToldOnceWithTheRoomItLacksAndLeftAsItIs)
+{
+    loadShippedTexts();
+    const std::string user = mFolder + "/tillow-Lite.db";
+    const std::string seed = std::string(CONTENT_DIR) + "/Data/tillow-Lite.db";
+    struct Case {
+        const char* name;
+        std::optional<std::uintmax_t> freeBytes;
+        const char* reasonKey;
+    };
+    const Case cases[] = {
+        {"no room left", std::uintmax_t(0), "SAVE_FAULT_DISK_FULL"},
+        {"less room than the copy needs", std::uintmax_t(64 * 1024), "SAVE_FAULT_DISK_FULL"},
+        {"room enough, writes refused all the same", std::uintmax_t(1) << 40, "SAVE_FAULT_OTHER"},
+        {"room unknown", std::nullopt, "SAVE_FAULT_OTHER"},
+    };
+    TestSupport::StorageFaultFiles storage;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DatabaseManager::closeDatabase();
+        std::filesystem::remove(user);
+        std::filesystem::copy_file(seed, user);
+        const std::string before = fileBytes(user);
+        const std::set<std::string> entries = entriesOf(mFolder);
+        std::vector<std::string> probed;
+        PlayerDatabaseOpener opener;
+        opener.setAlertPresenter(&alerts);
+        opener.setFreeSpaceProbe([&](const std::string& folder) {
+            probed.push_back(folder);
+            return c.freeBytes;
+        });
+
+        TestSupport::StorageFaultFiles::setDiskFull(true);
+        testing::internal::CaptureStderr();
+        // The host's start: the steps, then the open, asked again on later frames.
+        send(MID_RequestDatabaseUpdateSteps);
+        send(MID_RunDatabaseUpdateStep);
+        for (int frame = 0; frame < 3; ++frame)
+            EXPECT_FALSE(opener.open(user, seed));
+        const std::string log = testing::internal::GetCapturedStderr();
+        const int refused = TestSupport::StorageFaultFiles::refusedWrites();
+        TestSupport::StorageFaultFiles::setDiskFull(false);
+
+        EXPECT_GT(refused, 0) << "the disk was never asked to take a write";
+        EXPECT_EQ(DatabaseManager::firstEntryInMap(), -1);
+        EXPECT_FALSE(opener.isWaiting());
+        ASSERT_FALSE(probed.empty());
+        EXPECT_EQ(std::filesystem::path(probed.front()), std::filesystem::path(mFolder)) << "the copy's own folder";
+        EXPECT_NE(log.find(std::string("could not be opened again (") + c.reasonKey + ")"), std::string::npos) << log;
+        ASSERT_EQ(alerts.shown.size(), 1u) << "told once, however often the start asks";
+        EXPECT_EQ(alerts.shown[0].title, TextManager::getString("PROGRESS_UNAVAILABLE_HEADER"));
+        EXPECT_NE(alerts.shown[0].message.find(TextManager::getString(c.reasonKey)), std::string::npos)
+            << alerts.shown[0].message;
+        EXPECT_EQ(alerts.shown[0].buttons.size(), 1u);
+        EXPECT_TRUE(fileBytes(user) == before) << "the copy is kept byte for byte";
+        EXPECT_EQ(entriesOf(mFolder), entries) << "nothing set aside, copied or made";
+        alerts.answer(0);
+    }
 }
 
 void runOn(const std::string& path, const std::string& sql)

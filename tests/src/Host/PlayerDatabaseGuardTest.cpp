@@ -1,6 +1,12 @@
+#include "Game/PlayerDataSerializer.h"
 #include "Game/PlayerDatabaseWrites.h"
+#include "Game/ProgressBookings.h"
+#include "Game/RururuvoConstants.h"
+#include "Host/CrossSellQuery.h"
 #include "Host/PlayerDatabaseGuard.h"
+#include "Host/PlayerDatabaseRehearsal.h"
 #include "Host/PlayerDatabaseSchema.h"
+#include "Screens/Menus/Screen_AgeGate.h"
 
 #include "src/Game/PlayerDatabaseTestSupport.h"
 
@@ -14,8 +20,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -236,6 +245,8 @@ TEST_F(PlayerDatabaseGuardTest, AScriptThatBreaksAWriteOfTheGameOrTakesSeedRowsI
          "after it a setting fails: UNIQUE constraint failed"},
         {"achievements held below their end", "ALTER TABLE Achievements ADD COLUMN Cap REAL CHECK (PercentComplete < 100);",
          "after it an achievement's progress fails: CHECK constraint failed"},
+        {"cross-sell that may never be shown", "ALTER TABLE ADSettings ADD COLUMN Hidden INTEGER CHECK (Show = 0);",
+         "after it a screen's cross-sell settings fails: CHECK constraint failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -326,7 +337,8 @@ TEST_F(PlayerDatabaseGuardTest, AllScriptsOfOneDownloadShareOneGrowthLimit)
         kept += DatabaseManager::numResults(0, "name", "sqlite_master", "name = ?", {"Junk" + std::to_string(i)});
     EXPECT_GT(kept, 0);
     EXPECT_LT(kept, scripts);
-    // The last script kept commits after the check: its pages may come on top.
+    // A refused script's pages, written to the journal to be measured, may
+    // stay in its file after the rollback.
     EXPECT_LE(grown, DatabaseManager::kScriptGrowthBytes + 2 * blobBytes);
     EXPECT_NE(log.find("limit of " + std::to_string(DatabaseManager::kScriptGrowthBytes)),
               std::string::npos)
@@ -339,6 +351,124 @@ TEST_F(PlayerDatabaseGuardTest, AllScriptsOfOneDownloadShareOneGrowthLimit)
     }
     ASSERT_TRUE(win(1));
     EXPECT_EQ(stars(1), 3);
+}
+
+// The insert and update statements run on the connection while `body` runs,
+// as SQLite prepared them.
+std::set<std::string> writesDuring(sqlite3* db, const std::function<void()>& body)
+{
+    std::set<std::string> writes;
+    sqlite3_trace_v2(
+        db, SQLITE_TRACE_STMT,
+        [](unsigned, void* context, void* statement, void*) {
+            const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+            if (sql && (sqlite3_strnicmp(sql, "UPDATE", 6) == 0 || sqlite3_strnicmp(sql, "INSERT", 6) == 0))
+                static_cast<std::set<std::string>*>(context)->insert(sql);
+            return 0;
+        },
+        &writes);
+    body();
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    return writes;
+}
+
+// After a content update of the usual kind, each of the game's real writes
+// (a booking, a cloud merge, the cross-sell refresh, the age) still stores,
+// and every statement it runs is one the trial of a script runs: a script
+// that would break it is seen before it may stay.
+TEST_F(PlayerDatabaseGuardTest, TheGamesOwnWritesAreTheStatementsTheTrialRuns)
+{
+    const std::string log = install(
+        "ALTER TABLE LevelInfo ADD COLUMN Medal INTEGER DEFAULT 0 CHECK (Stars BETWEEN 0 AND 3);\n"
+        "CREATE INDEX LevelByPack ON LevelInfo(PackName, Name);\n"
+        "ALTER TABLE ADSettings ADD COLUMN Shown INTEGER DEFAULT 0 CHECK (Interval BETWEEN 0 AND 8);\n"
+        "UPDATE TolvekChallengeInfo SET TimesPlayed = 'damaged' WHERE ID = (SELECT min(ID) FROM TolvekChallengeInfo);\n");
+    ASSERT_EQ(log.find("ERROR"), std::string::npos) << log;
+    sqlite3* db = DatabaseManager::getDatabase(0);
+
+    std::map<PlayerDatabaseWrites::Kind, std::string> failed;
+    const std::set<std::string> tried =
+        writesDuring(db, [&] { failed = Rururuvo::PlayerDatabaseRehearsal::failures(db); });
+    EXPECT_TRUE(failed.empty());
+
+    std::string pack;
+    std::string level;
+    std::string next;
+    {
+        Torvane::DatabaseIterator rows("PackName, Name", "LevelInfo", "", "ID");
+        ASSERT_TRUE(rows.next());
+        pack = rows.getStringAtIndex(0);
+        level = rows.getStringAtIndex(1);
+        Torvane::DatabaseIterator other("Name", "LevelInfo", "PackName = ? AND Name <> ?", "ID", {pack, level});
+        ASSERT_TRUE(other.next());
+        next = other.getStringAtIndex(0);
+    }
+    const auto count = [](const char* table, const std::string& where, const Torvane::DatabaseValues& values) {
+        return DatabaseManager::numResults("ID", table, where, values);
+    };
+    using Serializer = Rururuvo::PlayerDataSerializer;
+    struct Case {
+        const char* name;
+        std::function<bool()> write;
+    };
+    const Case cases[] = {
+        {"a level won, with the next one unlocked",
+         [&] {
+             return Rururuvo::ProgressBookings::book({pack, level, 1, 1, 2, 3, 900, 45, next}) &&
+                    count("LevelInfo", "PackName = ? AND Name = ? AND Stars = 3 AND BestScore = 900 AND PlayTime >= 45",
+                          {pack, level}) == 1 &&
+                    count("LevelInfo", "PackName = ? AND Name = ? AND Unlocked = 1", {pack, next}) == 1;
+         }},
+        {"a challenge with a damaged count completed",
+         [&] {
+             return Rururuvo::ProgressBookings::book(Rururuvo::ProgressBookings::ChallengeResult{1, 1, 1}) &&
+                    count("TolvekChallengeInfo", "ID = 1 AND Completed = 1", {}) == 1;
+         }},
+        {"a level merged from the cloud",
+         [&] {
+             Serializer::LevelInfo record;
+             record.stars = 2;
+             record.unlocked = 1;
+             record.timesFinished = 7;
+             Serializer::_updateLocalLevelInfo(
+                 Serializer::levelAndStorylineToKey(next, Serializer::getStorylineForPack(pack)), record);
+             return count("LevelInfo", "PackName = ? AND Name = ? AND Stars = 2 AND TimesFinished = 7", {pack, next}) ==
+                    1;
+         }},
+        {"a pack and a collectible merged from the cloud",
+         [&] {
+             Serializer::_updateLocalLevelPackInfo(pack, {true, true});
+             Serializer::_updateLocalCollectibleInfo(1, {true, true});
+             return count("LevelPackInfo", "PackName = ? AND Unlocked = 1 AND HasPlayed = 1", {pack}) == 1 &&
+                    count("CollectibleInfo", "ID = 1 AND Unlocked = 1 AND HasViewed = 1", {}) == 1;
+         }},
+        {"the cross-sell settings of a signed reply",
+         [&] {
+             RururuvoConstants::IAP_AD_SERVER_VERIFY = "check";
+             const std::string body = "{\"xSell\":{\"main_menu\":{\"bShow\":1,\"intDisplayFrequency\":8}},"
+                                      "\"query_interval\":" +
+                                      std::to_string(RururuvoConstants::IAP_AD_SERVER_UPDATE_MIN) + "}";
+             const bool applied =
+                 Rururuvo::CrossSellQuery::updateIAPADInfoToDB(body, Rururuvo::CrossSellQuery::getHashedCode(body));
+             RururuvoConstants::IAP_AD_SERVER_VERIFY.clear();
+             return applied && DatabaseManager::numResults("ScreenName", "ADSettings",
+                                                           "ScreenName = 'main_menu' AND Show = 1 AND Interval = 8 "
+                                                           "AND PreferAD = 'Tolvek'",
+                                                           {}) == 1;
+         }},
+        {"the player's age", [] { return Rururuvo::Screen_AgeGate::storeAge(30); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool stored = false;
+        const std::set<std::string> written = writesDuring(db, [&] { stored = c.write(); });
+        EXPECT_TRUE(stored);
+        EXPECT_FALSE(written.empty());
+        for (const std::string& statement : written)
+            EXPECT_EQ(tried.count(statement), 1u) << statement;
+    }
+    Rururuvo::ProgressBookings::reset();
+    Serializer::resetAll();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "Utilities/Clock.h"
 #include "Utilities/Logger.h"
 #include "Utilities/MessageReceiver.h"
+#include "support/AsOrdinaryUser.h"
 
 #include <gtest/gtest.h>
 
@@ -206,27 +207,6 @@ public:
 
 private:
     sqlite3* mDb = nullptr;
-};
-
-// Root writes through any permission bit; the check must see what a player
-// sees, so a root test takes an ordinary user's identity for the call.
-class AsOrdinaryUser {
-public:
-    AsOrdinaryUser() : mWasRoot(geteuid() == 0)
-    {
-        if (mWasRoot) {
-            EXPECT_EQ(seteuid(65534), 0);
-        }
-    }
-    ~AsOrdinaryUser()
-    {
-        if (mWasRoot) {
-            EXPECT_EQ(seteuid(0), 0);
-        }
-    }
-
-private:
-    bool mWasRoot;
 };
 
 // The faults that once moved the player's progress aside or replaced it. Only

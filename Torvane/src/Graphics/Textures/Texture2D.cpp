@@ -311,11 +311,15 @@ void Texture2D::_fileLoaded(void* data)
         return;
     }
 
+    // Taken from each file read: a retry may read another file than the one
+    // before (the shipped one, or the placeholder).
     const std::string extension = StringHelper::getExtension(result->path);
     if (extension == ".pvr")
         sourceFormat_ = SF_PVR;
     else if (extension == ".trvtex")
         sourceFormat_ = SF_RAW;
+    else
+        sourceFormat_ = SF_IMAGE;
 
     bool keep = dataRequest;
     if (keep && (settings_.colorspace != TIMC_R8G8B8A8 || sourceFormat_ == SF_PVR)) {
