@@ -10,9 +10,12 @@
 #
 # Both draw each level's last timed frame into OUTDIR/before and OUTDIR/after
 # (default a temporary folder); exit status 0 when every level matches.
+# BEFORE_OPTIONS are given to the "before" binary alone: with one build for
+# both, BEFORE_OPTIONS=--direct compares the terrain layer's pictures with the
+# terrain drawn straight.
 set -eu
 if [ $# -lt 2 ]; then
-    sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
 fi
 before=$1
@@ -23,7 +26,8 @@ tolerance=${TOLERANCE:-2}
 here=$(dirname "$0")
 mkdir -p "$out/before" "$out/after"
 # Few timed frames: the pictures only need the same frame from both.
-"$before" --frames 2 "$@" --png-dir "$out/before" >/dev/null
+# shellcheck disable=SC2086
+"$before" --frames 2 "$@" ${BEFORE_OPTIONS:-} --png-dir "$out/before" >/dev/null
 "$after" --frames 2 "$@" --png-dir "$out/after" >/dev/null
 status=0
 for picture in "$out"/before/*.png; do

@@ -17,9 +17,11 @@
 //   LP_NUM_THREADS=2 taskset -c 0,1 build/bench/levels_bench
 //
 // --level NAME (repeatable) times only the named levels; --png-dir DIR saves
-// each level's last timed frame as DIR/<name>.png, for bench/compare_levels.sh.
+// each level's last timed frame as DIR/<name>.png, for bench/compare_levels.sh;
+// --direct draws the terrain's triangles every frame instead of copying them
+// from the terrain layer, the picture the layer must keep.
 //
-//   levels_bench [--level NAME]... [--frames N] [--warm-up N] [--menu-frames N] [--png-dir DIR]
+//   levels_bench [--level NAME]... [--frames N] [--warm-up N] [--menu-frames N] [--png-dir DIR] [--direct]
 
 #include "BenchGame.h"
 #include "support/GameProcessState.h"
@@ -76,6 +78,7 @@ struct Options {
     int warmUp = 240;
     int menuFrames = 120;
     std::string pngDir;
+    bool direct = false;
 };
 
 struct Times {
@@ -132,7 +135,7 @@ Rururuvo::Screen_WaterTest* levelScreen()
 
 // Opens the level as the flow controller does (its pack known, the game's
 // camera), without the flow's cut-scenes and bookings.
-bool settleOnLevel(const std::string& name)
+bool settleOnLevel(const std::string& name, bool direct)
 {
     const std::string file = "/Levels/" + name;
     std::string pack, facebookName, levelName;
@@ -162,6 +165,8 @@ bool settleOnLevel(const std::string& name)
             // Timed in play: neither the results nor a replay take over the frames.
             if (screen->mWorld && screen->mWorld->mGameState)
                 screen->mWorld->mGameState->mFluids = nullptr;
+            if (screen->mWorld)
+                screen->mWorld->mTerrainLayerOn = !direct;
             return true;
         }
     }
@@ -217,9 +222,11 @@ bool parse(int argc, char** argv, Options& options)
             options.menuFrames = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--png-dir") == 0 && hasValue)
             options.pngDir = argv[++i];
+        else if (std::strcmp(argv[i], "--direct") == 0)
+            options.direct = true;
         else {
             std::fprintf(stderr, "usage: levels_bench [--level NAME]... [--frames N] [--warm-up N] "
-                                 "[--menu-frames N] [--png-dir DIR]\n");
+                                 "[--menu-frames N] [--png-dir DIR] [--direct]\n");
             return false;
         }
     }
@@ -242,7 +249,7 @@ bool run(const Options& options)
     double worst = 0.0;
     std::string worstName;
     for (const std::string& name : options.levels) {
-        if (!settleOnLevel(name)) {
+        if (!settleOnLevel(name, options.direct)) {
             std::fprintf(stderr, "levels_bench: %s did not finish loading within %d frames\n", name.c_str(),
                          kMaxFrames);
             return false;

@@ -9,9 +9,11 @@
 // the camera rests. --direct draws the terrain's triangles every frame
 // instead of copying them from the terrain layer. Goal: panning, the layered
 // frame costs at most what the direct one does; compare their instruction
-// counts (deterministic, unlike the clock):
-// LP_NUM_THREADS=0 valgrind --tool=callgrind --collect-atstart=no
-// --toggle-collect='*drawOneFrame*' world_draw_bench --pan [--direct] --frames 20
+// counts, the driver's shader cache off so that no run reuses another's
+// compiled shaders (bench/README.md):
+// MESA_SHADER_CACHE_DISABLE=true LP_NUM_THREADS=0 valgrind --tool=callgrind
+// --instr-atstart=no --collect-atstart=no --toggle-collect='*drawOneFrame*'
+// world_draw_bench --pan [--direct] --frames 20
 //
 // Usage: world_draw_bench [--level /Levels/name.png] [--png FILE] [--frames N] [--pan] [--direct]
 
@@ -37,6 +39,15 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// Under callgrind with --instr-atstart=no, only the timed frames are
+// instrumented: the warm-up runs at the untraced speed.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 using Rururuvo::World;
 using Torvane::SharedPtr;
@@ -84,12 +95,9 @@ void seedParticles(World& world)
     }
 }
 
-// One timed frame's drawing, out of line so a profiler can count it alone:
-// LP_NUM_THREADS=0 valgrind --tool=callgrind --collect-atstart=no
-// --toggle-collect='*drawOneFrame*' world_draw_bench (the rasteriser then
-// works in the counted thread).
-__attribute__((noinline)) void drawOneFrame(World& world, Torvane::SpriteBatch& batch, TestSupport::HeadlessGL& gl,
-                                            Vector2 cameraPosition, Vector2 cameraSize)
+inline __attribute__((always_inline)) void frameBody(World& world, Torvane::SpriteBatch& batch,
+                                                     TestSupport::HeadlessGL& gl, Vector2 cameraPosition,
+                                                     Vector2 cameraSize)
 {
     Torvane::SpriteBatch::setCameraProjectionMatrix(cameraPosition, cameraSize);
     world.mFluids->renderOffscreenTargets(batch, cameraPosition, cameraSize);
@@ -101,6 +109,24 @@ __attribute__((noinline)) void drawOneFrame(World& world, Torvane::SpriteBatch& 
     world.draw(&batch, cameraPosition, cameraSize, 31);
     batch.flush();
     glFinish();
+}
+
+// One timed frame's drawing, out of line so a profiler can count it alone:
+// LP_NUM_THREADS=0 valgrind --tool=callgrind --collect-atstart=no
+// --toggle-collect='*drawOneFrame*' world_draw_bench (the rasteriser then
+// works in the counted thread). The warm-up frames, which compile the
+// driver's shaders, go through drawWarmUpFrame and are not counted.
+__attribute__((noinline)) void drawOneFrame(World& world, Torvane::SpriteBatch& batch, TestSupport::HeadlessGL& gl,
+                                            Vector2 cameraPosition, Vector2 cameraSize)
+{
+    frameBody(world, batch, gl, cameraPosition, cameraSize);
+}
+
+__attribute__((noinline)) void drawWarmUpFrame(World& world, Torvane::SpriteBatch& batch, TestSupport::HeadlessGL& gl,
+                                               Vector2 cameraPosition, Vector2 cameraSize)
+{
+    frameBody(world, batch, gl, cameraPosition, cameraSize);
+    asm volatile("" ::: "memory");
 }
 
 double percentile(std::vector<double> values, double share)
@@ -191,13 +217,19 @@ int main(int argc, char** argv)
             cameraPosition.y -= panStep * static_cast<float>(leg < panFrames ? leg : 2 * panFrames - leg);
         }
 
+        if (frame < kWarmUpFrames) {
+            drawWarmUpFrame(*world, batch, gl, cameraPosition, cameraSize);
+            continue;
+        }
+        if (frame == kWarmUpFrames)
+            CALLGRIND_START_INSTRUMENTATION;
         const auto start = std::chrono::steady_clock::now();
         drawOneFrame(*world, batch, gl, cameraPosition, cameraSize);
         const auto end = std::chrono::steady_clock::now();
-        if (frame >= kWarmUpFrames)
-            times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
     }
 
+    CALLGRIND_STOP_INSTRUMENTATION;
     double sum = 0.0;
     for (double t : times)
         sum += t;

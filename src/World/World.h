@@ -431,6 +431,9 @@ public:
     // rather than copying them from the layer they were last drawn into.
     bool mTerrainLayerOn = true;
     TerrainLayer mTerrainLayer;
+    // The ground textures' names for the layer, kept from frame to frame so
+    // that a frame's terrain allocates nothing.
+    std::vector<uint32_t> mTerrainTextureNames;
     // The terrain through mTerrainLayer, or straight when it cannot be made.
     void _drawGridLayered(Torvane::SpriteBatch* batch, const Torvane::Vector2& cameraPosition,
                           const Torvane::Vector2& cameraSize);

@@ -460,9 +460,9 @@ void World::_drawGridLayered(SpriteBatch*, const Vector2& cameraPosition, const 
         return;
     GraphicsGL::setBlending(false);
     const BlockRange r = visibleBlocks(*mBlockGrid, cameraPosition, cameraSize);
-    std::vector<uint32_t> textures;
+    mTerrainTextureNames.clear();
     for (const SharedPtr<Texture>& texture : mGroundTextures)
-        textures.push_back(texture ? texture->name_ : 0u);
+        mTerrainTextureNames.push_back(texture ? texture->name_ : 0u);
     // The strips stay within the grid but for their outline's width: a cell
     // more all round.
     Torvane::AABB terrainBox;
@@ -473,7 +473,7 @@ void World::_drawGridLayered(SpriteBatch*, const Vector2& cameraPosition, const 
             Vector2(mGrid->origin.x + cell.x * static_cast<float>(mGrid->columns + 1), mGrid->origin.y + cell.y));
     }
     // Without a layer the strips are drawn straight, as _drawGrid does.
-    if (!mTerrainLayer.draw(cameraPosition, cameraSize, terrainBox, textures,
+    if (!mTerrainLayer.draw(cameraPosition, cameraSize, terrainBox, mTerrainTextureNames,
                             [&](bool coverage) { _drawGridBlocks(r.x0, r.x1, r.y0, r.y1, coverage); }))
         _drawGridBlocks(r.x0, r.x1, r.y0, r.y1, false);
     _endGridDraw();
