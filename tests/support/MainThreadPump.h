@@ -24,4 +24,21 @@ inline bool pumpMainThreadUntil(const std::function<bool()>& condition, double s
     return true;
 }
 
+// The same for a running game: frame after frame until what its workers
+// bring about holds, the main thread waiting between frames for the
+// workers' next result, at most a frame's time (step seconds), as the host's
+// paced frames give them.
+inline bool framesUntilWorkers(const std::function<void()>& frame, const std::function<bool()>& condition,
+                               std::chrono::steady_clock::duration patience, double step)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        frame();
+        Torvane::MainThreadQueue::waitForTask(step);
+    }
+    return true;
+}
+
 } // namespace TestSupport

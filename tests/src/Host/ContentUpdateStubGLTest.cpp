@@ -14,6 +14,7 @@
 #include "support/HeadlessGame.h"
 #include "support/HeadlessGL.h"
 #include "support/LogLines.h"
+#include "support/MainThreadPump.h"
 #include "support/PictureCheck.h"
 #include "support/ScreensTestSupport.h"
 
@@ -185,21 +186,11 @@ protected:
         }
         return condition();
     }
-    // Frames until what a worker brings about (the stub's answer, the
-    // download, the unpacking) holds: between frames the main thread waits
-    // for the workers' next result, at most a frame's time, as the host's
-    // paced frames give them.
+    // Frames until what a worker brings about holds.
     template <typename Condition>
     bool framesUntilWorkers(Condition condition)
     {
-        const auto deadline = std::chrono::steady_clock::now() + kWorkerPatience;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            frame();
-            Torvane::MainThreadQueue::waitForTask(kStep);
-        }
-        return true;
+        return TestSupport::framesUntilWorkers([this] { frame(); }, condition, kWorkerPatience, kStep);
     }
 
     static Torvane::GameScreen* top() { return Torvane::ScreenManager::peekTop(); }

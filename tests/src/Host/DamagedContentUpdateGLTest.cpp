@@ -12,6 +12,7 @@
 #include "support/HeadlessGL.h"
 #include "support/LocalHttpServer.h"
 #include "support/LogLines.h"
+#include "support/MainThreadPump.h"
 
 #include "../../XKVAssets/XKVDownloadTestSupport.h"
 
@@ -145,19 +146,11 @@ protected:
         for (int i = 0; i < count; ++i)
             frame();
     }
-    // Frames until what a worker brings about holds: between frames the main
-    // thread waits for the workers' next result, at most a frame's time.
+    // Frames until what a worker brings about holds.
     template <typename Condition>
     bool framesUntilWorkers(Condition condition)
     {
-        const auto deadline = std::chrono::steady_clock::now() + kWorkerPatience;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            frame();
-            Torvane::MainThreadQueue::waitForTask(kStep);
-        }
-        return true;
+        return TestSupport::framesUntilWorkers([this] { frame(); }, condition, kWorkerPatience, kStep);
     }
 
     static Torvane::GameScreen* top() { return Torvane::ScreenManager::peekTop(); }
