@@ -169,13 +169,19 @@ void Screen_AgeGate::_createSpinner(int storedAge)
     mSpinner->setPadding(0.09f, 0.03f);
     mSpinner->setSelection(storedAge);
     if (Torvane::BitmapFont* font = Torvane::FontManager::getInstancePtr()->getFont("normal")) {
-        if (!font->getPageTextures().empty())
-            mSpinner->mDigitTexture = font->getPageTextures().front();
+        // The spinner draws every digit from one picture: the page the digits
+        // lie on, which in a font of many pages need not be the first.
+        const auto& pages = font->getPageTextures();
         const std::string digits = "0123456789";
+        unsigned int first = 0;
+        const Torvane::BitmapFont::GlyphInfo* zero = font->getGlyph(first, digits);
+        const int page = zero ? zero->page : 0;
+        if (page >= 0 && static_cast<size_t>(page) < pages.size())
+            mSpinner->mDigitTexture = pages[static_cast<size_t>(page)];
         for (unsigned int index = 0; index < digits.size(); ++index) {
             const unsigned int digit = index;
             const Torvane::BitmapFont::GlyphInfo* glyph = font->getGlyph(index, digits);
-            if (glyph && glyph->size.y > 0.0f)
+            if (glyph && glyph->page == page && glyph->size.y > 0.0f)
                 mSpinner->setNumberRect(static_cast<int>(digit), glyph->textureRect, glyph->size.x / glyph->size.y);
         }
     }

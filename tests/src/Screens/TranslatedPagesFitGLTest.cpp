@@ -4,7 +4,10 @@
 
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
+#include "Graphics/BitmapFont.h"
+#include "Graphics/FontManager.h"
 #include "Graphics/GUI/WidgetManager.h"
+#include "Graphics/GUI/Widget_NumberSpinner.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Base/ScreenTypes.h"
@@ -299,6 +302,25 @@ TEST_P(TranslatedPagesFitGLTest, TheContentNoticeShowsItsMessageWhole)
     const float wanted = contrastOn(plainLabel->mBGTexture->getFileName(), plainLabel->mTextColor);
     EXPECT_GE(contrastOn(panel->mBGTexture->getFileName(), message->mTextColor), wanted - 0.05f)
         << where("content notice") << ": its message on " << panel->mBGTexture->getFileName();
+}
+
+// The age wheel draws its digits from one page of the language's font: the
+// page its digits lie on, or the wheel shows pieces of other letters.
+TEST_P(TranslatedPagesFitGLTest, TheAgeWheelDrawsItsDigitsFromTheirOwnPage)
+{
+    auto* gate = open<Rururuvo::Screen_AgeGate>(Rururuvo::ST_AgeGate, Torvane::PropertyList());
+    ASSERT_NE(gate, nullptr);
+    ASSERT_NE(gate->mSpinner, nullptr);
+    Torvane::BitmapFont* font = Torvane::FontManager::getInstancePtr()->getFont("normal");
+    ASSERT_NE(font, nullptr);
+    const std::string digits = "0123456789";
+    for (unsigned int index = 0; index < digits.size(); ++index) {
+        const Torvane::BitmapFont::GlyphInfo* glyph = font->getGlyph(index, digits);
+        ASSERT_NE(glyph, nullptr) << digits[index];
+        ASSERT_LT(static_cast<size_t>(glyph->page), font->getPageTextures().size());
+        EXPECT_EQ(gate->mSpinner->mDigitTexture.get(), font->getPageTextures()[glyph->page].get())
+            << "digit " << digits[index] << " lies on page " << glyph->page;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLanguage, TranslatedPagesFitGLTest, everyLanguage(), languageName);
