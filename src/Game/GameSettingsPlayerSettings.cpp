@@ -1,5 +1,7 @@
 #include "Game/GameSettings.h"
 
+#include "Game/PlayerDatabaseWrites.h"
+
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "Utilities/Clock.h"
@@ -48,7 +50,7 @@ bool GameSettings::doesSettingsRecordExist(std::string name)
 
 bool GameSettings::insertSettingsRecord(std::string name, std::string)
 {
-    return DatabaseManager::insertBoundEntry(kSettings, "Name,Value", DatabaseValues{name, "0"});
+    return PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_SETTING_INSERT, DatabaseValues{name, "0"});
 }
 
 void GameSettings::updateSettingsDatabaseEntry(std::string name, std::string value)
@@ -59,7 +61,7 @@ void GameSettings::updateSettingsDatabaseEntry(std::string name, std::string val
         Torvane::Logger::printf("QLH", Torvane::Logger::SEVERITY_DEBUG, "Just created a record for %s with value %s\n",
                                 name.c_str(), value.c_str());
     }
-    DatabaseManager::updateEntry(kSettings, "Value=?", kSettingsWhere, DatabaseValues{value, name});
+    PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_SETTING, DatabaseValues{value, name});
 }
 
 int GameSettings::getSettingsDatabaseIntValue(std::string name)
@@ -78,7 +80,7 @@ bool GameSettings::getCloudSyncSetting()
 
 void GameSettings::setCloudSyncSetting(bool on)
 {
-    DatabaseManager::updateEntry(kSettings, on ? "Value=1" : "Value=0", "Name='CloudSync'");
+    PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_SETTING, DatabaseValues{on ? 1 : 0, "CloudSync"});
 }
 
 bool GameSettings::hasPromptedForCloudSync()
@@ -89,8 +91,7 @@ bool GameSettings::hasPromptedForCloudSync()
 
 void GameSettings::setPromptedForCloudSync(bool prompted)
 {
-    DatabaseManager::updateEntry(kPlayerData, prompted ? "EventValue=1" : "EventValue=0",
-                                 "EventName='CloudSyncPrompted'");
+    PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_EVENT_VALUE, DatabaseValues{prompted ? 1 : 0, "CloudSyncPrompted"});
 }
 
 int GameSettings::getAllowFacebookPublishing()
@@ -101,7 +102,7 @@ int GameSettings::getAllowFacebookPublishing()
 
 void GameSettings::setAllowFacebookPublishing(int value)
 {
-    DatabaseManager::updateEntry(kSettings, "Value=?", "Name='AllowFacebookPublishing'", DatabaseValues{value});
+    PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_SETTING, DatabaseValues{value, "AllowFacebookPublishing"});
 }
 
 bool GameSettings::getFacebookLoggedIn()

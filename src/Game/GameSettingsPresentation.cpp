@@ -1,6 +1,7 @@
 #include "Game/GameSettings.h"
 
 #include "Database/DatabaseManager.h"
+#include "Game/PlayerDatabaseWrites.h"
 #include "Graphics/BitmapFont.h"
 #include "Graphics/FontManager.h"
 #include "Graphics/Textures/TextureManager.h"
@@ -280,13 +281,13 @@ void GameSettings::setMusicOn(bool on)
         sound->setMusicVolume(1.0f);
         musicOn = true;
         sound->playMusicFromGroup(1, false);
-        Torvane::DatabaseManager::updateEntry("Settings", "Value=1", "Name='MusicOn'");
+        PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_SETTING, {1, "MusicOn"});
     } else {
         sound->setMusicVolume(0.0f);
         musicOn = false;
         if (sound->isMusicPlaying())
             sound->stopMusic();
-        Torvane::DatabaseManager::updateEntry("Settings", "Value=0", "Name='MusicOn'");
+        PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_SETTING, {0, "MusicOn"});
     }
 }
 
@@ -297,11 +298,11 @@ void GameSettings::setSFXOn(bool on)
         sound->setSoundVolume(1.0f);
         soundOn = true;
         sound->playSoundFromGroup(10, 1.0f, 1.0f);
-        Torvane::DatabaseManager::updateEntry("Settings", "Value=1", "Name='AudioOn'");
+        PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_SETTING, {1, "AudioOn"});
     } else {
         sound->setSoundVolume(0.0f);
         soundOn = false;
-        Torvane::DatabaseManager::updateEntry("Settings", "Value=0", "Name='AudioOn'");
+        PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_SETTING, {0, "AudioOn"});
     }
 }
 

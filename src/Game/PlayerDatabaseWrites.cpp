@@ -1,6 +1,11 @@
 #include "Game/PlayerDatabaseWrites.h"
 
 #include "Database/DatabaseManager.h"
+#include "ScreenManagement/PushCommand.h"
+#include "Utilities/AchievementManager.h"
+#include "Utilities/Logger.h"
+
+#include <sqlite3.h>
 
 #include <climits>
 #include <string>
@@ -20,6 +25,12 @@ const DatabaseValue kLargestPercent(100.0);
 // Settings hold numbers as text; time stamps are the longest of them.
 const DatabaseValue kLargestSettingValue(std::to_string(LLONG_MAX));
 const DatabaseValue kLongestLanguage("zh-Hant");
+// Player events hold counts, flags and time stamps.
+const DatabaseValue kLargestEventValue(LLONG_MAX);
+// The install's identifier is text in an integer column.
+const DatabaseValue kLongestInstallId("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF");
+// A held command is an address from outside, kept whole.
+const DatabaseValue kLongHeldCommand(std::string("rururuvo://level/") + std::string(2048, 'x'));
 const DatabaseValue kUnused(0);
 
 // Flags are stored as 1; a merge binds NULL for a flag it leaves alone.
@@ -95,6 +106,13 @@ std::vector<PlayerDatabaseWrites::Write> makeWrites()
          "UPDATE LevelInfo SET Unlocked=1 WHERE PackName = ? AND Name = ?", {row("PackName"), row("Name")}},
         {W::PW_LEVEL_UNLOCK_BY_NAME, "a level's unlock by name", "LevelInfo",
          "UPDATE LevelInfo SET Unlocked=1 WHERE Name=?", {row("Name")}},
+        {W::PW_LEVEL_UNLOCK_BY_FILE, "a level's unlock by file", "LevelInfo",
+         "UPDATE LevelInfo SET Unlocked=1 WHERE Filename=?", {row("Filename")}},
+        {W::PW_BONUS_LEVEL_UNLOCK, "a bonus level's unlock", "LevelInfo",
+         "UPDATE LevelInfo SET Unlocked=1 WHERE (PackName = 'LP_BONUS' OR PackName = 'LP_BONUS_DRASKEL') AND Name = ?",
+         {row("Name")}},
+        {W::PW_COLLECTIBLE_FOUND_BY_NAME, "a level's collectible by name", "LevelInfo",
+         "UPDATE LevelInfo SET CollectibleFound=? WHERE Name=?", {largest(kLargestCount), row("Name")}},
         {W::PW_PACK_UNLOCK, "a pack's unlock", "LevelPackInfo",
          "UPDATE LevelPackInfo SET Unlocked=1 WHERE PackName = ? AND Storyline = ?",
          {row("PackName"), row("Storyline")}},
@@ -129,10 +147,14 @@ std::vector<PlayerDatabaseWrites::Write> makeWrites()
         // adds a name no content uses.
         {W::PW_SETTING_INSERT, "a new setting", nullptr, "INSERT INTO Settings (Name,Value) VALUES (?, ?)",
          {largest(DatabaseValue("~trial setting")), largest(DatabaseValue("0"))}},
+        {W::PW_SETTING_DELETE, "a setting's removal", "Settings", "DELETE FROM Settings WHERE Name=?", {row("Name")}},
         {W::PW_EVENT_VALUE, "a player event", "PlayerData", "UPDATE PlayerData SET EventValue=? WHERE EventName=?",
-         {largest(kLargestCount), row("EventName")}},
+         {largest(kLargestEventValue), row("EventName")}},
         {W::PW_EVENT_COUNTER, "a player event's count", "PlayerData",
          "UPDATE PlayerData SET EventValue = EventValue + 1 WHERE EventName=?", {row("EventName")}},
+        // The player event's statement with text, as the identifier is stored.
+        {W::PW_INSTALL_ID, "the install's identifier", "PlayerData",
+         "UPDATE PlayerData SET EventValue=? WHERE EventName=?", {largest(kLongestInstallId), row("EventName")}},
         {W::PW_LANGUAGE, "the chosen language", "PlayerData",
          "UPDATE PlayerData SET EventValue=0, EventStringValue=? WHERE EventName=?",
          {largest(kLongestLanguage), row("EventName")}},
@@ -157,6 +179,29 @@ std::vector<PlayerDatabaseWrites::Write> makeWrites()
         cloudFlags(W::PW_CLOUD_COLLECTIBLE, "a collectible merged from the cloud", "CollectibleInfo", "HasViewed",
                    "ID"),
         cloudFlags(W::PW_CLOUD_FOOD, "a food merged from the cloud", "FoodInfo", "HasViewed", "ID"),
+        {W::PW_HELD_COMMAND, "a held command", nullptr, "INSERT INTO CommandURI (HeldPushCommand) VALUES (?)",
+         {largest(kLongHeldCommand)}},
+        // Run only once the held commands were read, so there is a row.
+        {W::PW_HELD_COMMANDS_CLEAR, "the held commands' removal", "CommandURI", "DELETE FROM CommandURI", {}},
+        {W::PW_DEVELOPER_UNLOCK_PACKS, "the developer's pack unlock", "LevelPackInfo",
+         "UPDATE LevelPackInfo SET Unlocked=1 WHERE PackName<>'LP_BONUS'", {}},
+        {W::PW_DEVELOPER_UNLOCK_LEVELS, "the developer's level unlock", "LevelInfo",
+         "UPDATE LevelInfo SET Unlocked=1 WHERE PackName<>'LP_BONUS'", {}},
+        {W::PW_DEVELOPER_FINISH_LEVELS, "the developer's level finish", "LevelInfo",
+         "UPDATE LevelInfo SET TimesFinished=1 WHERE Name<>'LN_FIRST_DIG'", {}},
+        {W::PW_DEVELOPER_STAR_LEVELS, "the developer's level stars", "LevelInfo",
+         "UPDATE LevelInfo SET Stars=3 WHERE Name<>'LN_FIRST_DIG' AND PackName<>'LP_MYSTERY'", {}},
+        {W::PW_DEVELOPER_STAR_MYSTERY, "the developer's mystery stars", "LevelInfo",
+         "UPDATE LevelInfo SET Stars=1 WHERE PackName='LP_MYSTERY'", {}},
+        {W::PW_DEVELOPER_UNLOCK_COLLECTIBLES, "the developer's collectible unlock", "CollectibleInfo",
+         "UPDATE CollectibleInfo SET Unlocked=1", {}},
+        {W::PW_DEVELOPER_COMPLETE_CHALLENGES, "the developer's challenge completion", "TolvekChallengeInfo",
+         "UPDATE TolvekChallengeInfo SET Completed=1", {}},
+        {W::PW_DEVELOPER_UNLOCK_FOOD, "the developer's food unlock", "FoodInfo", "UPDATE FoodInfo SET Unlocked=1", {}},
+        {W::PW_DEVELOPER_OPEN_FIRST_LEVELS, "the developer's first levels", "LevelInfo",
+         "UPDATE LevelInfo SET Unlocked=1, Stars=3 WHERE (PackName='LP_ONE' AND ID<=7) OR "
+         "(PackName='LP_TOLVEK_ONE' AND ID<=2007)",
+         {}},
     };
 }
 
@@ -168,9 +213,49 @@ const std::vector<PlayerDatabaseWrites::Write>& PlayerDatabaseWrites::all()
     return writes;
 }
 
+bool PlayerDatabaseWrites::run(Kind kind, const Torvane::DatabaseValues& values)
+{
+    const Write& write = of(kind);
+    sqlite3* db = Torvane::DatabaseManager::getDatabase(Torvane::DatabaseManager::firstEntryInMap());
+    std::string reason;
+    if (!db) {
+        reason = "no player database is open";
+    } else {
+        sqlite3_stmt* statement = nullptr;
+        int result = sqlite3_prepare_v2(db, write.sql.c_str(), -1, &statement, nullptr);
+        if (result == SQLITE_OK && static_cast<size_t>(sqlite3_bind_parameter_count(statement)) != values.size())
+            result = SQLITE_RANGE;
+        for (size_t i = 0; result == SQLITE_OK && i < values.size(); ++i)
+            result = values[i].bind(statement, static_cast<int>(i) + 1);
+        if (result == SQLITE_OK)
+            result = sqlite3_step(statement);
+        if (result == SQLITE_DONE && sqlite3_changes(db) == 0)
+            reason = "it changed no row";
+        else if (result == SQLITE_RANGE)
+            reason = "it was given " + std::to_string(values.size()) + " values";
+        else if (result != SQLITE_DONE)
+            reason = sqlite3_errmsg(db);
+        sqlite3_finalize(statement);
+    }
+    if (reason.empty())
+        return true;
+    Torvane::Logger::printf("QLH", Torvane::Logger::SEVERITY_ERROR, "The write of %s was refused: %s\n",
+                            write.description, reason.c_str());
+    return false;
+}
+
 bool PlayerDatabaseWrites::store(Kind kind, const Torvane::DatabaseValues& values)
 {
-    return Torvane::DatabaseManager::queryDatabase(Torvane::DatabaseManager::firstEntryInMap(), of(kind).sql, values);
+    return run(kind, values);
+}
+
+void PlayerDatabaseWrites::routeEngineWrites()
+{
+    Torvane::AchievementManager::getInstancePtr()->setProgressStore([](const std::string& identifier, float percent) {
+        return store(PW_ACHIEVEMENT, {static_cast<double>(percent), identifier});
+    });
+    Torvane::PushCommand::SetDatabaseWrites([](const std::string& address) { return store(PW_HELD_COMMAND, {address}); },
+                                            [] { return store(PW_HELD_COMMANDS_CLEAR, {}); });
 }
 
 } // namespace Rururuvo

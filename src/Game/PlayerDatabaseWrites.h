@@ -8,10 +8,12 @@
 namespace Rururuvo {
 
 // Every kind of write the game makes to the player database, as the
-// statement it runs. A downloaded script is tried against this list before it
-// may stay, so a new kind of write belongs here, and the game runs each write
-// through store() so that what is tried is what runs. A write that changes
-// only some columns of a row binds NULL for the others.
+// statement it runs: the game writes to it through store() and nothing else,
+// so a downloaded script, tried against this list before it may stay, is
+// tried on what really runs. A new kind of write belongs here. A write that
+// changes only some columns of a row binds NULL for the others. Installing,
+// upgrading and repairing the file itself (PlayerDatabaseUpdater,
+// PlayerDatabaseSchema) are not writes of play and stay outside.
 class PlayerDatabaseWrites {
 public:
     enum Kind {
@@ -20,6 +22,9 @@ public:
         PW_COLLECTIBLE_FOUND,
         PW_LEVEL_UNLOCK,
         PW_LEVEL_UNLOCK_BY_NAME,
+        PW_LEVEL_UNLOCK_BY_FILE,
+        PW_BONUS_LEVEL_UNLOCK,
+        PW_COLLECTIBLE_FOUND_BY_NAME,
         PW_PACK_UNLOCK,
         PW_PACK_UNLOCK_BY_ID,
         PW_PACK_PLAYED,
@@ -33,8 +38,10 @@ public:
         PW_ACHIEVEMENT,
         PW_SETTING,
         PW_SETTING_INSERT,
+        PW_SETTING_DELETE,
         PW_EVENT_VALUE,
         PW_EVENT_COUNTER,
+        PW_INSTALL_ID,
         PW_LANGUAGE,
         PW_AGE,
         PW_HUB_ALERT_SEEN,
@@ -43,6 +50,18 @@ public:
         PW_CLOUD_PACK,
         PW_CLOUD_COLLECTIBLE,
         PW_CLOUD_FOOD,
+        PW_HELD_COMMAND,
+        PW_HELD_COMMANDS_CLEAR,
+        // The developer's unlock-all, stage by stage.
+        PW_DEVELOPER_UNLOCK_PACKS,
+        PW_DEVELOPER_UNLOCK_LEVELS,
+        PW_DEVELOPER_FINISH_LEVELS,
+        PW_DEVELOPER_STAR_LEVELS,
+        PW_DEVELOPER_STAR_MYSTERY,
+        PW_DEVELOPER_UNLOCK_COLLECTIBLES,
+        PW_DEVELOPER_COMPLETE_CHALLENGES,
+        PW_DEVELOPER_UNLOCK_FOOD,
+        PW_DEVELOPER_OPEN_FIRST_LEVELS,
         PW_KIND_COUNT
     };
 
@@ -68,8 +87,16 @@ public:
     static const Write& of(Kind kind) { return all()[kind]; }
 
     // Runs the write on the game's connection with the game's values, one per
-    // "?" in order; false (logged by the database layer) when it failed.
+    // "?" in order. False, with an ERROR naming the write and the reason, when
+    // it failed or changed no row: every write is meant to change one (an
+    // UPDATE counts the rows it matched, changed or not), so a row that a
+    // script renamed, retyped or removed is a refusal, not a success.
+    static bool run(Kind kind, const Torvane::DatabaseValues& values);
+    // How the game stores each write.
     static bool store(Kind kind, const Torvane::DatabaseValues& values);
+    // Has the engine's own writes to the player database (achievement
+    // progress, held commands) go through store().
+    static void routeEngineWrites();
 };
 
 } // namespace Rururuvo

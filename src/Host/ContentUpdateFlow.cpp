@@ -3,6 +3,7 @@
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
+#include "Game/PlayerDatabaseWrites.h"
 #include "Game/TextFormatter.h"
 #include "Host/HostAlert.h"
 #include "Host/HostMessageIds.h"
@@ -65,8 +66,7 @@ bool _readPlayerData(const char* name, int64_t& value)
 
 void _writePlayerData(const char* name, int64_t value)
 {
-    DatabaseManager::updateEntry(kPlayerData, "EventValue=" + std::to_string(value),
-                                 std::string("EventName='") + name + "'");
+    PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_EVENT_VALUE, {static_cast<long long>(value), name});
 }
 
 std::string _joined(const std::string& folder, const std::string& name)

@@ -2,6 +2,7 @@
 
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
+#include "Game/PlayerDatabaseWrites.h"
 #include "Interactive/StarSeed.h"
 #include "Sound/SoundManager.h"
 #include "Utilities/AchievementManager.h"
@@ -227,7 +228,7 @@ void World::_countDuckKill()
     const std::string value = RururuvoConstants::PlayerDataFieldNames[3];
     const std::string byName = std::string(RururuvoConstants::PlayerDataFieldNames[2]) + "=?";
     const Torvane::DatabaseValues row{Torvane::DatabaseValue(kKilledCounter)};
-    if (!Torvane::DatabaseManager::incrementValue(table, value, byName, row))
+    if (!PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_EVENT_COUNTER, row))
         return;
     Torvane::DatabaseIterator read(value, table, byName, "", row);
     if (read.next() && read.getIntAtIndex(0) == kKillsForAchievement)

@@ -4,6 +4,7 @@
 #include "ScreenManagement/CommandData.h"
 #include "Utilities/Callback.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,6 +32,13 @@ public:
     // Empty id or fragment match any. The callback receives a CommandData*.
     static void Register(SharedPtr<Callback> callback, std::string command, std::string id, std::string fragment);
     static void SetDataBaseKey(int key);
+    // Where held addresses are added and, once replayed, removed, in place of
+    // the table's own insert and delete on the key's database: for a program
+    // that runs every write through one place of its own. Each is true when
+    // stored; null brings back the table's own.
+    using HoldStore = std::function<bool(const std::string& address)>;
+    using ClearStore = std::function<bool()>;
+    static void SetDatabaseWrites(HoldStore hold, ClearStore clear);
 
     // False while holding (the address is kept) and for a malformed address;
     // true once dispatched, also when nothing was registered for it.
@@ -55,6 +63,8 @@ public:
     std::vector<std::string> mHeldCommands;
     int mDatabaseKey;
     bool mHolding;
+    HoldStore mHoldStore;
+    ClearStore mClearStore;
 
 private:
     PushCommand();

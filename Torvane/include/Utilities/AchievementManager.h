@@ -3,6 +3,7 @@
 #include "Containers/SharedPtr.h"
 #include "Utilities/Callback.h"
 
+#include <functional>
 #include <list>
 #include <map>
 #include <string>
@@ -54,6 +55,13 @@ public:
     void clearCompletedAchievementsToPublishToFacebook();
     bool _setDBPercentComplete(const std::string& identifier, float percent);
 
+    // Stores one achievement's percent; true when its row took it.
+    using ProgressStore = std::function<bool(const std::string& identifier, float percent)>;
+    // Where progress is stored in place of the manager's own update of its
+    // table, for a program that runs every write through one place of its
+    // own. Null brings back the manager's own update.
+    void setProgressStore(ProgressStore store);
+
     // Back to the state of a new instance (tests only).
     void reset();
 
@@ -67,6 +75,7 @@ public:
     SharedPtr<Callback> mNotificationCallback;
     // Achievements whose progress rose since the last clear, with repeats.
     std::list<Achievement*> mCompletedAchievementsToPublishToFacebook;
+    ProgressStore mProgressStore;
 
 private:
     AchievementManager();

@@ -27,6 +27,8 @@ void PushCommand::Reset()
     self->mHeldCommands.clear();
     self->mDatabaseKey = -1;
     self->mHolding = true;
+    self->mHoldStore = nullptr;
+    self->mClearStore = nullptr;
 }
 
 void PushCommand::Register(SharedPtr<Callback> callback, std::string command, std::string id, std::string fragment)
@@ -38,6 +40,12 @@ void PushCommand::Register(SharedPtr<Callback> callback, std::string command, st
 void PushCommand::SetDataBaseKey(int key)
 {
     Get()->mDatabaseKey = key;
+}
+
+void PushCommand::SetDatabaseWrites(HoldStore hold, ClearStore clear)
+{
+    Get()->mHoldStore = std::move(hold);
+    Get()->mClearStore = std::move(clear);
 }
 
 bool PushCommand::Parse(std::string address)
@@ -87,14 +95,25 @@ void PushCommand::LoadHeldCommands()
     }
     for (const std::string& address : rows)
         Parse(address);
-    DatabaseManager::clearTable(key, sTable);
+    // An empty table is left alone: there is nothing to remove.
+    if (rows.empty())
+        return;
+    PushCommand* self = Get();
+    if (self->mClearStore)
+        self->mClearStore();
+    else
+        DatabaseManager::clearTable(key, sTable);
 }
 
 void PushCommand::SaveCommand(std::string address)
 {
     PushCommand* self = Get();
     if (self->mDatabaseKey != -1) {
-        if (DatabaseManager::insertBoundEntry(self->mDatabaseKey, sTable, sColumn, DatabaseValues{address}))
+        const bool stored = self->mHoldStore
+                                ? self->mHoldStore(address)
+                                : DatabaseManager::insertBoundEntry(self->mDatabaseKey, sTable, sColumn,
+                                                                    DatabaseValues{address});
+        if (stored)
             return;
         // Kept for this run at least rather than lost.
         Logger::printf(sChannel, Logger::SEVERITY_ERROR, "Could not store held command, keeping it in memory: %s\n",

@@ -33,6 +33,12 @@ void AchievementManager::reset()
     mNotificationDisplayTime = 3.0f;
     mNotificationCallback.reset();
     mCompletedAchievementsToPublishToFacebook.clear();
+    mProgressStore = nullptr;
+}
+
+void AchievementManager::setProgressStore(ProgressStore store)
+{
+    mProgressStore = std::move(store);
 }
 
 void AchievementManager::loadAchievements(const std::string& table)
@@ -102,6 +108,8 @@ bool AchievementManager::reportAchievement(const std::string& identifier, float 
 
 bool AchievementManager::_setDBPercentComplete(const std::string& identifier, float percent)
 {
+    if (mProgressStore)
+        return mProgressStore(identifier, percent);
     if (!DatabaseManager::updateEntry(mDatabaseKey, mTableName, "PercentComplete = ?", "ID = ?",
                                       {static_cast<double>(percent), identifier}))
         return false;

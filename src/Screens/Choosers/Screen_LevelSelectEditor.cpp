@@ -3,6 +3,7 @@
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
+#include "Game/PlayerDatabaseWrites.h"
 #include "Graphics/FontManager.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Group.h"
@@ -209,8 +210,7 @@ void Screen_LevelSelect::_developerUnlock(bool all)
     for (int i = 0; i < LEVEL_BUTTON_COUNT && rows.next(); ++i) {
         if (rows.getIntAtIndex(2) != 2 || rows.getBoolAtIndex(1))
             continue;
-        Torvane::DatabaseManager::updateEntry("LevelInfo", "Unlocked=1", "Name=?",
-                                              Torvane::DatabaseValues{rows.getStringAtIndex(0)});
+        PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_LEVEL_UNLOCK_BY_NAME, {rows.getStringAtIndex(0)});
         Torvane::Widget_PushButton* button = _button(FIRST_LEVEL_BUTTON + i);
         if (button) {
             button->mNormalTexture = texture("/Textures/level_icon_0.png");

@@ -228,7 +228,7 @@ void Screen_WorldSelect::_checkTolvekReveal()
         mShowTolvekReveal = true;
         mMoveToPack = mTolvekTeaserRow;
     }
-    DatabaseManager::updateEntry("PlayerData", "EventValue=1", "EventName = ?", DatabaseValues{"TolvekPackShown"});
+    PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_EVENT_VALUE, DatabaseValues{1, "TolvekPackShown"});
 }
 
 void Screen_WorldSelect::_startMusic()

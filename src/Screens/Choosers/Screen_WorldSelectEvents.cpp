@@ -4,6 +4,7 @@
 #include "Database/DatabaseManager.h"
 #include "Game/DateText.h"
 #include "Game/GameSettings.h"
+#include "Game/PlayerDatabaseWrites.h"
 #include "Game/TextFormatter.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Host/HostMessageIds.h"
@@ -170,7 +171,7 @@ void Screen_WorldSelect::_pressTolvekTeaser()
         return;
     }
     if (mTolvekBadgeShown)
-        DatabaseManager::updateEntry("PlayerData", "EventValue=0", "EventName=?", DatabaseValues{"NewTolvekContent"});
+        PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_EVENT_VALUE, DatabaseValues{0, "NewTolvekContent"});
     GameSettings::currentStoryline = RururuvoConstants::ST_TOLVEK;
     GameSettings::lastStoryline = RururuvoConstants::ST_TOLVEK;
     GameSettings::currentLevelPackName = "";
@@ -280,18 +281,18 @@ void Screen_WorldSelect::_developerYes(int stage)
 {
     switch (stage) {
     case 1:
-        DatabaseManager::updateEntry("LevelPackInfo", "Unlocked=1", "PackName<>'LP_BONUS'");
-        DatabaseManager::updateEntry("LevelInfo", "Unlocked=1", "PackName<>'LP_BONUS'");
+        PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_DEVELOPER_UNLOCK_PACKS, {});
+        PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_DEVELOPER_UNLOCK_LEVELS, {});
         break;
     case 2:
-        DatabaseManager::updateEntry("LevelInfo", "TimesFinished=1", "Name<>'LN_FIRST_DIG'");
-        DatabaseManager::updateEntry("LevelInfo", "Stars=3", "Name<>'LN_FIRST_DIG' AND PackName<>'LP_MYSTERY'");
-        DatabaseManager::updateEntry("LevelInfo", "Stars=1", "PackName='LP_MYSTERY'");
+        PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_DEVELOPER_FINISH_LEVELS, {});
+        PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_DEVELOPER_STAR_LEVELS, {});
+        PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_DEVELOPER_STAR_MYSTERY, {});
         break;
     case 3:
-        DatabaseManager::updateEntry("CollectibleInfo", "Unlocked=1", "");
-        DatabaseManager::updateEntry("TolvekChallengeInfo", "Completed=1", "");
-        DatabaseManager::updateEntry("FoodInfo", "Unlocked=1", "");
+        PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_DEVELOPER_UNLOCK_COLLECTIBLES, {});
+        PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_DEVELOPER_COMPLETE_CHALLENGES, {});
+        PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_DEVELOPER_UNLOCK_FOOD, {});
         break;
     case 4: {
         Torvane::AchievementManager* achievements = Torvane::AchievementManager::getInstancePtr();
@@ -303,8 +304,7 @@ void Screen_WorldSelect::_developerYes(int stage)
         break;
     }
     case 5:
-        DatabaseManager::updateEntry("LevelInfo", "Unlocked=1, Stars=3",
-                                     "(PackName='LP_ONE' AND ID<=7) OR (PackName='LP_TOLVEK_ONE' AND ID<=2007)");
+        PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_DEVELOPER_OPEN_FIRST_LEVELS, {});
         break;
     case 6:
         _send(MID_ResetDatabase);

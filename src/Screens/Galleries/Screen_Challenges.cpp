@@ -1,5 +1,6 @@
 #include "Screens/Galleries/Screen_Challenges.h"
 
+#include "Game/PlayerDatabaseWrites.h"
 #include "Screens/Galleries/GalleryPage.h"
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
@@ -320,8 +321,7 @@ void Screen_Challenges::_layOutBonusLevel(int poster, Widget_PushButton* button,
         mBonusLevelButtons[button] = file;
         stars = levels.getIntAtIndex(1);
         if (!levels.getBoolAtIndex(0))
-            Torvane::DatabaseManager::updateEntry("LevelInfo", "Unlocked=1", "Filename=?",
-                                                  Torvane::DatabaseValues{file});
+            PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_LEVEL_UNLOCK_BY_FILE, {file});
     } else {
         button->mVisible = false;
     }

@@ -228,9 +228,7 @@ void Screen_Collectibles::_layOutBonusLevels()
         }
         if (!unlocked && r != kItemlessBonusRow && _itemFound(3 * r) && _itemFound(3 * r + 1) &&
             _itemFound(3 * r + 2)) {
-            Torvane::DatabaseManager::updateEntry("LevelInfo", "Unlocked=1",
-                                                  std::string(kBothBonusPacks) + " AND Name = ?",
-                                                  Torvane::DatabaseValues{name});
+            PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_BONUS_LEVEL_UNLOCK, {name});
             mBonusLevelJustUnlocked = true;
             _addNewLabel(FIRST_BONUS_LEVEL + r, r < 3);
             unlocked = true;

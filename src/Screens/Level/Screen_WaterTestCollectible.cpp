@@ -2,6 +2,7 @@
 
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
+#include "Game/PlayerDatabaseWrites.h"
 #include "Graphics/Camera.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
@@ -86,8 +87,7 @@ void Screen_WaterTest::_collectibleCallback(void* params)
         event.setValueForKey("TolvekCollectible", Property(mTolvekCollectible ? 1 : 0));
         _sendAnalytics(event);
     } else if (pickup->isFood) {
-        Torvane::DatabaseManager::updateEntry("PlayerData", "EventValue=1", "EventName=?",
-                                              {Torvane::DatabaseValue(kFirstSightedEvent)});
+        PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_EVENT_VALUE, {1, kFirstSightedEvent});
         event.setValueForKey("FirstCollectibleCollected", Property(id));
         _sendAnalytics(event);
     }

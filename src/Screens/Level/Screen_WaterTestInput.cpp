@@ -4,6 +4,7 @@
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
+#include "Game/PlayerDatabaseWrites.h"
 #include "Game/RururuvoConstants.h"
 #include "Graphics/Camera.h"
 #include "Graphics/CameraController.h"
@@ -258,8 +259,7 @@ void Screen_WaterTest::_touchPobble()
         unset = row.next() && row.getIntAtIndex(0) == 0;
     }
     if (unset) {
-        Torvane::DatabaseManager::updateEntry(PlayerDataFieldNames[0], std::string(PlayerDataFieldNames[3]) + "=1",
-                                              where, touched);
+        PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_EVENT_VALUE, {1, "PobbleTouched"});
         firstEver = GameSettings::currentLevelIndex != -1;
     }
 

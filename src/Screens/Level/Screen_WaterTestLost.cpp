@@ -3,6 +3,7 @@
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
+#include "Game/PlayerDatabaseWrites.h"
 #include "Game/RururuvoConstants.h"
 #include "Screens/Level/LevelPlayRules.h"
 #include "Utilities/AchievementManager.h"
@@ -66,8 +67,7 @@ void Screen_WaterTest::_showLoss(int reason)
 void Screen_WaterTest::_countPoisonWaterLoss()
 {
     const char* counter = RururuvoConstants::PlayerDataEventNames[0];
-    Torvane::DatabaseManager::incrementValue("PlayerData", "EventValue", kPoisonCondition,
-                                             Torvane::DatabaseValues{counter});
+    PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_EVENT_COUNTER, {counter});
     Torvane::DatabaseIterator rows("EventValue", "PlayerData", kPoisonCondition, "",
                                    Torvane::DatabaseValues{counter});
     while (rows.next())

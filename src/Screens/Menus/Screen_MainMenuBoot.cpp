@@ -5,6 +5,7 @@
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
+#include "Game/PlayerDatabaseWrites.h"
 #include "Graphics/FontManager.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_ProgressBar.h"
@@ -54,11 +55,7 @@ void giveInstallIdentifier()
     if (!row.next() || row.getStringAtIndex(0) != "-1")
         return;
     const std::string identifier = Torvane::Utilities::generateGUID();
-    if (!Torvane::DatabaseManager::updateEntry(
-            "PlayerData", "EventValue=?", "EventName=?",
-            Torvane::DatabaseValues{Torvane::DatabaseValue(identifier), Torvane::DatabaseValue("GUID")}))
-        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
-                                "the install identifier could not be stored in PlayerData\n");
+    PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_INSTALL_ID, {identifier, "GUID"});
 }
 
 } // namespace
@@ -211,6 +208,7 @@ void Screen_MainMenu::_loadAchievementsFromDB(void* params)
     Torvane::Logger::printf("QLH", Torvane::Logger::SEVERITY_DEBUG, "Loading Achievements\n");
     Torvane::AchievementManager* achievements = Torvane::AchievementManager::getInstancePtr();
     achievements->mImagePathPrefix = "/Textures/";
+    PlayerDatabaseWrites::routeEngineWrites();
     achievements->loadAchievements("Achievements");
     if (achievements->mAchievements.empty())
         Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,

@@ -41,9 +41,7 @@ const char* const kFoodLevels[12] = {
 
 void setPlayerDataValue(const char* name, int value)
 {
-    Torvane::DatabaseManager::updateEntry("PlayerData", "EventValue=?", "EventName=?",
-                                          Torvane::DatabaseValues{Torvane::DatabaseValue(value),
-                                                                  Torvane::DatabaseValue(name)});
+    PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_EVENT_VALUE, {value, name});
 }
 
 Torvane::SharedPtr<Torvane::Texture> texture(const std::string& path)
@@ -129,16 +127,13 @@ void Screen_MainMenu::_migrateOldLanguage()
     if (!settingsValue("PreferredLanguage", index))
         return;
     if (index >= 0 && index < LANGUAGE_COUNT) {
-        Torvane::DatabaseManager::updateEntry(
-            "PlayerData", "EventStringValue=?, EventValue=0", "EventName=?",
-            Torvane::DatabaseValues{Torvane::DatabaseValue(Torvane::TextManager::languageToString(mLanguageList[index])),
-                                    Torvane::DatabaseValue("PreferredLanguage")});
+        PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_LANGUAGE,
+                                    {Torvane::TextManager::languageToString(mLanguageList[index]), "PreferredLanguage"});
     } else if (index != -1) {
         Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
                                 "Settings PreferredLanguage holds %d, no language; the row is dropped\n", index);
     }
-    Torvane::DatabaseManager::deleteEntry("Settings", "Name=?",
-                                          Torvane::DatabaseValues{Torvane::DatabaseValue("PreferredLanguage")});
+    PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_SETTING_DELETE, {"PreferredLanguage"});
 }
 
 void Screen_MainMenu::_applyStoredLanguage()
@@ -165,9 +160,7 @@ void Screen_MainMenu::_migrateFood()
         const Torvane::DatabaseValues level{Torvane::DatabaseValue(kFoodLevels[i])};
         if (Torvane::DatabaseManager::numResults("ID", "LevelInfo", "Name=? AND TimesFinished>0", level) <= 0)
             continue;
-        Torvane::DatabaseManager::updateEntry(
-            "LevelInfo", "CollectibleFound=?", "Name=?",
-            Torvane::DatabaseValues{Torvane::DatabaseValue(i + 3), Torvane::DatabaseValue(kFoodLevels[i])});
+        PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_COLLECTIBLE_FOUND_BY_NAME, {i + 3, kFoodLevels[i]});
         PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_FOOD_UNLOCK,
                                     Torvane::DatabaseValues{Torvane::DatabaseValue(i + 3)});
     }

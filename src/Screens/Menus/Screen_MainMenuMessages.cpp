@@ -3,6 +3,7 @@
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
+#include "Game/PlayerDatabaseWrites.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Host/HostMessageIds.h"
@@ -26,7 +27,7 @@ enum DialogueIds : int {
 
 void stopRatePrompt()
 {
-    Torvane::DatabaseManager::updateEntry("PlayerData", "EventValue=0", "EventName='RateMePromptEligible'");
+    PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_EVENT_VALUE, {0, "RateMePromptEligible"});
 }
 
 Torvane::PropertyList televisionEvent()
@@ -160,10 +161,7 @@ void Screen_MainMenu::_networkStatus(const Torvane::Message& message)
         const int finished = Torvane::DatabaseManager::sumColAsInt("TimesFinished", "LevelInfo", "");
         int threshold = 0;
         if (playerDataValue("RateMePromptNumToPrompt", threshold) && threshold < finished) {
-            Torvane::DatabaseManager::updateEntry(
-                "PlayerData", "EventValue=?", "EventName=?",
-                Torvane::DatabaseValues{Torvane::DatabaseValue(finished + 10),
-                                        Torvane::DatabaseValue("RateMePromptNumToPrompt")});
+            PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_EVENT_VALUE, {finished + 10, "RateMePromptNumToPrompt"});
             _pushDialogue(list({{"ID", Torvane::Property(DIALOGUE_RATE)},
                                 {"DialogueType", Torvane::Property(2)},
                                 {"Header", Torvane::Property(Torvane::TextManager::getString("RATE_TITLE"))},

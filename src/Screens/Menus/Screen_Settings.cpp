@@ -2,6 +2,7 @@
 
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
+#include "Game/PlayerDatabaseWrites.h"
 #include "Game/RururuvoConstants.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
@@ -67,13 +68,9 @@ void setButtonText(Torvane::Widget_PushButton* button, const std::string& text)
     button->_resizeFont();
 }
 
-// The stored switch: a constant name of our own, its value bound.
 void storeSetting(const char* name, bool on)
 {
-    using RururuvoConstants::SettingsFieldNames;
-    Torvane::DatabaseManager::updateEntry(
-        "Settings", std::string(SettingsFieldNames[1]) + "=?", std::string(SettingsFieldNames[0]) + "=?",
-        Torvane::DatabaseValues{Torvane::DatabaseValue(on ? 1 : 0), Torvane::DatabaseValue(name)});
+    PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_SETTING, {on ? 1 : 0, name});
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "Effects/Blending.h"
+#include "Game/PlayerDatabaseWrites.h"
 #include "Game/RururuvoConstants.h"
 #include "Graphics/GLHeaders.h"
 #include "Graphics/GUI/Widget_Label.h"
@@ -381,16 +382,14 @@ void NotificationSingleton::_handle10DaysAchievement()
 
     const Torvane::DatabaseValues streakRow{Torvane::DatabaseValue("ConsecutiveDaysPlayed")};
     if (days == 1) {
-        Torvane::DatabaseManager::incrementValue(table, value, byName, streakRow);
+        PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_EVENT_COUNTER, streakRow);
         Torvane::DatabaseIterator streak(value, table, byName, "", streakRow);
         if (streak.next() && streak.getIntAtIndex(0) > 8)
             Torvane::AchievementManager::getInstancePtr()->reportAchievement("ACH_10_DAYS", 100.0f, true);
     } else {
-        Torvane::DatabaseManager::updateEntry(table, value + "=0", byName, streakRow);
+        PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_EVENT_VALUE, {0, "ConsecutiveDaysPlayed"});
     }
-    Torvane::DatabaseManager::updateEntry(
-        table, value + "=?", byName,
-        Torvane::DatabaseValues{Torvane::DatabaseValue(std::to_string(today)), Torvane::DatabaseValue("DateLastPlayed")});
+    PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_EVENT_VALUE, {static_cast<long long>(today), "DateLastPlayed"});
 }
 
 } // namespace Rururuvo

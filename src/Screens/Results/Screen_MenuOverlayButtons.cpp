@@ -3,6 +3,7 @@
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
+#include "Game/PlayerDatabaseWrites.h"
 #include "Game/RururuvoConstants.h"
 #include "Host/HostMessageIds.h"
 #include "ScreenManagement/ScreenManager.h"
@@ -24,14 +25,9 @@ void tearDownOfferWall()
         Torvane::Message(Torvane::MC_APPLICATION, MID_TearDownOfferWall));
 }
 
-// The stored switch: a constant name of our own, its value bound.
 void storeSetting(const char* name, bool on)
 {
-    using RururuvoConstants::SettingsFieldNames;
-    Torvane::DatabaseManager::updateEntry(
-        "Settings", std::string(SettingsFieldNames[1]) + "=?",
-        std::string(SettingsFieldNames[0]) + "='" + name + "'",
-        Torvane::DatabaseValues{Torvane::DatabaseValue(on ? 1 : 0)});
+    PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_SETTING, {on ? 1 : 0, name});
 }
 
 bool inChallenge() { return GameSettings::currentLevelChallengeID >= 0; }
