@@ -255,8 +255,8 @@ TEST(PlayerDatabaseWritesSource, NoFileOutsideTheListWritesToThePlayerDatabase)
         "src/Host/PlayerDatabaseSchema.cpp",     "src/Host/PlayerDatabaseRehearsal.cpp",
         "src/Host/PlayerDatabaseGuard.cpp",      "src/Host/PackageLevelHandler.cpp",
     };
-    // Text that starts a writing statement, in a string literal.
-    const std::regex writeSql("\"\\s*(INSERT|UPDATE|DELETE|REPLACE)\\s", std::regex::icase);
+    // Text that starts a writing statement, in a string literal, raw or not.
+    const std::regex writeSql("\"\\(?\\s*(INSERT|UPDATE|DELETE|REPLACE)\\s", std::regex::icase);
     // The engine's helpers that build a write from fragments.
     const std::regex writeHelper("\\b(insertEntry|insertBoundEntry|updateEntry|deleteEntry|clearTable|"
                                  "incrementValue)\\s*\\(");
