@@ -91,7 +91,8 @@ bool GameSettings::hasPromptedForCloudSync()
 
 void GameSettings::setPromptedForCloudSync(bool prompted)
 {
-    PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_EVENT_VALUE, DatabaseValues{prompted ? 1 : 0, "CloudSyncPrompted"});
+    PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_EVENT_VALUE,
+                                DatabaseValues{prompted ? 1 : 0, "CloudSyncPrompted"});
 }
 
 int GameSettings::getAllowFacebookPublishing()

@@ -254,8 +254,9 @@ void PlayerDatabaseWrites::routeEngineWrites()
     Torvane::AchievementManager::getInstancePtr()->setProgressStore([](const std::string& identifier, float percent) {
         return store(PW_ACHIEVEMENT, {static_cast<double>(percent), identifier});
     });
-    Torvane::PushCommand::SetDatabaseWrites([](const std::string& address) { return store(PW_HELD_COMMAND, {address}); },
-                                            [] { return store(PW_HELD_COMMANDS_CLEAR, {}); });
+    Torvane::PushCommand::SetDatabaseWrites(
+        [](const std::string& address) { return store(PW_HELD_COMMAND, {address}); },
+        [] { return store(PW_HELD_COMMANDS_CLEAR, {}); });
 }
 
 } // namespace Rururuvo

@@ -127,8 +127,8 @@ void Screen_MainMenu::_migrateOldLanguage()
     if (!settingsValue("PreferredLanguage", index))
         return;
     if (index >= 0 && index < LANGUAGE_COUNT) {
-        PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_LANGUAGE,
-                                    {Torvane::TextManager::languageToString(mLanguageList[index]), "PreferredLanguage"});
+        const std::string language = Torvane::TextManager::languageToString(mLanguageList[index]);
+        PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_LANGUAGE, {language, "PreferredLanguage"});
     } else if (index != -1) {
         Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
                                 "Settings PreferredLanguage holds %d, no language; the row is dropped\n", index);

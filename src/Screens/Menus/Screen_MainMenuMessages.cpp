@@ -161,7 +161,8 @@ void Screen_MainMenu::_networkStatus(const Torvane::Message& message)
         const int finished = Torvane::DatabaseManager::sumColAsInt("TimesFinished", "LevelInfo", "");
         int threshold = 0;
         if (playerDataValue("RateMePromptNumToPrompt", threshold) && threshold < finished) {
-            PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_EVENT_VALUE, {finished + 10, "RateMePromptNumToPrompt"});
+            PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_EVENT_VALUE,
+                                        {finished + 10, "RateMePromptNumToPrompt"});
             _pushDialogue(list({{"ID", Torvane::Property(DIALOGUE_RATE)},
                                 {"DialogueType", Torvane::Property(2)},
                                 {"Header", Torvane::Property(Torvane::TextManager::getString("RATE_TITLE"))},

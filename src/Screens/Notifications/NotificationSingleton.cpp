@@ -389,7 +389,8 @@ void NotificationSingleton::_handle10DaysAchievement()
     } else {
         PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_EVENT_VALUE, {0, "ConsecutiveDaysPlayed"});
     }
-    PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_EVENT_VALUE, {static_cast<long long>(today), "DateLastPlayed"});
+    PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_EVENT_VALUE,
+                                {static_cast<long long>(today), "DateLastPlayed"});
 }
 
 } // namespace Rururuvo
