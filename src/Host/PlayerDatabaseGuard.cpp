@@ -46,7 +46,7 @@ std::string PlayerDatabaseGuard::afterScript(sqlite3* db, Budget& budget)
     PlayerDatabaseShape shape;
     PlayerDatabaseRows rows;
     std::string error;
-    if (!shape.read(db, mTableNames, error) || !rows.read(db, mTableNames, error))
+    if (!shape.read(db, mTableNames, error) || !rows.readAgain(db, mRowsBefore, error))
         return "the player database could not be read after it: " + error;
     std::string change = mShapeBefore.changeIn(shape, mSeedShape);
     if (change.empty())

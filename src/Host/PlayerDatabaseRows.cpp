@@ -175,14 +175,19 @@ bool PlayerDatabaseRows::_readTable(sqlite3* db, const PlayerDatabaseHoldings::T
     for (const PlayerDatabaseHoldings::Progress& progress : holdings.progress)
         if (hasColumn(progress.column))
             rows.progress.push_back(progress);
-    const bool exact = !holdings.exactKey.empty() && hasColumn(holdings.exactKey);
-    if (exact)
+    rows.exact = !holdings.exactKey.empty() && hasColumn(holdings.exactKey);
+    if (rows.exact)
         for (const std::string& column : holdings.exactColumns)
             if (hasColumn(column))
                 rows.exactColumns.push_back(column);
-    if (rows.keyColumns.empty())
-        return true;
+    return rows.keyColumns.empty() || _readValues(db, rows, error);
+}
 
+bool PlayerDatabaseRows::_readValues(sqlite3* db, TableRows& rows, std::string& error)
+{
+    const PlayerDatabaseHoldings::Table& holdings = *rows.holdings;
+    const std::string& table = holdings.name;
+    const bool exact = rows.exact;
     std::string sql = "SELECT ";
     const auto add = [&](const std::string& column) { sql += (sql.size() > 7 ? ", " : "") + quoted(column); };
     for (const std::string& column : rows.keyColumns)
@@ -231,6 +236,21 @@ bool PlayerDatabaseRows::_readTable(sqlite3* db, const PlayerDatabaseHoldings::T
         error = table + ": " + sqlite3_errmsg(db);
     sqlite3_finalize(statement);
     return result == SQLITE_DONE;
+}
+
+bool PlayerDatabaseRows::readAgain(sqlite3* db, const PlayerDatabaseRows& like, std::string& error)
+{
+    mTables.clear();
+    for (const TableRows& was : like.mTables) {
+        TableRows rows = was;
+        rows.keyValues.clear();
+        rows.progressValues.clear();
+        rows.exactValues.clear();
+        if (!_readValues(db, rows, error))
+            return false;
+        mTables.push_back(std::move(rows));
+    }
+    return true;
 }
 
 std::string PlayerDatabaseRows::changeIn(const PlayerDatabaseRows& after) const

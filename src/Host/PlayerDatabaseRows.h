@@ -20,7 +20,10 @@ public:
     // among the named ones that exist, with the columns each has; false with
     // SQLite's reason when any cannot be read.
     bool read(sqlite3* db, const std::vector<std::string>& tables, std::string& error);
-    // What `after`, read from the same tables, did to these rows, in words;
+    // Reads the rows of the tables and columns `like` read, so that a column
+    // a script adds does not count as a change.
+    bool readAgain(sqlite3* db, const PlayerDatabaseRows& like, std::string& error);
+    // What `after`, read by readAgain() of these, did to these rows, in words;
     // empty when every row is there once with its keys and no less progress.
     std::string changeIn(const PlayerDatabaseRows& after) const;
 
@@ -33,6 +36,8 @@ private:
         std::vector<std::vector<size_t>> keys;
         std::vector<PlayerDatabaseHoldings::Progress> progress;
         std::vector<std::string> exactColumns;
+        // The table has the column that tells the rows kept exactly.
+        bool exact = false;
         // Per row: each key column's value and type, as bytes.
         std::vector<std::vector<std::string>> keyValues;
         // Per row: each progress column as the game reads it.
@@ -44,6 +49,7 @@ private:
 
     static bool _readTable(sqlite3* db, const PlayerDatabaseHoldings::Table& holdings, TableRows& rows,
                            std::string& error);
+    static bool _readValues(sqlite3* db, TableRows& rows, std::string& error);
     static std::string _lostOrCopied(const TableRows& before, const TableRows& after);
     static std::string _lowered(const TableRows& before, const TableRows& after);
 

@@ -465,7 +465,8 @@ TEST_F(PlayerDatabaseGuardTest, TenThousandRowsAreCheckedWithinTheScriptsBudget)
 }
 
 // A table the copy lacks (an older copy, or damage) comes only as the game
-// ships it: the script that makes it may add plain columns, nothing else.
+// ships it: the script that makes it may add plain columns, nothing else. A
+// column the copy lacks may come as any plain column does.
 TEST_F(PlayerDatabaseGuardTest, ATableTheCopyLacksComesOnlyAsTheGameShipsIt)
 {
     ASSERT_EQ(sqlite3_exec(DatabaseManager::getDatabase(0), "DROP TABLE HubInfo", nullptr, nullptr, nullptr),
@@ -487,6 +488,16 @@ TEST_F(PlayerDatabaseGuardTest, ATableTheCopyLacksComesOnlyAsTheGameShipsIt)
                             "INSERT INTO HubInfo (ID) VALUES (1);\n");
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
     EXPECT_EQ(DatabaseManager::numResults("ID", "HubInfo", "ID = 1 AND Glow = 0"), 1);
+
+    // So does a column of the player's progress, and a key.
+    ASSERT_EQ(sqlite3_exec(DatabaseManager::getDatabase(0),
+                           "ALTER TABLE LevelInfo DROP COLUMN TimesRetried; ALTER TABLE FoodInfo DROP COLUMN Basename",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    log = install("ALTER TABLE LevelInfo ADD COLUMN TimesRetried INTEGER DEFAULT 0;\n"
+                  "ALTER TABLE FoodInfo ADD COLUMN Basename TEXT DEFAULT '';\n");
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_EQ(DatabaseManager::numResults("ID", "LevelInfo", "ID = 1 AND TimesRetried = 0"), 1);
 }
 
 // What the guard holds the game to must name the seed's own tables and
