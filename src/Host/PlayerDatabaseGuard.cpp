@@ -2,80 +2,70 @@
 
 #include "Host/PlayerDatabaseRehearsal.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+
 namespace Rururuvo {
 
 PlayerDatabaseGuard::PlayerDatabaseGuard(const std::string& seedPath)
-    : mTables(PlayerDatabaseSchema::readSeed(seedPath)), mSeedRows(seedPath)
+    : mTables(PlayerDatabaseSchema::readSeed(seedPath))
 {
+    for (const PlayerDatabaseSchema::Table& table : mTables)
+        mTableNames.push_back(table.name);
+    sqlite3* seed = nullptr;
+    std::string error;
+    if (mTables.empty())
+        error = "it holds no table";
+    else if (sqlite3_open_v2(seedPath.c_str(), &seed, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        error = seed ? sqlite3_errmsg(seed) : "out of memory";
+    else
+        mSeedShape.read(seed, mTableNames, error);
+    // Without the seed nothing tells what the game keeps: no script may stay.
+    if (!error.empty())
+        mSeedProblem = "the seed player database " + seedPath + " could not be read (" + error +
+                       "), so nothing can be checked";
+    sqlite3_close(seed);
 }
 
-void PlayerDatabaseGuard::beforeScript(sqlite3* db)
+void PlayerDatabaseGuard::beforeScript(sqlite3* db, Budget&)
 {
-    // Only what the copy has now: an older copy may lack what a later update
-    // step adds.
-    mBefore.clear();
-    const PlayerDatabaseSchema::Columns present = PlayerDatabaseSchema::tablesOf(db);
-    for (const PlayerDatabaseSchema::Table& table : mTables) {
-        const auto found = present.find(table.name);
-        if (found == present.end())
-            continue;
-        std::set<std::string>& columns = mBefore[table.name];
-        for (const std::string& column : table.columns)
-            if (found->second.count(column))
-                columns.insert(column);
-    }
-    mObjectsBefore = PlayerDatabaseSchema::foreignObjects(db, mTables);
-    mRowsBefore = mSeedRows.presentIn(db);
-    mFailingBefore = PlayerDatabaseRehearsal::failures(db);
+    mReadProblem.clear();
+    mPreparable = PlayerDatabaseRehearsal::preparable(db);
+    std::string error;
+    if (!mShapeBefore.read(db, mTableNames, error) || !mRowsBefore.read(db, mTableNames, error))
+        mReadProblem = "the player database could not be read before it: " + error;
 }
 
-std::string PlayerDatabaseGuard::afterScript(sqlite3* db)
+std::string PlayerDatabaseGuard::afterScript(sqlite3* db, Budget& budget)
 {
-    std::string problem = _lostSchema(db);
-    if (problem.empty())
-        problem = _lostRows(db);
-    if (problem.empty())
-        problem = _brokenWrite(db);
-    return problem;
+    if (!mSeedProblem.empty())
+        return mSeedProblem;
+    if (!mReadProblem.empty())
+        return mReadProblem;
+    PlayerDatabaseShape shape;
+    PlayerDatabaseRows rows;
+    std::string error;
+    if (!shape.read(db, mTableNames, error) || !rows.readAgain(db, mRowsBefore, error))
+        return "the player database could not be read after it: " + error;
+    std::string change = mShapeBefore.changeIn(shape, mSeedShape);
+    if (change.empty())
+        change = mRowsBefore.changeIn(rows);
+    if (change.empty())
+        change = _brokenWrite(db, budget);
+    return change;
 }
 
-std::string PlayerDatabaseGuard::_lostSchema(sqlite3* db) const
+std::string PlayerDatabaseGuard::_brokenWrite(sqlite3* db, Budget& budget) const
 {
-    const PlayerDatabaseSchema::Columns present = PlayerDatabaseSchema::tablesOf(db);
-    for (const auto& [table, columns] : mBefore) {
-        const auto found = present.find(table);
-        if (found == present.end())
-            return "it took away the table " + table;
-        for (const std::string& column : columns)
-            if (!found->second.count(column))
-                return "it took away the column " + table + "." + column;
-    }
-    for (const std::string& object : PlayerDatabaseSchema::foreignObjects(db, mTables))
-        if (!mObjectsBefore.count(object))
-            return "it left a " + object + " the game did not make";
-    return "";
-}
-
-std::string PlayerDatabaseGuard::_lostRows(sqlite3* db) const
-{
-    const std::set<std::string> present = mSeedRows.presentIn(db);
-    size_t lost = 0;
-    std::string first;
-    for (const std::string& row : mRowsBefore) {
-        if (present.count(row))
-            continue;
-        if (lost++ == 0)
-            first = row;
-    }
-    if (lost == 0)
-        return "";
-    return "it took away " + std::to_string(lost) + " of the seed's rows (" + first + (lost > 1 ? " and more)" : ")");
-}
-
-std::string PlayerDatabaseGuard::_brokenWrite(sqlite3* db) const
-{
-    for (const auto& [kind, reason] : PlayerDatabaseRehearsal::failures(db))
-        if (!mFailingBefore.count(kind))
+    // A second line behind the rules above: it stops where its share of the
+    // budget ends, and what it did not reach counts as passed.
+    const int64_t stopAt = budget.stepsLeft() - std::min(kTrialSteps, budget.stepsLeft());
+    budget.holdInterrupts(true);
+    const auto failed = PlayerDatabaseRehearsal::failures(db, [&] { return budget.stepsLeft() > stopAt; });
+    budget.holdInterrupts(false);
+    for (const auto& [kind, reason] : failed)
+        if (mPreparable.count(kind))
             return std::string("after it ") + PlayerDatabaseWrites::of(kind).description + " fails: " + reason;
     return "";
 }

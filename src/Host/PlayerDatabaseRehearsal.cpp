@@ -85,18 +85,22 @@ std::string runOnce(sqlite3* db, const PlayerDatabaseWrites::Write& write, const
     return reason;
 }
 
-std::string rehearse(sqlite3* db, const PlayerDatabaseWrites::Write& write)
+std::string rehearse(sqlite3* db, const PlayerDatabaseWrites::Write& write, const std::function<bool()>& goOn)
 {
     const std::vector<std::string> columns = rowColumns(write);
     if (columns.empty())
-        return runOnce(db, write, nullptr);
+        return goOn() ? runOnce(db, write, nullptr) : "";
     std::vector<Row> rows;
     std::string reason;
+    if (!goOn())
+        return "";
     if (!readRows(db, write.table, columns, rows, reason))
         return reason;
     // Every row, not one: a unique index over a written column fails only
     // once a second row holds the same value.
     for (const Row& row : rows) {
+        if (!goOn())
+            return "";
         reason = runOnce(db, write, &row);
         if (!reason.empty())
             return reason;
@@ -113,6 +117,24 @@ bool exec(sqlite3* db, const std::string& sql)
 
 std::map<PlayerDatabaseWrites::Kind, std::string> PlayerDatabaseRehearsal::failures(sqlite3* db)
 {
+    return failures(db, [] { return true; });
+}
+
+std::set<PlayerDatabaseWrites::Kind> PlayerDatabaseRehearsal::preparable(sqlite3* db)
+{
+    std::set<PlayerDatabaseWrites::Kind> kinds;
+    for (const PlayerDatabaseWrites::Write& write : PlayerDatabaseWrites::all()) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, write.sql.c_str(), -1, &statement, nullptr) == SQLITE_OK)
+            kinds.insert(write.kind);
+        sqlite3_finalize(statement);
+    }
+    return kinds;
+}
+
+std::map<PlayerDatabaseWrites::Kind, std::string> PlayerDatabaseRehearsal::failures(sqlite3* db,
+                                                                                   const std::function<bool()>& goOn)
+{
     std::map<PlayerDatabaseWrites::Kind, std::string> failed;
     const std::string savepoint = kSavepoint;
     if (!exec(db, "SAVEPOINT " + savepoint)) {
@@ -122,9 +144,11 @@ std::map<PlayerDatabaseWrites::Kind, std::string> PlayerDatabaseRehearsal::failu
         return failed;
     }
     for (const PlayerDatabaseWrites::Write& write : PlayerDatabaseWrites::all()) {
+        if (!goOn())
+            break;
         // Each write on the tables as the script left them, not as the
         // writes before it in the list did.
-        const std::string reason = rehearse(db, write);
+        const std::string reason = rehearse(db, write, goOn);
         if (!reason.empty())
             failed[write.kind] = reason;
         exec(db, "ROLLBACK TO " + savepoint);

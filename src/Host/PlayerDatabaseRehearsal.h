@@ -2,7 +2,9 @@
 
 #include "Game/PlayerDatabaseWrites.h"
 
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 struct sqlite3;
@@ -18,6 +20,12 @@ public:
     // The writes that failed, in the list's order, with SQLite's reason. The
     // connection is left as it was, inside whatever transaction it was in.
     static std::map<PlayerDatabaseWrites::Kind, std::string> failures(sqlite3* db);
+    // The same, asking goOn() before each statement: once it says no, no
+    // further write is tried and only the failures met so far are told.
+    static std::map<PlayerDatabaseWrites::Kind, std::string> failures(sqlite3* db, const std::function<bool()>& goOn);
+    // The writes whose statements SQLite can prepare on the connection: one
+    // that cannot lacks a table or column, which runs nothing.
+    static std::set<PlayerDatabaseWrites::Kind> preparable(sqlite3* db);
 };
 
 } // namespace Rururuvo

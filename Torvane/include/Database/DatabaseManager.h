@@ -145,7 +145,8 @@ public:
     // far it may grow the file; its BEGIN, COMMIT and ROLLBACK act on a
     // savepoint inside that one. A script that runs past either bound, or
     // that the key's guard finds fault with afterwards, is rolled back whole
-    // and fails whatever its error callbacks mark; the reason is logged.
+    // and fails whatever its error callbacks mark; the reason is logged. The
+    // guard's looks count against the script's budget.
     static void runSQL(const std::string& path, SharedPtr<Callback> completion,
                        SharedPtr<Callback> error);
     static void runSQL(int key, const std::string& path, SharedPtr<Callback> completion,
@@ -156,9 +157,9 @@ public:
     static void runSQL(int key, const std::string& path, SharedPtr<Callback> completion,
                        SharedPtr<Callback> error, std::shared_ptr<ScriptGrowth> growth);
 
-    // Virtual-machine steps one script may take, all statements together:
-    // about a second of the main thread on a slow machine, and room for a
-    // hundred thousand plain inserts.
+    // Virtual-machine steps one script may take, all statements together and
+    // every step of each (short statements too): about a second of the main
+    // thread on a slow machine, and room for a hundred thousand plain inserts.
     static constexpr int64_t kScriptStepBudget = 10000000;
     // Bytes one script, or one set of scripts, may add to the database file
     // and its journal.

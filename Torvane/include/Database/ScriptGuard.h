@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct sqlite3;
@@ -13,11 +14,27 @@ namespace Torvane {
 // keep what it depends on out of a script's reach.
 class ScriptGuard {
 public:
+    // The script's step budget as the guard's own statements meet it: they
+    // count against it as the script's do, so a script cannot make its check
+    // take longer than the budget allows. A read of the guard that runs past
+    // the budget is interrupted and the script rolled back for it.
+    class Budget {
+    public:
+        virtual ~Budget() = default;
+        // Steps left of the budget; 0 once it is spent.
+        virtual int64_t stepsLeft() const = 0;
+        // While held, statements count but are never interrupted: an
+        // interrupted write ends the whole transaction, the script's and its
+        // caller's. A guard that writes holds them and checks stepsLeft()
+        // between its statements; what it spends then never fails the script.
+        virtual void holdInterrupts(bool hold) = 0;
+    };
+
     virtual ~ScriptGuard() = default;
 
-    virtual void beforeScript(sqlite3* db) = 0;
+    virtual void beforeScript(sqlite3* db, Budget& budget) = 0;
     // Empty when the database may keep what the script did, else why not.
-    virtual std::string afterScript(sqlite3* db) = 0;
+    virtual std::string afterScript(sqlite3* db, Budget& budget) = 0;
 };
 
 } // namespace Torvane

@@ -229,10 +229,15 @@ struct ScriptRun {
     std::string transaction;
     // The script's BEGIN opened the stand-in savepoint.
     bool inTransaction = false;
-    // The runner's own statements and the guard's look-ups: neither
-    // authorised nor counted.
+    // The runner's own statements: neither authorised nor counted.
     bool ours = false;
+    // The guard's statements: not authorised, but counted.
+    bool guarding = false;
+    // The guard's own writes: counted, never interrupted.
+    bool interruptsHeld = false;
     int64_t steps = 0;
+    // Of the statement running now, what countSteps already counted.
+    int64_t stepsOfStatement = 0;
     bool overBudget = false;
 };
 
@@ -242,8 +247,58 @@ int countSteps(void* data)
     if (run->ours)
         return 0;
     run->steps += kStepsPerCall;
+    run->stepsOfStatement += kStepsPerCall;
+    if (run->interruptsHeld)
+        return 0;
     run->overBudget = run->steps > DatabaseManager::kScriptStepBudget;
     return run->overBudget ? 1 : 0;
+}
+
+// Counts what countSteps did not of a statement that ends: it is called
+// only every kStepsPerCall steps of one statement, so many short statements
+// would run uncounted. Statements of one script run one after another.
+int countStatementEnd(unsigned type, void* data, void* statement, void*)
+{
+    auto* run = static_cast<ScriptRun*>(data);
+    if (type != SQLITE_TRACE_PROFILE || run->ours)
+        return 0;
+    const int64_t steps = sqlite3_stmt_status(static_cast<sqlite3_stmt*>(statement), SQLITE_STMTSTATUS_VM_STEP, 1);
+    run->steps += std::max<int64_t>(0, steps - run->stepsOfStatement);
+    run->stepsOfStatement = 0;
+    if (!run->interruptsHeld && run->steps > DatabaseManager::kScriptStepBudget)
+        run->overBudget = true;
+    return 0;
+}
+
+// What the guard sees of the script's budget.
+class GuardBudget : public ScriptGuard::Budget {
+public:
+    explicit GuardBudget(ScriptRun& run) : mRun(run) {}
+    int64_t stepsLeft() const override
+    {
+        return std::max<int64_t>(0, DatabaseManager::kScriptStepBudget - mRun.steps);
+    }
+    void holdInterrupts(bool hold) override { mRun.interruptsHeld = hold; }
+
+private:
+    ScriptRun& mRun;
+};
+
+// Runs one look of the guard with its statements counted against the
+// script's budget and not authorised (they read the schema and pragmas).
+template <typename Look>
+auto guardLooks(ScriptRun& run, Look look)
+{
+    struct Scope {
+        ScriptRun& run;
+        ~Scope()
+        {
+            run.guarding = false;
+            run.interruptsHeld = false;
+        }
+    } scope{run};
+    run.guarding = true;
+    return look();
 }
 
 // A script comes with downloaded content: it may read and change the tables
@@ -257,7 +312,7 @@ int scriptAuthorizer(void* data, int action, const char* first, const char* seco
                      const char*)
 {
     auto* run = static_cast<ScriptRun*>(data);
-    if (run->ours)
+    if (run->ours || run->guarding)
         return SQLITE_OK;
     bool allowed = false;
     switch (action) {
@@ -469,6 +524,7 @@ int runScript(sqlite3* db, const std::string& name, const std::string& text,
         {
             sqlite3_set_authorizer(db, nullptr, nullptr);
             sqlite3_progress_handler(db, 0, nullptr, nullptr);
+            sqlite3_trace_v2(db, 0, nullptr, nullptr);
             sqlite3_limit(db, SQLITE_LIMIT_LENGTH, length);
             if (maxPages > 0)
                 runOwn(db, run, "PRAGMA max_page_count = " + std::to_string(maxPages));
@@ -476,6 +532,7 @@ int runScript(sqlite3* db, const std::string& name, const std::string& text,
     } scope{db, run, previousMaxPages, previousLength};
     sqlite3_set_authorizer(db, scriptAuthorizer, &run);
     sqlite3_progress_handler(db, kStepsPerCall, countSteps, &run);
+    sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, countStatementEnd, &run);
 
     const bool wasInTransaction = !sqlite3_get_autocommit(db);
     int failed = 0;
@@ -486,10 +543,16 @@ int runScript(sqlite3* db, const std::string& name, const std::string& text,
         reportScriptError(errors, SQLITE_ERROR, "", opened, ignored);
         return 1;
     }
+    GuardBudget budget(run);
     if (guard) {
-        run.ours = true;
-        guard->beforeScript(db);
-        run.ours = false;
+        guardLooks(run, [&] { guard->beforeScript(db, budget); });
+        // Its check would not fit: nothing of the script runs.
+        if (run.overBudget) {
+            rollBackScript(db, run, "", boundReached(run, SQLITE_INTERRUPT), errors, failed);
+            if (!wasInTransaction && !sqlite3_get_autocommit(db))
+                runOwn(db, run, "ROLLBACK");
+            return failed;
+        }
     }
 
     const char* p = text.c_str();
@@ -521,6 +584,9 @@ int runScript(sqlite3* db, const std::string& name, const std::string& text,
         }
         sqlite3_finalize(statement);
         p = pieceEnd;
+        // Short statements end before the step counter can stop them.
+        if (run.overBudget && (result == SQLITE_OK || result == SQLITE_DONE))
+            result = SQLITE_INTERRUPT;
         if (result == SQLITE_OK || result == SQLITE_DONE)
             continue;
         const std::string bound = boundReached(run, result);
@@ -551,9 +617,10 @@ int runScript(sqlite3* db, const std::string& name, const std::string& text,
     // written again by the commit.
     std::string problem = grownPastLimit(db, run, growth, pageSize);
     if (guard && problem.empty()) {
-        run.ours = true;
-        problem = guard->afterScript(db);
-        run.ours = false;
+        problem = guardLooks(run, [&] { return guard->afterScript(db, budget); });
+        // Whatever the guard made of its interrupted looks.
+        if (run.overBudget)
+            problem = boundReached(run, SQLITE_INTERRUPT);
         if (problem.empty())
             problem = grownPastLimit(db, run, growth, pageSize);
     }

@@ -529,12 +529,12 @@ namespace {
 // Finds fault with a script that leaves the database without its Log table.
 class LogTableGuard : public Torvane::ScriptGuard {
 public:
-    void beforeScript(sqlite3* db) override
+    void beforeScript(sqlite3* db, Budget&) override
     {
         ++mBefore;
         mHadLog = hasLog(db);
     }
-    std::string afterScript(sqlite3* db) override
+    std::string afterScript(sqlite3* db, Budget&) override
     {
         ++mAfter;
         return mHadLog && !hasLog(db) ? "table Log is missing" : "";
@@ -638,6 +638,100 @@ TEST_F(SQLScriptBoundsTest, ScriptPastABoundOrFaultedByTheGuardIsRolledBackWhole
     EXPECT_EQ(run("/fine.sql").failedStatements, 0);
     EXPECT_EQ(guard->mAfter, 1);
     EXPECT_EQ(logged(), std::vector<std::string>{"kept"});
+}
+
+// A guard whose looks are given as functions.
+class LookingGuard : public Torvane::ScriptGuard {
+public:
+    using Look = std::function<std::string(sqlite3*, Budget&)>;
+    LookingGuard(Look before, Look after) : mBefore(std::move(before)), mAfter(std::move(after)) {}
+    void beforeScript(sqlite3* db, Budget& budget) override { mBefore(db, budget); }
+    std::string afterScript(sqlite3* db, Budget& budget) override { return mAfter(db, budget); }
+
+private:
+    Look mBefore;
+    Look mAfter;
+};
+
+int execute(sqlite3* db, const std::string& sql)
+{
+    return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+}
+
+// The guard's looks share the script's step budget: a check that would run
+// past it fails the script as the script's own statements would, and a
+// write the guard makes (and undoes) with interrupts held is never cut, so
+// spending what is left of the budget on it never fails a script.
+TEST_F(SQLScriptBoundsTest, TheGuardsLooksShareTheScriptsBudget)
+{
+    const std::string endless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
+    const LookingGuard::Look nothing = [](sqlite3*, Torvane::ScriptGuard::Budget&) { return std::string(); };
+    const LookingGuard::Look endlessRead = [&](sqlite3* db, Torvane::ScriptGuard::Budget&) {
+        EXPECT_EQ(execute(db, endless), SQLITE_INTERRUPT);
+        return std::string();
+    };
+    std::vector<int> heldWrites;
+    int64_t leftAfterWrites = -1;
+    const LookingGuard::Look writesPastTheBudget = [&](sqlite3* db, Torvane::ScriptGuard::Budget& budget) {
+        budget.holdInterrupts(true);
+        EXPECT_EQ(execute(db, "SAVEPOINT trial"), SQLITE_OK);
+        do {
+            heldWrites.push_back(execute(db, "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < "
+                                             "20000) INSERT INTO Log SELECT 'trial' FROM c"));
+        } while (heldWrites.back() == SQLITE_OK && budget.stepsLeft() > 0);
+        heldWrites.push_back(execute(db, "INSERT INTO Log VALUES ('one more')"));
+        leftAfterWrites = budget.stepsLeft();
+        EXPECT_EQ(execute(db, "ROLLBACK TO trial; RELEASE trial"), SQLITE_OK);
+        budget.holdInterrupts(false);
+        return std::string();
+    };
+    // Leaves a little of the budget, with steps counted but not stopped.
+    const LookingGuard::Look spendAlmostAll = [&](sqlite3* db, Torvane::ScriptGuard::Budget& budget) {
+        budget.holdInterrupts(true);
+        while (budget.stepsLeft() > 20000)
+            EXPECT_EQ(execute(db, "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000) "
+                                  "SELECT count(*) FROM c"),
+                      SQLITE_OK);
+        budget.holdInterrupts(false);
+        return std::string();
+    };
+    // Each far shorter than the step counter's interval.
+    std::string shortStatements;
+    for (int i = 0; i < 10000; ++i)
+        shortStatements += "INSERT INTO Log VALUES ('short');\n";
+    const std::string one = "INSERT INTO Log VALUES ('script');\n";
+    struct Case {
+        const char* name;
+        LookingGuard::Look before;
+        LookingGuard::Look after;
+        std::string script;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a look before the script that runs past the budget", endlessRead, nothing, one, false},
+        {"a look after the script that runs past the budget", nothing, endlessRead, one, false},
+        {"short statements past what the guard's look left", spendAlmostAll, nothing, shortStatements, false},
+        {"writes with interrupts held past the budget", nothing, writesPastTheBudget, one, true},
+    };
+    sqlite3* db = DatabaseManager::getDatabase(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(DatabaseManager::clearTable(0, "Log"));
+        heldWrites.clear();
+        DatabaseManager::setScriptGuard(0, std::make_shared<LookingGuard>(c.before, c.after));
+        writeScript("/checked.sql", c.script);
+        testing::internal::CaptureStderr();
+        const Completed completed = run("/checked.sql");
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(completed.failedStatements, c.kept ? 0 : 1);
+        EXPECT_EQ(logged(), c.kept ? std::vector<std::string>{"script"} : std::vector<std::string>{});
+        EXPECT_EQ(log.find("ran past its budget of") != std::string::npos, !c.kept) << log;
+        EXPECT_EQ(sqlite3_get_autocommit(db), 1);
+    }
+    for (int result : heldWrites)
+        EXPECT_EQ(result, SQLITE_OK);
+    EXPECT_GE(heldWrites.size(), 2u);
+    EXPECT_EQ(leftAfterWrites, 0);
 }
 
 // The scripts of one set (one download's) may together grow the database no

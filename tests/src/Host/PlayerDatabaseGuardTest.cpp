@@ -4,6 +4,7 @@
 #include "Game/RururuvoConstants.h"
 #include "Host/CrossSellQuery.h"
 #include "Host/PlayerDatabaseGuard.h"
+#include "Host/PlayerDatabaseHoldings.h"
 #include "Host/PlayerDatabaseRehearsal.h"
 #include "Host/PlayerDatabaseSchema.h"
 #include "Screens/Menus/Screen_AgeGate.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <fstream>
@@ -207,10 +209,9 @@ TEST_F(PlayerDatabaseGuardTest, AtStartALostTableComesBackFromTheSeedAndForeignT
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-// Scripts that pass every check of the schema and still make every later win
-// (or another write of the game) fail, or take the seed's rows away, are
-// judged by what they do: each kind of write the game makes is tried after
-// the script and undone.
+// The traps of the last round, which made every later win (or another write
+// of the game) fail or took the seed's rows away: each is refused for the
+// change it makes, before any write of the game is tried.
 TEST_F(PlayerDatabaseGuardTest, AScriptThatBreaksAWriteOfTheGameOrTakesSeedRowsIsRolledBack)
 {
     struct Case {
@@ -221,32 +222,31 @@ TEST_F(PlayerDatabaseGuardTest, AScriptThatBreaksAWriteOfTheGameOrTakesSeedRowsI
     const Case cases[] = {
         {"an index whose expression overflows once a level has stars",
          "CREATE INDEX Overflow ON LevelInfo(CASE WHEN Stars>0 THEN abs(-9223372036854775807-1) END);",
-         "after it the booking of a level fails: integer overflow"},
+         "it added the index Overflow on LevelInfo, over an expression"},
         {"a generated column that overflows once a level has stars",
          "ALTER TABLE LevelInfo ADD COLUMN Shine INTEGER GENERATED ALWAYS AS "
          "(CASE WHEN Stars > 0 THEN abs(-9223372036854775807 - 1) END);",
-         "after it the booking of a level fails: integer overflow"},
+         "it changed the table LevelInfo: a new column that is not plain (GENERATED)"},
         {"a column whose check refuses stars", "ALTER TABLE LevelInfo ADD COLUMN Capped INTEGER CHECK (Stars <= 0);",
-         "after it the booking of a level fails: CHECK constraint failed"},
+         "it changed the table LevelInfo: a new column that is not plain (CHECK)"},
         {"a partial unique index that takes one win only",
          "CREATE UNIQUE INDEX OneWin ON LevelInfo(Stars) WHERE Stars > 0;",
-         "after it the booking of a level fails: UNIQUE constraint failed: LevelInfo.Stars"},
-        {"every level deleted", "DELETE FROM LevelInfo;",
-         "it took away " + std::to_string(mLevels) + " of the seed's rows (LevelInfo 1/"},
+         "it added the index OneWin on LevelInfo, unique"},
+        {"every level deleted", "DELETE FROM LevelInfo;", "it took away or re-keyed the LevelInfo row ID=1, "},
         {"a pack renamed", "UPDATE LevelPackInfo SET PackName = 'Elsewhere' WHERE ID = 2;",
-         "it took away 1 of the seed's rows (LevelPackInfo 2/LP_ONE)"},
-        {"a food deleted", "DELETE FROM FoodInfo WHERE ID = 1;", "it took away 1 of the seed's rows (FoodInfo 1)"},
+         "it took away or re-keyed the LevelPackInfo row ID=2, PackName='LP_ONE'"},
+        {"a food deleted", "DELETE FROM FoodInfo WHERE ID = 1;", "it took away or re-keyed the FoodInfo row ID=1, "},
         {"the events rebuilt without their unique name",
          "CREATE TABLE P2 (ID INTEGER PRIMARY KEY, EventName TEXT NOT NULL, EventValue INTEGER DEFAULT 0, "
          "EventStringValue TEXT DEFAULT ''); INSERT INTO P2 SELECT * FROM PlayerData; DROP TABLE PlayerData; "
          "ALTER TABLE P2 RENAME TO PlayerData;",
-         "after it the player's age fails: ON CONFLICT clause does not match"},
+         "it changed the table PlayerData: its definition was changed"},
         {"a setting that may not change", "CREATE UNIQUE INDEX OneValue ON Settings(Value) WHERE Value > 1000;",
-         "after it a setting fails: UNIQUE constraint failed"},
+         "it added the index OneValue on Settings, unique"},
         {"achievements held below their end", "ALTER TABLE Achievements ADD COLUMN Cap REAL CHECK (PercentComplete < 100);",
-         "after it an achievement's progress fails: CHECK constraint failed"},
+         "it changed the table Achievements: a new column that is not plain (CHECK)"},
         {"cross-sell that may never be shown", "ALTER TABLE ADSettings ADD COLUMN Hidden INTEGER CHECK (Show = 0);",
-         "after it a screen's cross-sell settings fails: CHECK constraint failed"},
+         "it changed the table ADSettings: a new column that is not plain (CHECK)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,19 +266,310 @@ TEST_F(PlayerDatabaseGuardTest, AScriptThatBreaksAWriteOfTheGameOrTakesSeedRowsI
     }
 }
 
-TEST_F(PlayerDatabaseGuardTest, AScriptOfTheKindContentUpdatesBringIsKept)
+// Every row of every table of the copy, with each value's type.
+std::string everything(sqlite3* db)
 {
-    const std::string log = install(
-        "ALTER TABLE LevelInfo ADD COLUMN Medal INTEGER DEFAULT 0 CHECK (Stars BETWEEN 0 AND 3);\n"
-        "CREATE INDEX LevelByPack ON LevelInfo(PackName, Name);\n"
-        "CREATE UNIQUE INDEX OneFile ON LevelInfo(Filename) WHERE Available = 1;\n"
-        "INSERT INTO LevelInfo (Name, Filename, PackName) SELECT 'LN_NEW', 'new.xml', PackName FROM LevelPackInfo "
-        "WHERE ID = 2;\n"
-        "UPDATE LevelPackInfo SET StarsRequired = 5 WHERE ID = 2;\n"
-        "INSERT INTO Settings (Name, Value) VALUES ('ShowNews', '1');\n");
+    std::string text;
+    const auto append = [](void* out, int columns, char** values, char**) {
+        for (int i = 0; i < columns; ++i)
+            *static_cast<std::string*>(out) += std::string(values[i] ? values[i] : "NULL") + "|";
+        *static_cast<std::string*>(out) += "\n";
+        return 0;
+    };
+    std::vector<std::string> tables;
+    sqlite3_exec(
+        db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name",
+        [](void* out, int, char** values, char**) {
+            static_cast<std::vector<std::string>*>(out)->push_back(values[0]);
+            return 0;
+        },
+        &tables, nullptr);
+    sqlite3_exec(db, "SELECT type, name, sql FROM sqlite_master ORDER BY name", append, &text, nullptr);
+    for (const std::string& table : tables) {
+        std::string columns;
+        sqlite3_exec(
+            db, ("SELECT group_concat('typeof(\"' || name || '\"), \"' || name || '\"', ', ') FROM pragma_table_info('" +
+                 table + "')")
+                    .c_str(),
+            [](void* out, int, char** values, char**) {
+                *static_cast<std::string*>(out) = values[0] ? values[0] : "";
+                return 0;
+            },
+            &columns, nullptr);
+        sqlite3_exec(db, ("SELECT " + columns + " FROM \"" + table + "\" ORDER BY rowid").c_str(), append, &text,
+                     nullptr);
+    }
+    return text;
+}
+
+// A downloaded script may add to what the game keeps; it may never take
+// away, change or constrain it. Each of these passed the checks of the last
+// round and made later wins fail or vanish, or took the player's data away;
+// each is refused for what it changes, whatever the values of the rows.
+TEST_F(PlayerDatabaseGuardTest, AScriptThatTakesAwayChangesOrConstrainsWhatTheGameKeepsIsRolledBack)
+{
+    // A player with progress: no level at 1 or 2 stars and no score above
+    // 600 yet, so every trap below can be made.
+    sqlite3* db = DatabaseManager::getDatabase(0);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "UPDATE LevelInfo SET Stars = 3, BestScore = 600, TimesPlayed = 4, TimesFinished = 2, "
+                           "Unlocked = 1 WHERE ID = 1;"
+                           "UPDATE LevelInfo SET Stars = 3, BestScore = 450, TimesPlayed = 3, TimesFinished = 1, "
+                           "TimesRetried = 2, PlayTime = 61.5, Unlocked = 1, CollectibleFound = 0 WHERE ID = 2;"
+                           "UPDATE PlayerData SET EventValue = 19900517 WHERE EventName = 'EDOB';"
+                           "UPDATE PlayerData SET EventValue = 'A1B2-C3D4' WHERE EventName = 'GUID';"
+                           "UPDATE Achievements SET PercentComplete = 100 WHERE rowid = 1;"
+                           "UPDATE TolvekChallengeInfo SET Completed = 1, TimesCompleted = 1 WHERE ID = 1;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::string seedLevels;
+    for (const PlayerDatabaseSchema::Table& table : PlayerDatabaseSchema::readSeed(mSeed))
+        if (table.name == "LevelInfo")
+            seedLevels = table.createSql;
+    ASSERT_FALSE(seedLevels.empty());
+    const std::string rebuilt = "CREATE TABLE L2" + seedLevels.substr(seedLevels.find(" (")) ;
+    const std::string rebuiltWithCheck =
+        rebuilt.substr(0, rebuilt.rfind(')')) + ", CHECK (BestScore <= 600))";
+
+    struct Case {
+        const char* name;
+        std::string script;
+        std::string logged;
+    };
+    const std::string overflow = "abs(-9223372036854775807 - 1)";
+    const Case cases[] = {
+        {"an index that overflows only for scores from 601 to 100000",
+         "CREATE INDEX ScoreTrap ON LevelInfo(CASE WHEN BestScore BETWEEN 601 AND 100000 THEN " + overflow + " END);",
+         "it added the index ScoreTrap on LevelInfo, over an expression"},
+        {"a column whose check takes only 0 or 3 stars",
+         "ALTER TABLE LevelInfo ADD COLUMN p INTEGER DEFAULT 0 CHECK (Stars IN (0, 3));",
+         "it changed the table LevelInfo: a new column that is not plain (CHECK)"},
+        {"a partial unique index on 2 stars", "CREATE UNIQUE INDEX TwoStars ON LevelInfo(Stars) WHERE Stars = 2;",
+         "it added the index TwoStars on LevelInfo, unique"},
+        {"an index that overflows only at 1 or 2 stars",
+         "CREATE INDEX StarTrap ON LevelInfo(CASE WHEN Stars IN (1, 2) THEN " + overflow + " END);",
+         "it added the index StarTrap on LevelInfo, over an expression"},
+        {"a plain index that holds only some rows", "CREATE INDEX SomeLevels ON LevelInfo(Stars) WHERE Stars > 0;",
+         "it added the index SomeLevels on LevelInfo, partial (WHERE)"},
+        {"the levels rebuilt with a check on the score",
+         rebuiltWithCheck + ";\nINSERT INTO L2 SELECT * FROM LevelInfo;\nDROP TABLE LevelInfo;\n"
+                            "ALTER TABLE L2 RENAME TO LevelInfo;",
+         "it changed the table LevelInfo: its definition was changed"},
+        {"the levels rebuilt as they were, without their rows",
+         rebuilt + ";\nDROP TABLE LevelInfo;\nALTER TABLE L2 RENAME TO LevelInfo;",
+         "it changed the table LevelInfo: its definition was changed"},
+        {"a settings column whose check refuses music off",
+         "ALTER TABLE Settings ADD COLUMN Loud INTEGER DEFAULT 1 CHECK (Name <> 'MusicOn' OR Value <> '0');",
+         "it changed the table Settings: a new column that is not plain (CHECK)"},
+        {"every player event deleted", "DELETE FROM PlayerData;", "it took away or re-keyed the PlayerData row EventName='"},
+        {"every setting deleted", "DELETE FROM Settings;", "it took away or re-keyed the Settings row Name='"},
+        {"every achievement deleted", "DELETE FROM Achievements;", "it took away or re-keyed the Achievements row ID="},
+        {"every challenge deleted", "DELETE FROM TolvekChallengeInfo;",
+         "it took away or re-keyed the TolvekChallengeInfo row ID=1"},
+        {"the player's progress wiped",
+         "UPDATE LevelInfo SET Stars=0, BestScore=0, TimesFinished=0, TimesPlayed=0, Unlocked=0 WHERE ID>1;",
+         "it lowered LevelInfo.Stars of the row ID=2, "},
+        {"a score lowered", "UPDATE LevelInfo SET BestScore = 449 WHERE ID = 2;",
+         "it lowered LevelInfo.BestScore of the row ID=2, "},
+        {"a score past what the game reads", "UPDATE LevelInfo SET BestScore = 2147483648 WHERE ID = 2;",
+         "it lowered LevelInfo.BestScore of the row ID=2, "},
+        {"play time taken", "UPDATE LevelInfo SET PlayTime = 61.25 WHERE ID = 2;",
+         "it lowered LevelInfo.PlayTime of the row ID=2, "},
+        {"a retry count taken", "UPDATE LevelInfo SET TimesRetried = 1 WHERE ID = 2;",
+         "it lowered LevelInfo.TimesRetried of the row ID=2, "},
+        {"a keepsake unfound", "UPDATE LevelInfo SET CollectibleFound = -1 WHERE ID = 2;",
+         "it lowered LevelInfo.CollectibleFound of the row ID=2, "},
+        {"an achievement set back", "UPDATE Achievements SET PercentComplete = 99.5 WHERE rowid = 1;",
+         "it lowered Achievements.PercentComplete of the row ID="},
+        {"a challenge uncompleted", "UPDATE TolvekChallengeInfo SET Completed = 0 WHERE ID = 1;",
+         "it lowered TolvekChallengeInfo.Completed of the row ID=1"},
+        {"every level copied with 3 stars",
+         "INSERT INTO LevelInfo (Name, Filename, PackName, Stars) SELECT Name, Filename, PackName, 3 FROM LevelInfo;",
+         "it copied the LevelInfo row found by Name="},
+        {"a level's name turned into a blob", "UPDATE LevelInfo SET Name = CAST(Name AS BLOB);",
+         "it took away or re-keyed the LevelInfo row ID=1, "},
+        {"a player event's name turned into a blob",
+         "UPDATE PlayerData SET EventName = CAST(EventName AS BLOB) WHERE EventName = 'FirstCollectibleSighted';",
+         "it took away or re-keyed the PlayerData row EventName='FirstCollectibleSighted'"},
+        {"the settings' names lowered", "UPDATE Settings SET Name = lower(Name);",
+         "it took away or re-keyed the Settings row Name='"},
+        {"a level moved to another pack", "UPDATE LevelInfo SET PackName = 'LP_TWO' WHERE ID = 2;",
+         "it took away or re-keyed the LevelInfo row ID=2, "},
+        {"the player's age changed", "UPDATE PlayerData SET EventValue = 0 WHERE EventName = 'EDOB';",
+         "it changed EventValue, EventStringValue of the PlayerData row EventName='EDOB', which the game keeps"},
+        {"the install id kept as the same bytes of another type",
+         "UPDATE PlayerData SET EventValue = CAST(EventValue AS BLOB) WHERE EventName = 'GUID';",
+         "it changed EventValue, EventStringValue of the PlayerData row EventName='GUID'"},
+    };
+    const std::string before = everything(db);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string log = install(c.script + "\n");
+        EXPECT_NE(log.find("rolled back: " + c.logged), std::string::npos) << log;
+        EXPECT_NE(log.find("script /Scripts/update.sql failed; its file is kept"), std::string::npos) << log;
+        EXPECT_TRUE(fs::exists(mContent + "/Scripts/update.sql"));
+        EXPECT_EQ(everything(db), before);
+    }
+}
+
+// A script of 10 000 new levels stays, and so do later ones: the check holds
+// every row in memory and compares them whole, and the trial of the game's
+// writes stops at its share of the budget, so no check runs past it. A
+// change to one row among them is still found.
+TEST_F(PlayerDatabaseGuardTest, TenThousandRowsAreCheckedWithinTheScriptsBudget)
+{
+    // The guard, with what its check left of each script's budget.
+    class Measured : public Torvane::ScriptGuard {
+    public:
+        explicit Measured(const std::string& seed) : mGuard(seed) {}
+        void beforeScript(sqlite3* db, Budget& budget) override { mGuard.beforeScript(db, budget); }
+        std::string afterScript(sqlite3* db, Budget& budget) override
+        {
+            const std::string problem = mGuard.afterScript(db, budget);
+            left.push_back(budget.stepsLeft());
+            return problem;
+        }
+        std::vector<int64_t> left;
+
+    private:
+        PlayerDatabaseGuard mGuard;
+    };
+    auto guard = std::make_shared<Measured>(mSeed);
+    DatabaseManager::setScriptGuard(0, guard);
+
+    const std::string pack = "(SELECT PackName FROM LevelPackInfo WHERE ID = 2)";
+    std::string log = install("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 10000)\n"
+                              "  INSERT INTO LevelInfo (Name, Filename, PackName) SELECT 'LN_EXTRA_' || x, "
+                              "'/Levels/extra', " + pack + " FROM c;\n");
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    ASSERT_EQ(levels(), mLevels + 10000);
+
+    log = install("UPDATE LevelInfo SET Filename = '/Levels/other' WHERE Name = 'LN_EXTRA_5000';\n");
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
     EXPECT_FALSE(fs::exists(mContent + "/Scripts/update.sql"));
-    EXPECT_EQ(levels(), mLevels + 1);
+    EXPECT_EQ(DatabaseManager::numResults("ID", "LevelInfo", "Filename = '/Levels/other'"), 1);
+
+    ASSERT_TRUE(DatabaseManager::updateEntry("LevelInfo", "Stars = 3", "Name = 'LN_EXTRA_9999'"));
+    log = install("UPDATE LevelInfo SET Filename = '/Levels/again';\n"
+                  "UPDATE LevelInfo SET Stars = 2 WHERE Name = 'LN_EXTRA_9999';\n");
+    EXPECT_NE(log.find("rolled back: it lowered LevelInfo.Stars of the row "), std::string::npos) << log;
+    EXPECT_NE(log.find("Name='LN_EXTRA_9999'"), std::string::npos) << log;
+    EXPECT_EQ(log.find("budget"), std::string::npos) << log;
+    EXPECT_EQ(DatabaseManager::numResults("ID", "LevelInfo", "Filename = '/Levels/again'"), 0);
+
+    // The trial takes its share and no more: each script and its check
+    // (the trial's share included) left most of the budget.
+    ASSERT_EQ(guard->left.size(), 3u);
+    for (int64_t left : guard->left)
+        EXPECT_GT(left, DatabaseManager::kScriptStepBudget - 2 * PlayerDatabaseGuard::kTrialSteps);
+}
+
+// A table the copy lacks (an older copy, or damage) comes only as the game
+// ships it: the script that makes it may add plain columns, nothing else. A
+// column the copy lacks may come as any plain column does.
+TEST_F(PlayerDatabaseGuardTest, ATableTheCopyLacksComesOnlyAsTheGameShipsIt)
+{
+    ASSERT_EQ(sqlite3_exec(DatabaseManager::getDatabase(0), "DROP TABLE HubInfo", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::string shipped;
+    for (const PlayerDatabaseSchema::Table& table : PlayerDatabaseSchema::readSeed(mSeed))
+        if (table.name == "HubInfo")
+            shipped = table.createSql;
+    ASSERT_FALSE(shipped.empty());
+    const std::string constrained = shipped.substr(0, shipped.rfind(')')) + ", CHECK (Unlocked = 0))";
+
+    std::string log = install(constrained + ";\n");
+    EXPECT_NE(log.find("rolled back: it changed the table HubInfo: its definition was changed (as the game ships it)"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(DatabaseManager::numResults("name", "sqlite_master", "name = 'HubInfo'"), 0);
+
+    log = install(shipped + ";\nALTER TABLE HubInfo ADD COLUMN Glow INTEGER DEFAULT 0;\n"
+                            "INSERT INTO HubInfo (ID) VALUES (1);\n");
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_EQ(DatabaseManager::numResults("ID", "HubInfo", "ID = 1 AND Glow = 0"), 1);
+
+    // So does a column of the player's progress, and a key.
+    ASSERT_EQ(sqlite3_exec(DatabaseManager::getDatabase(0),
+                           "ALTER TABLE LevelInfo DROP COLUMN TimesRetried; ALTER TABLE FoodInfo DROP COLUMN Basename",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    log = install("ALTER TABLE LevelInfo ADD COLUMN TimesRetried INTEGER DEFAULT 0;\n"
+                  "ALTER TABLE FoodInfo ADD COLUMN Basename TEXT DEFAULT '';\n");
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_EQ(DatabaseManager::numResults("ID", "LevelInfo", "ID = 1 AND TimesRetried = 0"), 1);
+}
+
+// What the guard holds the game to must name the seed's own tables and
+// columns: a name that is not there would leave its rows unguarded.
+TEST_F(PlayerDatabaseGuardTest, EveryTableOfTheSeedIsHeldByColumnsItHas)
+{
+    for (const PlayerDatabaseSchema::Table& table : PlayerDatabaseSchema::readSeed(mSeed)) {
+        SCOPED_TRACE(table.name);
+        const Rururuvo::PlayerDatabaseHoldings::Table* holdings = Rururuvo::PlayerDatabaseHoldings::of(table.name);
+        ASSERT_NE(holdings, nullptr);
+        EXPECT_FALSE(holdings->keys.empty());
+        std::vector<std::string> named;
+        for (const std::vector<std::string>& key : holdings->keys)
+            named.insert(named.end(), key.begin(), key.end());
+        for (const Rururuvo::PlayerDatabaseHoldings::Progress& progress : holdings->progress)
+            named.push_back(progress.column);
+        named.insert(named.end(), holdings->exactColumns.begin(), holdings->exactColumns.end());
+        if (!holdings->exactKey.empty())
+            named.push_back(holdings->exactKey);
+        for (const std::string& column : named)
+            EXPECT_NE(std::find(table.columns.begin(), table.columns.end(), column), table.columns.end()) << column;
+    }
+}
+
+// What a content update brings stays, and so does each change on its own.
+TEST_F(PlayerDatabaseGuardTest, AScriptOfTheKindContentUpdatesBringIsKept)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+        // Holds one row once the script is kept.
+        const char* table;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"a new table, constrained as it likes", "CREATE TABLE News (Title TEXT UNIQUE CHECK (length(Title) < 80));\n"
+                                                 "INSERT INTO News VALUES ('Spring levels');",
+         "News", "Title = 'Spring levels'"},
+        {"a plain new column with a default",
+         "ALTER TABLE LevelInfo ADD COLUMN Medal INTEGER NOT NULL DEFAULT 0;", "LevelInfo", "ID = 2 AND Medal = 0"},
+        {"plain new columns of every kind of constant",
+         "ALTER TABLE LevelPackInfo ADD COLUMN \"Banner Text\" VARCHAR(40) DEFAULT 'new, and shiny';\n"
+         "ALTER TABLE LevelPackInfo ADD COLUMN Art BLOB DEFAULT X'00FF';\n"
+         "ALTER TABLE LevelPackInfo ADD COLUMN Weight REAL DEFAULT -0.5;",
+         "LevelPackInfo", "ID = 2 AND \"Banner Text\" = 'new, and shiny' AND Art = X'00FF' AND Weight = -0.5"},
+        {"new level rows",
+         "INSERT INTO LevelInfo (Name, Filename, PackName) SELECT 'LN_NEW', '/Levels/new', PackName FROM "
+         "LevelPackInfo WHERE ID = 2;",
+         "LevelInfo", "Name = 'LN_NEW'"},
+        {"a level's file name changed", "UPDATE LevelInfo SET Filename = '/Levels/renamed' WHERE ID = 2;", "LevelInfo",
+         "ID = 2 AND Filename = '/Levels/renamed'"},
+        {"plain indexes", "CREATE INDEX LevelByPack ON LevelInfo(PackName, Name DESC);\n"
+                          "CREATE INDEX SettingByName ON Settings(Name COLLATE NOCASE);",
+         "sqlite_master", "name = 'SettingByName'"},
+        {"a new version and a new setting",
+         "UPDATE Settings SET Value = '2' WHERE Name = 'DatabaseVersion';\n"
+         "INSERT INTO Settings (Name, Value) VALUES ('ShowNews', '1');",
+         "Settings", "Name = 'DatabaseVersion' AND Value = '2'"},
+        {"progress given", "UPDATE LevelInfo SET Unlocked = 1, Stars = 1 WHERE ID = 3;", "LevelInfo",
+         "ID = 3 AND Unlocked = 1 AND Stars = 1"},
+        {"a new player event", "INSERT INTO PlayerData (EventName, EventValue) VALUES ('SpringSeen', 0);", "PlayerData",
+         "EventName = 'SpringSeen'"},
+        {"a content column of a pack", "UPDATE LevelPackInfo SET StarsRequired = 5, TileTexture = 'spring' WHERE ID = 2;",
+         "LevelPackInfo", "ID = 2 AND StarsRequired = 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string log = install(c.script);
+        EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+        EXPECT_FALSE(fs::exists(mContent + "/Scripts/update.sql"));
+        EXPECT_EQ(DatabaseManager::numResults("*", c.table, c.where), 1);
+    }
     ASSERT_TRUE(win(1));
     EXPECT_EQ(stars(1), 3);
 }
@@ -379,9 +670,9 @@ std::set<std::string> writesDuring(sqlite3* db, const std::function<void()>& bod
 TEST_F(PlayerDatabaseGuardTest, TheGamesOwnWritesAreTheStatementsTheTrialRuns)
 {
     const std::string log = install(
-        "ALTER TABLE LevelInfo ADD COLUMN Medal INTEGER DEFAULT 0 CHECK (Stars BETWEEN 0 AND 3);\n"
+        "ALTER TABLE LevelInfo ADD COLUMN Medal INTEGER DEFAULT 0;\n"
         "CREATE INDEX LevelByPack ON LevelInfo(PackName, Name);\n"
-        "ALTER TABLE ADSettings ADD COLUMN Shown INTEGER DEFAULT 0 CHECK (Interval BETWEEN 0 AND 8);\n"
+        "ALTER TABLE ADSettings ADD COLUMN Shown INTEGER DEFAULT 0;\n"
         "UPDATE TolvekChallengeInfo SET TimesPlayed = 'damaged' WHERE ID = (SELECT min(ID) FROM TolvekChallengeInfo);\n");
     ASSERT_EQ(log.find("ERROR"), std::string::npos) << log;
     sqlite3* db = DatabaseManager::getDatabase(0);

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Host/PlayerDatabaseHoldings.h"
+
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace Rururuvo {
+
+// The rows of the player database as the game holds them: each row's keys
+// (value and SQLite type), its progress as the game reads it and the values
+// kept exactly, copied into memory where nothing run on the connection can
+// reach them. Two of them taken around a script show whether it kept every
+// row once, under the same keys, with no progress lowered.
+class PlayerDatabaseRows {
+public:
+    // Reads the tables the game holds something in (PlayerDatabaseHoldings)
+    // among the named ones that exist, with the columns each has; false with
+    // SQLite's reason when any cannot be read.
+    bool read(sqlite3* db, const std::vector<std::string>& tables, std::string& error);
+    // Reads the rows of the tables and columns `like` read, so that a column
+    // a script adds does not count as a change.
+    bool readAgain(sqlite3* db, const PlayerDatabaseRows& like, std::string& error);
+    // What `after`, read by readAgain() of these, did to these rows, in words;
+    // empty when every row is there once with its keys and no less progress.
+    std::string changeIn(const PlayerDatabaseRows& after) const;
+
+private:
+    struct TableRows {
+        const PlayerDatabaseHoldings::Table* holdings = nullptr;
+        // The key columns the table has, in the order read.
+        std::vector<std::string> keyColumns;
+        // Each key set as positions in keyColumns.
+        std::vector<std::vector<size_t>> keys;
+        std::vector<PlayerDatabaseHoldings::Progress> progress;
+        std::vector<std::string> exactColumns;
+        // The table has the column that tells the rows kept exactly.
+        bool exact = false;
+        // Per row: each key column's value and type, as bytes.
+        std::vector<std::vector<std::string>> keyValues;
+        // Per row: each progress column as the game reads it.
+        std::vector<std::vector<double>> progressValues;
+        // Per row: the exact columns' values and types, empty for rows not
+        // kept exactly.
+        std::vector<std::string> exactValues;
+    };
+
+    static bool _readTable(sqlite3* db, const PlayerDatabaseHoldings::Table& holdings, TableRows& rows,
+                           std::string& error);
+    static bool _readValues(sqlite3* db, TableRows& rows, std::string& error);
+    static std::string _lostOrCopied(const TableRows& before, const TableRows& after);
+    static std::string _lowered(const TableRows& before, const TableRows& after);
+
+    std::vector<TableRows> mTables;
+};
+
+} // namespace Rururuvo
