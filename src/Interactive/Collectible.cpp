@@ -45,15 +45,23 @@ void Collectible::setProperties(const Torvane::PropertyList& properties)
 
 void Collectible::_checkGhost()
 {
-    // An item found in an earlier game shows as a ghost.
+    // An item found in an earlier game shows as a ghost. The object's own
+    // file names an item before the level names its own, so the look follows
+    // the item named last, either way.
     Torvane::DatabaseIterator row("Unlocked", mTolvekMode ? "FoodInfo" : "CollectibleInfo", "ID=?", "",
                                   {Torvane::DatabaseValue(mCollectibleID)});
-    if (!row.next() || !row.getBoolAtIndex(0))
+    const bool found = row.next() && row.getBoolAtIndex(0);
+    if (found == mGhost)
         return;
-    for (size_t i = 0; i < mBackgroundSprites.size() && i < 2; ++i)
-        mBackgroundSprites[i].sprite->mColor = kGhostColor;
-    mAlphaScale = 0.5f;
-    mGhost = true;
+    const size_t sprites = std::min<size_t>(mBackgroundSprites.size(), 2);
+    for (size_t i = 0; i < sprites; ++i) {
+        Torvane::Color& colour = mBackgroundSprites[i].sprite->mColor;
+        if (found)
+            mOwnColors[i] = colour;
+        colour = found ? kGhostColor : mOwnColors[i];
+    }
+    mAlphaScale = found ? 0.5f : 1.0f;
+    mGhost = found;
 }
 
 void Collectible::_initFinished()

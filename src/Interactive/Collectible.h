@@ -48,6 +48,9 @@ public:
     float mAlphaScale;
     bool mRevealDone;
     bool mGhost;
+    // The first two background sprites' colours before the ghost look
+    // covered them.
+    Torvane::Color mOwnColors[2];
     // Radians per frame, not per second.
     float mSpin;
 

@@ -21,6 +21,7 @@
 #include "Database/DatabaseManager.h"
 #include "Fluids/Fluids.h"
 #include "Game/GameSettings.h"
+#include "Game/TextFormatter.h"
 #include "Game/RururuvoConstants.h"
 #include "Graphics/FontManager.h"
 #include "Graphics/GUI/WidgetHelper.h"
@@ -660,6 +661,64 @@ TEST_F(WholePathGLTest, FromAnEmptyFolderThroughALevelToTheChoosers)
     const std::vector<std::string> bad = badLines(mCapture->release());
     for (const std::string& line : bad)
         ADD_FAILURE() << "the run logged: " << line;
+}
+
+// Every keepsake a level's water carries to the drain is told on the
+// results: the message line says "You found ..." while the results are up,
+// in a run where nothing goes wrong. The levels are played in a row, each
+// reached by the results' Next as a player goes on; the second keepsake is
+// the one a found first one used to hide.
+TEST_F(WholePathGLTest, TheResultsTellEachKeepsakeFoundOnTheWay)
+{
+    ASSERT_NO_FATAL_FAILURE(bootToMainMenu());
+    using namespace Rururuvo;
+    const Step firstPack = tapPage([](const Screen_WorldSelect& s) { return s.mFirstPackID; });
+    for (const Step& step : {tapOn(kMenuPlay), to(ST_WorldSelect), firstPack, to(ST_PuppetShow), Step{Step::SkipShow},
+                             to(ST_WaterTest)})
+        ASSERT_TRUE(run(step));
+    struct Played {
+        const char* level;
+        // The keepsake its water carries, -1 for none.
+        int keepsake;
+    };
+    const Played levels[] = {{"first_dig", -1}, {"downhill", 0}, {"rock_garden", 2}};
+    for (const Played& played : levels) {
+        SCOPED_TRACE(played.level);
+        ASSERT_TRUE(reach(ST_WaterTest));
+        const Playthrough::Script script =
+            Playthrough::loadScript(std::string(TEST_FIXTURES_DIR) + "/playthroughs/" + played.level + ".txt");
+        ASSERT_TRUE(script.ok()) << script.error;
+        playScript(script);
+
+        // Every text the line shows, in turn, until the results have stood
+        // shown for ten seconds.
+        std::vector<std::string> said;
+        int shownFor = 0;
+        for (int i = 0; i < 4 * kPatience && shownFor < 600; ++i) {
+            frames(1);
+            auto* results = dynamic_cast<Screen_Popup*>(top());
+            if (!results)
+                continue;
+            if (results->mState >= kResultsShown)
+                ++shownFor;
+            auto* line = dynamic_cast<Torvane::Widget_Label*>(results->mWidgetMgr->getWidget(26));
+            if (line && line->mVisible && line->mTextColor.a > 0 && !line->mText.empty() &&
+                (said.empty() || said.back() != line->mText))
+                said.push_back(line->mText);
+        }
+        ASSERT_GT(shownFor, 0) << "the level's results never showed";
+        if (played.keepsake >= 0) {
+            const std::string found = TextFormatter::format(
+                Torvane::TextManager::getString("FOUND"),
+                {Torvane::TextManager::getString("ITEM_NAME_" + std::to_string(played.keepsake))});
+            std::string lines;
+            for (const std::string& text : said)
+                lines += " \"" + text + "\"";
+            EXPECT_NE(std::find(said.begin(), said.end(), found), said.end())
+                << "the message line said" << lines << ", never \"" << found << "\"";
+        }
+        ASSERT_TRUE(tap(kResultsNext));
+    }
 }
 
 // The settings pages and what they lead to.

@@ -107,6 +107,40 @@ TEST_F(CollectibleTest, AnItemFoundBeforeIsAGhostOfItsOwnTableAndFadesFromGrey12
     }
 }
 
+// The shipped object file names item 0; a level names its own item after it.
+// Whether the file's item was found before must not decide the level's.
+TEST_F(CollectibleTest, TheGhostLookFollowsTheItemTheLevelNamesNotTheObjectFilesDefault)
+{
+    const std::string path = createDatabase("player.db", "CREATE TABLE CollectibleInfo (ID INTEGER, Unlocked INTEGER);"
+                                                         "INSERT INTO CollectibleInfo VALUES (0, 1), (2, 0), (5, 1);");
+    ASSERT_TRUE(Torvane::DatabaseManager::openDatabase(path));
+    struct Case {
+        int fileItem;
+        int levelItem;
+        bool ghost;
+    };
+    for (const Case& c : {Case{0, 2, false}, Case{2, 0, true}, Case{0, 5, true}, Case{2, 2, false}}) {
+        SCOPED_TRACE(testing::Message() << "file names " << c.fileItem << ", the level " << c.levelItem);
+        Torvane::PropertyList level;
+        level.setValueForKey("CollectibleID", Torvane::Property(c.levelItem));
+        std::unique_ptr<Collectible> item(new Collectible(Vector2(0, 0), 0.0f, Vector2(1, 1)));
+        item->mCallback = reports.callback();
+        files->load(*item,
+                    "<Shapes>" + KindTestSupport::squareShape(1.0f) + "</Shapes><Sprites>" +
+                        KindTestSupport::spriteEntry("/Sprites/item.sprite", "0 0", true) +
+                        KindTestSupport::spriteEntry("/Sprites/item.sprite", "0.5 0", true) +
+                        "</Sprites><DefaultProperties><Property name=\"CollectibleID\" value=\"" +
+                        std::to_string(c.fileItem) + "\"/></DefaultProperties>",
+                    level);
+        EXPECT_EQ(item->mCollectibleID, c.levelItem);
+        EXPECT_EQ(item->isGhost(), c.ghost);
+        const Torvane::Color look = c.ghost ? Torvane::Color(127, 127, 127, 127) : Torvane::Color::White;
+        EXPECT_EQ(item->mBackgroundSprites[0].sprite->mColor, look);
+        EXPECT_EQ(item->mBackgroundSprites[1].sprite->mColor, look);
+        EXPECT_FLOAT_EQ(item->mAlphaScale, c.ghost ? 0.5f : 1.0f);
+    }
+}
+
 TEST_F(CollectibleTest, FluidPassesThroughUntouched)
 {
     std::unique_ptr<Collectible> item = make();
