@@ -2,7 +2,7 @@
 // manager, then lays text out and draws it as the game does, after adding an
 // icon glyph: every metric, page and kerning pair a font file sets reaches
 // measuring, wrapping and the sprite batch. Page images resolve in the
-// content tree (a missing one falls back to /Fonts/NO_TEX.png) and are
+// content tree (a font naming a missing one is refused whole) and are
 // uploaded; without a current GL context those calls do nothing.
 #include "Graphics/BitmapFont.h"
 #include "Graphics/FontManager.h"

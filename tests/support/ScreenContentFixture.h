@@ -56,6 +56,10 @@ protected:
                                  "/Curves/ease_in_out.xml"})
             files->add(name, readFile(std::string(CONTENT_DIR) + name));
         files->add("/Fonts/normal.fnt", readFile(std::string(TEST_FIXTURES_DIR) + "/fonts/fixture.fnt"));
+        // A font is taken only with every page picture it names.
+        for (const char* page : {"fixture_0.png", "fixture_1.png"})
+            files->add(std::string("/Fonts/") + page, readFile(std::string(TEST_FIXTURES_DIR) + "/fonts/" + page));
+        Torvane::FontManager::getInstancePtr()->mTextureFolder = "/Fonts/";
         Torvane::FontManager::getInstancePtr()->addFont("normal", "/Fonts/normal.fnt");
         installScreenLoader();
         bus = std::make_unique<BusRecorder>();
@@ -69,6 +73,7 @@ protected:
         if (!mFolder.empty())
             std::filesystem::remove_all(mFolder);
         Torvane::FontManager::getInstancePtr()->removeAllFonts();
+        Torvane::FontManager::getInstancePtr()->mTextureFolder.clear();
         Torvane::WidgetHelper::reset();
         Torvane::CurveManager::reset();
         Torvane::TextureManager::reset();

@@ -45,13 +45,21 @@ public:
     BitmapFont& operator=(const BitmapFont&) = delete;
 
     // Reads the description through the file manager; with content-tree
-    // files the callback has run when this returns. A file that cannot be
-    // read or parsed, or has no glyph, leaves the font as it was (empty, or
-    // what the last good load gave) and the callback uncalled; a downloaded
-    // one is set aside and the shipped description read instead. A good load
-    // replaces everything an earlier one gave, so a font can be reloaded in
-    // place while widgets keep pointing at it.
+    // files the callback has run when this returns. A font that cannot be
+    // used leaves the font as it was (empty, or what the last good load
+    // gave) and the callback uncalled, with one ERROR for the file; a
+    // downloaded one is set aside and the shipped description read at once
+    // instead. Unusable: unreadable or unparsable, no page size, no glyph, a
+    // glyph on a page the font does not name, or one whose rectangle is not
+    // finite, has a negative size or leaves its page. A good load replaces
+    // everything an earlier one gave, so a font can be reloaded in place
+    // while widgets keep pointing at it.
     void load(std::string path, SharedPtr<Callback> callback);
+    // The same, also loading the page pictures (pageFolder + file name)
+    // before the font is taken: a page without a file name, a picture that
+    // is missing or unreadable, or one of another size than the page size
+    // the description declares makes the font unusable too.
+    void load(std::string path, SharedPtr<Callback> callback, const std::string& pageFolder);
 
     // Decodes the character whose first byte is at index, leaves index on its
     // last byte and returns its glyph. A missing glyph yields "?" (or the
@@ -95,7 +103,9 @@ public:
 private:
     void _read();
     void _xmlFileLoaded(void* data);
-    bool _parse(void* rootNode);
+    // False with failure set at the first fault.
+    bool _parse(void* rootNode, std::string& failure);
+    bool _loadPages(const std::string& folder, std::string& failure);
     void _adopt(BitmapFont& parsed);
     unsigned int _getGlyphKey(unsigned& index, const std::string& text) const;
     float _getKern(unsigned int first, unsigned int second) const;
@@ -114,8 +124,10 @@ private:
     float mLineHeight;
     float mBase;
     std::string mPath;
-    // The shipped description is read in place of a downloaded one only once.
-    bool mRetried = false;
+    // Of every page, in pixels, as the description declares it.
+    Vector2 mPageSize;
+    bool mLoadsPages = false;
+    std::string mPageFolder;
     SharedPtr<Callback> mLoadCallback;
 };
 

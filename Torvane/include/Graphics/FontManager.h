@@ -18,8 +18,9 @@ public:
 
     // Null for an unknown name.
     BitmapFont* getFont(std::string name);
-    // Loads a font under the name; a name seen before reloads into the
-    // font object it had. Content-tree loads have finished when this returns.
+    // Loads a font and its pages under the name; a name seen before reloads
+    // into the font object it had. Content-tree loads have finished when this
+    // returns.
     void addFont(std::string name, std::string path);
     // Every name is forgotten (getFont answers null); the fonts stay as they
     // are until a font of the same name is added again.
@@ -30,9 +31,6 @@ private:
     ~FontManager() = default;
     FontManager(const FontManager&) = delete;
     FontManager& operator=(const FontManager&) = delete;
-
-    // Loads the page textures of a font whose description has been read.
-    void _fontLoaded(void* data);
 
     std::map<std::string, BitmapFont*> mFonts;
     // Forgotten fonts by name, kept so pointers held elsewhere stay valid.

@@ -33,6 +33,9 @@ public:
     // true only for a safe name that lies inside one of the base folders.
     bool isInsideBaseFolder(const std::string& path) const;
 
+    // The path lies in a downloaded folder (by the folder it is in, not by
+    // where a link leads).
+    bool isDownloadedFile(const std::string& path) const;
     // Renames a file of a downloaded folder to its name plus SET_ASIDE_SUFFIX,
     // so that later reads of its name find the shipped file; logs an ERROR
     // naming it and the reason. False (nothing touched) for any other file.

@@ -88,8 +88,10 @@ public:
                   PlatformPolicy policy);
 
     // A reader that cannot use what a read gave it (a damaged picture, font or
-    // layout) reports it here. A file of downloaded content is set aside, so
-    // that reading the same name again gives the shipped file: true then.
+    // layout) reports it here, and only here: one ERROR naming the file and
+    // the reason. A file of downloaded content is set aside, so that reading
+    // the same name again gives the shipped file: true then, and the reader
+    // reads the name again at once, so the same run uses the shipped file.
     bool setAsideUnreadable(const ReadFileCallbackParameters& read, const std::string& reason);
 
     // For handlers only.

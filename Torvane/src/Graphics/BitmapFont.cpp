@@ -1,6 +1,8 @@
 #include "Graphics/BitmapFont.h"
 
 #include "Graphics/Textures/Texture.h"
+#include "Graphics/Textures/Texture2D.h"
+#include "Graphics/Textures/TextureManager.h"
 #include "IO/FileManager.h"
 #include "IO/XML/XML.h"
 #include "Utilities/Logger.h"
@@ -11,6 +13,7 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace Torvane {
@@ -74,7 +77,17 @@ void BitmapFont::load(std::string path, SharedPtr<Callback> callback)
 {
     mLoadCallback = callback;
     mPath = path;
-    mRetried = false;
+    mLoadsPages = false;
+    mPageFolder.clear();
+    _read();
+}
+
+void BitmapFont::load(std::string path, SharedPtr<Callback> callback, const std::string& pageFolder)
+{
+    mLoadCallback = callback;
+    mPath = path;
+    mLoadsPages = true;
+    mPageFolder = pageFolder;
     _read();
 }
 
@@ -97,30 +110,28 @@ void BitmapFont::_xmlFileLoaded(void* data)
         return;
     }
     xmlDoc* doc = nullptr;
-    xmlNode* root = XML::loadDocMemory(result->buffer, result->length, "font", doc);
+    std::string failure;
+    xmlNode* root = XML::loadDocMemory(result->buffer, result->length, "font", doc, result->path, failure);
     delete[] result->buffer;
-    // Parsed aside and taken over whole: a description that fails leaves the
-    // font as the last good load made it, so its labels keep drawing.
+    // Parsed and its pages loaded aside, then taken over whole: a font that
+    // fails leaves the font as the last good load made it, so its labels
+    // keep drawing.
     BitmapFont parsed;
     parsed.mPath = mPath;
-    const char* failure = nullptr;
-    if (!root) {
-        failure = "not a font description";
-    } else {
+    if (root) {
         Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "root element: %s\n",
                        reinterpret_cast<const char*>(root->name));
-        if (!parsed._parse(root))
-            failure = "not a usable font description";
+        parsed._parse(root, failure);
         xmlFreeDoc(doc);
     }
-    if (failure) {
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "BitmapFont: %s is %s\n", mPath.c_str(), failure);
-        // A downloaded description that shadows the shipped one is set aside
-        // and the shipped one read in its place, once.
-        if (!mRetried && FileManager::getInstancePtr()->setAsideUnreadable(*result, failure)) {
-            mRetried = true;
+    if (failure.empty() && mLoadsPages)
+        parsed._loadPages(mPageFolder, failure);
+    if (!failure.empty()) {
+        // One line for the whole file, however many glyphs share the fault.
+        // A downloaded description is set aside and the same name read again
+        // at once, which gives the shipped font to this very run.
+        if (FileManager::getInstancePtr()->setAsideUnreadable(*result, "not a usable font: " + failure))
             _read();
-        }
         return;
     }
     _adopt(parsed);
@@ -135,7 +146,7 @@ void BitmapFont::_adopt(BitmapFont& parsed)
     mGlyphs.swap(parsed.mGlyphs);
     mKerning.swap(parsed.mKerning);
     mPageFiles.swap(parsed.mPageFiles);
-    mPageTextures.clear();
+    mPageTextures.swap(parsed.mPageTextures);
     mDrawScale = parsed.mDrawScale;
     mLineHeight = parsed.mLineHeight;
     mBase = parsed.mBase;
@@ -143,55 +154,63 @@ void BitmapFont::_adopt(BitmapFont& parsed)
     mBlendMode = VCBM_MODULATE;
 }
 
-bool BitmapFont::_parse(void* rootNode)
+namespace {
+
+std::string glyphFault(unsigned int code, const std::string& what)
+{
+    return "glyph " + std::to_string(code) + " " + what;
+}
+
+} // namespace
+
+bool BitmapFont::_parse(void* rootNode, std::string& failure)
 {
     xmlNode* root = static_cast<xmlNode*>(rootNode);
-    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "\n\nBitmapFont constructor - finding texture properties\n");
     xmlNode* common = nullptr;
     for (xmlNode* node = root->children; node && !common; node = node->next) {
         if (node->type != XML_ELEMENT_NODE)
             continue;
-        Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "node name: %s\n", reinterpret_cast<const char*>(node->name));
         if (isElement(node, "info"))
             mFaceName = textAttribute(node, "face");
         else if (isElement(node, "common"))
             common = node;
     }
     if (!common) {
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "BitmapFont: %s has no common element\n", mPath.c_str());
+        failure = "no common element";
         return false;
     }
-    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "\n\nBitmapFont constructor - found common");
     const float scaleW = floatAttribute(common, "scaleW");
     const float scaleH = floatAttribute(common, "scaleH");
     // Glyph rectangles are divided by the page size: a missing or zero size
     // would turn every texture coordinate into infinity.
-    if (!(scaleW > 0.0f) || !(scaleH > 0.0f)) {
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "BitmapFont: %s has no usable page size\n", mPath.c_str());
+    if (!(scaleW > 0.0f) || !(scaleH > 0.0f) || !std::isfinite(scaleW) || !std::isfinite(scaleH)) {
+        failure = "no usable page size";
         return false;
     }
+    mPageSize = Vector2(scaleW, scaleH);
     mDrawScale = 1.0f;
     std::string drawScale;
     if (XML::readAttribute(common, "drawScale", drawScale))
         NumberText::scanFloats(drawScale.c_str(), &mDrawScale, 1);
+    // Every metric is multiplied by it: zero or less draws nothing or mirrored.
+    if (!(mDrawScale > 0.0f) || !std::isfinite(mDrawScale)) {
+        failure = "no usable draw scale";
+        return false;
+    }
     mLineHeight = floatAttribute(common, "lineHeight") * mDrawScale;
     mBase = floatAttribute(common, "base") * mDrawScale;
-    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "after common\n");
+    if (!(mLineHeight > 0.0f) || !std::isfinite(mLineHeight) || !std::isfinite(mBase)) {
+        failure = "no usable line height";
+        return false;
+    }
 
-    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "looping through sub categories\n");
     for (xmlNode* pages = root->children; pages; pages = pages->next) {
         if (!isElement(pages, "pages"))
             continue;
-        Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "looping through pages\n");
         for (xmlNode* page = pages->children; page; page = page->next) {
-            if (!isElement(page, "page"))
-                continue;
-            Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "found file name\n");
-            mPageFiles.push_back(textAttribute(page, "file"));
-            Logger::printf(kChannel, Logger::SEVERITY_DEBUG, " texture: %s  size: %f x %f\n",
-                           mPageFiles.back().c_str(), scaleW, scaleH);
+            if (isElement(page, "page"))
+                mPageFiles.push_back(textAttribute(page, "file"));
         }
-        Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "after page\n");
     }
 
     xmlNode* chars = nullptr;
@@ -199,30 +218,46 @@ bool BitmapFont::_parse(void* rootNode)
         if (isElement(node, "chars"))
             chars = node;
     }
-    bool anyGlyph = false;
     for (xmlNode* node = chars ? chars->children : nullptr; node; node = node->next) {
         if (!isElement(node, "char"))
             continue;
         GlyphInfo glyph;
         glyph.code = static_cast<unsigned int>(intAttribute(node, "id"));
-        glyph.textureRect = Rect(floatAttribute(node, "x") / scaleW, floatAttribute(node, "y") / scaleH,
-                                 floatAttribute(node, "width") / scaleW, floatAttribute(node, "height") / scaleH);
-        glyph.size = Vector2(floatAttribute(node, "width"), floatAttribute(node, "height")) * mDrawScale;
-        glyph.offset = Vector2(floatAttribute(node, "xoffset"), floatAttribute(node, "yoffset")) * mDrawScale;
-        glyph.advance = floatAttribute(node, "xadvance") * mDrawScale;
+        const float x = floatAttribute(node, "x");
+        const float y = floatAttribute(node, "y");
+        const float width = floatAttribute(node, "width");
+        const float height = floatAttribute(node, "height");
         glyph.page = intAttribute(node, "page");
         if (glyph.page < 0 || static_cast<size_t>(glyph.page) >= mPageFiles.size()) {
-            Logger::printf(kChannel, Logger::SEVERITY_ERROR, "BitmapFont: %s: glyph %u names page %d of %zu\n",
-                           mPath.c_str(), glyph.code, glyph.page, mPageFiles.size());
-            continue;
+            failure = glyphFault(glyph.code, "names page " + std::to_string(glyph.page) + " of its " +
+                                                 std::to_string(mPageFiles.size()));
+            return false;
+        }
+        // The rectangle must lie on the page the font declares, every value
+        // of it: a glyph beyond it samples nothing of its picture.
+        const bool finite = std::isfinite(x) && std::isfinite(y) && std::isfinite(width) && std::isfinite(height);
+        if (!finite || width < 0.0f || height < 0.0f) {
+            failure = glyphFault(glyph.code, "has no usable size");
+            return false;
+        }
+        if (x < 0.0f || y < 0.0f || x + width > scaleW || y + height > scaleH) {
+            failure = glyphFault(glyph.code, "lies outside its page");
+            return false;
+        }
+        glyph.textureRect = Rect(x / scaleW, y / scaleH, width / scaleW, height / scaleH);
+        glyph.size = Vector2(width, height) * mDrawScale;
+        glyph.offset = Vector2(floatAttribute(node, "xoffset"), floatAttribute(node, "yoffset")) * mDrawScale;
+        glyph.advance = floatAttribute(node, "xadvance") * mDrawScale;
+        if (!std::isfinite(glyph.size.x) || !std::isfinite(glyph.size.y) || !std::isfinite(glyph.offset.x) ||
+            !std::isfinite(glyph.offset.y) || !std::isfinite(glyph.advance)) {
+            failure = glyphFault(glyph.code, "has no usable metrics");
+            return false;
         }
         mGlyphs[glyph.code] = glyph;
-        anyGlyph = true;
         logGlyph(glyph);
     }
-    if (!anyGlyph) {
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "BitmapFont: %s has no glyph on any of its pages\n",
-                       mPath.c_str());
+    if (mGlyphs.empty()) {
+        failure = "no glyph";
         return false;
     }
 
@@ -242,11 +277,47 @@ bool BitmapFont::_parse(void* rootNode)
             const int first = intAttribute(node, "first");
             const int second = intAttribute(node, "second");
             const int amount = intAttribute(node, "amount");
-            const std::string key = _kernKey(static_cast<unsigned>(first), static_cast<unsigned>(second));
-            mKerning[key] = static_cast<float>(amount) * mDrawScale;
-            Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "got kerning first(%d) second(%d) amt(%d) key(%s)\n",
-                           first, second, amount, key.c_str());
+            const float kern = static_cast<float>(amount) * mDrawScale;
+            if (!std::isfinite(kern)) {
+                failure = "kerning " + std::to_string(first) + "-" + std::to_string(second) + " has no usable amount";
+                return false;
+            }
+            mKerning[_kernKey(static_cast<unsigned>(first), static_cast<unsigned>(second))] = kern;
         }
+    }
+    return true;
+}
+
+bool BitmapFont::_loadPages(const std::string& folder, std::string& failure)
+{
+    for (size_t index = 0; index < mPageFiles.size(); ++index) {
+        const std::string& file = mPageFiles[index];
+        if (file.empty()) {
+            failure = "page " + std::to_string(index) + " has no file name";
+            return false;
+        }
+        Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "BitmapFont texture Filename: [%s]\n",
+                       (folder + file).c_str());
+        SharedPtr<Texture> page = TextureManager::getManager()->getTexture(
+            folder + file, SharedPtr<Callback>(), FileManager::PP_PLATFORM_TAGS_FIRST, false);
+        // The placeholder picture stands in for a missing file: its glyphs
+        // would draw as blocks of it.
+        const auto* picture = dynamic_cast<const Texture2D*>(page.get());
+        if (!picture || picture->isPlaceholder() || !(page->contentSize_.x > 0.0f) ||
+            !(page->contentSize_.y > 0.0f)) {
+            failure = "page " + std::to_string(index) + " (" + file + ") is missing or unreadable";
+            return false;
+        }
+        // Glyph rectangles are divided by the declared page size: only a
+        // picture of that size, not padded in GL, is sampled where they lie.
+        const Vector2 texture(static_cast<float>(page->width_), static_cast<float>(page->height_));
+        if (page->contentSize_ != mPageSize || texture != mPageSize) {
+            failure = "page " + std::to_string(index) + " (" + file + ") is " +
+                      NumberText::format("%g x %g", page->contentSize_.x, page->contentSize_.y) +
+                      " pixels, not the declared " + NumberText::format("%g x %g", mPageSize.x, mPageSize.y);
+            return false;
+        }
+        mPageTextures.push_back(page);
     }
     return true;
 }

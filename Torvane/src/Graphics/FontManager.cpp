@@ -1,8 +1,6 @@
 #include "Graphics/FontManager.h"
 
 #include "Graphics/BitmapFont.h"
-#include "Graphics/Textures/TextureManager.h"
-#include "Utilities/Logger.h"
 
 namespace Torvane {
 
@@ -32,9 +30,7 @@ void FontManager::addFont(std::string name, std::string path)
             slot = new BitmapFont();
         }
     }
-    SharedPtr<Callback> loaded = static_pointer_cast<Callback>(
-        SharedPtr<MemberCallback<FontManager>>(new MemberCallback<FontManager>(this, &FontManager::_fontLoaded)));
-    slot->load(path, loaded);
+    slot->load(path, SharedPtr<Callback>(), mTextureFolder);
 }
 
 void FontManager::removeAllFonts()
@@ -46,24 +42,6 @@ void FontManager::removeAllFonts()
     for (auto& entry : mFonts)
         mRetiredFonts[entry.first] = entry.second;
     mFonts.clear();
-}
-
-void FontManager::_fontLoaded(void* data)
-{
-    BitmapFont* font = static_cast<BitmapFont::LoadedCallbackParameters*>(data)->font;
-    for (const std::string& file : font->getPageFiles()) {
-        if (file.empty()) {
-            // Keeps the page numbering of later pages; glyphs of this page draw nothing.
-            Logger::printf("Torvane", Logger::SEVERITY_ERROR, "BitmapFont %s: a page has no file name\n",
-                           font->getFaceName().c_str());
-            font->addPageTexture(SharedPtr<Texture>());
-            continue;
-        }
-        const std::string path = mTextureFolder + file;
-        Logger::printf("Torvane", Logger::SEVERITY_DEBUG, "BitmapFont texture Filename: [%s]\n", path.c_str());
-        font->addPageTexture(TextureManager::getManager()->getTexture(path, SharedPtr<Callback>(),
-                                                                      FileManager::PP_PLATFORM_TAGS_FIRST, false));
-    }
 }
 
 } // namespace Torvane

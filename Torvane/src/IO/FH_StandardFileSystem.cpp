@@ -37,21 +37,26 @@ void FileManager::FH_StandardFileSystem::addDownloadedBasePath(const std::string
         mDownloadedFolders.push_back(folder);
 }
 
-bool FileManager::FH_StandardFileSystem::setAside(const std::string& path, const std::string& reason)
+bool FileManager::FH_StandardFileSystem::isDownloadedFile(const std::string& path) const
 {
-    // The file itself is renamed, never what a link leads to: a link in a
+    // The file's own folder decides, never what a link leads to: a link in a
     // downloaded folder may point into the shipped content.
     std::string parent;
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos || slash + 1 == path.size() || !FileHelper::realPath(path.substr(0, slash), parent))
         return false;
-    bool downloaded = false;
     for (const std::string& folder : mDownloadedFolders) {
         std::string resolvedFolder;
         if (FileHelper::realPath(folder, resolvedFolder) && FileHelper::isInsideFolder(parent, resolvedFolder))
-            downloaded = true;
+            return true;
     }
-    if (!downloaded)
+    return false;
+}
+
+bool FileManager::FH_StandardFileSystem::setAside(const std::string& path, const std::string& reason)
+{
+    // The file itself is renamed, never what a link leads to.
+    if (!isDownloadedFile(path))
         return false;
     const std::string setAsidePath = path + SET_ASIDE_SUFFIX;
     if (std::rename(path.c_str(), setAsidePath.c_str()) != 0) {

@@ -100,9 +100,12 @@ void FileManager::readFile(const std::string& name, SharedPtr<Callback> callback
 
 bool FileManager::setAsideUnreadable(const ReadFileCallbackParameters& read, const std::string& reason)
 {
-    if (read.handlerName != mDefaultHandler->getName())
-        return false;
-    return mDefaultHandler->setAside(read.fullPath, reason);
+    // Setting aside logs the one line itself, also when the rename fails.
+    if (read.handlerName == mDefaultHandler->getName() && mDefaultHandler->isDownloadedFile(read.fullPath))
+        return mDefaultHandler->setAside(read.fullPath, reason);
+    Logger::printf("Torvane", Logger::SEVERITY_ERROR, "file %s is unreadable (%s)\n",
+                   read.fullPath.empty() ? read.path.c_str() : read.fullPath.c_str(), reason.c_str());
+    return false;
 }
 
 void FileManager::_existSuccess(RequestId request, FileHandler*)

@@ -7,9 +7,11 @@
 #include "Graphics/BitmapFont.h"
 #include "Graphics/FontManager.h"
 #include "Graphics/GUI/WidgetHelper.h"
+#include "Graphics/GUI/WidgetLayoutLoader.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_NumberSpinner.h"
+#include "Graphics/GUI/Widget_PushButton.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Host/HostMessageIds.h"
 #include "IO/FileManager.h"
@@ -20,6 +22,7 @@
 #include "Utilities/Logger.h"
 
 #include <string>
+#include <vector>
 
 namespace Rururuvo {
 
@@ -30,6 +33,20 @@ const char* const kLayout = "/Data/SN_AgeGate.xml";
 const int kMenuMusicGroup = 1;
 const int kSpinnerSoundGroup = 142;
 const int kAgeEvent = 13;
+// Asks the age when the layout file cannot: the question, the chosen age,
+// the spinner's place and the confirm button, in the shipped layout's places.
+const char* const kBuiltInLayout = R"(<Widgets texturePath="/Textures/">
+  <Widget type="WT_LABEL" id="0" pos="0.5 0.5 0 0" size="1 1 0 0" layer="0" priority="10"
+          texBGName="bg_tile_bright.jpg" numTiles="3 3" tileForceAspect="1:1"/>
+  <Widget type="WT_LABEL" id="24" pos="0.5 0.2 0 0" size="0.7 0.06 0 0" layer="2" font="normal"
+          text="AGE_QUESTION" textColorRGB="255 255 255"/>
+  <Widget type="WT_LABEL" id="22" pos="0.5 0.262 0 0" size="0.6 0.05 0 0" layer="2" font="normal"
+          textColorRGB="255 236 160"/>
+  <Widget type="WT_PUSH_BUTTON" id="23" pos="0.5 0.84 0 0" size="0 0 140 48" layer="2"
+          texNormalName="button.png" texHilightName="button_highlight.png" font="normal" text="OK"
+          textColorRGB="255 255 255" edgePaddingRelative="0.12"/>
+  <Widget type="WT_LABEL" id="220" pos="0.5 0.52 0 0" size="0 0 90 200" layer="2" visible="false"/>
+</Widgets>)";
 
 enum WidgetIds : int {
     W_BACK = 10,
@@ -136,9 +153,17 @@ void Screen_AgeGate::_buildUI()
 void Screen_AgeGate::_finishedLoadingWidgets(void* data)
 {
     const auto* result = static_cast<const Torvane::WidgetLoadResult*>(data);
-    if (!result || !result->ok)
-        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR, "%s: the age gate layout did not load\n",
-                                kLayout);
+    // The age is never skipped: without a layout that can ask it, shipped or
+    // downloaded, the gate asks through its built-in widgets.
+    const bool canAsk = result && result->ok && mWidgetMgr->getWidget(W_SPINNER_PLACE) &&
+                        dynamic_cast<Torvane::Widget_PushButton*>(mWidgetMgr->getWidget(W_CONFIRM));
+    if (!canAsk) {
+        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
+                                "%s cannot ask the age; the built-in age gate asks it\n", kLayout);
+        mWidgetMgr->clearAndDestroyAllWidgets();
+        Torvane::WidgetLayoutLoader(std::vector<Torvane::WidgetManager*>{mWidgetMgr})
+            .parseFile("built-in age gate", kBuiltInLayout);
+    }
 
     if (!mBoot)
         mSlide.startBackground(*mWidgetMgr);

@@ -20,7 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <unistd.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -399,6 +404,78 @@ TEST_F(WidgetHelperTest, EveryRequestIsAnsweredOnceWithWhetherTheLayoutLoaded)
         EXPECT_EQ(completions.results, std::vector<bool>{c.ok}) << c.name;
         EXPECT_EQ(idsInOrderAdded(target), c.ids) << c.name;
     }
+}
+
+// A content update's layouts shadow the shipped ones: a downloaded file of
+// the chain that is no layout is set aside with one ERROR, and the same load
+// builds the screen from the shipped file.
+TEST_F(WidgetHelperTest, ADownloadedFileThatIsNoLayoutIsSetAsideAndTheShippedOneBuiltInTheSameLoad)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("layout-set-aside-" + std::to_string(getpid()));
+    FileManager::reset();
+    auto* standard = FileManager::getInstancePtr()->getDefaultHandler();
+    standard->addDownloadedBasePath((root / "download").string(), 0);
+    standard->addBasePath((root / "shipped").string(), 1);
+    const std::string shippedTop =
+        layout("<Widget type='WT_CANVAS' id='1'/>", "baseLayoutFile='/Data/G_Base.xml'");
+    const std::string shippedBase = layout("<Widget type='WT_CANVAS' id='2'/>");
+    const std::string goodTop = layout("<Widget type='WT_CANVAS' id='3'/>", "baseLayoutFile='/Data/G_Base.xml'");
+    struct Case {
+        const char* name;
+        const char* top;   // the downloaded layout; null: none
+        const char* base;  // the downloaded base; null: none
+        bool shipped;      // the shipped files are there
+        std::vector<std::string> setAside;
+        bool ok;
+        std::vector<int> ids;
+        size_t errors;
+    };
+    const Case cases[] = {
+        {"a good download", goodTop.c_str(), nullptr, true, {}, true, {2, 3}, 0},
+        {"a layout cut short", "<Widgets><Widget", nullptr, true, {"/Data/G.xml"}, true, {2, 1}, 1},
+        {"a layout of another root", "<Sprite/>", nullptr, true, {"/Data/G.xml"}, true, {2, 1}, 1},
+        {"an empty layout", "", nullptr, true, {"/Data/G.xml"}, true, {2, 1}, 1},
+        {"its base cut short", goodTop.c_str(), "<Widgets", true, {"/Data/G_Base.xml"}, true, {2, 3}, 1},
+        {"both cut short", "<Widgets", "<Widgets", true, {"/Data/G.xml", "/Data/G_Base.xml"}, true, {2, 1}, 2},
+        // The one more line says the layout is missing altogether.
+        {"no shipped layout", "<Widgets", nullptr, false, {"/Data/G.xml"}, false, {}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root);
+        fs::create_directories(root / "download" / "Data");
+        fs::create_directories(root / "shipped" / "Data");
+        if (c.shipped) {
+            std::ofstream(root / "shipped" / "Data" / "G.xml") << shippedTop;
+            std::ofstream(root / "shipped" / "Data" / "G_Base.xml") << shippedBase;
+        }
+        if (c.top)
+            std::ofstream(root / "download" / "Data" / "G.xml") << c.top;
+        if (c.base)
+            std::ofstream(root / "download" / "Data" / "G_Base.xml") << c.base;
+        WidgetManager target(nullptr, Vector2(320.0f, 480.0f));
+        completions.results.clear();
+        const std::string log = errorsDuring([&] { load("/Data/G.xml", &target); });
+
+        EXPECT_EQ(completions.results, std::vector<bool>{c.ok}) << "answered once";
+        EXPECT_EQ(idsInOrderAdded(target), c.ids);
+        for (const std::string& name : {std::string("/Data/G.xml"), std::string("/Data/G_Base.xml")}) {
+            const bool expected = std::find(c.setAside.begin(), c.setAside.end(), name) != c.setAside.end();
+            const std::string downloaded = (root / "download").string() + name;
+            EXPECT_EQ(fs::exists(downloaded + Torvane::FileManager::FH_StandardFileSystem::SET_ASIDE_SUFFIX), expected)
+                << name;
+            if (expected) {
+                EXPECT_NE(log.find("downloaded file " + downloaded + " is unreadable"), std::string::npos) << log;
+            }
+        }
+        size_t errors = 0;
+        for (size_t at = log.find("ERROR:"); at != std::string::npos; at = log.find("ERROR:", at + 1))
+            ++errors;
+        EXPECT_EQ(errors, c.errors) << log;
+    }
+    fs::remove_all(root);
+    FileManager::reset();
 }
 
 TEST_F(WidgetHelperTest, BaseLayoutCyclesAreRefused)

@@ -228,12 +228,70 @@ TEST_F(BitmapFontTest, MissingFileLeavesTheFontEmpty)
     EXPECT_EQ(missing.measureString("abc", 1.0f), Vector2(0.0f, 0.0f));
 }
 
-TEST_F(BitmapFontTest, GlyphOnAPageThatDoesNotExistIsRefused)
+// A font is taken whole or not at all: one glyph it cannot draw refuses the
+// description with one ERROR for the file, however many glyphs share the
+// fault, and leaves the font as it was.
+TEST_F(BitmapFontTest, ADescriptionWithAGlyphItCannotDrawIsRefusedWithOneError)
 {
-    BitmapFont font2;
-    ASSERT_TRUE(loadFont(font2, replaced(fixtureFontText(), "xadvance=\"7\" page=\"0\"", "xadvance=\"7\" page=\"5\"")));
-    EXPECT_EQ(font2.measureString("A", 1.0f).x, 0.0f);
-    EXPECT_EQ(font2.measureString("a", 1.0f).x, 5.0f);
+    const std::string good = fixtureFontText();
+    // "A" lies at x 8, y 4, 6 x 8 on page 0 of the 64 x 32 page.
+    const std::string glyphA = "<char id=\"65\" x=\"8\" y=\"4\" width=\"6\" height=\"8\"";
+    const auto glyphAWith = [&](const std::string& geometry) {
+        return replaced(good, glyphA, "<char id=\"65\" " + geometry);
+    };
+    std::string everyGlyphOnPage99 = good;
+    for (size_t at = everyGlyphOnPage99.find("page=\"0\""); at != std::string::npos;
+         at = everyGlyphOnPage99.find("page=\"0\"", at + 1))
+        everyGlyphOnPage99.replace(at, 8, "page=\"99\"");
+    struct Case {
+        const char* name;
+        std::string description;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the fixture itself", good, true},
+        {"a glyph touching the page's far corner", glyphAWith("x=\"58\" y=\"24\" width=\"6\" height=\"8\""), true},
+        {"an empty glyph", glyphAWith("x=\"0\" y=\"0\" width=\"0\" height=\"0\""), true},
+        {"one glyph on page 5", replaced(good, "xadvance=\"7\" page=\"0\"", "xadvance=\"7\" page=\"5\""), false},
+        {"one glyph on page -1", replaced(good, "xadvance=\"7\" page=\"0\"", "xadvance=\"7\" page=\"-1\""), false},
+        {"every glyph on page 99", everyGlyphOnPage99, false},
+        {"a glyph wholly outside its page", glyphAWith("x=\"80\" y=\"4\" width=\"6\" height=\"8\""), false},
+        {"a glyph partly outside its page", glyphAWith("x=\"60\" y=\"4\" width=\"6\" height=\"8\""), false},
+        {"a glyph below its page", glyphAWith("x=\"8\" y=\"30\" width=\"6\" height=\"8\""), false},
+        {"a glyph above its page", glyphAWith("x=\"8\" y=\"-1\" width=\"6\" height=\"8\""), false},
+        {"a glyph of negative width", glyphAWith("x=\"8\" y=\"4\" width=\"-6\" height=\"8\""), false},
+        {"a glyph of negative height", glyphAWith("x=\"8\" y=\"4\" width=\"6\" height=\"-8\""), false},
+        {"a glyph at no number", glyphAWith("x=\"nan\" y=\"4\" width=\"6\" height=\"8\""), false},
+        {"a glyph of endless width", glyphAWith("x=\"8\" y=\"4\" width=\"inf\" height=\"8\""), false},
+        {"an endless advance", replaced(good, "xadvance=\"7\"", "xadvance=\"1e39\""), false},
+        {"a zero draw scale", replaced(good, "pages=\"2\"", "pages=\"2\" drawScale=\"0\""), false},
+        {"a negative draw scale", replaced(good, "pages=\"2\"", "pages=\"2\" drawScale=\"-1\""), false},
+        {"no line height", replaced(good, "lineHeight=\"10\"", "lineHeight=\"0\""), false},
+        {"an endless kerning",
+         replaced(replaced(good, "pages=\"2\"", "pages=\"2\" drawScale=\"1e30\""), "amount=\"-2\"",
+                  "amount=\"2000000000\""),
+         false},
+    };
+    const Vector2 before = font.measureString("abc\nA", 1.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BitmapFont loaded;
+        ASSERT_TRUE(loadFont(loaded, good));
+        Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
+        ::testing::internal::CaptureStderr();
+        const bool taken = loadFont(loaded, c.description);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_WARN;
+        EXPECT_EQ(taken, c.taken);
+        size_t errors = 0;
+        for (size_t at = log.find("ERROR:"); at != std::string::npos; at = log.find("ERROR:", at + 1))
+            ++errors;
+        EXPECT_EQ(errors, c.taken ? 0u : 1u) << log;
+        if (!c.taken) {
+            EXPECT_NE(log.find("/Fonts/test.fnt is unreadable"), std::string::npos) << log;
+            EXPECT_EQ(loaded.measureString("abc\nA", 1.0f), before) << "the font keeps what it had";
+        }
+    }
 }
 
 TEST_F(BitmapFontTest, WordWrapping)

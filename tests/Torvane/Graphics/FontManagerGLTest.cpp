@@ -6,11 +6,21 @@
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
+#include "Graphics/SpriteBatch.h"
+#include "Graphics/Textures/Texture2D.h"
 #include "support/HeadlessGL.h"
+#include "support/LogLines.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -102,6 +112,160 @@ TEST_F(FontManagerGLTest, RegistryReplacesAndRemovesFonts)
     manager->removeAllFonts();
     EXPECT_EQ(manager->getFont("normal"), nullptr);
     EXPECT_EQ(manager->getFont("never loaded"), nullptr);
+}
+
+namespace fs = std::filesystem;
+
+std::string shippedFile(const std::string& name)
+{
+    std::ifstream in(std::string(CONTENT_DIR) + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The text with every match of the pattern replaced.
+std::string edited(const std::string& text, const std::string& pattern, const std::string& replacement)
+{
+    const std::string result = std::regex_replace(text, std::regex(pattern), replacement);
+    EXPECT_NE(result, text) << pattern;
+    return result;
+}
+
+std::vector<std::string> errorLines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : TestSupport::badLines(log))
+        if (line.find("ERROR:") != std::string::npos)
+            lines.push_back(line);
+    return lines;
+}
+
+uint32_t verticesOf(BitmapFont* font, const std::string& text)
+{
+    Torvane::SpriteBatch batch;
+    batch.start();
+    batch.drawString(font, text, Torvane::Vector2(0, 0), 0.0f, 1.0f, Torvane::Color::White,
+                     Torvane::SpriteBatch::JUSTIFY_LEFT);
+    return batch.getVertexCount();
+}
+
+// A content update brings files that shadow the shipped font "normal"
+// (DejaVu Sans and its one page): a font that cannot draw its text is set
+// aside with one ERROR, and the shipped font is what this very load gives.
+class DownloadedFontGLTest : public FontManagerGLTest {
+protected:
+    void SetUp() override
+    {
+        FontManagerGLTest::SetUp();
+        mRoot = fs::temp_directory_path() / ("downloaded-font-" + std::to_string(getpid()));
+        fs::remove_all(mRoot);
+        Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addDownloadedBasePath(mRoot.string(), 0);
+    }
+
+    void TearDown() override
+    {
+        FontManagerGLTest::TearDown();
+        fs::remove_all(mRoot);
+    }
+
+    fs::path downloaded(const std::string& name) const { return mRoot / name.substr(1); }
+
+    void write(const std::string& name, const std::string& bytes) const
+    {
+        fs::create_directories(downloaded(name).parent_path());
+        std::ofstream(downloaded(name), std::ios::binary) << bytes;
+    }
+
+    fs::path mRoot;
+};
+
+TEST_F(DownloadedFontGLTest, AFontThatCannotDrawItsTextIsSetAsideAndTheShippedOneDrawsInTheSameLoad)
+{
+    const std::string fnt = "/Fonts/DejaVuSans-42.fnt";
+    const std::string page = "/Fonts/DejaVuSans-42_0.png";
+    const std::string shipped = shippedFile(fnt);
+    ASSERT_NE(shipped.find("file=\"DejaVuSans-42_0.png\""), std::string::npos);
+    // "A" lies at x 48, width 29, on a 512 x 512 page.
+    const std::string glyphA = "(<char id=\"65\" )x=\"48\"";
+    const std::string anotherFace = edited(shipped, "face=\"DejaVu Sans\"", "face=\"Update Sans\"");
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> files;
+        // The file set aside, or none.
+        std::string setAside;
+        const char* face;
+    };
+    const Case cases[] = {
+        {"a good downloaded font", {{fnt, anotherFace}}, "", "Update Sans"},
+        {"its page file missing", {{fnt, edited(shipped, "DejaVuSans-42_0\\.png", "gone_0.png")}}, fnt, "DejaVu Sans"},
+        {"a page without a file name", {{fnt, edited(shipped, "file=\"DejaVuSans-42_0\\.png\"", "file=\"\"")}}, fnt,
+         "DejaVu Sans"},
+        {"every glyph on page 99", {{fnt, edited(shipped, "page=\"0\"", "page=\"99\"")}}, fnt, "DejaVu Sans"},
+        {"one glyph on page -1", {{fnt, edited(shipped, "(<char id=\"65\" [^>]*)page=\"0\"", "$1page=\"-1\"")}}, fnt,
+         "DejaVu Sans"},
+        {"a glyph wholly outside its page", {{fnt, edited(shipped, glyphA, "$1x=\"600\"")}}, fnt, "DejaVu Sans"},
+        {"a glyph partly outside its page", {{fnt, edited(shipped, glyphA, "$1x=\"500\"")}}, fnt, "DejaVu Sans"},
+        {"a glyph left of its page", {{fnt, edited(shipped, glyphA, "$1x=\"-1\"")}}, fnt, "DejaVu Sans"},
+        {"a glyph of negative width", {{fnt, edited(shipped, "(<char id=\"65\" [^>]*)width=\"29\"", "$1width=\"-29\"")}},
+         fnt, "DejaVu Sans"},
+        {"a glyph of no number", {{fnt, edited(shipped, glyphA, "$1x=\"nan\"")}}, fnt, "DejaVu Sans"},
+        // Every glyph would sample the picture where it does not lie.
+        {"a page size other than its picture's", {{fnt, edited(shipped, "scaleW=\"512\"", "scaleW=\"1024\"")}},
+         fnt, "DejaVu Sans"},
+        {"a page size smaller than its picture's", {{fnt, edited(shipped, "scaleH=\"512\"", "scaleH=\"500\"")}},
+         fnt, "DejaVu Sans"},
+        {"a zero page size", {{fnt, edited(shipped, "scaleH=\"512\"", "scaleH=\"0\"")}}, fnt, "DejaVu Sans"},
+        {"a zero draw scale", {{fnt, edited(shipped, "scaleH=\"512\"", "scaleH=\"512\" drawScale=\"0\"")}}, fnt,
+         "DejaVu Sans"},
+        {"cut short", {{fnt, shipped.substr(0, shipped.size() / 2)}}, fnt, "DejaVu Sans"},
+        // The picture is set aside and the shipped page read: the font stays.
+        {"its page picture damaged", {{fnt, anotherFace}, {page, "not a picture"}}, page, "Update Sans"},
+    };
+    const std::string text = "AVA Wa";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(mRoot);
+        for (const auto& file : c.files)
+            write(file.first, file.second);
+        Torvane::TextureManager::reset();
+        manager->removeAllFonts();
+
+        const fs::path logFile = mRoot.string() + ".log";
+        TestSupport::StderrCapture capture(logFile);
+        const int32_t saved = Torvane::Logger::mMinimalSeverityToLog;
+        Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
+        manager->addFont("normal", fnt);
+        Torvane::Logger::mMinimalSeverityToLog = saved;
+        const std::string log = capture.release();
+        fs::remove(logFile);
+
+        BitmapFont* font = manager->getFont("normal");
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->getFaceName(), c.face);
+        EXPECT_EQ(verticesOf(font, text), 6u * text.size()) << "every glyph drawn";
+        ASSERT_EQ(font->getPageTextures().size(), 1u);
+        const auto* picture = dynamic_cast<const Torvane::Texture2D*>(font->getPageTextures()[0].get());
+        ASSERT_NE(picture, nullptr);
+        EXPECT_FALSE(picture->isPlaceholder());
+        EXPECT_EQ(picture->contentSize_, Torvane::Vector2(512, 512));
+
+        const std::vector<std::string> errors = errorLines(log);
+        for (const auto& file : c.files) {
+            const bool asideExpected = file.first == c.setAside;
+            EXPECT_EQ(fs::exists(downloaded(file.first).string() +
+                                 Torvane::FileManager::FH_StandardFileSystem::SET_ASIDE_SUFFIX),
+                      asideExpected)
+                << file.first;
+            EXPECT_EQ(fs::exists(downloaded(file.first)), !asideExpected) << file.first;
+        }
+        if (c.setAside.empty()) {
+            EXPECT_TRUE(errors.empty()) << log;
+        } else {
+            ASSERT_EQ(errors.size(), 1u) << "one line for the file:\n" << log;
+            EXPECT_NE(errors[0].find("downloaded file " + downloaded(c.setAside).string() + " is unreadable"),
+                      std::string::npos)
+                << errors[0];
+        }
+    }
 }
 
 } // namespace

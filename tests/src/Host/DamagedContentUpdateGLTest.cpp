@@ -1,9 +1,10 @@
-// A silent content update that brings a damaged font, picture and layout
+// A silent content update that brings damaged fonts, a picture and a layout
 // under shipped names, on the whole game and a local asset service: the
 // archive arrives and is installed while the first start waits at the age
-// gate; the next start sets each damaged file aside with an ERROR naming it,
-// draws its labels in the shipped font, and the start after that reads every
-// shipped file without a word.
+// gate; the next start sets each damaged file aside with one ERROR naming it
+// and goes on with the shipped file in that same run: it asks the age with
+// the shipped layout and draws its labels in the shipped fonts. The start
+// after that reads every shipped file without a word.
 
 #include "Torvane/Graphics/TextureTestSupport.h"
 #include "src/Host/HeadlessHostDoubles.h"
@@ -20,6 +21,7 @@
 #include "Graphics/FontManager.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/SpriteBatch.h"
+#include "Graphics/Textures/Texture2D.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Host/ContentUpdateFlow.h"
 #include "Host/HostAlertView.h"
@@ -184,11 +186,11 @@ protected:
     int32_t mSavedSeverity = 0;
 };
 
-// Vertices of a text drawn with the game's font: six a glyph, or none at all
-// when the font has no glyphs.
-uint32_t verticesOf(const std::string& text)
+// Vertices of a text drawn with one of the game's fonts: six a glyph, or none
+// at all when the font has no glyphs.
+uint32_t verticesOf(const std::string& text, const char* fontName = "normal")
 {
-    Torvane::BitmapFont* font = Torvane::FontManager::getInstancePtr()->getFont("normal");
+    Torvane::BitmapFont* font = Torvane::FontManager::getInstancePtr()->getFont(fontName);
     if (!font)
         return 0;
     Torvane::SpriteBatch batch;
@@ -201,11 +203,21 @@ uint32_t verticesOf(const std::string& text)
 TEST_F(DamagedContentUpdateGLTest, DamagedFilesOfASilentUpdateAreSetAsideAndTheShippedOnesRead)
 {
     const std::string font = shipped("/Fonts/Bleeker-42.fnt");
+    const std::string outlined = shipped("/Fonts/Bleeker-42-outline.fnt");
     const std::string picture = shipped("/Fonts/duck-34.png");
-    ASSERT_GT(font.size(), 50u);
     ASSERT_GT(picture.size(), 100u);
+    // Every glyph of the normal font on a page it does not name; the
+    // outlined font's first page file missing.
+    std::string page99 = font;
+    for (size_t at = page99.find("page=\"0\""); at != std::string::npos; at = page99.find("page=\"0\"", at + 1))
+        page99.replace(at, 8, "page=\"99\"");
+    std::string pageMissing = outlined;
+    const std::string firstPage = "file=\"Bleeker-42-outline_0.png\"";
+    ASSERT_NE(pageMissing.find(firstPage), std::string::npos);
+    pageMissing.replace(pageMissing.find(firstPage), firstPage.size(), "file=\"Bleeker-42-outline_9.png\"");
     const Damaged damaged[] = {
-        {"/Fonts/Bleeker-42.fnt", font.substr(0, 50)},
+        {"/Fonts/Bleeker-42.fnt", page99},
+        {"/Fonts/Bleeker-42-outline.fnt", pageMissing},
         {"/Fonts/duck-34.png", picture.substr(0, picture.size() / 2)},
         {"/Data/SN_AgeGate.xml", "<Widgets><Widget"},
     };
@@ -256,16 +268,30 @@ TEST_F(DamagedContentUpdateGLTest, DamagedFilesOfASilentUpdateAreSetAsideAndTheS
     const std::string first = stopGame();
     EXPECT_TRUE(TestSupport::badLines(first).empty()) << first;
 
-    // The next start reads each damaged file, sets it aside and goes on.
+    // The next start reads each damaged file, sets it aside and goes on with
+    // the shipped one in the same run.
     startGame("second.log");
     ASSERT_TRUE(reach(Rururuvo::ST_AgeGate));
     frames(120);
+    EXPECT_TRUE(hasWidget(kAgeDrum)) << "the shipped layout asks the age in this very run";
     const std::string label = "Rururuvo";
-    EXPECT_EQ(verticesOf(label), 6u * label.size()) << "the labels draw in the shipped font";
-    Torvane::BitmapFont* normal = Torvane::FontManager::getInstancePtr()->getFont("normal");
-    ASSERT_NE(normal, nullptr);
-    EXPECT_EQ(normal->getFaceName(), "Bleeker");
+    for (const char* name : {"normal", "outlined"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(verticesOf(label, name), 6u * label.size()) << "the labels draw in the shipped font";
+        Torvane::BitmapFont* loaded = Torvane::FontManager::getInstancePtr()->getFont(name);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->getFaceName(), "Bleeker");
+        // The font's own pages come first; the game's icon glyphs add theirs.
+        const auto& pages = loaded->getPageTextures();
+        ASSERT_GE(pages.size(), loaded->getPageFiles().size());
+        for (size_t index = 0; index < loaded->getPageFiles().size(); ++index) {
+            const auto* picture = dynamic_cast<const Torvane::Texture2D*>(pages[index].get());
+            ASSERT_NE(picture, nullptr);
+            EXPECT_FALSE(picture->isPlaceholder()) << picture->getFileName();
+        }
+    }
     const std::string second = stopGame();
+    EXPECT_EQ(TestSupport::badLines(second).size(), std::size(damaged)) << "one line a file:\n" << second;
     for (const Damaged& file : damaged) {
         SCOPED_TRACE(file.name);
         const std::string path = installed(file.name).string();

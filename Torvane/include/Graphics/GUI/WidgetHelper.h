@@ -34,7 +34,9 @@ public:
 
     // Starts loading `path` into `manager`; every call gets exactly one
     // callback with a WidgetLoadResult (ok false when the layout is missing
-    // or not a layout). A call for a path that is still loading joins that
+    // or not a layout). A downloaded file of the chain that is not a layout
+    // is set aside and the chain read again, so the shipped files are used
+    // in the same load. A call for a path that is still loading joins that
     // load: the file is read once and each caller is answered. With the
     // standard file handler everything, callbacks included, is done when
     // this returns.
@@ -53,6 +55,8 @@ private:
         // downloaded file aside.
         std::string fullPath;
         std::string handlerName;
+        // False once the text proved not to be a layout.
+        bool usable = true;
     };
 
     struct PendingLoad {

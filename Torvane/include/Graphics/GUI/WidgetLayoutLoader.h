@@ -29,6 +29,10 @@ public:
     // False when the text is not well-formed XML with the root "Widgets".
     bool parseFile(const std::string& fileName, const std::string& text);
 
+    // Whether the text is well-formed XML with the root "Widgets"; why not in
+    // failure, nothing logged.
+    static bool isLayout(const std::string& fileName, const std::string& text, std::string& failure);
+
     // The root's "baseLayoutFile" of a layout text; empty when it names none
     // or the text is not a layout.
     static std::string baseLayoutOf(const std::string& text);

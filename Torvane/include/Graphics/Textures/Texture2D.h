@@ -37,6 +37,9 @@ public:
     // Bytes of GL memory the uploaded image takes, 0 without one. Grey
     // images go up as luminance and alpha: two bytes a texel.
     size_t glBytes() const { return name_ == NO_TEXTURE ? 0 : glBytes_; }
+    // The pixels are the placeholder picture that stands in for a missing
+    // file, not the texture's own.
+    bool isPlaceholder() const { return placeholder_; }
 
     static SharedPtr<std::vector<Color>> bufferFromImageData(unsigned char* pixels, int width, int height);
 
@@ -60,6 +63,7 @@ private:
     FileManager::PlatformPolicy platformPolicy_;
     uint32_t sourceFormat_;
     size_t glBytes_ = 0;
+    bool placeholder_ = false;
 };
 
 SharedPtr<Texture2D> createTexture2D(const std::string& name);

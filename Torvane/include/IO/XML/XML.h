@@ -23,6 +23,10 @@ xmlDoc* readDocMemory(const char* buffer, unsigned long length, const std::strin
 // the file name, sets doc to null and returns null.
 xmlNode* loadDocMemory(char* buffer, unsigned long length, std::string rootName, xmlDoc*& doc,
                        const std::string& fileName = std::string());
+// The same without a log line: why the text was refused goes to failure, for
+// a reader that reports the file once with its own verdict.
+xmlNode* loadDocMemory(char* buffer, unsigned long length, std::string rootName, xmlDoc*& doc,
+                       const std::string& fileName, std::string& failure);
 
 // "true", "True", "TRUE", "yes", "Yes", "YES"; anything else, or no attribute, is false.
 bool parseBool(xmlNode* node, const char* attribute);

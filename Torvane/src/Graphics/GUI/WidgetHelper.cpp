@@ -96,8 +96,32 @@ void WidgetHelper::_recurseFileReadCallback(void* data)
 void WidgetHelper::_finishLoad(const std::string& key)
 {
     auto pending = mCallbackMap.find(key);
+    PendingLoad& load = pending->second;
+
+    // Checked before any widget is made, so that a chain read again has
+    // built nothing twice. Each file that is no layout is reported once; a
+    // downloaded one is set aside, and then the whole chain is read again at
+    // once and this run gets the shipped files.
+    bool setAside = false;
+    for (LayoutFile& file : load.files) {
+        std::string failure;
+        if (!file.found || WidgetLayoutLoader::isLayout(file.path, file.text, failure))
+            continue;
+        file.usable = false;
+        const FileManager::ReadFileCallbackParameters read{file.path, nullptr, 0, file.fullPath, file.handlerName,
+                                                           nullptr};
+        if (FileManager::getInstancePtr()->setAsideUnreadable(read, "not a widget layout: " + failure))
+            setAside = true;
+    }
+    if (setAside) {
+        load.files.clear();
+        load.requested.assign(1, key);
+        _readChainFile(key, key, FileManager::PP_PLATFORM_TAGS_FIRST);
+        return;
+    }
+
     std::vector<WidgetManager*> managers;
-    for (const LoadPassThroughParams& requester : pending->second.requesters) {
+    for (const LoadPassThroughParams& requester : load.requesters) {
         if (requester.manager && std::find(managers.begin(), managers.end(), requester.manager) == managers.end())
             managers.push_back(requester.manager);
     }
@@ -105,20 +129,13 @@ void WidgetHelper::_finishLoad(const std::string& key)
     bool ok = false;
     {
         WidgetLayoutLoader loader(managers);
-        const std::vector<LayoutFile>& files = pending->second.files;
+        const std::vector<LayoutFile>& files = load.files;
         for (auto file = files.rbegin(); file != files.rend(); ++file) {
-            if (!file->found)
+            if (!file->found || !file->usable)
                 continue;
             const bool parsed = loader.parseFile(file->path, file->text);
             if (file + 1 == files.rend())
                 ok = parsed;
-            // The next start reads the shipped layout in place of a damaged
-            // download.
-            if (!parsed) {
-                const FileManager::ReadFileCallbackParameters read{file->path, nullptr, 0, file->fullPath,
-                                                                   file->handlerName, nullptr};
-                FileManager::getInstancePtr()->setAsideUnreadable(read, "not a widget layout");
-            }
         }
     }
 

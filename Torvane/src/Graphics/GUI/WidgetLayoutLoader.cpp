@@ -25,11 +25,19 @@ bool isElement(const xmlNode* node, const char* name)
 // An XML document parsed from text, freed with the object.
 class LayoutDocument {
 public:
-    explicit LayoutDocument(const std::string& text) : mBuffer(text.begin(), text.end()), mDoc(nullptr)
+    // Why a text is not a layout goes to failure, or to the log without one.
+    LayoutDocument(const std::string& text, const std::string& fileName, std::string* failure = nullptr)
+        : mBuffer(text.begin(), text.end()), mDoc(nullptr)
     {
         // The parser wants a buffer even for an empty file.
         mBuffer.push_back('\0');
-        mRoot = XML::loadDocMemory(mBuffer.data(), text.size(), "Widgets", mDoc);
+        std::string why;
+        mRoot = XML::loadDocMemory(mBuffer.data(), text.size(), "Widgets", mDoc, fileName, why);
+        if (!mRoot && failure)
+            *failure = why;
+        else if (!mRoot)
+            Logger::printf(kChannel, Logger::SEVERITY_ERROR, "WidgetHelper: %s is not a widget layout (%s)\n",
+                           fileName.c_str(), why.c_str());
     }
     ~LayoutDocument()
     {
@@ -69,20 +77,25 @@ WidgetLayoutLoader::~WidgetLayoutLoader()
 
 std::string WidgetLayoutLoader::baseLayoutOf(const std::string& text)
 {
-    LayoutDocument document(text);
+    // Quiet: whoever parses the text reports a text that is no layout.
+    std::string failure;
+    LayoutDocument document(text, std::string(), &failure);
     return document.root() ? document.attribute("baseLayoutFile") : std::string();
+}
+
+bool WidgetLayoutLoader::isLayout(const std::string& fileName, const std::string& text, std::string& failure)
+{
+    LayoutDocument document(text, fileName, &failure);
+    return document.root() != nullptr;
 }
 
 bool WidgetLayoutLoader::parseFile(const std::string& fileName, const std::string& text)
 {
     mFileName = fileName;
-    LayoutDocument document(text);
+    LayoutDocument document(text, fileName);
     xmlNode* root = document.root();
-    if (!root) {
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "WidgetHelper: %s is not a widget layout\n",
-                       fileName.c_str());
+    if (!root)
         return false;
-    }
     mTexturePath = document.attribute("texturePath");
     Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "root element: %s\n", reinterpret_cast<const char*>(root->name));
     _createAndUpdateWidgetPrototypes(root);

@@ -118,6 +118,7 @@ void Texture2D::initFromFileName()
 
 void Texture2D::_readFile(const std::string& path, int upload, int keepBuffer, FileManager::PlatformPolicy policy)
 {
+    placeholder_ = false;
     PropertyList userData;
     userData.setValueForKey("init_tex", Property(upload));
     userData.setValueForKey("keep_buffer", Property(keepBuffer));
@@ -271,8 +272,8 @@ void Texture2D::_reportFailure(bool upload, bool dataRequest)
     }
 }
 
-// A downloaded picture that cannot be decoded is set aside and the same name
-// read again, which now finds the shipped picture.
+// A picture that cannot be decoded is reported once; a downloaded one is set
+// aside and the same name read again, which now finds the shipped picture.
 bool Texture2D::_readShippedInstead(const FileManager::ReadFileCallbackParameters& result, const std::string& reason)
 {
     if (!FileManager::getInstancePtr()->setAsideUnreadable(result, reason))
@@ -304,6 +305,7 @@ void Texture2D::_fileLoaded(void* data)
             return;
         }
         Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "FAILED TO FIND TEXTURE: %s\n", result->path.c_str());
+        placeholder_ = true;
         SharedPtr<Callback> callback = static_pointer_cast<Callback>(
             SharedPtr<MemberCallback<Texture2D>>(new MemberCallback<Texture2D>(this, &Texture2D::_fileLoaded)));
         FileManager::getInstancePtr()->readFile(StringHelper::getPath(result->path) + "NO_TEX.png", callback,
@@ -341,8 +343,6 @@ void Texture2D::_fileLoaded(void* data)
     if (sourceFormat_ == SF_PVR) {
         pixels = loadPVR(bytes, length, w, h, glFormat, compressedSize);
         if (!pixels) {
-            Logger::printf(kChannel, Logger::SEVERITY_ERROR, "error loading compressed image! --> filename:%s\n",
-                           result->path.c_str());
             if (!_readShippedInstead(*result, "not a readable compressed image"))
                 _reportFailure(upload, dataRequest);
             return;
@@ -359,8 +359,6 @@ void Texture2D::_fileLoaded(void* data)
         TextureInMemoryColorspace colorspace = TIMC_R8G8B8A8;
         pixels = loadTRVT(bytes, length, w, h, colorspace);
         if (!pixels) {
-            Logger::printf(kChannel, Logger::SEVERITY_ERROR, "error loading torvane raw texture --> filename:%s\n",
-                           result->path.c_str());
             if (!_readShippedInstead(*result, "not a readable raw texture"))
                 _reportFailure(upload, dataRequest);
             return;
@@ -374,9 +372,7 @@ void Texture2D::_fileLoaded(void* data)
         decoded.reset(ImageDecoder::loadImageFromMemory(bytes, result->length, w, h, channels));
         file.reset();
         if (!decoded) {
-            Logger::printf(kChannel, Logger::SEVERITY_ERROR, "error loading image!  reason: %s\n  --> filename:%s\n",
-                           ImageDecoder::lastResult(), result->path.c_str());
-            if (!_readShippedInstead(*result, ImageDecoder::lastResult()))
+            if (!_readShippedInstead(*result, std::string("not a readable image: ") + ImageDecoder::lastResult()))
                 _reportFailure(upload, dataRequest);
             return;
         }

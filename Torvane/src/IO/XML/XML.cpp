@@ -29,19 +29,17 @@ void refuseEntityDeclaration(void* context, const xmlChar*, int, const xmlChar*,
     xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
 }
 
-} // namespace
-
-xmlDoc* readDocMemory(const char* buffer, unsigned long length, const std::string& fileName)
+// Parses as readDocMemory describes; on a refusal, why (naming the file) in
+// failure and null.
+xmlDoc* parseDocument(const char* buffer, unsigned long length, const std::string& name, std::string& failure)
 {
-    const char* name = fileName.empty() ? "(no file name)" : fileName.c_str();
     if (buffer == nullptr || length > MAX_DOCUMENT_SIZE) {
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "ERROR! XML document %s refused (%lu bytes)\n", name,
-                       length);
+        failure = "XML document " + name + " refused (" + std::to_string(length) + " bytes)";
         return nullptr;
     }
     xmlParserCtxtPtr context = xmlNewParserCtxt();
     if (context == nullptr) {
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "ERROR! XML document %s: no parser\n", name);
+        failure = "XML document " + name + ": no parser";
         return nullptr;
     }
     // Content never declares entities, and an internal one referenced many
@@ -58,34 +56,67 @@ xmlDoc* readDocMemory(const char* buffer, unsigned long length, const std::strin
     if (entityRefused) {
         if (doc)
             xmlFreeDoc(doc);
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "ERROR! XML document %s refused: it declares an entity\n",
-                       name);
+        failure = "XML document " + name + " refused: it declares an entity";
         return nullptr;
     }
     if (doc == nullptr)
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "ERROR! XML document %s is not well-formed XML\n", name);
+        failure = "XML document " + name + " is not well-formed XML";
+    return doc;
+}
+
+xmlNode* rootOf(xmlDoc*& doc, const std::string& rootName, const std::string& name, std::string& failure)
+{
+    xmlNode* root = xmlDocGetRootElement(doc);
+    if (root == nullptr)
+        failure = "no root element in XML " + name;
+    else if (nameIs(root, rootName.c_str()))
+        return root;
+    else
+        failure = "Xml file root(" + std::string(reinterpret_cast<const char*>(root->name)) + ") does not match '" +
+                  rootName + "' in XML " + name;
+    xmlFreeDoc(doc);
+    doc = nullptr;
+    return nullptr;
+}
+
+std::string displayName(const std::string& fileName)
+{
+    return fileName.empty() ? "(no file name)" : fileName;
+}
+
+void logFailure(const std::string& failure)
+{
+    Logger::printf(kChannel, Logger::SEVERITY_ERROR, "ERROR! %s\n", failure.c_str());
+}
+
+} // namespace
+
+xmlDoc* readDocMemory(const char* buffer, unsigned long length, const std::string& fileName)
+{
+    std::string failure;
+    xmlDoc* doc = parseDocument(buffer, length, displayName(fileName), failure);
+    if (!doc)
+        logFailure(failure);
     return doc;
 }
 
 xmlNode* loadDocMemory(char* buffer, unsigned long length, std::string rootName, xmlDoc*& doc,
                        const std::string& fileName)
 {
-    doc = readDocMemory(buffer, length, fileName);
+    std::string failure;
+    xmlNode* root = loadDocMemory(buffer, length, rootName, doc, fileName, failure);
+    if (!root)
+        logFailure(failure);
+    return root;
+}
+
+xmlNode* loadDocMemory(char* buffer, unsigned long length, std::string rootName, xmlDoc*& doc,
+                       const std::string& fileName, std::string& failure)
+{
+    doc = parseDocument(buffer, length, displayName(fileName), failure);
     if (doc == nullptr)
         return nullptr;
-    const char* name = fileName.empty() ? "(no file name)" : fileName.c_str();
-    xmlNode* root = xmlDocGetRootElement(doc);
-    if (root == nullptr) {
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "ERROR! no root element in XML %s\n", name);
-    } else if (nameIs(root, rootName.c_str())) {
-        return root;
-    } else {
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "ERROR! Xml file root(%s) does not match '%s' in XML %s\n",
-                       reinterpret_cast<const char*>(root->name), rootName.c_str(), name);
-    }
-    xmlFreeDoc(doc);
-    doc = nullptr;
-    return nullptr;
+    return rootOf(doc, rootName, displayName(fileName), failure);
 }
 
 bool isElement(const xmlNode* node, const char* name)

@@ -118,6 +118,10 @@ protected:
         for (const char* name : {"/Data/SN_Game.xml", "/Data/SN_Game_Tolvek.xml", "/Data/SN_Game_Mystery.xml"})
             files->add(name, readContent(name));
         files->add("/Fonts/normal.fnt", readPath(std::string(TEST_FIXTURES_DIR) + "/fonts/fixture.fnt"));
+        // A font is taken only with every page picture it names.
+        for (const char* page : {"fixture_0.png", "fixture_1.png"})
+            files->add(std::string("/Fonts/") + page, readPath(std::string(TEST_FIXTURES_DIR) + "/fonts/" + page));
+        Torvane::FontManager::getInstancePtr()->mTextureFolder = "/Fonts/";
         Torvane::FontManager::getInstancePtr()->addFont("normal", "/Fonts/normal.fnt");
         openDatabase();
         bus = std::make_unique<ScreensTest::BusRecorder>();
@@ -139,6 +143,7 @@ protected:
         Torvane::DatabaseManager::reset();
         std::filesystem::remove_all(mFolder);
         Torvane::FontManager::getInstancePtr()->removeAllFonts();
+        Torvane::FontManager::getInstancePtr()->mTextureFolder.clear();
         Torvane::WidgetHelper::reset();
         Torvane::TextureManager::reset();
         Torvane::CurveManager::reset();

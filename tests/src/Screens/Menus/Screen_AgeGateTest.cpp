@@ -141,4 +141,53 @@ TEST_F(AgeGateTest, AStoredAgeOutsideTheSpinnerShowsInTheLabelOnly)
     }
 }
 
+// The age is never skipped: where no layout can ask it, the gate asks it
+// through its own widgets, and the answer leads on as the layout's would.
+TEST_F(AgeGateTest, WithoutALayoutThatCanAskTheBuiltInGateAsksTheAgeAtFirstStart)
+{
+    const std::string shipped = ScreensTest::readFile(std::string(CONTENT_DIR) + "/Data/SN_AgeGate.xml");
+    const std::string place = R"(<Widget type="WT_LABEL" id="220")";
+    const std::string confirm = R"(<Widget type="WT_PUSH_BUTTON" id="23")";
+    ASSERT_NE(shipped.find(place), std::string::npos);
+    ASSERT_NE(shipped.find(confirm), std::string::npos);
+    std::string noPlace = shipped;
+    noPlace.replace(noPlace.find(place), place.size(), R"(<Widget type="WT_LABEL" id="221")");
+    std::string labelConfirm = shipped;
+    labelConfirm.replace(labelConfirm.find(confirm), confirm.size(), R"(<Widget type="WT_LABEL" id="23")");
+    const struct {
+        const char* name;
+        const char* layout;  // null: no file at all
+    } cases[] = {
+        {"no layout file", nullptr},
+        {"a file that is no layout", "<Widgets><Widget"},
+        {"a layout without the spinner's place", noPlace.c_str()},
+        {"a layout whose confirm is a label", labelConfirm.c_str()},
+    };
+    openPlayerData(false, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setAgeRow(false, 0);
+        if (c.layout)
+            files->add("/Data/SN_AgeGate.xml", std::string(c.layout));
+        else
+            files->remove("/Data/SN_AgeGate.xml");
+        ::testing::internal::CaptureStderr();
+        Screen_AgeGate* gate = openAgeGate(true);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        ASSERT_NE(gate, nullptr);
+        EXPECT_NE(log.find("the built-in age gate asks it"), std::string::npos) << log;
+        ASSERT_NE(gate->mSpinner, nullptr);
+        EXPECT_EQ(ageText(gate), "Choose your age");
+        EXPECT_FALSE(widget(gate, 23)->mEnabled);
+        frames(20);
+
+        turnSpinner(gate, 8);
+        tap(gate, 23);
+        EXPECT_EQ(storedAge(), 8);
+        frames(60);
+        EXPECT_EQ(stackIds(), std::vector<unsigned int>{3});
+        restartScreens();
+    }
+}
+
 } // namespace
