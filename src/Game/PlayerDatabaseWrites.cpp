@@ -1,6 +1,11 @@
 #include "Game/PlayerDatabaseWrites.h"
 
+#include "Game/ProgressBookings.h"
+
 #include "Database/DatabaseManager.h"
+#include "Utilities/Logger.h"
+
+#include <sqlite3.h>
 
 #include <climits>
 #include <string>
@@ -170,7 +175,20 @@ const std::vector<PlayerDatabaseWrites::Write>& PlayerDatabaseWrites::all()
 
 bool PlayerDatabaseWrites::store(Kind kind, const Torvane::DatabaseValues& values)
 {
-    return Torvane::DatabaseManager::queryDatabase(Torvane::DatabaseManager::firstEntryInMap(), of(kind).sql, values);
+    return ProgressBookings::store(kind, values);
+}
+
+bool PlayerDatabaseWrites::run(Kind kind, const Torvane::DatabaseValues& values)
+{
+    const int key = Torvane::DatabaseManager::firstEntryInMap();
+    if (!Torvane::DatabaseManager::queryDatabase(key, of(kind).sql, values))
+        return false;
+    sqlite3* db = Torvane::DatabaseManager::getDatabase(key);
+    if (db && sqlite3_changes(db) > 0)
+        return true;
+    Torvane::Logger::printf("QLH", Torvane::Logger::SEVERITY_ERROR,
+                            "The write of %s changed no row: refused\n", of(kind).description);
+    return false;
 }
 
 } // namespace Rururuvo

@@ -67,9 +67,13 @@ public:
     static const std::vector<Write>& all();
     static const Write& of(Kind kind) { return all()[kind]; }
 
-    // Runs the write on the game's connection with the game's values, one per
-    // "?" in order; false (logged by the database layer) when it failed.
+    // Stores the write as a result of its own: it lands, or it is kept and
+    // stored later (see ProgressBookings). False when it was kept.
     static bool store(Kind kind, const Torvane::DatabaseValues& values);
+    // Runs the one statement on the game's connection with the game's values,
+    // one per "?" in order; false when it failed or changed no row, since
+    // every write is meant to change one.
+    static bool run(Kind kind, const Torvane::DatabaseValues& values);
 };
 
 } // namespace Rururuvo

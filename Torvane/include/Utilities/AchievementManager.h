@@ -3,6 +3,7 @@
 #include "Containers/SharedPtr.h"
 #include "Utilities/Callback.h"
 
+#include <functional>
 #include <list>
 #include <map>
 #include <string>
@@ -53,6 +54,10 @@ public:
     void sendAchievementsToPlatform();
     void clearCompletedAchievementsToPublishToFacebook();
     bool _setDBPercentComplete(const std::string& identifier, float percent);
+    // Who stores a percent instead of the plain update: the game keeps a
+    // refused one and stores it later. True when it was stored or kept.
+    using ProgressWriter = std::function<bool(const std::string& identifier, float percent)>;
+    void setProgressWriter(ProgressWriter writer) { mProgressWriter = std::move(writer); }
 
     // Back to the state of a new instance (tests only).
     void reset();
@@ -65,6 +70,7 @@ public:
     std::string mTableName;
     float mNotificationDisplayTime;
     SharedPtr<Callback> mNotificationCallback;
+    ProgressWriter mProgressWriter;
     // Achievements whose progress rose since the last clear, with repeats.
     std::list<Achievement*> mCompletedAchievementsToPublishToFacebook;
 

@@ -32,6 +32,7 @@ void AchievementManager::reset()
     mTableName.clear();
     mNotificationDisplayTime = 3.0f;
     mNotificationCallback.reset();
+    mProgressWriter = nullptr;
     mCompletedAchievementsToPublishToFacebook.clear();
 }
 
@@ -102,6 +103,8 @@ bool AchievementManager::reportAchievement(const std::string& identifier, float 
 
 bool AchievementManager::_setDBPercentComplete(const std::string& identifier, float percent)
 {
+    if (mProgressWriter)
+        return mProgressWriter(identifier, percent);
     if (!DatabaseManager::updateEntry(mDatabaseKey, mTableName, "PercentComplete = ?", "ID = ?",
                                       {static_cast<double>(percent), identifier}))
         return false;
