@@ -8,6 +8,7 @@
 
 #include "Editor/DevFolderResources.h"
 #include "Game/GameSettings.h"
+#include "Game/ProgressBookings.h"
 #include "Host/Ads/PlaceholderAdDrawing.h"
 #include "Host/Ads/QJParentalGate.h"
 #include "Screens/Base/ScreenLoader.h"
@@ -228,6 +229,29 @@ void DesktopHost::_updateDevFolder()
         folder->update(elapsed);
 }
 
+float DesktopHost::_secondsSince(uint32_t& ticks) const
+{
+    const uint32_t now = SDL_GetTicks();
+    const float elapsed = mOptions.fixedDt > 0.0 ? static_cast<float>(mOptions.fixedDt)
+                                                 : static_cast<float>(now - ticks) * 0.001f;
+    ticks = now;
+    return elapsed;
+}
+
+// Results the database refused get a last try; what no journal could take
+// either ends with the run, and the player is told so before the window goes.
+bool DesktopHost::_readyToQuit()
+{
+    if (mLossToldAtExit)
+        return !mAlerts.isAlertShowing();
+    ProgressBookings::flush();
+    if (!ProgressBookings::progressLost() || ProgressBookings::lossTold())
+        return true;
+    mLossToldAtExit = true;
+    ProgressBookings::update(0.0f);
+    return !mAlerts.isAlertShowing();
+}
+
 void DesktopHost::_viewWillAppear()
 {
     mLifecycle.viewWillAppear([this] {
@@ -247,7 +271,7 @@ int DesktopHost::run()
 
     int framesRun = 0;
     int exitCode = 0;
-    while (!mQuit) {
+    while (!mQuit || !_readyToQuit()) {
         SDL_Event event;
         // Minimised under the modal there is nothing to show either.
         const bool covered = mAlerts.isAlertShowing() && !mLifecycle.headingToBG();
@@ -274,7 +298,8 @@ int DesktopHost::run()
             mInput.router().update(SDL_GetTicks());
         }
         const bool coveredNow = mAlerts.isAlertShowing() && !mLifecycle.headingToBG();
-        if (mQuit || (!mLoop.isAnimating() && !coveredNow))
+        // Quitting, only the alert that holds the exit is still drawn.
+        if ((mQuit && !coveredNow) || (!mLoop.isAnimating() && !coveredNow))
             continue;
         const bool lastFrame = mOptions.frames >= 0 && framesRun + 1 >= mOptions.frames;
         if (lastFrame && !mOptions.screenshotPath.empty())
@@ -293,6 +318,9 @@ int DesktopHost::run()
             _drawCoveredFrame();
         else
             mLoop.drawFrame();
+        // Outside the screens' update, so an alert it shows covers a level
+        // that is not in the middle of a frame.
+        ProgressBookings::update(_secondsSince(mKeptResultsTicks));
         ++framesRun;
         if (lastFrame)
             break;

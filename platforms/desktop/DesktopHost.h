@@ -61,6 +61,8 @@ private:
     void _viewWillAppear();
     // The developer folder's queue pump and tuning-file poll.
     void _updateDevFolder();
+    float _secondsSince(uint32_t& ticks) const;
+    bool _readyToQuit();
     InputRouter::WindowActions _windowActions();
     // Initialisation's step for the bus: the cloud's availability is known
     // before the forwarder puts the dispatcher ahead of every game receiver.
@@ -89,6 +91,10 @@ private:
     std::function<void(int)> mFrameHook;
     // When the developer folder last ran its timers.
     uint32_t mDevFolderTicks = 0;
+    // When the kept results were last given their time.
+    uint32_t mKeptResultsTicks = 0;
+    // The exit waits for the alert that says what is lost.
+    bool mLossToldAtExit = false;
     DesktopHostServices mServices;
     CloudStore mCloudStore;
     CloudSync mCloudSync;

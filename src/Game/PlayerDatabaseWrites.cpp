@@ -1,5 +1,7 @@
 #include "Game/PlayerDatabaseWrites.h"
 
+#include "Game/ProgressBookings.h"
+
 #include "Database/DatabaseManager.h"
 #include "ScreenManagement/PushCommand.h"
 #include "Utilities/AchievementManager.h"
@@ -246,13 +248,16 @@ bool PlayerDatabaseWrites::run(Kind kind, const Torvane::DatabaseValues& values)
 
 bool PlayerDatabaseWrites::store(Kind kind, const Torvane::DatabaseValues& values)
 {
-    return run(kind, values);
+    return ProgressBookings::store(kind, values);
 }
 
 void PlayerDatabaseWrites::routeEngineWrites()
 {
+    // A refused percent is kept and stored later, so the manager counts it
+    // as stored.
     Torvane::AchievementManager::getInstancePtr()->setProgressStore([](const std::string& identifier, float percent) {
-        return store(PW_ACHIEVEMENT, {static_cast<double>(percent), identifier});
+        store(PW_ACHIEVEMENT, {static_cast<double>(percent), identifier});
+        return true;
     });
     Torvane::PushCommand::SetDatabaseWrites(
         [](const std::string& address) { return store(PW_HELD_COMMAND, {address}); },

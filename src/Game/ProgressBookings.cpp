@@ -1,97 +1,275 @@
 #include "Game/ProgressBookings.h"
 
-#include "Game/PlayerDatabaseWrites.h"
+#include "Game/ResultJournal.h"
 
 #include "Database/DatabaseManager.h"
+#include "ScreenManagement/ScreenManager.h"
 #include "Utilities/Logger.h"
-#include "Utilities/Utilities.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 
 using Torvane::DatabaseManager;
+using Torvane::DatabaseValue;
+using Torvane::DatabaseValues;
 using Torvane::Logger;
-using Torvane::Utilities;
 
 namespace Rururuvo {
 
-std::vector<ProgressBookings::LevelResult> ProgressBookings::mLevels;
-std::vector<ProgressBookings::ChallengeResult> ProgressBookings::mChallenges;
-std::set<std::pair<std::string, std::string>> ProgressBookings::mUnlocks;
+std::vector<KeptResult> ProgressBookings::mKept;
 ProgressBookings::RefusalListener ProgressBookings::mListener;
+ProgressBookings::LossListener ProgressBookings::mLossListener;
+std::string ProgressBookings::mJournalPath;
+std::string ProgressBookings::mJournalText;
+bool ProgressBookings::mJournalHoldsKept = false;
 bool ProgressBookings::mToldThisRun = false;
+bool ProgressBookings::mTellPending = false;
+StorageFault ProgressBookings::mPendingFault;
+bool ProgressBookings::mLossTold = false;
+float ProgressBookings::mSinceRetry = 0.0f;
 
 namespace {
 
-const char* const kChannel = "QLH";
-const char* const kSavepoint = "progress_booking";
+using W = PlayerDatabaseWrites;
 
-bool storeLevel(const ProgressBookings::LevelResult& result)
+const char* const kChannel = "QLH";
+const char* const kSavepoint = "kept_result";
+// Tokens of kept results that landed; it lives only while a journal may
+// still name them.
+const char* const kLandedTable = "KeptResultsLanded";
+
+// A write that sets a value (rather than adding to it or raising it) and the
+// row it sets: a kept one stored after a later write of the same row would
+// undo that write. Partial writes bind NULL for the columns they leave.
+struct SetShape {
+    // Writes of one group set the same columns of the same table.
+    int group = -1;
+    std::vector<size_t> key;
+    std::vector<size_t> values;
+    bool partial = false;
+};
+
+enum Group { G_NONE = -1, G_SETTING, G_PLAYER_DATA, G_OWN_KIND };
+
+SetShape shapeOf(W::Kind kind)
 {
-    return PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_BOOKING,
-                                       {result.plays, result.finishes, result.retries, result.stars, result.bestScore,
-                                        result.playTime, result.packName, result.levelName});
+    const int own = G_OWN_KIND + static_cast<int>(kind);
+    switch (kind) {
+    case W::PW_BEST_SCORE:
+    case W::PW_COLLECTIBLE_FOUND: return {own, {1, 2}, {0}, false};
+    case W::PW_ACHIEVEMENT: return {own, {1}, {0}, false};
+    case W::PW_SETTING: return {G_SETTING, {1}, {0}, false};
+    case W::PW_SETTING_INSERT: return {G_SETTING, {0}, {1}, false};
+    case W::PW_EVENT_VALUE:
+    case W::PW_LANGUAGE: return {G_PLAYER_DATA, {1}, {0}, false};
+    case W::PW_AGE: return {G_PLAYER_DATA, {0}, {1}, false};
+    case W::PW_CROSS_SELL: return {own, {4}, {0, 1, 2, 3}, true};
+    case W::PW_CLOUD_LEVEL: return {own, {5, 6}, {0, 1, 2, 3, 4}, true};
+    case W::PW_CLOUD_PACK:
+    case W::PW_CLOUD_COLLECTIBLE:
+    case W::PW_CLOUD_FOOD: return {own, {2}, {0, 1}, true};
+    default: break;
+    }
+    return {};
 }
 
-bool storeChallenge(const ProgressBookings::ChallengeResult& result)
+bool sameValue(const DatabaseValue& a, const DatabaseValue& b)
 {
-    return PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_CHALLENGE_BOOKING,
-                                       {result.plays, result.completions, result.challengeId});
+    const auto integral = [](const DatabaseValue& v) {
+        return v.getType() == DatabaseValue::TYPE_INT || v.getType() == DatabaseValue::TYPE_INT64;
+    };
+    if (integral(a) && integral(b))
+        return a.getInteger() == b.getInteger();
+    return a == b;
+}
+
+bool sameRow(const ResultWrite& a, const SetShape& shapeA, const ResultWrite& b, const SetShape& shapeB)
+{
+    if (shapeA.group != shapeB.group || shapeA.key.size() != shapeB.key.size())
+        return false;
+    for (size_t i = 0; i < shapeA.key.size(); ++i) {
+        const size_t ia = shapeA.key[i];
+        const size_t ib = shapeB.key[i];
+        if (ia >= a.values.size() || ib >= b.values.size() || !sameValue(a.values[ia], b.values[ib]))
+            return false;
+    }
+    return true;
+}
+
+// Clears in `kept` the columns `later` sets; true when it sets nothing any more.
+bool clearColumnsSetBy(ResultWrite& kept, const ResultWrite& later, const SetShape& shape)
+{
+    bool setsAny = false;
+    for (const size_t i : shape.values) {
+        if (i >= kept.values.size() || i >= later.values.size())
+            continue;
+        if (later.values[i].getType() != DatabaseValue::TYPE_NULL)
+            kept.values[i] = DatabaseValue(nullptr);
+        setsAny = setsAny || kept.values[i].getType() != DatabaseValue::TYPE_NULL;
+    }
+    return !setsAny;
+}
+
+bool tokenLanded(sqlite3* db, const std::string& token, bool& landed)
+{
+    sqlite3_stmt* statement = nullptr;
+    const std::string sql = std::string("SELECT count(*) FROM ") + kLandedTable + " WHERE Token = ?";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_bind_text(statement, 1, token.c_str(), -1, SQLITE_TRANSIENT);
+    const bool read = sqlite3_step(statement) == SQLITE_ROW;
+    landed = read && sqlite3_column_int(statement, 0) > 0;
+    sqlite3_finalize(statement);
+    return read;
+}
+
+// What a result is about, for the log: the level or challenge it books, or
+// the write and the row it names.
+std::string subjectOf(const KeptResult& result)
+{
+    if (result.writes.empty())
+        return "nothing";
+    const ResultWrite& first = result.writes.front();
+    if (first.values.empty())
+        return PlayerDatabaseWrites::of(first.kind).description;
+    const DatabaseValue& last = first.values.back();
+    const std::string row = last.getType() == DatabaseValue::TYPE_TEXT ? last.getText() : std::to_string(last.getInteger());
+    if (first.kind == W::PW_BOOKING)
+        return "level " + row;
+    if (first.kind == W::PW_CHALLENGE_BOOKING)
+        return "challenge " + row;
+    return std::string(PlayerDatabaseWrites::of(first.kind).description) + " (" + row + ")";
 }
 
 } // namespace
 
 bool ProgressBookings::book(const LevelResult& result)
 {
-    const auto same = std::find_if(mLevels.begin(), mLevels.end(), [&result](const LevelResult& kept) {
-        return kept.packName == result.packName && kept.levelName == result.levelName;
-    });
-    if (same == mLevels.end()) {
-        mLevels.push_back(result);
-    } else {
-        same->plays = Utilities::saturatingAdd(same->plays, result.plays);
-        same->finishes = Utilities::saturatingAdd(same->finishes, result.finishes);
-        if (result.retries > 0)
-            same->retries = result.retries;
-        same->stars = std::max(same->stars, result.stars);
-        same->bestScore = std::max(same->bestScore, result.bestScore);
-        same->playTime = Utilities::saturatingAdd(same->playTime, result.playTime);
+    KeptResult kept;
+    kept.writes.push_back({W::PW_BOOKING,
+                           {result.plays, result.finishes, result.retries, result.stars, result.bestScore,
+                            result.playTime, result.packName, result.levelName}});
+    if (result.collectibleId >= 0) {
+        kept.writes.push_back(
+            {result.collectibleIsFood ? W::PW_FOOD_UNLOCK : W::PW_COLLECTIBLE_UNLOCK, {result.collectibleId}});
+        kept.writes.push_back({W::PW_COLLECTIBLE_FOUND, {result.collectibleId, result.packName, result.levelName}});
     }
     if (!result.unlockLevel.empty())
-        mUnlocks.insert({result.packName, result.unlockLevel});
-    return _store();
+        kept.writes.push_back({W::PW_LEVEL_UNLOCK, {result.packName, result.unlockLevel}});
+    return _submit(std::move(kept));
 }
 
 bool ProgressBookings::book(const ChallengeResult& result)
 {
-    const auto same = std::find_if(mChallenges.begin(), mChallenges.end(), [&result](const ChallengeResult& kept) {
-        return kept.challengeId == result.challengeId;
-    });
-    if (same == mChallenges.end()) {
-        mChallenges.push_back(result);
-    } else {
-        same->plays = Utilities::saturatingAdd(same->plays, result.plays);
-        same->completions = Utilities::saturatingAdd(same->completions, result.completions);
+    KeptResult kept;
+    kept.writes.push_back({W::PW_CHALLENGE_BOOKING, {result.plays, result.completions, result.challengeId}});
+    return _submit(std::move(kept));
+}
+
+bool ProgressBookings::store(PlayerDatabaseWrites::Kind kind, const DatabaseValues& values)
+{
+    KeptResult kept;
+    kept.writes.push_back({kind, values});
+    return _submit(std::move(kept));
+}
+
+void ProgressBookings::update(float seconds)
+{
+    // The alert covers the game, and a cover puts the pause overlay over a
+    // level on top: while screens are still changing (the results of the
+    // booked level on their way in) the level would look on top and be
+    // paused under its own results.
+    const bool screensSettled =
+        Torvane::ScreenManager::mPrepList.empty() && !Torvane::ScreenManager::isTransitioning();
+    if (mTellPending && mListener && screensSettled) {
+        mTellPending = false;
+        mToldThisRun = true;
+        mListener(mPendingFault);
     }
-    return _store();
+    if (progressLost() && !mLossTold && mLossListener) {
+        mLossTold = true;
+        mLossListener();
+    }
+    if (mKept.empty()) {
+        mSinceRetry = 0.0f;
+        return;
+    }
+    mSinceRetry += seconds;
+    if (mSinceRetry < kRetrySeconds)
+        return;
+    mSinceRetry = 0.0f;
+    _landKept();
+    _writeJournal();
 }
 
 bool ProgressBookings::flush()
 {
-    return pendingCount() == 0 || _store();
+    _landKept();
+    _writeJournal();
+    return mKept.empty();
 }
 
 void ProgressBookings::discard()
 {
-    mLevels.clear();
-    mChallenges.clear();
-    mUnlocks.clear();
+    mKept.clear();
+    _writeJournal();
 }
 
 size_t ProgressBookings::pendingCount()
 {
-    return mLevels.size() + mChallenges.size() + mUnlocks.size();
+    return mKept.size();
+}
+
+bool ProgressBookings::progressLost()
+{
+    // Without a journal path (before the start is done) nothing is written
+    // down yet, so nothing is known to be lost.
+    return !mJournalPath.empty() && !mKept.empty() && !mJournalHoldsKept;
+}
+
+void ProgressBookings::start(const std::string& journalPath)
+{
+    // The journal is stored while a wait for a lock is still affordable: the
+    // frame loop is not running yet.
+    setJournalPath(journalPath);
+    storeJournal();
+    PlayerDatabaseWrites::routeEngineWrites();
+    DatabaseManager::setBusyTimeout(DatabaseManager::firstEntryInMap(), DatabaseManager::kFrameBusyMilliseconds);
+}
+
+void ProgressBookings::setJournalPath(const std::string& path)
+{
+    mJournalPath = path;
+    mJournalText.clear();
+    mJournalHoldsKept = false;
+}
+
+void ProgressBookings::storeJournal()
+{
+    if (mJournalPath.empty())
+        return;
+    std::string text;
+    std::string reason;
+    bool found = false;
+    std::vector<KeptResult> results;
+    const bool read = ResultJournal::load(mJournalPath, text, found, reason);
+    if (!found)
+        return;
+    if (!read || !ResultJournal::parse(text, results, reason)) {
+        const bool aside = ResultJournal::setAside(mJournalPath);
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                       "The journal of kept results %s is damaged (%s): %s, its results not stored\n",
+                       mJournalPath.c_str(), reason.c_str(), aside ? "set aside" : "left where it is");
+        return;
+    }
+    // The file on disk is what the next write replaces or removes.
+    mJournalText = text;
+    mJournalHoldsKept = true;
+    for (KeptResult& result : results)
+        mKept.push_back(std::move(result));
+    _landKept();
+    _writeJournal();
 }
 
 void ProgressBookings::setRefusalListener(RefusalListener listener)
@@ -99,59 +277,188 @@ void ProgressBookings::setRefusalListener(RefusalListener listener)
     mListener = std::move(listener);
 }
 
-void ProgressBookings::reset()
+void ProgressBookings::setLossListener(LossListener listener)
 {
-    discard();
-    mListener = nullptr;
-    mToldThisRun = false;
+    mLossListener = std::move(listener);
 }
 
-bool ProgressBookings::_store()
+void ProgressBookings::reset()
+{
+    mKept.clear();
+    mListener = nullptr;
+    mLossListener = nullptr;
+    mJournalPath.clear();
+    mJournalText.clear();
+    mJournalHoldsKept = false;
+    mToldThisRun = false;
+    mTellPending = false;
+    mPendingFault = StorageFault();
+    mLossTold = false;
+    mSinceRetry = 0.0f;
+}
+
+bool ProgressBookings::_submit(KeptResult result)
+{
+    int code = SQLITE_OK;
+    std::string message;
+    // Inside a transaction of its caller the write is the caller's: kept, it
+    // would land alone after the caller rolled back the rest, and kept ones
+    // landed here would be undone by that rollback.
+    sqlite3* db = DatabaseManager::getDatabase(DatabaseManager::firstEntryInMap());
+    if (db && sqlite3_get_autocommit(db) == 0)
+        return _land(result, code, message);
+    _supersede(result);
+    _landKept();
+    const bool landed = _land(result, code, message);
+    if (!landed) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                       "The result of %s was not stored (%s); it is kept to be stored later\n",
+                       subjectOf(result).c_str(), message.c_str());
+        result.token = ResultJournal::newToken();
+        mKept.push_back(std::move(result));
+        _refused(code, message);
+    }
+    _writeJournal();
+    return landed;
+}
+
+void ProgressBookings::_supersede(const KeptResult& later)
+{
+    for (const ResultWrite& write : later.writes) {
+        const SetShape shape = shapeOf(write.kind);
+        if (shape.group == G_NONE)
+            continue;
+        for (KeptResult& kept : mKept) {
+            for (auto earlier = kept.writes.begin(); earlier != kept.writes.end();) {
+                const SetShape earlierShape = shapeOf(earlier->kind);
+                const bool superseded = earlierShape.group != G_NONE && sameRow(*earlier, earlierShape, write, shape) &&
+                                        (!shape.partial || earlier->kind != write.kind ||
+                                         clearColumnsSetBy(*earlier, write, shape));
+                earlier = superseded ? kept.writes.erase(earlier) : earlier + 1;
+            }
+        }
+    }
+    mKept.erase(std::remove_if(mKept.begin(), mKept.end(), [](const KeptResult& kept) { return kept.writes.empty(); }),
+                mKept.end());
+}
+
+bool ProgressBookings::_land(const KeptResult& result, int& code, std::string& message)
 {
     const int key = DatabaseManager::firstEntryInMap();
     sqlite3* db = DatabaseManager::getDatabase(key);
-    int code = SQLITE_CANTOPEN;
-    std::string message = "no player database is open";
-    if (db) {
-        const bool outermost = sqlite3_get_autocommit(db) != 0;
-        bool stored = DatabaseManager::queryDatabase(key, std::string("SAVEPOINT ") + kSavepoint);
-        const bool begun = stored;
-        for (const LevelResult& result : mLevels)
-            stored = stored && storeLevel(result);
-        for (const ChallengeResult& result : mChallenges)
-            stored = stored && storeChallenge(result);
-        for (const auto& [pack, level] : mUnlocks)
-            stored = stored && PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_LEVEL_UNLOCK, {pack, level});
-        // The commit itself is where a full disk shows.
-        stored = stored && DatabaseManager::queryDatabase(key, std::string("RELEASE ") + kSavepoint);
-        if (stored) {
-            discard();
-            return true;
-        }
-        code = sqlite3_extended_errcode(db);
-        message = sqlite3_errmsg(db);
-        // Nothing of the attempt may stay behind, or the kept results would
-        // be counted again by the next one.
-        if (begun && sqlite3_get_autocommit(db) == 0) {
-            sqlite3_exec(db, (std::string("ROLLBACK TO ") + kSavepoint + "; RELEASE " + kSavepoint).c_str(), nullptr,
-                         nullptr, nullptr);
-            if (outermost && sqlite3_get_autocommit(db) == 0)
-                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        }
+    if (!db) {
+        code = SQLITE_CANTOPEN;
+        message = "no player database is open";
+        return false;
     }
-    for (const LevelResult& result : mLevels)
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR,
-                       "The result of level %s was not stored (%s); it is kept to be stored later\n",
-                       result.levelName.c_str(), message.c_str());
-    for (const ChallengeResult& result : mChallenges)
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR,
-                       "The result of challenge %d was not stored (%s); it is kept to be stored later\n",
-                       result.challengeId, message.c_str());
-    if (!mToldThisRun && mListener) {
-        mToldThisRun = true;
-        mListener(StorageFault::fromSQLite(code));
+    const auto failed = [&] {
+        code = sqlite3_extended_errcode(db);
+        message = code == SQLITE_OK ? "a write changed no row" : sqlite3_errmsg(db);
+        return false;
+    };
+    // One statement is a transaction of its own.
+    if (result.token.empty() && result.writes.size() == 1)
+        return PlayerDatabaseWrites::run(result.writes.front().kind, result.writes.front().values) || failed();
+
+    const bool outermost = sqlite3_get_autocommit(db) != 0;
+    bool stored = DatabaseManager::queryDatabase(key, std::string("SAVEPOINT ") + kSavepoint);
+    const bool begun = stored;
+    bool landedBefore = false;
+    if (stored && !result.token.empty())
+        stored = DatabaseManager::queryDatabase(
+                     key, std::string("CREATE TABLE IF NOT EXISTS ") + kLandedTable + " (Token TEXT PRIMARY KEY)") &&
+                 tokenLanded(db, result.token, landedBefore);
+    if (!landedBefore) {
+        for (const ResultWrite& write : result.writes)
+            stored = stored && PlayerDatabaseWrites::run(write.kind, write.values);
+        if (!result.token.empty())
+            stored = stored && DatabaseManager::queryDatabase(
+                                   key, std::string("INSERT INTO ") + kLandedTable + " (Token) VALUES (?)",
+                                   {result.token});
+    }
+    // The commit itself is where a full disk shows.
+    stored = stored && DatabaseManager::queryDatabase(key, std::string("RELEASE ") + kSavepoint);
+    if (stored)
+        return true;
+    failed();
+    // Nothing of the attempt may stay behind, or the result would be counted
+    // again when it lands.
+    if (begun && sqlite3_get_autocommit(db) == 0) {
+        sqlite3_exec(db, (std::string("ROLLBACK TO ") + kSavepoint + "; RELEASE " + kSavepoint).c_str(), nullptr,
+                     nullptr, nullptr);
+        if (outermost && sqlite3_get_autocommit(db) == 0)
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     return false;
+}
+
+void ProgressBookings::_landKept()
+{
+    int code = SQLITE_OK;
+    std::string message;
+    bool refused = false;
+    for (auto it = mKept.begin(); it != mKept.end();) {
+        if (_land(*it, code, message)) {
+            it = mKept.erase(it);
+            continue;
+        }
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "The kept result of %s was not stored (%s); kept\n",
+                       subjectOf(*it).c_str(), message.c_str());
+        refused = true;
+        ++it;
+    }
+    if (refused)
+        _refused(code, message);
+}
+
+void ProgressBookings::_refused(int code, const std::string&)
+{
+    if (mToldThisRun || mTellPending)
+        return;
+    mTellPending = true;
+    mPendingFault = StorageFault::fromSQLite(code);
+}
+
+void ProgressBookings::_writeJournal()
+{
+    if (mJournalPath.empty()) {
+        mJournalHoldsKept = false;
+        return;
+    }
+    if (mKept.empty()) {
+        mJournalHoldsKept = true;
+        if (mJournalText.empty())
+            return;
+        if (!ResultJournal::remove(mJournalPath)) {
+            Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                           "The journal of kept results %s could not be removed; the next start skips what landed\n",
+                           mJournalPath.c_str());
+            return;
+        }
+        mJournalText.clear();
+        _forgetLandedTokens();
+        return;
+    }
+    const std::string text = ResultJournal::format(mKept);
+    if (text == mJournalText && mJournalHoldsKept)
+        return;
+    if (ResultJournal::save(mJournalPath, text)) {
+        mJournalText = text;
+        mJournalHoldsKept = true;
+        return;
+    }
+    if (mJournalHoldsKept || mJournalText.empty())
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                       "The kept results cannot be written to %s: they are lost when the game exits\n",
+                       mJournalPath.c_str());
+    mJournalHoldsKept = false;
+}
+
+void ProgressBookings::_forgetLandedTokens()
+{
+    const int key = DatabaseManager::firstEntryInMap();
+    if (sqlite3* db = DatabaseManager::getDatabase(key))
+        sqlite3_exec(db, (std::string("DROP TABLE IF EXISTS ") + kLandedTable).c_str(), nullptr, nullptr, nullptr);
 }
 
 } // namespace Rururuvo

@@ -1,22 +1,24 @@
 #pragma once
 
+#include "Game/KeptResult.h"
 #include "Game/StorageFault.h"
 
 #include <cstddef>
 #include <functional>
-#include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace Rururuvo {
 
-// The results of play on their way into the player database. A result the
-// database refuses (a full disk, another program's lock, a damaged table) is
-// kept and stored with the next result that goes through, or by flush()
-// before the game exits. Every kept result is held as what it adds to its
-// row and all of them are written in one transaction: they land once, all
-// together, or stay kept. The first refusal of a run is told to the listener.
+// The results of play on their way into the player database. A result is
+// every write one event makes (a won level: its booking, its keepsake, the
+// level it opens); it lands in one transaction or is kept whole. Kept results
+// are independent: each lands on its own, in the order they were made, and
+// one that cannot land never holds back the others. They are retried on a
+// slow timer from the frame loop, and written to a journal in the user folder
+// so that an exit does not lose them: the next start stores the journal.
+// The first refusal of a run is told to the listener, from update(), never
+// from inside a booking.
 class ProgressBookings {
 public:
     struct LevelResult {
@@ -33,6 +35,10 @@ public:
         int playTime = 0;
         // The level of the same pack the result opens; empty for none.
         std::string unlockLevel;
+        // The keepsake found in the run (a food on the food storyline); -1
+        // for none.
+        int collectibleId = -1;
+        bool collectibleIsFood = false;
     };
 
     struct ChallengeResult {
@@ -42,32 +48,77 @@ public:
     };
 
     using RefusalListener = std::function<void(StorageFault)>;
+    // Told when the refused results can be kept nowhere either, so they will
+    // be lost at exit.
+    using LossListener = std::function<void()>;
+
+    // Seconds between two tries of what is kept.
+    static constexpr float kRetrySeconds = 2.0f;
 
     ProgressBookings() = delete;
 
-    // Each stores the result with every kept one; false when the database
-    // refused them, which are all kept.
+    // Each lands the result; false when it was kept.
     static bool book(const LevelResult& result);
     static bool book(const ChallengeResult& result);
-    // Stores what is kept; true when nothing is left.
+    // One write that is a result of its own.
+    static bool store(PlayerDatabaseWrites::Kind kind, const Torvane::DatabaseValues& values);
+
+    // Once per frame, outside the screens' update: tells what is pending once
+    // no screen change is under way, and retries what is kept every
+    // kRetrySeconds.
+    static void update(float seconds);
+    // Stores what is kept and writes down what is left; true when nothing is
+    // left.
     static bool flush();
-    // Forgets what is kept: the progress it belongs to was reset.
+    // Forgets what is kept, the journal included: the progress it belongs to
+    // was reset.
     static void discard();
     static size_t pendingCount();
+    // True when results are kept that the journal could not take: they end
+    // with the run.
+    static bool progressLost();
+    // Whether the loss listener was told this run.
+    static bool lossTold() { return mLossTold; }
+
+    // Once the start is done with the player database: stores the journal a
+    // former run left at `journalPath` (where kept results are written from
+    // now on), takes achievement progress as results, and from here on a
+    // write waits no longer than a frame's share for another program's lock
+    // before it counts as refused.
+    static void start(const std::string& journalPath);
+    // Where kept results are written down; empty keeps them in memory only.
+    static void setJournalPath(const std::string& path);
+    // At start, once the player database is open: stores a journal a
+    // former run left, then removes it. A damaged journal is set aside.
+    static void storeJournal();
+
 
     static void setRefusalListener(RefusalListener listener);
-    // Forgets everything, the listener and the told flag included.
+    static void setLossListener(LossListener listener);
+    // Forgets everything, the listeners, the journal path and the told flags
+    // included; the journal file stays.
     static void reset();
 
 private:
-    static bool _store();
+    static bool _submit(KeptResult result);
+    static void _supersede(const KeptResult& later);
+    static bool _land(const KeptResult& result, int& code, std::string& message);
+    static void _landKept();
+    static void _refused(int code, const std::string& message);
+    static void _writeJournal();
+    static void _forgetLandedTokens();
 
-    static std::vector<LevelResult> mLevels;
-    static std::vector<ChallengeResult> mChallenges;
-    // Pack name and level name.
-    static std::set<std::pair<std::string, std::string>> mUnlocks;
+    static std::vector<KeptResult> mKept;
     static RefusalListener mListener;
+    static LossListener mLossListener;
+    static std::string mJournalPath;
+    static std::string mJournalText;
+    static bool mJournalHoldsKept;
     static bool mToldThisRun;
+    static bool mTellPending;
+    static StorageFault mPendingFault;
+    static bool mLossTold;
+    static float mSinceRetry;
 };
 
 } // namespace Rururuvo

@@ -4,6 +4,7 @@
 #include "Game/CloudSync.h"
 #include "Game/GameSettings.h"
 #include "Game/ProgressBookings.h"
+#include "Game/ResultJournal.h"
 #include "Host/GameCenterManager.h"
 #include "Host/ContentUpdateFlow.h"
 #include "Host/DovelAssetManager.h"
@@ -57,7 +58,7 @@ constexpr std::array<Kind, HOST_MESSAGE_ID_COUNT> _buildKinds()
     for (int id : {10, 42, 64, 65, 69, 72, 73, 74, 97, 98, 99, 104, 107, 135, 136, 137, 138, 140, 142, 143})
         kinds[id] = KIND_ACCEPT;
     for (int id : {0, 1, 3, 5, 6, 7, 9, 11, 12, 13, 15, 17, 19, 21, 23, 25, 27, 28, 29, 30, 31, 33, 35, 36, 37, 38, 39, 40, 41,
-                   43, 44, 45, 47, 51, 53, 54, 55, 57, 60, 62, 76, 77, 90, 91, 95, 103, 106, 112, 114, 115, 116, 129, 131, 141, 149, 152, 153, 155, 158, 160})
+                   34, 43, 44, 45, 47, 51, 53, 54, 55, 57, 60, 62, 76, 77, 90, 91, 95, 103, 106, 112, 114, 115, 116, 129, 131, 141, 149, 152, 153, 155, 158, 160})
         kinds[id] = KIND_ACT;
     return kinds;
 }
@@ -127,6 +128,7 @@ HostMessageDispatcher::HostMessageDispatcher(HostServices& services, const Build
 HostMessageDispatcher::~HostMessageDispatcher()
 {
     ProgressBookings::setRefusalListener(nullptr);
+    ProgressBookings::setLossListener(nullptr);
 }
 
 void HostMessageDispatcher::setAlertPresenter(HostAlertPresenter* alerts)
@@ -136,6 +138,10 @@ void HostMessageDispatcher::setAlertPresenter(HostAlertPresenter* alerts)
     if (alerts)
         told = [alerts](StorageFault fault) { alerts->showAlert(StorageFaultAlert::progressNotSaved(fault)); };
     ProgressBookings::setRefusalListener(std::move(told));
+    ProgressBookings::LossListener lost;
+    if (alerts)
+        lost = [alerts] { alerts->showAlert(StorageFaultAlert::progressLost()); };
+    ProgressBookings::setLossListener(std::move(lost));
 }
 
 void HostMessageDispatcher::_databaseWasUpdated(void*)
@@ -284,6 +290,9 @@ bool HostMessageDispatcher::_act(int id, const PropertyList& properties)
         return false;
     case MID_ReopenDatabase:
         _reopenDatabase();
+        return false;
+    case MID_AnnounceDatabaseReady:
+        _storeKeptResults();
         return false;
     case MID_ResetDatabase:
         // Results still kept belong to the progress the player throws away.
@@ -684,6 +693,16 @@ int HostMessageDispatcher::_reachabilityStatus() const
 void HostMessageDispatcher::_reopenDatabase()
 {
     mDatabaseOpener.open(userDatabasePath(), shippedDatabasePath());
+}
+
+std::string HostMessageDispatcher::keptResultsPath()
+{
+    return _joined(GameSettings::UserStoreBasePath, ResultJournal::kFileName);
+}
+
+void HostMessageDispatcher::_storeKeptResults()
+{
+    ProgressBookings::start(keptResultsPath());
 }
 
 } // namespace Rururuvo

@@ -74,6 +74,8 @@ public:
     // Built afresh from the game's base paths for every message.
     static std::string userDatabasePath();
     static std::string shippedDatabasePath();
+    // The journal of results the player database refused.
+    static std::string keptResultsPath();
 
     // Opens an in-app address when it is a web address; the frame loop keeps
     // running.
@@ -100,6 +102,7 @@ private:
     void _openLocalizedLink(const Torvane::PropertyList& properties);
     void _openAddress(const std::string& address);
     void _reopenDatabase();
+    void _storeKeptResults();
     // The view controller's network status, as the content flow last tested it.
     int _reachabilityStatus() const;
     // The player database reached the version that resets the platform's achievements.

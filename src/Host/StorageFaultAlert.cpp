@@ -23,6 +23,15 @@ HostAlertRequest StorageFaultAlert::progressNotSaved(StorageFault fault)
     return alertFor("PROGRESS_NOT_SAVED_HEADER", "PROGRESS_NOT_SAVED_BODY", fault);
 }
 
+HostAlertRequest StorageFaultAlert::progressLost()
+{
+    HostAlertRequest request;
+    request.title = Torvane::TextManager::getString("PROGRESS_LOST_HEADER");
+    request.message = Torvane::TextManager::getString("PROGRESS_LOST_BODY");
+    request.buttons = {Torvane::TextManager::getString("OK")};
+    return request;
+}
+
 HostAlertRequest StorageFaultAlert::progressUnavailable(StorageFault fault)
 {
     return alertFor("PROGRESS_UNAVAILABLE_HEADER", "PROGRESS_UNAVAILABLE_BODY", fault);

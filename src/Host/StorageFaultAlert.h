@@ -13,6 +13,9 @@ public:
 
     // A result of play was refused; it is kept and stored later.
     static HostAlertRequest progressNotSaved(StorageFault fault);
+    // Results were refused and cannot be written down either: they end with
+    // the run.
+    static HostAlertRequest progressLost();
     // The player's copy could not be opened at start; it is left as it is.
     static HostAlertRequest progressUnavailable(StorageFault fault);
 };

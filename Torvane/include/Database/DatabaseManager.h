@@ -73,6 +73,13 @@ public:
     // The connection under the key, or null.
     static sqlite3* getDatabase(int key);
 
+    // How long a statement waits while another connection holds the lock.
+    // A connection opens with the start-up wait; once the game plays, a wait
+    // longer than a frame's share would stall the frame loop.
+    static constexpr int kStartBusyMilliseconds = 2000;
+    static constexpr int kFrameBusyMilliseconds = 4;
+    static void setBusyTimeout(int key, int milliseconds);
+
     // Runs one statement that yields no row.
     static bool queryDatabase(int key, const std::string& sql);
     static bool queryDatabase(int key, const std::string& sql, const DatabaseValues& values);

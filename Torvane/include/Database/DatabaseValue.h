@@ -26,6 +26,17 @@ public:
     DatabaseValue(std::string value);
 
     Type getType() const { return mType; }
+    // What was given, by type: integers of either width, the double, the text.
+    int64_t getInteger() const { return mInteger; }
+    double getDouble() const { return mDouble; }
+    const std::string& getText() const { return mText; }
+
+    bool operator==(const DatabaseValue& other) const
+    {
+        return mType == other.mType && mInteger == other.mInteger && mDouble == other.mDouble &&
+               mText == other.mText;
+    }
+    bool operator!=(const DatabaseValue& other) const { return !(*this == other); }
 
     // Binds the value at the 1-based placeholder index; returns the SQLite code.
     int bind(sqlite3_stmt* statement, int index) const;

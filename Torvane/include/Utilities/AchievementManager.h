@@ -54,7 +54,6 @@ public:
     void sendAchievementsToPlatform();
     void clearCompletedAchievementsToPublishToFacebook();
     bool _setDBPercentComplete(const std::string& identifier, float percent);
-
     // Stores one achievement's percent; true when its row took it.
     using ProgressStore = std::function<bool(const std::string& identifier, float percent)>;
     // Where progress is stored in place of the manager's own update of its

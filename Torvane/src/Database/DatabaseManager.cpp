@@ -31,10 +31,6 @@ const char* const kChannel = "Torvane";
 const char* const kKeyProperty = "DatabaseKey";
 const char* const kScriptProperty = "ScriptPath";
 
-// Another connection (a cloud merge, the host) may hold the write lock for a
-// moment; wait rather than fail the player's write.
-const int kBusyTimeoutMilliseconds = 2000;
-
 int captureFirstColumn(void* out, int columns, char** values, char**)
 {
     if (columns > 0 && values[0])
@@ -656,8 +652,8 @@ bool DatabaseManager::openDatabase(const std::string& path, int key)
         return false;
     }
     // Another program (or a second game) may hold a lock at start: the first
-    // reads below wait for it as every later statement does.
-    sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
+    // reads, and the install and upgrade steps, sit it out rather than fail.
+    sqlite3_busy_timeout(db, DatabaseManager::kStartBusyMilliseconds);
     // SQLite falls back to reading only when the file cannot be written; every
     // later write would then fail while the game believes it stored them.
     if (sqlite3_db_readonly(db, "main") == 1) {
@@ -688,9 +684,15 @@ bool DatabaseManager::openDatabaseReadOnly(const std::string& path, int key)
         sqlite3_close(db);
         return false;
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
+    sqlite3_busy_timeout(db, DatabaseManager::kStartBusyMilliseconds);
     databaseMap[key] = db;
     return true;
+}
+
+void DatabaseManager::setBusyTimeout(int key, int milliseconds)
+{
+    if (sqlite3* db = getDatabase(key))
+        sqlite3_busy_timeout(db, milliseconds);
 }
 
 void DatabaseManager::closeDatabase()

@@ -138,6 +138,8 @@ void Screen_WaterTest::preloadLevel(bool flush)
         ++mPendingPlays;
         return;
     }
+    if (mBookingRun)
+        return;
     if (mPendingPlays == 0)
         mPendingPlays = 1;
     // The run under way was booked by an earlier flush (the results pop-up
@@ -152,10 +154,10 @@ void Screen_WaterTest::preloadLevel(bool flush)
         result.challengeId = GameSettings::currentLevelChallengeID;
         result.plays = newPlays;
         result.completions = mPendingFinishes;
-        ProgressBookings::book(result);
         mPendingPlays = 1;
         mPendingFinishes = 0;
         mRunBooked = true;
+        _bookRun(result);
         return;
     }
 
@@ -189,9 +191,11 @@ void Screen_WaterTest::preloadLevel(bool flush)
         if (opensNext)
             result.unlockLevel = GameSettings::nextLevelToUnlock();
     }
-    // A result the database refuses is kept and stored with a later one.
-    ProgressBookings::book(result);
+    result.collectibleId = mCollectibleToBook;
+    result.collectibleIsFood = mCollectibleToBookIsFood;
 
+    // The run counts as booked before the booking runs, so nothing it sets
+    // off can book it again.
     mPendingFinishes = 0;
     mPendingPlays = 1;
     mRunBooked = true;
@@ -201,6 +205,18 @@ void Screen_WaterTest::preloadLevel(bool flush)
     mCollectibleFound = false;
     mCollectibleShown = false;
     mCurrentCollectible = -1;
+    mCollectibleToBook = -1;
+    mCollectibleToBookIsFood = false;
+    _bookRun(result);
+}
+
+template <typename Result>
+void Screen_WaterTest::_bookRun(const Result& result)
+{
+    mBookingRun = true;
+    // A result the database refuses is kept whole and stored later.
+    ProgressBookings::book(result);
+    mBookingRun = false;
 }
 
 bool Screen_WaterTest::finishedLoading() const

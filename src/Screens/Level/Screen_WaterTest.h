@@ -155,6 +155,13 @@ public:
     // of a run (it counts restarts in a row for an achievement), so the
     // booking keeps its own count.
     int mRetriesToBook = 0;
+    // The keepsake the won run found, booked with the run's result.
+    int mCollectibleToBook = -1;
+    bool mCollectibleToBookIsFood = false;
+    // Set while the run is being booked: anything that asks for a booking
+    // from inside it (a screen change the booking sets off) finds the run
+    // already booked.
+    bool mBookingRun = false;
     Torvane::Camera* mCamera;
     Torvane::CameraController* mCameraController;
     Torvane::SkeletonActor* mPobble;
@@ -309,6 +316,8 @@ public:
     // The Name of the row a run of the level in play is booked to: the
     // level's own, or for a level's mystery side its base level's.
     std::string _bookedLevelName() const;
+    template <typename Result>
+    void _bookRun(const Result& result);
     // The bonus clock has shown itself since its countdown ended.
     bool mBonusClockShown = false;
 

@@ -268,6 +268,8 @@ void Screen_WaterTest::enter()
     mEndTimer = 0.0f;
     mPendingPlays = 1;
     mRunBooked = false;
+    mCollectibleToBook = -1;
+    mCollectibleToBookIsFood = false;
 
     {
         Torvane::DatabaseIterator row("ParTime", "LevelInfo", "Name = ?", "",

@@ -3,7 +3,6 @@
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Database/DatabaseIterator.h"
 #include "Game/GameSettings.h"
-#include "Game/PlayerDatabaseWrites.h"
 #include "Game/RururuvoConstants.h"
 #include "Graphics/CameraController.h"
 #include "Graphics/GUI/WidgetManager.h"
@@ -191,26 +190,21 @@ void Screen_WaterTest::_reportResults()
                 Torvane::DatabaseIterator stored("BestScore", "LevelInfo", kLevelCondition, "", levelValues(booked));
                 stored.next();
                 const int storedScore = stored.getIntAtIndex(0);
-                if (storedScore < mBestScore) {
-                    if (storedScore != 0)
-                        results.setValueForKey("IsHiScore", Property(1));
-                    PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_BEST_SCORE,
-                                                {mBestScore, GameSettings::currentLevelPackName, booked});
-                }
+                // The booking raises the stored best with the rest of the result.
+                if (storedScore < mBestScore && storedScore != 0)
+                    results.setValueForKey("IsHiScore", Property(1));
             }
         }
         if (mCurrentCollectible != -1) {
-            PlayerDatabaseWrites::store(mTolvekCollectible ? PlayerDatabaseWrites::PW_FOOD_UNLOCK
-                                                           : PlayerDatabaseWrites::PW_COLLECTIBLE_UNLOCK,
-                                        {mCurrentCollectible});
+            // Unlocked and marked found by the run's booking, in one result.
+            mCollectibleToBook = mCurrentCollectible;
+            mCollectibleToBookIsFood = mTolvekCollectible;
             results.setValueForKey("CollectibleID", Property(mCurrentCollectible));
             results.setValueForKey("IsNewCollectible", Property(mNewCollectible ? 1 : 0));
             results.setValueForKey("CollectibleName",
                                    Property(std::string(mTolvekCollectible ? "FOOD" : "ITEM") + "_NAME_" +
                                             std::to_string(mCurrentCollectible)));
             results.setValueForKey("TolvekCollectible", Property(mTolvekCollectible ? 1 : 0));
-            PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_COLLECTIBLE_FOUND,
-                                        {mCurrentCollectible, GameSettings::currentLevelPackName, booked});
         } else if (mCollectibleFound && !mCollectibleShown) {
             mCollectibleShown = true;
             results.setValueForKey("CollectibleAlert", Property(1));

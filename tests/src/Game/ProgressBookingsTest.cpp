@@ -1,6 +1,8 @@
 #include "Game/ProgressBookings.h"
+#include "Game/ResultJournal.h"
 
 #include "src/Game/PlayerDatabaseTestSupport.h"
+#include "support/AsOrdinaryUser.h"
 #include "support/StorageFaultFiles.h"
 
 #include "Database/DatabaseIterator.h"
@@ -12,12 +14,15 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 using Rururuvo::PlayerDatabaseSchema;
+using Rururuvo::PlayerDatabaseWrites;
 using Rururuvo::ProgressBookings;
+using Rururuvo::ResultJournal;
 using Rururuvo::StorageFault;
 using Torvane::DatabaseManager;
 
@@ -111,6 +116,32 @@ protected:
         return result;
     }
 
+    // The game's exit and the next start: what the run kept in memory is
+    // gone, the database is opened again and the journal stored.
+    void restart()
+    {
+        ProgressBookings::reset();
+        ProgressBookings::setRefusalListener([this](StorageFault fault) { mTold.push_back(fault.kind()); });
+        DatabaseManager::closeDatabase();
+        ASSERT_TRUE(DatabaseManager::openDatabase(mUser));
+        ProgressBookings::setJournalPath(journal());
+        ProgressBookings::storeJournal();
+    }
+
+    std::string journal() const { return mFolder + "/" + ResultJournal::kFileName; }
+
+    int intValue(const std::string& sql) const
+    {
+        Torvane::DatabaseIterator row(sql);
+        return row.next() ? row.getIntAtIndex(0) : -1;
+    }
+
+    std::string setting(const std::string& name) const
+    {
+        Torvane::DatabaseIterator row("Value", "Settings", "Name = ?", "", {name});
+        return row.next() ? row.getStringAtIndex(0) : "(none)";
+    }
+
     std::string mSeed;
     std::string mUser;
     sqlite3* mHolder = nullptr;
@@ -172,6 +203,8 @@ TEST_F(ProgressBookingsTest, RefusedResultsAreKeptAndStoredOnceWhenTheDatabaseTa
             ProgressBookings::LevelResult retried = result(2, 0, 2, 200, 20);
             retried.retries = 5;
             EXPECT_FALSE(ProgressBookings::book(retried));
+            EXPECT_TRUE(mTold.empty()) << "never told from inside a booking";
+            ProgressBookings::update(0.0f);
             EXPECT_EQ(mTold, std::vector<StorageFault::Kind>{fault.told}) << "told once, with the reason";
             EXPECT_GT(ProgressBookings::pendingCount(), 0u);
             fault.free();
@@ -227,10 +260,12 @@ TEST_F(ProgressBookingsTest, ThePlayerIsToldOnceARunAndAChallengeIsKeptLikeALeve
     TestSupport::StorageFaultFiles::setDiskFull(false);
     EXPECT_TRUE(ProgressBookings::book(challenge(1, 0)));
     EXPECT_EQ(challengeRow(), (std::vector<int>{2, 1, 1}));
+    ProgressBookings::update(0.0f);
 
     TestSupport::StorageFaultFiles::setDiskFull(true);
     EXPECT_FALSE(ProgressBookings::book(result(1, 1, 2, 10, 1)));
     TestSupport::StorageFaultFiles::setDiskFull(false);
+    ProgressBookings::update(0.0f);
     EXPECT_EQ(mTold, std::vector<StorageFault::Kind>{StorageFault::SF_FULL});
     EXPECT_TRUE(ProgressBookings::flush());
 
@@ -254,6 +289,125 @@ TEST_F(ProgressBookingsTest, DamagedStoredCountsAreClampedAsTheGameReadsThem)
         "BestScore = 'lots', PlayTime = 2147483000 WHERE Name = 'LN_FIRST_DIG'"));
     EXPECT_TRUE(ProgressBookings::book(result(3, 1, 2, 50, 1000)));
     EXPECT_EQ(stored("LN_FIRST_DIG"), (LevelRow{2147483647, 1, 2, 50, 2147483647, 0}));
+}
+
+// A result refused until the game exits is written down and stored by the
+// next start, once, also when the game was killed after the start stored it
+// and before the journal was removed.
+TEST_F(ProgressBookingsTest, AKeptResultSurvivesAnExitAndLandsOnceAtTheNextStart)
+{
+    for (const bool killedBeforeRemoval : {false, true}) {
+        SCOPED_TRACE(killedBeforeRemoval ? "killed before the journal was removed" : "a clean exit");
+        restart();
+        mTold.clear();
+        ASSERT_TRUE(DatabaseManager::queryDatabase(
+            DatabaseManager::firstEntryInMap(),
+            "UPDATE LevelInfo SET TimesPlayed = 4, TimesFinished = 2, Stars = 1, BestScore = 120, PlayTime = 50, "
+            "TimesRetried = 0, Unlocked = 0 WHERE Name IN ('LN_FIRST_DIG', 'LN_DOWNHILL');"
+            "UPDATE CollectibleInfo SET Unlocked = 0 WHERE ID = 1"));
+
+        TestSupport::StorageFaultFiles::setDiskFull(true);
+        ProgressBookings::LevelResult won = result(1, 1, 3, 300, 30, "LN_DOWNHILL");
+        won.collectibleId = 1;
+        EXPECT_FALSE(ProgressBookings::book(won));
+        EXPECT_FALSE(ProgressBookings::flush()) << "the exit's last try";
+        EXPECT_FALSE(ProgressBookings::progressLost()) << "the journal holds it";
+        ASSERT_TRUE(std::filesystem::exists(journal()));
+        TestSupport::StorageFaultFiles::setDiskFull(false);
+        std::ifstream in(journal());
+        const std::string journalText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+        restart();
+        if (killedBeforeRemoval) {
+            // The state a kill between the start's commit and the journal's
+            // removal leaves: the result and its token stored, the journal
+            // still on disk.
+            std::vector<Rururuvo::KeptResult> kept;
+            std::string reason;
+            ASSERT_TRUE(ResultJournal::parse(journalText, kept, reason)) << reason;
+            ASSERT_EQ(kept.size(), 1u);
+            ASSERT_TRUE(DatabaseManager::queryDatabase(DatabaseManager::firstEntryInMap(),
+                                                       "CREATE TABLE KeptResultsLanded (Token TEXT PRIMARY KEY)"));
+            ASSERT_TRUE(DatabaseManager::queryDatabase(DatabaseManager::firstEntryInMap(),
+                                                       "INSERT INTO KeptResultsLanded VALUES (?)", {kept[0].token}));
+            ASSERT_TRUE(ResultJournal::save(journal(), journalText));
+            restart();
+        }
+        EXPECT_FALSE(std::filesystem::exists(journal()));
+        EXPECT_EQ(stored("LN_FIRST_DIG"), (LevelRow{5, 3, 3, 300, 80, 0}));
+        EXPECT_TRUE(unlocked("LN_DOWNHILL"));
+        EXPECT_EQ(intValue("SELECT Unlocked FROM CollectibleInfo WHERE ID = 1"), 1);
+        EXPECT_EQ(intValue("SELECT CollectibleFound FROM LevelInfo WHERE Name = 'LN_FIRST_DIG'"), 1);
+        EXPECT_EQ(intValue("SELECT count(*) FROM sqlite_master WHERE name = 'KeptResultsLanded'"), 0)
+            << "nothing of the journal stays in the database once it is gone";
+        EXPECT_EQ(ProgressBookings::pendingCount(), 0u);
+    }
+}
+
+// A damaged journal stores nothing, is kept aside for a look, and leaves
+// the run storing as ever.
+TEST_F(ProgressBookingsTest, ADamagedJournalIsSetAsideAndStoresNothing)
+{
+    const LevelRow before = stored("LN_FIRST_DIG");
+    {
+        std::ofstream out(journal());
+        out << R"({"journal":"kept-results","version":1,"results":[{"token":"0123456789abcdef0123456789abcdef",)"
+               R"("writes":[{"kind":"booking","values":[1,1,0,3,300,30,"LP_ONE"]}]}]})";
+    }
+    restart();
+    EXPECT_FALSE(std::filesystem::exists(journal()));
+    EXPECT_TRUE(std::filesystem::exists(journal() + ".damaged"));
+    EXPECT_EQ(stored("LN_FIRST_DIG"), before);
+    EXPECT_TRUE(ProgressBookings::book(result(1, 0, 0, 0, 0)));
+    EXPECT_FALSE(std::filesystem::exists(journal()));
+}
+
+// Kept results are independent and keep their order's meaning: a kept
+// setting never undoes a later one, and a kept result that can never land
+// (its row is gone) holds nothing back.
+TEST_F(ProgressBookingsTest, KeptResultsNeitherUndoNorHoldBackLaterOnes)
+{
+    ProgressBookings::setJournalPath(journal());
+    TestSupport::StorageFaultFiles::setDiskFull(true);
+    EXPECT_FALSE(ProgressBookings::store(PlayerDatabaseWrites::PW_SETTING, {"0", "MusicOn"}));
+    EXPECT_FALSE(ProgressBookings::store(PlayerDatabaseWrites::PW_HUB_ALERT_SEEN, {999999}));
+    TestSupport::StorageFaultFiles::setDiskFull(false);
+
+    EXPECT_TRUE(ProgressBookings::store(PlayerDatabaseWrites::PW_SETTING, {"1", "MusicOn"}));
+    EXPECT_EQ(setting("MusicOn"), "1");
+    EXPECT_FALSE(ProgressBookings::flush()) << "the write to a missing row stays kept";
+    EXPECT_EQ(setting("MusicOn"), "1") << "the kept setting did not undo the later one";
+    EXPECT_TRUE(ProgressBookings::book(result(1, 1, 2, 20, 3)));
+    EXPECT_EQ(stored("LN_FIRST_DIG").plays, 1);
+    EXPECT_EQ(ProgressBookings::pendingCount(), 1u);
+}
+
+// Results that neither the database nor the journal takes end with the run:
+// the player is told so, once, before the game exits.
+TEST_F(ProgressBookingsTest, ResultsNoJournalCanHoldAreToldLostOnce)
+{
+    const std::string readOnly = mFolder + "/read-only";
+    std::filesystem::create_directory(readOnly);
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                               std::filesystem::perms::others_read |
+                                               std::filesystem::perms::others_exec);
+    int lost = 0;
+    ProgressBookings::setLossListener([&lost] { ++lost; });
+    ProgressBookings::setJournalPath(readOnly + "/" + ResultJournal::kFileName);
+    TestSupport::StorageFaultFiles::setDiskFull(true);
+    {
+        AsOrdinaryUser player;
+        EXPECT_FALSE(ProgressBookings::book(result(1, 1, 2, 20, 3)));
+        EXPECT_TRUE(ProgressBookings::progressLost());
+        EXPECT_EQ(lost, 0) << "never told from inside a booking";
+        ProgressBookings::update(0.0f);
+        EXPECT_FALSE(ProgressBookings::book(result(1, 1, 2, 20, 3)));
+        ProgressBookings::update(0.0f);
+    }
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(mTold.size(), 1u);
+    TestSupport::StorageFaultFiles::setDiskFull(false);
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_all);
 }
 
 } // namespace

@@ -401,6 +401,8 @@ TEST_F(HostDatabaseMessagesTest, AResultRefusedDuringPlayIsToldOnceWithWhyAndSto
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("The result of level LN_FIRST_DIG was not stored"), std::string::npos) << log;
 
+    EXPECT_TRUE(alerts.shown.empty()) << "never told from inside a booking";
+    ProgressBookings::update(0.0f);
     ASSERT_EQ(alerts.shown.size(), 1u) << "once a run, not once a refusal";
     EXPECT_EQ(alerts.shown[0].title, TextManager::getString("PROGRESS_NOT_SAVED_HEADER"));
     EXPECT_EQ(alerts.shown[0].message,
@@ -426,6 +428,7 @@ TEST_F(HostDatabaseMessagesTest, AResultRefusedDuringPlayIsToldOnceWithWhyAndSto
         testing::internal::GetCapturedStderr();
         sqlite3_close(again);
     }
+    ProgressBookings::update(0.0f);
     EXPECT_TRUE(alerts.shown.empty());
     // A reset throws the progress away, the kept result with it.
     send(MID_ResetDatabase);

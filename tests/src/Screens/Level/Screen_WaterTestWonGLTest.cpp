@@ -126,18 +126,19 @@ TEST_F(LevelWonTest, BestScoreAndCollectibleRows)
     secondsUntilPushed(7, 5.0f);
     PropertyList results = topProperties();
     EXPECT_FALSE(results.keyExists("IsHiScore"));
-    const int first = storedInt("BestScore", "ID = 10");
-    EXPECT_GT(first, 0);
     EXPECT_EQ(intOf(results, "CollectibleID"), 12);
     EXPECT_EQ(intOf(results, "IsNewCollectible"), 1);
     EXPECT_EQ(textOf(results, "CollectibleName"), "ITEM_NAME_12");
+    EXPECT_EQ(storedInt("BestScore", "ID = 10"), 0) << "nothing is written before the run's booking";
+
+    // The pop-up books the run when it opens, the score and the keepsake
+    // with it, and leaves through a replay.
+    screen->preloadLevel(true);
+    EXPECT_GT(storedInt("BestScore", "ID = 10"), 0);
     EXPECT_EQ(storedInt("CollectibleFound", "ID = 10"), 12);
     Torvane::DatabaseIterator unlocked("Unlocked", "CollectibleInfo", "ID = 12");
     ASSERT_TRUE(unlocked.next());
     EXPECT_EQ(unlocked.getIntAtIndex(0), 1);
-
-    // The pop-up books the run when it opens and leaves through a replay.
-    screen->preloadLevel(true);
     Torvane::ScreenManager::popScreen(true, false);
     Torvane::DatabaseManager::updateEntry("LevelInfo", "BestScore = 1", "ID = 10");
     screen->replayLevel(false);
