@@ -246,7 +246,7 @@ TEST_F(PlayerDatabaseWritesTest, TheGamesWritingPathsRunOnlyTheListsStatements)
 // write elsewhere fails here before it can bypass the trial of scripts or the
 // refusal of a write that changes nothing. The files named are not writes of
 // play: they install, upgrade or repair the file, try the list on a script,
-// or keep a database of their own.
+// keep a database of their own, or mark which kept results have landed.
 TEST(PlayerDatabaseWritesSource, NoFileOutsideTheListWritesToThePlayerDatabase)
 {
     const fs::path root = fs::path(CONTENT_DIR).parent_path();
@@ -254,6 +254,7 @@ TEST(PlayerDatabaseWritesSource, NoFileOutsideTheListWritesToThePlayerDatabase)
         "src/Game/PlayerDatabaseWrites.cpp",     "src/Host/PlayerDatabaseUpdater.cpp",
         "src/Host/PlayerDatabaseSchema.cpp",     "src/Host/PlayerDatabaseRehearsal.cpp",
         "src/Host/PlayerDatabaseGuard.cpp",      "src/Host/PackageLevelHandler.cpp",
+        "src/Game/ProgressBookings.cpp",
     };
     // Text that starts a writing statement, in a string literal, raw or not.
     const std::regex writeSql("\"\\(?\\s*(INSERT|UPDATE|DELETE|REPLACE)\\s", std::regex::icase);
