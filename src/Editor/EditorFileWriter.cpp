@@ -1,5 +1,6 @@
 #include "Editor/EditorFileWriter.h"
 
+#include "Editor/LevelFileComparison.h"
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/YSwitch.h"
 #include "IO/FileHelper.h"
@@ -101,6 +102,10 @@ Torvane::PropertyList objectProperties(const Torvane::PropertyList& own, const T
         const std::string& key = entry.first;
         const Torvane::Property* fallback = defaults.getValueForKey(key);
         bool written = copiedWhatever(key) || !fallback || fallback->asString() != entry.second.asString();
+        // The level reader takes a missing angle as 0, whatever the object
+        // file's default says.
+        if (key == "Angle" && !LevelFileComparison::sameValue(entry.second.asString(), "0"))
+            written = true;
         // Both modes is what an object without the key plays in.
         if (!fallback && key == "PlatinumType" &&
             InteractiveObject::strToPlatinumType(entry.second.asString()) == InteractiveObject::PT_BOTH)
@@ -183,7 +188,7 @@ bool isContainedName(const std::string& relative)
            plainComponents(relative, components);
 }
 
-bool saveDocument(xmlDoc* doc, const std::string& folder, const std::string& relative)
+std::string documentText(xmlDoc* doc)
 {
     xmlChar* bytes = nullptr;
     int size = 0;
@@ -193,6 +198,12 @@ bool saveDocument(xmlDoc* doc, const std::string& folder, const std::string& rel
                                                : std::string();
     xmlFree(bytes);
     xmlFreeDoc(doc);
+    return text;
+}
+
+bool saveDocument(xmlDoc* doc, const std::string& folder, const std::string& relative)
+{
+    const std::string text = documentText(doc);
     const std::string path = folder + "/" + relative;
     if (folder.empty() || !isContainedName(relative)) {
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "%s: refused, not a name inside the folder \"%s\"\n",

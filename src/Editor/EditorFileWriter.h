@@ -29,7 +29,8 @@ struct ObjectLinks {
 };
 
 // The properties one object is written with: its own keys where they differ
-// from the object file's defaults (type words always), then its links.
+// from the object file's defaults (type words and an angle other than 0
+// always), then its links.
 Torvane::PropertyList objectProperties(const Torvane::PropertyList& own, const Torvane::PropertyList& defaults,
                                        const std::vector<World::WorldSpoutConnection>& connections,
                                        const std::set<std::string>& connectedObjects, const ObjectLinks& links);
@@ -54,6 +55,9 @@ xmlDoc* editorDataDocument(const std::vector<std::vector<std::string>>& groups);
 // A name below a folder that stays inside it: relative, no empty, "." or
 // ".." component, no backslash or NUL.
 bool isContainedName(const std::string& relative);
+
+// The document as saveDocument writes it (indented, UTF-8); frees it.
+std::string documentText(xmlDoc* doc);
 
 // Writes the document indented to folder + "/" + relative, making the
 // sub-folders it needs, and frees it. Nothing is written outside folder,

@@ -2,6 +2,7 @@
 
 #include "Containers/SharedPtr.h"
 #include "Editor/EditorDrawRules.h"
+#include "Editor/LevelFileComparison.h"
 #include "Graphics/GUI/Widget.h"
 #include "Graphics/Textures/Texture.h"
 #include "Math/Vector2.h"
@@ -9,6 +10,8 @@
 #include "Utilities/Color.h"
 #include "Utilities/PropertyList.h"
 #include "World/World.h"
+
+#include <libxml/tree.h>
 
 #include <map>
 #include <set>
@@ -97,6 +100,9 @@ public:
     // Why a level file that is there did not load, or empty when it loaded
     // or is not there yet (a new level).
     std::string _levelFileProblem(const FileStamp& stamp) const;
+    // The level file's bytes as the handlers serve it, as the world read
+    // it; false when no handler gave it at once.
+    bool _levelFileBytes(std::string& bytes) const;
     // What the world dropped or could not read of the level, one line each.
     std::vector<std::string> _levelLosses() const;
     bool isReadOnly() const { return !mLoadError.empty(); }
@@ -171,6 +177,13 @@ public:
     // Saving (Screen_EditorSave.cpp). Both answer false (logged) when a file
     // could not be written; paths must lie in the user store.
     bool saveLevel(std::string path, bool& editorDataWritten);
+    // The level file a save would write now, and what the writer knew of
+    // each object it wrote (when asked); keepAngles leaves each object's
+    // angle in its entry, as a save does. The caller frees the document.
+    xmlDoc* _levelDocument(bool keepAngles, std::vector<LevelFileComparison::WrittenObject>* written);
+    // The first thing of the level file as read (original) that a save
+    // would change, drop or add; empty when a save writes the same level.
+    std::string _changeASaveWouldMake(const std::string& original);
     // The world makes these itself whenever it loads a level; they are
     // never written.
     static bool _madeByTheWorld(const ObjectData& entry);

@@ -104,6 +104,30 @@ struct ExistsAnswer {
     };
 };
 
+// What a file read was answered, kept alive by whoever still holds it.
+struct ReadAnswer {
+    bool given = false;
+    bool found = false;
+    std::string bytes;
+
+    class Receiver : public Torvane::Callback {
+    public:
+        explicit Receiver(std::shared_ptr<ReadAnswer> answer) : mAnswer(std::move(answer)) {}
+        void invoke(void* parameters) override
+        {
+            const auto* read = static_cast<Torvane::FileManager::ReadFileCallbackParameters*>(parameters);
+            std::unique_ptr<char[]> buffer(read ? read->buffer : nullptr);
+            mAnswer->given = true;
+            mAnswer->found = buffer != nullptr;
+            if (buffer)
+                mAnswer->bytes.assign(buffer.get(), read->length);
+        }
+
+    private:
+        std::shared_ptr<ReadAnswer> mAnswer;
+    };
+};
+
 } // namespace
 
 void Screen_Editor::loadLevel(const std::string& level, const std::string& levelFile)
@@ -206,6 +230,12 @@ void Screen_Editor::_loadLevelPart2(void*)
                                               Torvane::StringHelper::uIntToStr(
                                                   static_cast<unsigned int>(losses.size() - 1)) +
                                               " more)";
+    // Whatever the reader took, a save must give it back as it was read.
+    if (mLoadError.empty() && mOpenedStamp.exists) {
+        std::string original;
+        mLoadError = _levelFileBytes(original) ? _changeASaveWouldMake(original)
+                                               : "the level file could not be read again to check it";
+    }
     if (!mLoadError.empty())
         Logger::printf(kChannel, Logger::SEVERITY_WARN, "%s: %s; opened read-only, it will not be saved over\n",
                        mWorld->mLevelFilePath.c_str(), mLoadError.c_str());
@@ -239,6 +269,19 @@ Screen_Editor::FileStamp Screen_Editor::_levelFileStamp() const
         stamp.modifiedNs = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000ll + info.st_mtim.tv_nsec;
     }
     return stamp;
+}
+
+bool Screen_Editor::_levelFileBytes(std::string& bytes) const
+{
+    // Read as the world reads it, so that the same handler serves it.
+    auto answer = std::make_shared<ReadAnswer>();
+    Torvane::PropertyList limits;
+    Torvane::FileManager::setMaxFileSize(limits, World::MAX_LEVEL_FILE_BYTES);
+    Torvane::FileManager::getInstancePtr()->readFile(
+        mWorld->mLevelFilePath, Torvane::SharedPtr<Torvane::Callback>(new ReadAnswer::Receiver(answer)), limits,
+        Torvane::FileManager::PP_EXACT_NAME);
+    bytes = answer->bytes;
+    return answer->given && answer->found;
 }
 
 std::string Screen_Editor::_levelFileProblem(const FileStamp& stamp) const

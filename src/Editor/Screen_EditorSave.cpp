@@ -1,6 +1,7 @@
 #include "Editor/Screen_Editor.h"
 
 #include "Editor/EditorFileWriter.h"
+#include "Fluids/Grid.h"
 #include "Game/GameSettings.h"
 #include "Host/HostMessageIds.h"
 #include "IO/FileHelper.h"
@@ -13,6 +14,7 @@
 #include "Screens/Base/HostMessage.h"
 #include "Utilities/Logger.h"
 #include "Utilities/StringHelper.h"
+#include "World/LevelCellText.h"
 
 namespace Rururuvo {
 
@@ -46,20 +48,17 @@ bool Screen_Editor::_madeByTheWorld(const ObjectData& entry)
            std::string(entry.object->getName()) == "TOLVEK_FOOD";
 }
 
-bool Screen_Editor::saveLevel(std::string path, bool& editorDataWritten)
+xmlDoc* Screen_Editor::_levelDocument(bool keepAngles, std::vector<LevelFileComparison::WrittenObject>* written)
 {
-    editorDataWritten = false;
-    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "saveLevel saving to: %s\n", path.c_str());
-    std::string relative;
-    if (!mWorld || !storeRelative(path, relative))
-        return false;
-
     std::vector<EditorFileWriter::LevelObject> objects;
     for (ObjectData& entry : mObjects) {
         InteractiveObject* object = entry.object;
         if (!object || _madeByTheWorld(entry))
             continue;
-        entry.properties.setValueForKey("Angle", Torvane::Property(object->getWorldAngle() * kRadiansToDegrees));
+        Torvane::PropertyList own = entry.properties;
+        own.setValueForKey("Angle", Torvane::Property(object->getWorldAngle() * kRadiansToDegrees));
+        if (keepAngles)
+            entry.properties.setValueForKey("Angle", own["Angle"]);
         EditorFileWriter::ObjectLinks links;
         const int type = object->mObjectType;
         if (type == InteractiveObject::OT_SPOUT || type == InteractiveObject::OT_YSWITCH) {
@@ -85,12 +84,42 @@ bool Screen_Editor::saveLevel(std::string path, bool& editorDataWritten)
         }
         objects.push_back(EditorFileWriter::LevelObject{
             object->getName(), object->getWorldPosition(),
-            EditorFileWriter::objectProperties(entry.properties, entry.defaultProperties, entry.connections,
+            EditorFileWriter::objectProperties(own, entry.defaultProperties, entry.connections,
                                                entry.connectedObjects, links)});
+        if (written)
+            written->push_back(
+                LevelFileComparison::WrittenObject{entry.defaultProperties, links.ySwitch, object->getWorldPosition()});
     }
-    xmlDoc* doc = EditorFileWriter::levelDocument(objects, mWorld->mRoomPosition, mWorld->mLevelProperties,
-                                                  mWorld->mRegions);
-    if (!EditorFileWriter::saveDocument(doc, GameSettings::UserStoreBasePath, relative))
+    return EditorFileWriter::levelDocument(objects, mWorld->mRoomPosition, mWorld->mLevelProperties,
+                                           mWorld->mRegions);
+}
+
+std::string Screen_Editor::_changeASaveWouldMake(const std::string& original)
+{
+    if (!mWorld)
+        return std::string();
+    std::vector<LevelFileComparison::WrittenObject> written;
+    const std::string saved = EditorFileWriter::documentText(_levelDocument(false, &written));
+    const Grid* grid = mWorld->mGrid.get();
+    const LevelFileComparison comparison(written, mWorld->mRoomPosition,
+                                         [grid](const std::string& text, Torvane::Vector2& position) {
+                                             GridCell cell;
+                                             if (!grid || !parseLevelCell(text, cell))
+                                                 return false;
+                                             position = grid->getCellPos(cell);
+                                             return true;
+                                         });
+    return comparison.firstDifference(original, saved);
+}
+
+bool Screen_Editor::saveLevel(std::string path, bool& editorDataWritten)
+{
+    editorDataWritten = false;
+    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "saveLevel saving to: %s\n", path.c_str());
+    std::string relative;
+    if (!mWorld || !storeRelative(path, relative))
+        return false;
+    if (!EditorFileWriter::saveDocument(_levelDocument(true, nullptr), GameSettings::UserStoreBasePath, relative))
         return false;
     bool failed = false;
     editorDataWritten =

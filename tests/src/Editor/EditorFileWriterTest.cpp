@@ -76,6 +76,9 @@ TEST(EditorFileWriterProperties, OwnKeysAgainstDefaults)
         {"equal to the default: left out", list({{"Angle", "0"}, {"Speed", "2"}}), list({{"Angle", "0"}, {"Speed", "3"}}),
          "Speed=2;"},
         {"no default: written", list({{"Angle", "0"}}), list({}), "Angle=0;"},
+        // The level reader takes a missing angle as 0, not as the default.
+        {"an angle other than 0 equal to its default: written", list({{"Angle", "45"}}), list({{"Angle", "45"}}),
+         "Angle=45;"},
         {"type words always", list({{"Type", "spout"}, {"StarType", "baby"}, {"FluidType0", "lava"}}),
          list({{"Type", "spout"}, {"StarType", "baby"}, {"FluidType0", "lava"}}),
          "FluidType0=lava;StarType=baby;Type=spout;"},

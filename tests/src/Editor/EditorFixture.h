@@ -127,13 +127,18 @@ protected:
     Torvane::Widget* widget(int id) { return editor->mWidgetMgr->getWidget(id); }
 
     // The label's text as one line: the label wraps what it cannot show
-    // whole at its size (a wrapped line keeps its space before the break).
+    // whole at its size, at a space it keeps or replaces.
     std::string labelText()
     {
         auto* label = dynamic_cast<Torvane::Widget_Label*>(widget(1000));
         EXPECT_NE(label, nullptr);
-        std::string text = label ? label->mText : std::string();
-        text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+        std::string text;
+        for (char c : label ? label->mText : std::string()) {
+            if (c == '\n')
+                c = ' ';
+            if (!(c == ' ' && !text.empty() && text.back() == ' '))
+                text += c;
+        }
         while (!text.empty() && text.back() == ' ')
             text.pop_back();
         return text;

@@ -1,5 +1,8 @@
 #include "EditorStoreFixture.h"
 
+#include "Editor/LevelFileComparison.h"
+#include "Fluids/Grid.h"
+#include "World/LevelCellText.h"
 #include "Interactive/Fan.h"
 #include "Interactive/FluidConverter.h"
 #include "Interactive/Spout.h"
@@ -122,9 +125,7 @@ protected:
     }
 };
 
-// Every shipped level saved by the editor plays as the original does, in
-// both play modes.
-TEST_F(EditorRoundTripGLTest, EverySavedShippedLevelPlaysAsTheOriginal)
+std::vector<std::string> shippedLevelNames()
 {
     std::vector<std::string> names;
     for (const auto& item : std::filesystem::directory_iterator(std::string(CONTENT_DIR) + "/Levels")) {
@@ -134,6 +135,49 @@ TEST_F(EditorRoundTripGLTest, EverySavedShippedLevelPlaysAsTheOriginal)
             names.push_back(path.stem().string());
     }
     std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every shipped level opens editable; the file a save writes of it holds
+// the same level as the shipped file and opens editable in turn.
+TEST_F(EditorRoundTripGLTest, EveryShippedLevelOpensEditableAndSavesTheSameLevel)
+{
+    const std::vector<std::string> names = shippedLevelNames();
+    ASSERT_GT(names.size(), 20u);
+    for (const std::string& name : names) {
+        Torvane::PropertyList keys;
+        keys.setValueForKey("Level", Torvane::Property("/Levels/" + name + ".png"));
+        Rururuvo::Screen_Editor& e = open(keys);
+        EXPECT_FALSE(e.isReadOnly()) << name << ": " << e.mLoadError;
+        std::vector<Rururuvo::LevelFileComparison::WrittenObject> written;
+        xmlFreeDoc(e._levelDocument(false, &written));
+        const Rururuvo::Grid* grid = e.mWorld->mGrid.get();
+        const Rururuvo::LevelFileComparison comparison(
+            written, e.mWorld->mRoomPosition, [grid](const std::string& text, Vector2& position) {
+                Rururuvo::GridCell cell;
+                if (!Rururuvo::parseLevelCell(text, cell))
+                    return false;
+                position = grid->getCellPos(cell);
+                return true;
+            });
+        bool groups = false;
+        // The store is searched first: the next opening reads the saved file.
+        ASSERT_TRUE(e.saveLevel(store + "/Levels/" + name + ".xml", groups)) << name;
+        const std::string saved = EditorTest::readPath(store + "/Levels/" + name + ".xml");
+        EXPECT_EQ(comparison.firstDifference(
+                      EditorTest::readPath(std::string(CONTENT_DIR) + "/Levels/" + name + ".xml"), saved),
+                  "")
+            << name;
+        Rururuvo::Screen_Editor& again = open(keys);
+        EXPECT_FALSE(again.isReadOnly()) << name << " as saved: " << again.mLoadError;
+    }
+}
+
+// Every shipped level saved by the editor plays as the original does, in
+// both play modes.
+TEST_F(EditorRoundTripGLTest, EverySavedShippedLevelPlaysAsTheOriginal)
+{
+    const std::vector<std::string> names = shippedLevelNames();
     ASSERT_GT(names.size(), 20u);
 
     for (const std::string& name : names) {

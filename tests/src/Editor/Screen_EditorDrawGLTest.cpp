@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 
+#include "Editor/LevelFileComparison.h"
 #include "Editor/Screen_EditorObjectSelect.h"
 #include "Graphics/GLHeaders.h"
 #include "Graphics/GUI/Widget_Label.h"
@@ -244,10 +245,21 @@ TEST_F(Screen_EditorDrawGLTest, EveryReasonReadsAtTheLabelsNormalSize)
     ASSERT_GE(normal.tallest(), 8) << "a line of the label is some 8 pixels of ink or more";
     const float back = widget(1)->mAABB.Max.x;
 
-    for (const char* reason :
-         {"the level file changed on disk since it was opened; reload to edit it",
-          "object o1: GridLocation \"1e99,2\" is no cell \"column,row\" in range (and 3 more)",
-          "the level file is empty"}) {
+    // A change a save would make at its longest: a long object name, key
+    // and values, each cut to what the banner shows.
+    const std::string name(300, 'N');
+    const std::string key(300, 'K');
+    const auto level = [&](const std::string& value) {
+        return "<Objects><Object name=\"" + name + "\"><AbsoluteLocation value=\"0 0\"/><Properties>" +
+               "<Property name=\"" + key + "\" value=\"" + value + "\"/></Properties></Object></Objects>";
+    };
+    const std::string change = Rururuvo::LevelFileComparison({{}}, std::nullopt, nullptr)
+                                   .firstDifference(level(std::string(300, 'a')), level(std::string(300, 'b')));
+    ASSERT_NE(change.find("would be saved as"), std::string::npos) << change;
+    for (const std::string& reason :
+         {std::string("the level file changed on disk since it was opened; reload to edit it"),
+          std::string("object o1: GridLocation \"1e99,2\" is no cell \"column,row\" in range (and 3 more)"),
+          std::string("the level file is empty"), change}) {
         SCOPED_TRACE(reason);
         e.mLoadError = reason;
         e._updateObjectLabel();

@@ -453,6 +453,59 @@ TEST_F(Screen_EditorSaveGLTest, ALevelWithARefusedValueOpensReadOnlyNamingIt)
     }
 }
 
+// Whatever a save would change, drop or add, wherever the reader took the
+// value from, opens the level read-only naming the first such thing, and the
+// file stays; a level a save keeps whole saves, and its saved file opens
+// editable again.
+TEST_F(Screen_EditorSaveGLTest, ALevelASaveWouldChangeOpensReadOnlyNamingTheChange)
+{
+    struct Case {
+        const char* fixture;
+        const char* change;  // empty: kept whole, saves
+    };
+    const Case cases[] = {
+        {"three_number_location.xml",
+         "object bomb1: AbsoluteLocation \"1 2 3\" would be saved as \"1.000000 2.000000\""},
+        {"two_grid_locations.xml", "object bomb1: 2 locations, a save keeps the last"},
+        {"object_unknown_child.xml", "object bomb1: element Fuse is not kept"},
+        {"object_unknown_attribute.xml", "object bomb1: attribute colour of Object is not kept"},
+        {"second_room.xml", "the level file: a second Room is not kept"},
+        {"two_angles.xml", "object bomb1: property Angle is given twice, a save keeps one"},
+        {"whole.xml", ""},
+    };
+    files->add("/Levels/whole.png", readPath(std::string(CONTENT_DIR) + "/Levels/test.png"));
+    const std::string folder = store + "/Levels";
+    const std::string path = folder + "/whole.xml";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const std::string bytes = EditorTest::fixture(std::string("compared/") + c.fixture);
+        ASSERT_FALSE(bytes.empty());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::ofstream(path, std::ios::binary) << bytes;
+
+        Screen_Editor& e = openLevel("/Levels/whole.png");
+        EXPECT_TRUE(e.mWorld->mLoadLosses.empty()) << "the reader took all of it";
+        bus->messages.clear();
+        press(7);
+        if (!*c.change) {
+            EXPECT_FALSE(e.isReadOnly()) << e.mLoadError;
+            EXPECT_EQ(uploads().size(), 1u);
+            const std::string saved = readPath(path);
+            EXPECT_NE(saved, bytes);
+            Screen_Editor& again = openLevel("/Levels/whole.png");
+            EXPECT_FALSE(again.isReadOnly()) << again.mLoadError;
+            EXPECT_NE(again._getObject("bomb2"), nullptr);
+            continue;
+        }
+        EXPECT_TRUE(e.isReadOnly());
+        EXPECT_EQ(e.mLoadError, c.change);
+        EXPECT_EQ(labelText(), std::string("Read-only, not saved: ") + c.change);
+        EXPECT_TRUE(uploads().empty());
+        EXPECT_EQ(readPath(path), bytes);
+    }
+}
+
 TEST_F(Screen_EditorSaveGLTest, AnEditedLevelReadsBackToTheSameEntriesAndBytes)
 {
     // The fixture level from a content folder of its own, so the saved copy
