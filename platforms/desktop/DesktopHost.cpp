@@ -34,11 +34,9 @@
 namespace Rururuvo::Desktop {
 
 namespace {
-constexpr int kDefaultWindowWidth = 640;
 // What the version messages and the achievement service know the build by.
 const HostMessageDispatcher::BuildInfo kBuildInfo{"org.rururuvo.desktop", RURURUVO_VERSION, RURURUVO_BUILD_COMMIT,
                                                   RURURUVO_BUILD_DATE, "Linux desktop"};
-constexpr int kDefaultWindowHeight = 960;
 constexpr int kStoppedWaitMilliseconds = 100;
 // The modal redraws about as often as the display while it waits for input.
 constexpr int kCoveredWaitMilliseconds = 16;
@@ -108,7 +106,7 @@ bool DesktopHost::_start()
         std::fprintf(stderr, "rururuvo: the content folder %s cannot be used (see --content)\n", mContentDir.c_str());
         return false;
     }
-    if (!mWindow.open(kDefaultWindowWidth, kDefaultWindowHeight, error)) {
+    if (!mWindow.open(DesktopWindow::kDefaultWidth, DesktopWindow::kDefaultHeight, error)) {
         std::fprintf(stderr, "rururuvo: %s\n", error.c_str());
         return false;
     }

@@ -60,9 +60,10 @@ bool DesktopWindow::open(int width, int height, std::string& error)
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, kDepthBits);
 
     // A window taller than the display would cut the picture off at both ends.
-    SDL_Rect usable{};
-    if (!mOffscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0)
-        Letterbox::shrinkToFit(usable.w, usable.h, width, height);
+    int roomWidth = 0;
+    int roomHeight = 0;
+    if (_displayRoom(roomWidth, roomHeight))
+        Letterbox::shrinkToFit(roomWidth, roomHeight, width, height);
     mWindow = SDL_CreateWindow("Rururuvo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!mWindow) {
@@ -81,6 +82,18 @@ bool DesktopWindow::open(int width, int height, std::string& error)
         error = "the OpenGL ES driver lacks frame buffer objects (GL_OES_framebuffer_object)";
         return false;
     }
+    return true;
+}
+
+bool DesktopWindow::_displayRoom(int& width, int& height) const
+{
+    if (mDisplayRoom)
+        return mDisplayRoom(width, height);
+    SDL_Rect usable{};
+    if (mOffscreen || SDL_GetDisplayUsableBounds(0, &usable) != 0)
+        return false;
+    width = usable.w;
+    height = usable.h;
     return true;
 }
 

@@ -18,6 +18,13 @@ namespace Rururuvo::Desktop {
 class DesktopWindow : public FrameSurface {
 public:
     static constexpr int kDepthBits = 16;
+    // The window the game asks for: the design screen at twice its size.
+    static constexpr int kDefaultWidth = 2 * Letterbox::kDesignWidth;
+    static constexpr int kDefaultHeight = 2 * Letterbox::kDesignHeight;
+
+    // The room a window has on the display it opens on, in window units;
+    // false when it is not known (no display).
+    using DisplayRoom = std::function<bool(int& width, int& height)>;
 
     DesktopWindow() = default;
     ~DesktopWindow() override;
@@ -28,7 +35,12 @@ public:
     // driver without one (offscreen, dummy) is asked for.
     static bool displayAvailable();
 
+    // A window of that size, or smaller with the same shape where the
+    // display has less room.
     bool open(int width, int height, std::string& error);
+    // Where open() learns the display's room; empty asks SDL. Lets a test
+    // stand in for a small display.
+    void setDisplayRoom(DisplayRoom room) { mDisplayRoom = std::move(room); }
     void close();
 
     void toggleFullscreen();
@@ -64,7 +76,10 @@ private:
     // No display: frames are drawn but never shown.
     bool mOffscreen = false;
     std::function<void()> mBeforePresent;
+    DisplayRoom mDisplayRoom;
 
+    // The display's room, from the stand-in when one is set.
+    bool _displayRoom(int& width, int& height) const;
     // The size of the surface the context draws into, when SDL draws through EGL.
     bool _surfaceSize(int& width, int& height) const;
 };

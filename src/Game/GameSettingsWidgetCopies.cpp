@@ -8,7 +8,7 @@
 #include "Math/ScreenCoord.h"
 #include "Text/TextManager.h"
 #include "Utilities/StringHelper.h"
-#include "Widgets/TextFit.h"
+#include "Graphics/GUI/LabelFit.h"
 
 #include <algorithm>
 
@@ -93,7 +93,7 @@ void GameSettings::wrapTextInLabel(Torvane::Widget_Label* label)
     const float wide = std::min(std::max((Torvane::ScreenCoord::sScreenSize.x - 320.0f) / 448.0f, 0.0f), 1.0f);
     const float startScale = RururuvoConstants::DESIRED_TEXT_LINE_HEIGHT / font->getLineHeight() * (1.0f + wide);
     float fitted = startScale;
-    const std::string wrapped = TextFit::wrapInside(*font, fitted, label->mText, startScale, box);
+    const std::string wrapped = Torvane::LabelFit::fit(*font, fitted, label->mText, startScale, box);
     label->setText(wrapped);
     label->mBaseTextScale = fitted;
     label->mTextScale = fitted;

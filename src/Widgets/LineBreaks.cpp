@@ -191,27 +191,9 @@ std::vector<std::string> LineBreaks::pieces(const std::string& text, const std::
 }
 
 std::string LineBreaks::wrap(const Torvane::BitmapFont& font, int& lines, const std::string& text, float scale,
-                             float width)
+                             float width, bool cutWide)
 {
-    return wrapPieces(font, lines, text, scale, width, true);
-}
-
-std::string LineBreaks::fitInside(const Torvane::BitmapFont& font, float& outScale, const std::string& text,
-                                  float scale, const Torvane::Vector2& box)
-{
-    outScale = scale;
-    std::string wrapped = text;
-    // Steps of 4 % leave at most that much room unused; a floor keeps a
-    // hostile box from running the loop away.
-    for (int step = 0; step < 80; ++step) {
-        int lines = 1;
-        wrapped = wrapPieces(font, lines, text, outScale, box.x, false);
-        const Torvane::Vector2 size = font.measureString(wrapped, outScale);
-        if (size.x <= box.x && size.y <= box.y)
-            return wrapped;
-        outScale *= 0.96f;
-    }
-    return wrapped;
+    return wrapPieces(font, lines, text, scale, width, cutWide);
 }
 
 } // namespace Rururuvo

@@ -35,15 +35,11 @@ public:
 
     // The text wrapped to `width`: pieces fill each line, the space a line
     // breaks at goes. A piece wider than the whole width is split at
-    // characters, never before closing punctuation. Adds one to `lines`
-    // for every line break in the result.
+    // characters, never before closing punctuation, when `cutWide` is set,
+    // else it stands whole on its line. Adds one to `lines` for every line
+    // break in the result.
     static std::string wrap(const Torvane::BitmapFont& font, int& lines, const std::string& text, float scale,
-                            float width);
-
-    // The text wrapped inside the box at the largest scale up to `scale`
-    // at which every line fits whole; the scale used comes back in outScale.
-    static std::string fitInside(const Torvane::BitmapFont& font, float& outScale, const std::string& text, float scale,
-                                 const Torvane::Vector2& box);
+                            float width, bool cutWide);
 
     // Whether a line may end after `before` and the next begin with `after`.
     static bool mayBreakBetween(unsigned int before, unsigned int after);

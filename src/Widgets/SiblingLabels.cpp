@@ -2,7 +2,7 @@
 
 #include "Graphics/BitmapFont.h"
 #include "Graphics/GUI/Widget_Label.h"
-#include "Widgets/TextFit.h"
+#include "Graphics/GUI/LabelFit.h"
 
 #include <algorithm>
 
@@ -19,7 +19,7 @@ float SiblingLabels::fitAtOneScale(const Torvane::BitmapFont& font, const std::v
             if (!captions[i].label)
                 continue;
             float fitted = scale;
-            wrapped[i] = TextFit::wrapInside(font, fitted, captions[i].text, scale, captions[i].box);
+            wrapped[i] = Torvane::LabelFit::fit(font, fitted, captions[i].text, scale, captions[i].box);
             shared = std::min(shared, fitted);
         }
         if (shared >= scale)

@@ -3,6 +3,7 @@
 #include "support/PictureCheck.h"
 
 #include "Graphics/BitmapFont.h"
+#include "Graphics/SpriteBatch.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_PushButton.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <ostream>
 #include <set>
@@ -62,8 +64,8 @@ inline constexpr float kInkMargin = 2.0f - 1e-3f;
 // letters of the game's faces run together on a phone.
 inline constexpr float kSmallestCapHeight = 7.0f;
 
-// A word drawn on screen: the widget and the place its text takes, measured
-// as the widgets draw it. `ink` is the box of its glyph images in the
+// A word drawn on screen: the widget and the place its text takes. `ink` is
+// the box of the glyph quads the widget puts into a sprite batch, in the
 // widget's own upright frame (centred on the widget, turned back by its
 // angle), `frame` that frame's edges.
 struct Words {
@@ -76,13 +78,10 @@ struct Words {
     Box ink;
     Box frame;
     float capHeight = 0.0f;
-    // How the batch lays the text out, to measure its ink from elsewhere.
-    const Torvane::BitmapFont* font = nullptr;
-    Vector2 pen;
+    // The corners of the glyph quads the sprite batch holds once the widget
+    // has drawn, in screen points, and the angle they were turned by.
+    std::vector<Vector2> glyphCorners;
     float angle = 0.0f;
-    bool centred = false;
-    // The point the batch turns the whole text about.
-    Vector2 turn;
 };
 
 // The height of the font's capital "H" at scale 1; the line height where
@@ -94,60 +93,41 @@ inline float capHeightOf(const Torvane::BitmapFont& font)
     return glyph && glyph->code == 'H' ? glyph->size.y : font.getLineHeight();
 }
 
-// Where each line of a text starts from the pen, as the batch justifies it:
-// centred lines each about the pen, other lines at the pen.
-inline std::vector<float> lineStartsOf(const Torvane::BitmapFont& font, const std::string& text, float scale,
-                                       bool centred)
+// The corners of the glyph quads `widget` puts into a sprite batch in
+// `font`'s pages: what its text really inks, wherever the widget's own
+// layout puts it. Other textures (its background, picture) are left out.
+inline std::vector<Vector2> glyphCornersDrawnBy(Torvane::Widget& widget, const Torvane::BitmapFont& font)
 {
-    std::vector<float> starts;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = text.find('\n', start);
-        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        starts.push_back(centred ? -0.5f * font.measureString(line, scale).x : 0.0f);
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return starts;
+    std::set<uint32_t> pages;
+    for (const Torvane::SharedPtr<Torvane::Texture>& page : font.getPageTextures())
+        if (page)
+            pages.insert(page->name_);
+    std::vector<Vector2> corners;
+    Torvane::SpriteBatch batch;
+    batch.start();
+    widget.draw(&batch);
+    for (const auto& layer : batch.getDrawActions())
+        for (const Torvane::SpriteBatch::DrawAction* action : layer.second)
+            if (pages.count(action->textureName))
+                for (const Torvane::PositionTextureColorVert& vertex : action->verts)
+                    corners.push_back(vertex.position);
+    batch.flush();
+    return corners;
 }
 
-// The box of a text's glyph images as the sprite batch places them from
-// `pen`: laid out upright (centred lines each about the pen), turned as one
-// block by `angle` about `turn`, then turned back about `pivot` into the
-// upright frame centred on `pivot`.
-inline Box inkOf(const Torvane::BitmapFont& font, const std::string& text, Vector2 pen, float angle, float scale,
-                 bool centred, Vector2 turn, Vector2 pivot)
+// The box of glyph corners turned back by `angle` about `pivot`, in the
+// upright frame centred on `pivot`. Inverted (left past right) for none.
+inline Box uprightBoxOf(const std::vector<Vector2>& corners, float angle, Vector2 pivot)
 {
     const float c = std::cos(angle), s = std::sin(angle);
-    const std::vector<float> starts = lineStartsOf(font, text, scale, centred);
     Box ink{1e9f, 1e9f, -1e9f, -1e9f};
-    size_t line = 0;
-    Vector2 at = pen + Vector2(starts[0], 0.0f);
-    for (unsigned index = 0;; ++index) {
-        const Torvane::BitmapFont::GlyphInfo* glyph = font.getGlyph(index, text);
-        if (!glyph || glyph->code == 0)
-            break;
-        if (glyph->code == '\n' || glyph->code == '\r' || glyph->code == Torvane::BitmapFont::LINE_SEPARATOR) {
-            ++line;
-            const float down = static_cast<float>(line) * scale * font.getLineHeight();
-            at = pen + Vector2(centred && line < starts.size() ? starts[line] : 0.0f, down);
-            continue;
-        }
-        if (glyph->size.x > 0.0f && glyph->size.y > 0.0f) {
-            const Vector2 size = glyph->size * scale;
-            const Vector2 corner = at + glyph->offset * scale;
-            for (const Vector2 d : {Vector2(0.0f, 0.0f), Vector2(size.x, 0.0f), Vector2(0.0f, size.y), size}) {
-                const Vector2 q = corner + d - turn;
-                const Vector2 p = turn + Vector2(q.x * c - q.y * s, q.x * s + q.y * c) - pivot;
-                const Vector2 upright(p.x * c + p.y * s, -p.x * s + p.y * c);
-                ink.left = std::min(ink.left, upright.x);
-                ink.right = std::max(ink.right, upright.x);
-                ink.top = std::min(ink.top, upright.y);
-                ink.bottom = std::max(ink.bottom, upright.y);
-            }
-        }
-        at.x += scale * glyph->advance;
+    for (const Vector2& corner : corners) {
+        const Vector2 p = corner - pivot;
+        const Vector2 upright(p.x * c + p.y * s, -p.x * s + p.y * c);
+        ink.left = std::min(ink.left, upright.x);
+        ink.right = std::max(ink.right, upright.x);
+        ink.top = std::min(ink.top, upright.y);
+        ink.bottom = std::max(ink.bottom, upright.y);
     }
     return ink;
 }
@@ -230,16 +210,9 @@ inline bool wordsOf(int id, Torvane::Widget& widget, Words& words)
         words.drawn = Box{left, at.y, left + size.x, at.y + size.y};
         words.box = boxOf(widget);
         words.scale = s;
-        const bool centred = label->mHAlign == Torvane::Widget_Label::HA_CENTER;
-        Vector2 pen = at + label->mDrawOffset;
-        if (label->mHAlign == Torvane::Widget_Label::HA_RIGHT)
-            pen.x -= size.x;
-        words.turn = centre + label->mDrawOffset;
-        words.ink = inkOf(*label->mFont, label->mText, pen, label->_getAngle(), s, centred, words.turn, centre);
-        words.font = label->mFont;
-        words.pen = pen;
         words.angle = label->_getAngle();
-        words.centred = centred;
+        words.glyphCorners = glyphCornersDrawnBy(*label, *label->mFont);
+        words.ink = uprightBoxOf(words.glyphCorners, words.angle, centre);
         words.frame = frameOf(label->getSize(), rimOf(label->mBGTexture.get()));
         words.capHeight = capHeightOf(*label->mFont) * s;
         return true;
@@ -256,13 +229,9 @@ inline bool wordsOf(int id, Torvane::Widget& widget, Words& words)
         words.box = boxOf(widget);
         words.button = true;
         words.scale = button->mTextScale;
-        words.font = button->mFont;
-        words.pen = Vector2(centre.x + button->mTextOffset.x, at.y) + button->mDrawOffset;
         words.angle = button->_getAngle();
-        words.centred = true;
-        words.turn = centre + button->mDrawOffset;
-        words.ink = inkOf(*button->mFont, button->mText, words.pen, words.angle, button->mTextScale, true, words.turn,
-                          centre);
+        words.glyphCorners = glyphCornersDrawnBy(*button, *button->mFont);
+        words.ink = uprightBoxOf(words.glyphCorners, words.angle, centre);
         words.frame = frameOf(button->getSize(), rimOf(button->mNormalTexture.get()));
         words.capHeight = capHeightOf(*button->mFont) * button->mTextScale;
         return true;
@@ -432,6 +401,8 @@ inline std::vector<Words> expectWordsFit(const std::vector<std::pair<int, Torvan
     EXPECT_FALSE(all.empty()) << where;
     for (size_t i = 0; i < all.size(); ++i) {
         const Words& words = all[i];
+        EXPECT_FALSE(words.glyphCorners.empty())
+            << where << ": widget " << words.id << " \"" << words.text << "\" draws no glyph";
         EXPECT_TRUE(words.frame.grown(-kInkMargin).contains(words.ink))
             << where << ": widget " << words.id << " \"" << words.text << "\" inks " << words.ink << " closer than "
             << kInkMargin << " to its frame " << words.frame;
@@ -481,8 +452,7 @@ inline void expectOneSize(const std::vector<Words>& all, int firstId, int lastId
 // they are, centred on that widget.
 inline Box inkAround(const Words& words, Torvane::Widget& widget)
 {
-    return inkOf(*words.font, words.text, words.pen, words.angle, words.scale, words.centred, words.turn,
-                 widget.getWorldPosition());
+    return uprightBoxOf(words.glyphCorners, words.angle, widget.getWorldPosition());
 }
 
 // Words that sit on a plate keep the margin inside its rim.

@@ -17,7 +17,7 @@
 #include "Utilities/Logger.h"
 #include "Text/TextManager.h"
 #include "Utilities/StringHelper.h"
-#include "Widgets/TextFit.h"
+#include "Graphics/GUI/LabelFit.h"
 
 #include <algorithm>
 #include <cctype>
@@ -377,7 +377,7 @@ void Screen_Hub::_wrapTextInLabel(Widget_Label* label)
     const float start = RururuvoConstants::DESIRED_TEXT_LINE_HEIGHT / font->getLineHeight() *
                         LevelScreenRules::textScaleFactor(Torvane::ScreenCoord::sScreenSize.x);
     float fitted = start;
-    const std::string wrapped = TextFit::wrapInside(*font, fitted, label->mText, start, label->getSize());
+    const std::string wrapped = Torvane::LabelFit::fit(*font, fitted, label->mText, start, label->getSize());
     label->setText(wrapped);
     label->mBaseTextScale = fitted;
     label->mTextScale = fitted;

@@ -23,7 +23,7 @@
 #include "Utilities/Logger.h"
 #include "Utilities/PlatformManager.h"
 #include "Utilities/StringHelper.h"
-#include "Widgets/TextFit.h"
+#include "Graphics/GUI/LabelFit.h"
 
 #include <algorithm>
 
@@ -113,7 +113,7 @@ void Screen_Upsell::_layOutDescription()
                                size.y - description->mPaddingTop - description->mPaddingBottom);
     const float start = textScaleFor(page->getSize().x, font->getLineHeight());
     float fitted = start;
-    const std::string wrapped = TextFit::wrapInside(*font, fitted, text, start, box);
+    const std::string wrapped = Torvane::LabelFit::fit(*font, fitted, text, start, box);
     description->setText(wrapped);
     description->mBaseTextScale = fitted;
     description->mTextScale = fitted;

@@ -15,7 +15,7 @@
 #include "Graphics/Textures/TextureManager.h"
 #include "Math/ScreenCoord.h"
 #include "Text/TextManager.h"
-#include "Widgets/TextFit.h"
+#include "Graphics/GUI/LabelFit.h"
 #include "Utilities/Logger.h"
 
 #include <algorithm>
@@ -67,7 +67,7 @@ std::string fitted(const char* font, const std::string& text, float& scale, cons
     Torvane::BitmapFont* bitmap = Torvane::FontManager::getInstancePtr()->getFont(font);
     if (!bitmap)
         return text;
-    return Rururuvo::TextFit::wrapInside(*bitmap, scale, text, scale, box);
+    return Torvane::LabelFit::fit(*bitmap, scale, text, scale, box);
 }
 
 // The water face of a locked pack: three tiles across, drifting sideways.

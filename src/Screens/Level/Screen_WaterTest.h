@@ -363,6 +363,9 @@ public:
     static Torvane::Vector2 tiltGravity(float x, float y);
     // The room a reported advertising banner takes.
     static float bannerHeight(int reported);
+    // The dialogue that offers a level's challenge: its Tolvek challenge, or
+    // with none (-1) its mystery challenge.
+    static Torvane::PropertyList challengeOffer(int tolvekChallengeId, int mysteryChallengeId);
     void _dig(Torvane::Widget_FingerCatcher* catcher, const Torvane::Widget::WidgetActionRet& ret);
     // Hands the fingers the catcher has lost to the world as touch-ups.
     void _passLostFingers();

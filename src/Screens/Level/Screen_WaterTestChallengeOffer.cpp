@@ -21,10 +21,16 @@ Torvane::Property text(const std::string& key)
 
 void Screen_WaterTest::_showChallengeDialog()
 {
-    const bool mystery = mTolvekChallengeId < 0;
+    Torvane::ScreenManager::pushScreen(ST_Dialogue, challengeOffer(mTolvekChallengeId, mMysteryChallengeId));
+    Torvane::ScreenManager::commitScreenChanges();
+}
+
+Torvane::PropertyList Screen_WaterTest::challengeOffer(int tolvekChallengeId, int mysteryChallengeId)
+{
+    const bool mystery = tolvekChallengeId < 0;
     bool available = false;
     const std::string description =
-        GameSettings::getChallengeDescription(mystery ? mMysteryChallengeId : mTolvekChallengeId, available);
+        GameSettings::getChallengeDescription(mystery ? mysteryChallengeId : tolvekChallengeId, available);
 
     Torvane::PropertyList dialogue;
     dialogue.setValueForKey("DialogueType", Torvane::Property(1));
@@ -52,8 +58,7 @@ void Screen_WaterTest::_showChallengeDialog()
     dialogue.setValueForKey(mystery ? "MysteryUI" : "TolvekUI", Torvane::Property(1));
     dialogue.setValueForKey("ID", Torvane::Property(kChallengeOfferDialogue));
     dialogue.setValueForKey("YesText", text("TRY_NOW"));
-    Torvane::ScreenManager::pushScreen(ST_Dialogue, dialogue);
-    Torvane::ScreenManager::commitScreenChanges();
+    return dialogue;
 }
 
 } // namespace Rururuvo

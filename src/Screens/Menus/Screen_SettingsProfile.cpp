@@ -16,7 +16,7 @@
 #include "Utilities/BroadcastManager.h"
 #include "Utilities/Logger.h"
 #include "Utilities/PlatformManager.h"
-#include "Widgets/TextFit.h"
+#include "Graphics/GUI/LabelFit.h"
 
 #include <algorithm>
 
@@ -354,7 +354,7 @@ void Screen_SettingsProfile::_updateAllowFacebookPostsButton()
     if (language == Torvane::LANGUAGE_ITALIAN && tablet)
         start *= 0.95f;
     float fitted = start;
-    const std::string wrapped = TextFit::wrapInside(*font, fitted, button->mText, start, box);
+    const std::string wrapped = Torvane::LabelFit::fit(*font, fitted, button->mText, start, box);
     button->mText = wrapped;
     button->_resizeFont();
     button->mTextScale = fitted;

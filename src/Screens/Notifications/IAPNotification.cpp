@@ -18,7 +18,7 @@
 #include "Utilities/Callback.h"
 #include "Utilities/Logger.h"
 #include "Utilities/Message.h"
-#include "Widgets/TextFit.h"
+#include "Graphics/GUI/LabelFit.h"
 
 #include <algorithm>
 
@@ -190,7 +190,7 @@ void IAPNotification::_wrapTextInLabel(Torvane::Widget_Label* label)
     if (wrapsAsEastAsian(Torvane::TextManager::mCurrentLanguage))
         wanted *= 0.9f;
     float fitted = wanted;
-    const std::string wrapped = TextFit::wrapInside(*font, fitted, label->mText, wanted, box);
+    const std::string wrapped = Torvane::LabelFit::fit(*font, fitted, label->mText, wanted, box);
     label->setText(wrapped);
     label->mHAlign = Torvane::Widget_Label::HA_CENTER;
     label->_setTextTopLeft();

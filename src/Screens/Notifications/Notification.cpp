@@ -9,7 +9,6 @@
 #include "Text/TextManager.h"
 #include "Utilities/Callback.h"
 #include "Utilities/Logger.h"
-#include "Widgets/TextFit.h"
 
 #include <algorithm>
 
@@ -102,7 +101,7 @@ void Notification::setFittedText(const std::string& text)
         // Never smaller than text may show from the start: the lines break first.
         wanted = std::max(wanted, Torvane::LabelFit::smallestScale(*font));
         float fitted = wanted;
-        const std::string wrapped = TextFit::wrapInside(*font, fitted, text, wanted, box);
+        const std::string wrapped = Torvane::LabelFit::fit(*font, fitted, text, wanted, box);
         mLabel->setText(wrapped);
         mLabel->mBaseTextScale = fitted;
         mLabel->mTextScale = fitted;

@@ -19,7 +19,7 @@
 #include "Utilities/BroadcastManager.h"
 #include "Utilities/Logger.h"
 #include "Utilities/Message.h"
-#include "Widgets/TextFit.h"
+#include "Graphics/GUI/LabelFit.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -295,7 +295,7 @@ void Screen_Popup::_wrapLikeText()
     const float k = widthGrowth > 0.0f ? 1.0f + std::min(widthGrowth, 1.0f) : 1.0f;
     const float start = 21.0f * 0.9f / font->getLineHeight() * k;
     float fitted = start;
-    const std::string wrapped = TextFit::wrapInside(*font, fitted, label->mText, start, box);
+    const std::string wrapped = Torvane::LabelFit::fit(*font, fitted, label->mText, start, box);
     label->setText(wrapped);
     label->mBaseTextScale = fitted;
     label->mTextScale = fitted;

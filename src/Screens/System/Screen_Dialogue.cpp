@@ -20,7 +20,7 @@
 #include "Utilities/BroadcastManager.h"
 #include "Utilities/Logger.h"
 #include "Utilities/StringHelper.h"
-#include "Widgets/TextFit.h"
+#include "Graphics/GUI/LabelFit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -349,7 +349,7 @@ void Screen_Dialogue::_layOutBody()
         const Torvane::Vector2 size = body->getSize();
         const Torvane::Vector2 box(size.x - body->mPaddingLeft - body->mPaddingRight,
                                    size.y - body->mPaddingTop - body->mPaddingBottom);
-        text = TextFit::wrapInside(*font, scale, text, startScale, box);
+        text = Torvane::LabelFit::fit(*font, scale, text, startScale, box);
         if (mNumberOfLevels >= 1) {
             Torvane::PropertyList values;
             values.setValueForKey("d", Torvane::Property(mNumberOfLevels));
@@ -362,7 +362,7 @@ void Screen_Dialogue::_layOutBody()
         const size_t newline = text.find('\n');
         if (newline != std::string::npos && newline + 1 == text.size())
             text.erase(newline);
-        text = font->wrapString(text, scale, body->getSize().x);
+        text = Torvane::LabelFit::fit(*font, scale, text, scale, body->getSize());
         mTexts[1] = text;
     }
     body->setText(text);

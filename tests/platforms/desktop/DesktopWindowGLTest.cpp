@@ -51,6 +51,43 @@ TEST(DesktopWindow, TheContextHasADepthBufferAndFramesStartBlack)
     Torvane::GraphicsGL::resetState();
 }
 
+TEST(DesktopWindow, OpensAtTheGameSizeOrSmallerWithItsShapeWhereTheDisplayHasLessRoom)
+{
+    const struct {
+        const char* display;
+        bool known;
+        int roomWidth, roomHeight;
+        int width, height;
+    } cases[] = {
+        {"no display known", false, 0, 0, 640, 960},
+        {"roomy", true, 1920, 1200, 640, 960},
+        {"exactly the size", true, 640, 960, 640, 960},
+        // Short: the height limits, the width follows at the same shape.
+        {"short", true, 1280, 720, 480, 720},
+        // Narrow: the width limits.
+        {"narrow", true, 400, 2000, 400, 600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.display);
+        Torvane::GraphicsGL::resetState();
+        DesktopWindow window;
+        window.setDisplayRoom([&c](int& width, int& height) {
+            width = c.roomWidth;
+            height = c.roomHeight;
+            return c.known;
+        });
+        std::string error;
+        ASSERT_TRUE(window.open(DesktopWindow::kDefaultWidth, DesktopWindow::kDefaultHeight, error)) << error;
+        int width = 0, height = 0;
+        window.windowSize(width, height);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        window.close();
+        SDL_Quit();
+    }
+    Torvane::GraphicsGL::resetState();
+}
+
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -6,6 +6,7 @@
 #include "Graphics/BitmapFont.h"
 #include "Graphics/FontManager.h"
 #include "Graphics/GraphicsGL.h"
+#include "Graphics/GUI/LabelFit.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_PushButton.h"
 #include "Graphics/Textures/TextureManager.h"
@@ -294,14 +295,20 @@ TEST_F(GameSettingsPresentationGLTest, WrappedTextStartsFromTheLineHeightRule)
         EXPECT_FLOAT_EQ(label.mBaseTextScale, c.scale);
         EXPECT_EQ(label.mText, "aaa aaa");
     }
-    // Too narrow for one line: wrapped and shrunk.
+    // Too narrow for the line at that size: fitted by the labels' one rule,
+    // inside the box less the margin, never larger.
     Torvane::ScreenCoord::sScreenSize = Vector2(320, 480);
     Torvane::Widget_Label narrow(6, Vector2(0, 0), Vector2(16, 300), Torvane::SharedPtr<Torvane::Texture>(),
                                  "aaa aaa", "normal", 0.0f, Torvane::Widget_Label::VA_TOP,
                                  Torvane::Widget_Label::HA_LEFT);
     GameSettings::wrapTextInLabel(&narrow);
-    EXPECT_NE(narrow.mText.find('\n'), std::string::npos);
-    EXPECT_LE(narrow.mTextScale, 0.5f);
+    EXPECT_LT(narrow.mTextScale, 0.5f);
+    const Vector2 inked = Torvane::LabelFit::measure(*narrow.mFont, narrow.mText) * narrow.mTextScale;
+    EXPECT_LE(inked.x, Torvane::LabelFit::inner(Vector2(16, 300)).x + 1e-4f);
+    // Readable on one line, or broken so that it stays as large as it can.
+    EXPECT_TRUE(narrow.mTextScale >= Torvane::LabelFit::smallestScale(*narrow.mFont) - 1e-6f ||
+                narrow.mText.find('\n') != std::string::npos)
+        << narrow.mText << " at " << narrow.mTextScale;
 }
 
 } // namespace

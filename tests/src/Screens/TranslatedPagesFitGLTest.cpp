@@ -2,6 +2,7 @@
 #include "support/TranslatedScreenFixture.h"
 #include "support/WordsOnScreen.h"
 
+#include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
 #include "Graphics/BitmapFont.h"
@@ -15,6 +16,7 @@
 #include "Screens/Galleries/Screen_Challenges.h"
 #include "Screens/Galleries/Screen_Collectibles.h"
 #include "Screens/Galleries/Screen_FoodPyramid.h"
+#include "Screens/Level/Screen_WaterTest.h"
 #include "Screens/Menus/Screen_AgeGate.h"
 #include "Screens/Menus/Screen_Settings.h"
 #include "Screens/Notifications/HDAssetsNotification.h"
@@ -165,26 +167,36 @@ TEST_P(TranslatedPagesFitGLTest, TheCollectiblesWallKeepsItsHeadingsMarksAndName
     }
 }
 
-TEST_P(TranslatedPagesFitGLTest, ChallengeOffersKeepTheirHeadingsOnTheBand)
+TEST_P(TranslatedPagesFitGLTest, EveryLevelsChallengeOfferKeepsItsWordsOnItsPlates)
 {
     makeScreen<Rururuvo::Screen_Dialogue>(Rururuvo::ST_Dialogue);
-    for (const char* heading : {"MYSTERY_PREVIEW_POPUP_HEADING", "CHALLENGE_AVAILABLE"}) {
-        // As a level offers its challenge, the duck pictures across the panel.
-        Torvane::PropertyList offer;
-        offer.setValueForKey("DialogueType", Torvane::Property(1));
-        offer.setValueForKey("Header", Torvane::Property(Torvane::TextManager::getString(heading)));
-        offer.setValueForKey("Body", Torvane::Property(Torvane::TextManager::getString("MYSTERY_PREVIEW_POPUP_BODY")));
-        offer.setValueForKey("ImageLeft", Torvane::Property("DUCKLING"));
-        offer.setValueForKey("Image", Torvane::Property("MYSTERY"));
-        offer.setValueForKey("ImageRight", Torvane::Property("MEGA"));
-        auto* dialogue = open<Rururuvo::Screen_Dialogue>(Rururuvo::ST_Dialogue, offer);
-        ASSERT_NE(dialogue, nullptr) << heading;
-        Torvane::Widget* shown = dialogue->mWidgetMgr->getWidget(2);
-        ASSERT_NE(shown, nullptr) << where(heading);
-        const std::vector<Words> words = expectWordsFit({{2, shown}}, where(heading));
-        EXPECT_EQ(words.size(), 1u) << where(heading) << ": no heading";
-        expectHeadingOnItsBand(*dialogue->mWidgetMgr, where(heading));
+    // Each level that offers a challenge, with the offer it shows.
+    struct Level {
+        std::string name;
+        int tolvek;
+        int mystery;
+    };
+    std::vector<Level> levels;
+    for (Torvane::DatabaseIterator rows("ID,LevelName", "TolvekChallengeInfo"); rows.next();)
+        levels.push_back({rows.getStringAtIndex(1), rows.getIntAtIndex(0), -1});
+    for (Torvane::DatabaseIterator rows("ID,LevelName", "MysteryChallengeInfo"); rows.next();)
+        levels.push_back({rows.getStringAtIndex(1), -1, rows.getIntAtIndex(0)});
+    ASSERT_TRUE(std::any_of(levels.begin(), levels.end(), [](const Level& l) { return l.name == "/Levels/pump_room"; }));
+    for (const Level& level : levels) {
+        const std::string at = where("challenge offer of") + " " + level.name;
+        Rururuvo::GameSettings::currentLevelIsMyst = level.mystery >= 0;
+        auto* dialogue = open<Rururuvo::Screen_Dialogue>(
+            Rururuvo::ST_Dialogue, Rururuvo::Screen_WaterTest::challengeOffer(level.tolvek, level.mystery));
+        ASSERT_NE(dialogue, nullptr) << at;
+        const std::vector<Words> words = expectWordsFit(*dialogue->mWidgetMgr, 30, at);
+        EXPECT_TRUE(std::any_of(words.begin(), words.end(), [](const Words& w) { return w.id == 2; }))
+            << at << ": no heading";
+        expectHeadingOnItsBand(*dialogue->mWidgetMgr, at);
+        Torvane::ScreenManager::popScreen(false, false);
+        Torvane::ScreenManager::commitScreenChanges();
+        runFrames(1);
     }
+    Rururuvo::GameSettings::currentLevelIsMyst = false;
 }
 
 TEST_P(TranslatedPagesFitGLTest, PackTeasersKeepTheirWordsOnThePlate)

@@ -83,34 +83,25 @@ TEST_F(LineBreaksFontTest, WrapsBetweenPiecesAndSplitsOnlyWhatCannotFit)
     };
     for (const auto& c : cases) {
         int count = 1;
-        const std::string wrapped = LineBreaks::wrap(font, count, c.text, 1.0f, c.width);
+        const std::string wrapped = LineBreaks::wrap(font, count, c.text, 1.0f, c.width, true);
         EXPECT_EQ(lines(wrapped), c.lines) << c.text;
         EXPECT_EQ(count, static_cast<int>(c.lines.size())) << c.text;
     }
 }
 
-TEST_F(LineBreaksFontTest, FitsInsideTheBoxAtTheLargestScaleThatKeepsPiecesWhole)
+TEST_F(LineBreaksFontTest, ARunWiderThanTheLineIsCutOnlyWhenAsked)
 {
     const struct {
-        const char* text;
-        Vector2 box;
+        bool cutWide;
+        std::vector<std::string> lines;
     } cases[] = {
-        {"abcdefg", {20.0f, 100.0f}}, // one run wider than the box: smaller, not split
-        {"abcd ab abcd ab", {45.0f, 25.0f}},
-        {"ab", {100.0f, 100.0f}},
+        {false, {"ab", "abcdefg"}},
+        {true, {"ab", "abcd", "efg"}},
     };
     for (const auto& c : cases) {
-        float scale = 0.0f;
-        const std::string wrapped = LineBreaks::fitInside(font, scale, c.text, 1.0f, c.box);
-        const Vector2 size = font.measureString(wrapped, scale);
-        EXPECT_LE(size.x, c.box.x) << c.text;
-        EXPECT_LE(size.y, c.box.y) << c.text;
-        EXPECT_GT(scale, 0.0f) << c.text;
-        EXPECT_LE(scale, 1.0f) << c.text;
+        int count = 1;
+        EXPECT_EQ(lines(LineBreaks::wrap(font, count, "ab abcdefg", 1.0f, 20.0f, c.cutWide)), c.lines) << c.cutWide;
     }
-    float scale = 0.0f;
-    EXPECT_EQ(LineBreaks::fitInside(font, scale, "abcdefg", 1.0f, {20.0f, 100.0f}), "abcdefg")
-        << "a run is made smaller, not split";
 }
 
 } // namespace

@@ -10,6 +10,8 @@ namespace Torvane {
 namespace {
 
 LabelFit::LineBreaker sCharacterLineBreaker = nullptr;
+// Steps of 4 % from any scale down to a smallest a hundredth of it.
+const int kMostWrapSteps = 120;
 
 // Screen points per design point; one until the screen is set up.
 float designPoint()
@@ -28,12 +30,44 @@ float scaleInside(const Vector2& size, float scale, const Vector2& box)
     return scale;
 }
 
+// The width at scale 1 a text's lines take as the sprite batch sets them:
+// it steps from glyph to glyph by their advances alone, leaving kerning out,
+// but places each line by its measure, kerning in. A line kerned tighter
+// than it is drawn reaches past its measure on the side it runs to; counted
+// on both sides, the width holds for every justification.
+float drawnWidth(const BitmapFont& font, const std::string& text)
+{
+    float widest = 0.0f;
+    float drawn = 0.0f;
+    size_t lineStart = 0;
+    const auto endLine = [&](size_t end) {
+        const float measured = font.measureString(text.substr(lineStart, end - lineStart), 1.0f).x;
+        widest = std::max({widest, measured, 2.0f * drawn - measured});
+    };
+    for (unsigned index = 0;; ++index) {
+        const unsigned start = index;
+        const BitmapFont::GlyphInfo* glyph = font.getGlyph(index, text);
+        if (!glyph || glyph->code == 0) {
+            endLine(text.size());
+            break;
+        }
+        if (glyph->code == 10 || glyph->code == 13 || glyph->code == BitmapFont::LINE_SEPARATOR) {
+            endLine(start);
+            drawn = 0.0f;
+            lineStart = index + 1;
+            continue;
+        }
+        drawn += glyph->advance;
+    }
+    return widest;
+}
+
 // The text's measure at scale 1, widened and heightened on both sides by
 // the most any glyph reaches past its advance or its line, so that the ink,
 // not just the advances, fits wherever the text is set.
 Vector2 inkMeasure(const BitmapFont& font, const std::string& text)
 {
-    const Vector2 size = font.measureString(text, 1.0f);
+    const Vector2 size(drawnWidth(font, text), font.measureString(text, 1.0f).y);
     float across = 0.0f;
     float down = 0.0f;
     for (unsigned index = 0;; ++index) {
@@ -104,17 +138,35 @@ std::string LabelFit::fit(const BitmapFont& font, float& outScale, const std::st
     const float smallest = smallestScale(font);
     if (outScale >= smallest || scale <= smallest)
         return text;
-    // Lines as long as the box holds at the smallest size, then as large as they fit.
-    int lines = 1;
-    const std::string wrapped = tidied(font.mWrapMode == BitmapFont::WRAP_AT_CHARACTER && sCharacterLineBreaker
-                                           ? sCharacterLineBreaker(font, lines, text, smallest, room.x)
-                                           : font.wrapString(text, smallest, room.x),
-                                       text);
+    // Broken to the box's width at the largest size, in steps of 4 %, at
+    // which the lines fit the box; at the smallest size when none does. The
+    // count of steps is bounded whatever scale a caller passes.
+    std::string wrapped;
+    float at = scale;
+    for (int step = 0;; ++step, at *= 0.96f) {
+        const bool last = !(at > smallest) || step >= kMostWrapSteps;
+        if (last)
+            at = smallest;
+        wrapped = _wrapped(font, text, at, room.x, last);
+        const Vector2 size = inkMeasure(font, wrapped) * at;
+        if (last || (size.x <= room.x && size.y <= room.y))
+            break;
+    }
     const float wrappedScale = scaleInside(inkMeasure(font, wrapped), scale, room);
     if (wrappedScale <= outScale)
         return text;
     outScale = wrappedScale;
     return wrapped;
+}
+
+std::string LabelFit::_wrapped(const BitmapFont& font, const std::string& text, float scale, float width,
+                               bool cutWide)
+{
+    int lines = 1;
+    return tidied(font.mWrapMode == BitmapFont::WRAP_AT_CHARACTER && sCharacterLineBreaker
+                      ? sCharacterLineBreaker(font, lines, text, scale, width, cutWide)
+                      : font.wrapString(text, scale, width),
+                  text);
 }
 
 } // namespace Torvane
