@@ -98,8 +98,9 @@ TEST(TerrainLayerScheduleTest, NoPatternCostsMoreThanOnePercentOverDrawingStraig
         for (int rest = 0; rest <= 6 * kT; ++rest) {
             const PeriodCost cost = costOfPattern(move, rest);
             ASSERT_LE(cost.excess, 0.01) << "moving " << move << ", resting " << rest;
-            if (rest >= kT + 3 * payback)
+            if (rest >= kT + 3 * payback) {
                 ASSERT_LT(cost.excess, 0.0) << "moving " << move << ", resting " << rest;
+            }
         }
     }
 }
