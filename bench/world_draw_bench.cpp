@@ -6,16 +6,20 @@
 // over the timed frames. With --png FILE the last frame is saved. --pan moves
 // the camera every frame (up and down by a tenth of a cell a frame over a
 // fifth of the view), as a player's drag or a camera glide does; without it
-// the camera rests. --direct draws the terrain's triangles every frame
-// instead of copying them from the terrain layer. Goal: panning, the layered
-// frame costs at most what the direct one does; compare their instruction
-// counts, the driver's shader cache off so that no run reuses another's
-// compiled shaders (bench/README.md):
+// the camera rests. --move M --rest R moves it so for M frames, then holds it
+// for R, over and over, as mouse-wheel notches and slow drags do; the warm-up
+// and the timed frames are then whole patterns (the timed ones rounded up).
+// --direct draws the terrain's triangles every frame instead of copying them
+// from the terrain layer. Goal: for every pattern of moves and rests, the
+// layered frame costs at most 1 % more than the direct one; compare their
+// instruction counts, the driver's shader cache off so that no run reuses
+// another's compiled shaders (bench/README.md):
 // MESA_SHADER_CACHE_DISABLE=true LP_NUM_THREADS=0 valgrind --tool=callgrind
 // --instr-atstart=no --collect-atstart=no --toggle-collect='*drawOneFrame*'
-// world_draw_bench --pan [--direct] --frames 20
+// world_draw_bench --move 1 --rest 3 [--direct] --frames 20
 //
-// Usage: world_draw_bench [--level /Levels/name.png] [--png FILE] [--frames N] [--pan] [--direct]
+// Usage: world_draw_bench [--level /Levels/name.png] [--png FILE] [--frames N]
+//                         [--pan | --move M --rest R] [--direct]
 
 #include "Game/GameSettings.h"
 #include "Graphics/GLHeaders.h"
@@ -28,6 +32,7 @@
 #include "Utilities/Logger.h"
 #include "Utilities/PlatformManager.h"
 #include "Utilities/Random.h"
+#include "World/TerrainLayerSchedule.h"
 #include "World/World.h"
 #include "support/HeadlessGL.h"
 
@@ -56,7 +61,9 @@ using namespace RururuvoConstants;
 
 namespace {
 
-constexpr int kWarmUpFrames = 30;
+// Long enough for a resting camera to be drawn through the terrain layer
+// before the first timed frame.
+constexpr int kWarmUpFrames = Rururuvo::TerrainLayerSchedule::kRestBeforeLayer + 10;
 constexpr int kTimedFrames = 300;
 constexpr int kWidth = 640;
 constexpr int kHeight = 960;
@@ -143,11 +150,14 @@ int main(int argc, char** argv)
     std::string level = "/Levels/downhill.png";
     std::string png;
     int timedFrames = kTimedFrames;
-    bool pan = false;
+    // Frames the camera moves, then rests, over and over; none moving: at rest.
+    int moveFrames = 0;
+    int restFrames = 0;
+    bool pattern = false;
     bool direct = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--pan") == 0)
-            pan = true;
+            moveFrames = 1;
         else if (std::strcmp(argv[i], "--direct") == 0)
             direct = true;
         else if (i + 1 >= argc)
@@ -158,7 +168,21 @@ int main(int argc, char** argv)
             png = argv[++i];
         else if (std::strcmp(argv[i], "--frames") == 0)
             timedFrames = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--move") == 0) {
+            moveFrames = std::max(1, std::atoi(argv[++i]));
+            pattern = true;
+        } else if (std::strcmp(argv[i], "--rest") == 0) {
+            restFrames = std::max(0, std::atoi(argv[++i]));
+            pattern = true;
+        }
     }
+    if (pattern && moveFrames == 0)
+        moveFrames = 1;
+    // Whole patterns, so that the timed frames start where one does and
+    // weigh moves and rests as the pattern does.
+    const int period = moveFrames > 0 ? moveFrames + restFrames : 1;
+    const int warmUpFrames = (kWarmUpFrames + period - 1) / period * period;
+    timedFrames = (timedFrames + period - 1) / period * period;
 
     Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
     TestSupport::HeadlessGL& gl = TestSupport::HeadlessGL::instance();
@@ -206,22 +230,24 @@ int main(int argc, char** argv)
 
     Torvane::SpriteBatch batch;
     std::vector<double> times;
-    for (int frame = 0; frame < kWarmUpFrames + timedFrames; ++frame) {
+    // Steps taken along the pan: one each moving frame.
+    int steps = 0;
+    for (int frame = 0; frame < warmUpFrames + timedFrames; ++frame) {
         world->mFluids->updatePerFrame();
         world->_updateFrameEffects(kFrame);
         world->mLevelTime += kFrame;
+        if (moveFrames > 0 && frame % period < moveFrames)
+            ++steps;
+        // Down and back up again.
+        const int leg = steps % (2 * panFrames);
         Vector2 cameraPosition = restingPosition;
-        if (pan) {
-            // Down and back up again, never resting.
-            const int leg = frame % (2 * panFrames);
-            cameraPosition.y -= panStep * static_cast<float>(leg < panFrames ? leg : 2 * panFrames - leg);
-        }
+        cameraPosition.y -= panStep * static_cast<float>(leg < panFrames ? leg : 2 * panFrames - leg);
 
-        if (frame < kWarmUpFrames) {
+        if (frame < warmUpFrames) {
             drawWarmUpFrame(*world, batch, gl, cameraPosition, cameraSize);
             continue;
         }
-        if (frame == kWarmUpFrames)
+        if (frame == warmUpFrames)
             CALLGRIND_START_INSTRUMENTATION;
         const auto start = std::chrono::steady_clock::now();
         drawOneFrame(*world, batch, gl, cameraPosition, cameraSize);
@@ -233,9 +259,14 @@ int main(int argc, char** argv)
     double sum = 0.0;
     for (double t : times)
         sum += t;
+    char camera[64];
+    if (pattern)
+        std::snprintf(camera, sizeof camera, "moving %d frames, resting %d", moveFrames, restFrames);
+    else
+        std::snprintf(camera, sizeof camera, "%s", moveFrames > 0 ? "panning" : "resting");
     std::printf("world_draw_bench %s: %d x %d, memory class 1024, %d particles, %d frames, camera %s, terrain %s\n",
-                level.c_str(), kWidth, kHeight, NUM_PARTICLES * NUM_FLUID_TYPES, timedFrames,
-                pan ? "panning" : "resting", direct ? "direct" : "layered");
+                level.c_str(), kWidth, kHeight, NUM_PARTICLES * NUM_FLUID_TYPES, timedFrames, camera,
+                direct ? "direct" : "layered");
     std::printf("ms per frame: mean %.3f  p50 %.3f  p95 %.3f  max %.3f\n", sum / static_cast<double>(times.size()),
                 percentile(times, 0.5), percentile(times, 0.95), *std::max_element(times.begin(), times.end()));
     if (!png.empty() && !gl.savePNG(png)) {

@@ -145,18 +145,17 @@ void TerrainLayer::_redraw(int left, int bottom, int width, int height, const st
 bool TerrainLayer::draw(const Vector2& cameraPosition, const Vector2& cameraSize, const Torvane::AABB& terrainBox,
                         const std::vector<uint32_t>& textures, const std::function<void(bool coverage)>& drawTerrain)
 {
-    if (!(cameraPosition.x == mCameraPosition.x && cameraPosition.y == mCameraPosition.y &&
-          cameraSize.x == mCameraSize.x && cameraSize.y == mCameraSize.y)) {
-        // A layer drawn for a view on the move would be copied once and
-        // thrown away: drawing into it and copying it costs more than the
-        // terrain drawn straight. It is drawn again once the view rests.
-        // Checked first, so that a moving view asks GL nothing.
+    // Checked first, so that a view drawn straight asks GL nothing.
+    const bool moved = !(cameraPosition.x == mCameraPosition.x && cameraPosition.y == mCameraPosition.y &&
+                         cameraSize.x == mCameraSize.x && cameraSize.y == mCameraSize.y);
+    if (moved) {
         mCameraPosition = cameraPosition;
         mCameraSize = cameraSize;
         mAllStale = true;
         mStale = Torvane::AABB();
-        return false;
     }
+    if (!mSchedule.throughLayer(moved))
+        return false;
     if (!GraphicsGL::hasFramebufferObjects() || !(cameraSize.x > 0.0f) || !(cameraSize.y > 0.0f))
         return false;
     GLint view[4] = {0, 0, 0, 0};

@@ -2,6 +2,7 @@
 
 #include "Math/AABB.h"
 #include "Math/Vector2.h"
+#include "World/TerrainLayerSchedule.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,10 +17,12 @@ namespace Rururuvo {
 
 // The terrain of one view kept in a texture of the viewport's size, so that a
 // frame copies it in one quad instead of texturing every terrain triangle
-// again. A view that moved since the last frame is drawn straight; at rest only
-// what went stale is drawn into it again: all of it after a move or a change of
-// viewport or ground textures, else the box of the blocks rebuilt. The copy is
-// exact: texels map one to one onto pixels; open ones are discarded, depth and all.
+// again. A view is drawn straight while it moves and for the first frames of
+// a rest (TerrainLayerSchedule says how many); once it has rested that long
+// only what went stale is drawn into it again: all of it after a move or a
+// change of viewport or ground textures, else the box of the blocks rebuilt.
+// The copy is exact: texels map one to one onto pixels; open ones are
+// discarded, depth and all.
 class TerrainLayer {
 public:
     TerrainLayer();
@@ -38,7 +41,8 @@ public:
     // `terrainBox` (world units; invalid: nowhere). `drawTerrain(false)` draws the
     // terrain as it is to look; `drawTerrain(true)` draws the same geometry
     // untextured in the current colour, to mark which pixels it covers. False
-    // (nothing drawn) when no layer can be made or the view moved: the caller draws.
+    // (nothing drawn) when no layer can be made or the view has not rested
+    // long enough: the caller draws.
     bool draw(const Torvane::Vector2& cameraPosition, const Torvane::Vector2& cameraSize,
               const Torvane::AABB& terrainBox, const std::vector<uint32_t>& textures, const std::function<void(bool coverage)>& drawTerrain);
 
@@ -50,6 +54,7 @@ private:
     Torvane::Vector2 mCameraPosition;
     Torvane::Vector2 mCameraSize;
     std::vector<uint32_t> mTextures;
+    TerrainLayerSchedule mSchedule;
     bool mAllStale = true;
     Torvane::AABB mStale;
 

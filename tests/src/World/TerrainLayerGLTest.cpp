@@ -79,50 +79,73 @@ protected:
     std::vector<uint8_t> mShown;
 };
 
-// A moving view draws the terrain straight every frame and never into the
-// layer; the layer is drawn into once when the view comes to rest, then only
-// copied, and whatever the frame, the picture is the terrain's own.
-TEST_F(TerrainLayerTest, AMovingViewIsDrawnStraightAndTheLayerIsDrawnOnceItRests)
+// A view is drawn straight while it moves and for the first frames of each
+// rest; the frame that ends the schedule's rest draws the whole layer once,
+// later ones only copy it; whatever the frame, the picture is the terrain's own.
+TEST_F(TerrainLayerTest, AViewIsDrawnStraightUntilItHasRestedThenTheLayerIsDrawnOnce)
 {
+    constexpr int kRest = Rururuvo::TerrainLayerSchedule::kRestBeforeLayer;
     const Vector2 size(16.0f, 16.0f);
+    const Vector2 zoomed(12.0f, 12.0f);
+    // `frames` frames of one view (the first of them a move when the view
+    // differs from the last step's), of which `layered` went through the layer
+    // and `redraws` drew into it.
     struct Step {
         const char* what;
         Vector2 position;
         Vector2 size;
-        bool layered;
+        int frames;
+        int layered;
         int redraws;
     };
     const Step steps[] = {
-        {"first view", Vector2(1.0f, 2.0f), size, false, 0},
-        {"first view at rest", Vector2(1.0f, 2.0f), size, true, 1},
-        {"still at rest", Vector2(1.0f, 2.0f), size, true, 0},
-        {"panning", Vector2(1.25f, 2.0f), size, false, 0},
-        {"panning on", Vector2(1.5f, 1.75f), size, false, 0},
-        {"panning on", Vector2(1.75f, 1.5f), size, false, 0},
-        {"at rest after the pan", Vector2(1.75f, 1.5f), size, true, 1},
-        {"still at rest", Vector2(1.75f, 1.5f), size, true, 0},
-        {"zooming", Vector2(1.75f, 1.5f), Vector2(12.0f, 12.0f), false, 0},
-        {"at rest after the zoom", Vector2(1.75f, 1.5f), Vector2(12.0f, 12.0f), true, 1},
+        {"first view, resting short of the schedule", Vector2(1.0f, 2.0f), size, kRest, 0, 0},
+        {"resting on", Vector2(1.0f, 2.0f), size, 1, 1, 1},
+        {"still resting", Vector2(1.0f, 2.0f), size, 3, 3, 0},
+        {"panning", Vector2(1.25f, 2.0f), size, 1, 0, 0},
+        {"panning on", Vector2(1.5f, 1.75f), size, 1, 0, 0},
+        {"resting one frame short", Vector2(1.75f, 1.5f), size, kRest, 0, 0},
+        {"moving again", Vector2(1.5f, 1.5f), size, 1, 0, 0},
+        {"resting after the move", Vector2(1.5f, 1.5f), size, kRest + 1, 2, 1},
+        {"zooming", Vector2(1.5f, 1.5f), zoomed, 1, 0, 0},
+        {"resting after the zoom", Vector2(1.5f, 1.5f), zoomed, kRest + 1, 2, 1},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        const Frame f = frame(step.position, step.size);
-        EXPECT_EQ(f.layered, step.layered);
-        EXPECT_EQ(f.redraws, step.redraws);
+        int layered = 0;
+        int redraws = 0;
         const std::vector<uint8_t> straight = drawnStraight(step.position, step.size);
-        EXPECT_TRUE(mShown == straight);
-        EXPECT_TRUE(std::find(straight.begin(), straight.end(), uint8_t{255}) != straight.end()) << "terrain in view";
+        ASSERT_TRUE(std::find(straight.begin(), straight.end(), uint8_t{255}) != straight.end()) << "terrain in view";
+        for (int i = 0; i < step.frames; ++i) {
+            const Frame f = frame(step.position, step.size);
+            layered += f.layered ? 1 : 0;
+            redraws += f.redraws;
+            ASSERT_TRUE(mShown == straight) << "frame " << i;
+        }
+        EXPECT_EQ(layered, step.layered);
+        EXPECT_EQ(redraws, step.redraws);
     }
 }
 
 // At rest, what went stale is drawn into the layer again on the next frame,
-// once; a move in between leaves it to the rebuild after the move.
+// once; a move in between leaves it to the rebuild once the view has rested.
 TEST_F(TerrainLayerTest, StaleTerrainIsDrawnIntoTheLayerOnceAtRest)
 {
     const Vector2 at(1.0f, 2.0f);
     const Vector2 size(16.0f, 16.0f);
-    frame(at, size);
-    frame(at, size);
+    // Frames until one goes through the layer, and what that one drew into it.
+    auto restUntilLayered = [&](Vector2 position, const std::vector<uint32_t>& textures) {
+        int redraws = 0;
+        for (int i = 0; i <= Rururuvo::TerrainLayerSchedule::kRestBeforeLayer; ++i) {
+            const Frame f = frame(position, size, textures);
+            redraws += f.redraws;
+            if (f.layered)
+                return redraws;
+        }
+        ADD_FAILURE() << "never layered";
+        return redraws;
+    };
+    EXPECT_EQ(restUntilLayered(at, {1u}), 1);
 
     mLayer.invalidate(Torvane::AABB(Vector2(0.0f, 0.0f), Vector2(1.0f, 1.0f)));
     EXPECT_EQ(frame(at, size).redraws, 1) << "a dug box";
@@ -136,9 +159,9 @@ TEST_F(TerrainLayerTest, StaleTerrainIsDrawnIntoTheLayerOnceAtRest)
 
     const Vector2 moved(2.0f, 2.0f);
     mLayer.invalidate(Torvane::AABB(Vector2(0.0f, 0.0f), Vector2(1.0f, 1.0f)));
-    EXPECT_EQ(frame(moved, size, {2u}).redraws, 0) << "dug while moving";
-    EXPECT_EQ(frame(moved, size, {2u}).redraws, 1);
+    EXPECT_EQ(restUntilLayered(moved, {2u}), 1) << "dug while moving";
     EXPECT_TRUE(mShown == drawnStraight(moved, size));
+    EXPECT_EQ(frame(moved, size, {2u}).redraws, 0);
 }
 
 } // namespace

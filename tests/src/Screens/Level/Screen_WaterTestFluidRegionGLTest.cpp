@@ -360,14 +360,16 @@ TEST_F(FluidRegionDrawTest, HazeBeyondTheFluidKeepsTheWholeDrawsPicture)
 
 } // namespace
 
-// The terrain copied from the layer it was drawn into shows what drawing its
-// triangles anew shows, frame by frame: at rest, while a stroke digs through
-// it (only the rebuilt blocks are drawn into the layer again), and after the
-// camera moves and zooms (all of it is); the background and water stay
-// hidden behind it as its depth hid them.
+// With the layer on, the terrain shows what drawing its triangles anew
+// shows, frame by frame: while the camera glides in and a stroke digs through
+// it (drawn straight), and once the view has rested after a move and a zoom
+// (copied from the layer drawn anew); the background and water stay hidden
+// behind it as its depth hid them.
 TEST_F(FluidRegionDrawTest, TheTerrainLayerShowsTheTerrainDrawnAnew)
 {
     playerDatabase();
+    size_t beforeStroke = 0;
+    size_t afterStroke = 0;
     auto run = [&](bool layer) {
         std::vector<std::vector<uint8_t>> shots;
         freshStack();
@@ -383,22 +385,35 @@ TEST_F(FluidRegionDrawTest, TheTerrainLayerShowsTheTerrainDrawnAnew)
             frameAndDraw();
             shots.push_back(gl().readAll());
         };
+        // Frames until the camera has kept still for a few frames past the
+        // rest after which the layer is drawn.
+        auto rest = [&]() {
+            int still = 0;
+            for (int i = 0; i < 300 && still < Rururuvo::TerrainLayerSchedule::kRestBeforeLayer + 2; ++i) {
+                const Torvane::Vector2 position = screen->mCamera->getPosition();
+                const Torvane::Vector2 size = screen->mCamera->getSize();
+                shot();
+                const bool kept = position == screen->mCamera->getPosition() && size == screen->mCamera->getSize();
+                still = kept ? still + 1 : 0;
+            }
+        };
         for (int i = 0; i < 3; ++i)
             shot();
+        beforeStroke = shots.size() - 1;
         strokeThroughThePlug(8, shot);
         shot();
+        afterStroke = shots.size() - 1;
         const Torvane::Vector2 size = screen->mCameraSize * 0.6f;
         screen->mCamera->setPosition(screen->mCameraPos + Torvane::Vector2(0.2f * size.x, -0.3f * size.y));
         screen->mCamera->setSize(size);
-        shot();
-        shot();
+        rest();
         return shots;
     };
     const std::vector<std::vector<uint8_t>> drawn = run(false);
     const std::vector<std::vector<uint8_t>> layered = run(true);
     ASSERT_FALSE(drawn.empty());
     ASSERT_EQ(drawn.size(), layered.size());
-    EXPECT_NE(drawn.front(), drawn[drawn.size() - 3]) << "the stroke dug the terrain";
+    EXPECT_NE(drawn[beforeStroke], drawn[afterStroke]) << "the stroke dug the terrain";
     for (size_t i = 0; i < drawn.size(); ++i)
         EXPECT_TRUE(drawn[i] == layered[i]) << "picture " << i;
 }
