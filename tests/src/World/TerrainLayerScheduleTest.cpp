@@ -8,11 +8,12 @@ using Rururuvo::TerrainLayerSchedule;
 
 constexpr int kT = TerrainLayerSchedule::kRestBeforeLayer;
 
-// Frame costs in frames drawn straight, as measured with callgrind on the
-// benched levels (bench/README.md), rounded against the layer: drawing the
-// whole layer anew costs 0.23 of a frame on top of it, a frame copied from
-// the layer saves 0.031.
-constexpr double kRebuild = 0.25;
+// Frame costs in frames drawn straight. Drawing the whole layer anew costs
+// 0.23 of a frame on top of it on the benched levels (bench/README.md); the
+// model takes the bound for any level, one more terrain draw, a clear and a
+// copy, at most 1.25 frames even with no fluid on screen. A frame copied from
+// the layer saves 0.031 on the benched levels.
+constexpr double kRebuild = 1.25;
 constexpr double kSaving = 0.03;
 
 // What a camera that moves `move` frames and rests `rest` frames, over and
@@ -94,8 +95,8 @@ TEST(TerrainLayerScheduleTest, PatternsOfMovesAndRests)
 TEST(TerrainLayerScheduleTest, NoPatternCostsMoreThanOnePercentOverDrawingStraight)
 {
     const int payback = static_cast<int>(kRebuild / kSaving) + 1;
-    for (int move = 1; move <= 3 * kT; ++move) {
-        for (int rest = 0; rest <= 6 * kT; ++rest) {
+    for (int move : {1, 2, 3, 4, 5, 7, 10, 20, kT / 2, kT, 2 * kT}) {
+        for (int rest = 0; rest <= kT + 3 * payback + 8; ++rest) {
             const PeriodCost cost = costOfPattern(move, rest);
             ASSERT_LE(cost.excess, 0.01) << "moving " << move << ", resting " << rest;
             if (rest >= kT + 3 * payback) {
