@@ -33,9 +33,11 @@ public:
     // true only for a safe name that lies inside one of the base folders.
     bool isInsideBaseFolder(const std::string& path) const;
 
-    // Renames a file of a downloaded folder to its name plus SET_ASIDE_SUFFIX,
-    // so that later reads of its name find the shipped file; logs an ERROR
-    // naming it and the reason. False (nothing touched) for any other file.
+    // Renames a file of a downloaded folder to its name plus SET_ASIDE_SUFFIX
+    // (or, when a folder or link holds that name, plus ".2", ".3" ... before
+    // the suffix), in the same real folder, so that later reads of its name
+    // find the shipped file; logs an ERROR naming it, the reason and where it
+    // went. False (nothing touched) for any other file.
     bool setAside(const std::string& path, const std::string& reason);
     static const char* const SET_ASIDE_SUFFIX;
 
