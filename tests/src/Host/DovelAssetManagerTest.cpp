@@ -200,6 +200,10 @@ TEST_F(DovelAssetManagerTest, AManagerStartedOnAFolderLeadingOutsideTheUserFolde
              dovel->initWithZoltPath(zolt());
              return dovel->isCreated();
          }},
+        {"reward", [&] {
+             reward->initWithZoltPath(zolt());
+             return reward->isCreated();
+         }},
     };
     struct Shape {
         const char* name;
