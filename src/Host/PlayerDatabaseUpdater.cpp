@@ -192,8 +192,15 @@ bool PlayerDatabaseUpdater::resetDatabase(const std::string& userPath, const std
     return true;
 }
 
-bool PlayerDatabaseUpdater::_install(const std::string& userPath, const std::string& seedPath)
+bool PlayerDatabaseUpdater::_install(const std::string& givenPath, const std::string& seedPath)
 {
+    std::string userPath;
+    if (!databaseInside(givenPath, userPath)) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                       "ERROR!  could not copy bundle database to user folder! {%s leads outside it}\n",
+                       givenPath.c_str());
+        return false;
+    }
     // Through a temporary file of its own, so that a failed copy never leaves
     // a partial database under the player's name; put in place only where
     // none is yet, so a second game starting at the same moment never

@@ -309,7 +309,7 @@ TEST_F(PlayerDatabaseUpdaterTest, ASecondSetAsideKeepsTheFirstCopy)
 // What stands where the set-aside copy or its journals would go, or where the
 // database itself lies. The copy's journals always follow it, and nothing is
 // written outside the user folder.
-TEST_F(PlayerDatabaseUpdaterTest, ASetAsideTakesItsJournalsAlongAndNeverLeavesTheUserFolder)
+TEST_F(PlayerDatabaseUpdaterTest, ASetAsideTakesItsJournalsAlongAndNothingIsWrittenOutsideTheUserFolder)
 {
     namespace fs = std::filesystem;
     Torvane::Clock::set(1700000000);
@@ -319,6 +319,7 @@ TEST_F(PlayerDatabaseUpdaterTest, ASetAsideTakesItsJournalsAlongAndNeverLeavesTh
         const char* name;
         std::function<std::string()> make; // the database path handed to the updater
         bool succeeds;
+        bool copyThere = true;
     };
     const std::vector<Case> cases = {
         {"a folder blocks the first name's wal",
@@ -339,6 +340,12 @@ TEST_F(PlayerDatabaseUpdaterTest, ASetAsideTakesItsJournalsAlongAndNeverLeavesTh
              return mFolder + "/away/tillow-Lite.db";
          },
          false},
+        {"the database's folder is a link outside and no copy is there yet",
+         [&] {
+             fs::create_directory_symlink(outside, mFolder + "/away");
+             return mFolder + "/away/tillow-Lite.db";
+         },
+         false, false},
     };
     const std::string savedStore = Rururuvo::GameSettings::UserStoreBasePath;
     Rururuvo::GameSettings::UserStoreBasePath = mFolder;
@@ -350,8 +357,9 @@ TEST_F(PlayerDatabaseUpdaterTest, ASetAsideTakesItsJournalsAlongAndNeverLeavesTh
         fs::create_directories(outside);
         mSeed = createPlayerDatabase("seed.db", TestSupport::readFixtureText("db/user_v9.sql"));
         const std::string user = c.make();
-        for (const char* suffix : {"", "-wal", "-shm"})
-            std::ofstream(user + suffix, std::ios::binary) << "old" << suffix << std::string(4096, 'x');
+        if (c.copyThere)
+            for (const char* suffix : {"", "-wal", "-shm"})
+                std::ofstream(user + suffix, std::ios::binary) << "old" << suffix << std::string(4096, 'x');
         const std::string before = fileBytes(user);
         testing::internal::CaptureStderr();
         EXPECT_EQ(mUpdater.updateDatabase(user, mSeed), c.succeeds);
@@ -359,6 +367,7 @@ TEST_F(PlayerDatabaseUpdaterTest, ASetAsideTakesItsJournalsAlongAndNeverLeavesTh
         EXPECT_NE(log.find("ERROR"), std::string::npos) << log;
         EXPECT_TRUE(setAsideCopies(outside).empty()) << "nothing was set aside outside";
         if (!c.succeeds) {
+            EXPECT_EQ(fs::exists(user), c.copyThere) << "no copy is installed outside";
             EXPECT_TRUE(fileBytes(user) == before) << "the copy outside is left as it is";
             continue;
         }
