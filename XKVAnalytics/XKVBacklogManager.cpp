@@ -196,16 +196,24 @@ bool XKVBacklogManager::saveQueueToBacklog(const std::vector<std::shared_ptr<XKV
     localtime_r(&now, &local);
     char day[32];
     std::snprintf(day, sizeof(day), "%04d/%02d/%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    const fs::path folder = fs::path(root) / day;
-    std::error_code error;
-    bool made = !root.empty();
-    if (made) {
-        fs::create_directories(folder, error);
-        made = !error && fs::is_directory(folder, error);
+    fs::path folder = fs::path(root) / day;
+    const std::string& userFolder = Torvane::ServiceSettings::userFolder();
+    std::string resolved;
+    const bool rootMade = !root.empty() && Torvane::FileHelper::makeFolderInside(userFolder, root, resolved);
+    // Only what lies inside the backlog's own folder is found by the walk:
+    // a dated folder leading anywhere else would hide its posts for good.
+    bool made = rootMade && Torvane::FileHelper::makeFolderInside(root, folder.string(), resolved);
+    if (!made && rootMade) {
+        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
+                                "%s cannot hold the analytics backlog: it is kept in %s instead\n", folder.c_str(),
+                                root.c_str());
+        folder = root;
+        made = true;
     }
     if (!made) {
-        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR, "Could not create backlog directories: %s\n",
-                                root.empty() ? "no usable analytics folder" : error.message().c_str());
+        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
+                                "Could not create backlog directories: %s; the posts stay in memory\n",
+                                root.empty() ? "no usable analytics folder" : root.c_str());
         return false;
     }
     const std::string base = (folder / std::to_string(static_cast<long long>(now))).string();
@@ -418,10 +426,12 @@ void XKVBacklogManager::releaseBacklogFile(const std::string& path)
 void XKVBacklogManager::_setAside(const std::string& path, uint64_t length, const std::string& root)
 {
     const fs::path folder = fs::path(root) / kSetAsideFolder;
-    if (_leavesUserFolder(folder.string())) {
+    std::string resolved;
+    if (root.empty() ||
+        !Torvane::FileHelper::makeFolderInside(Torvane::ServiceSettings::userFolder(), folder.string(), resolved)) {
         Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
-                                "The backlog file %s (%llu bytes) cannot be read and is deleted: %s is a link to a "
-                                "folder outside the user folder, nothing is kept there\n",
+                                "The backlog file %s (%llu bytes) cannot be read and is deleted: %s cannot be made "
+                                "inside the user folder, nothing is kept there\n",
                                 path.c_str(), static_cast<unsigned long long>(length), folder.c_str());
         return;
     }
@@ -431,8 +441,7 @@ void XKVBacklogManager::_setAside(const std::string& path, uint64_t length, cons
         for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
             kept += it->path().extension() == kSetAsideExtension;
     std::string aside;
-    if (!root.empty() && kept < kMaxSetAside) {
-        fs::create_directories(folder, error);
+    if (kept < kMaxSetAside) {
         std::string name = fs::path(path).lexically_relative(root).string();
         std::replace(name.begin(), name.end(), '/', '-');
         // Linked, not renamed: a file set aside earlier is never replaced.

@@ -138,24 +138,14 @@ bool XKVUserDefaults::synchronize()
     const std::string file = _file(refused);
     if (file.empty())
         return !refused;
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), error);
-    const std::string temporary = file + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << mValues.dump(1, '\t', true, nlohmann::json::error_handler_t::replace);
-        out.flush();
-        if (!out) {
-            Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
-                                    "analytics defaults: cannot write %s\n", temporary.c_str());
-            std::filesystem::remove(temporary, error);
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), file.c_str()) != 0) {
-        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
-                                "analytics defaults: cannot replace %s\n", file.c_str());
-        std::filesystem::remove(temporary, error);
+    std::string target;
+    if (!Torvane::FileHelper::fileInside(Torvane::ServiceSettings::userFolder(), file, target))
+        return false;
+    std::string reason;
+    if (!Torvane::FileHelper::replaceFileContents(
+            target, mValues.dump(1, '\t', true, nlohmann::json::error_handler_t::replace), reason)) {
+        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR, "analytics defaults: cannot replace %s: %s\n",
+                                file.c_str(), reason.c_str());
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "DateFormatterUtil.h"
 
+#include "IO/FileHelper.h"
 #include "IO/XML/PropertyListReader.h"
 #include "IO/XML/PropertyListWriter.h"
 #include "Network/ServiceAddress.h"
@@ -18,6 +19,7 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
+using Torvane::FileHelper;
 using Torvane::Logger;
 using Torvane::PropertyListValue;
 
@@ -70,11 +72,13 @@ EasyCache::~EasyCache()
 std::string EasyCache::initCache(const std::string& cachesFolder)
 {
     const std::string folder = cachesFolder + "/" + kURLCacheDir + "/";
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error)
+    // The caches folder is the root: a link in it leading elsewhere is refused.
+    std::string resolved, why;
+    if (!FileHelper::makeFolderInside(cachesFolder, folder, resolved, &why)) {
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "cannot make the cache folder %s: %s\n", folder.c_str(),
-                       error.message().c_str());
+                       why.c_str());
+        return std::string();
+    }
     return folder;
 }
 
@@ -152,6 +156,8 @@ std::optional<EasyCachedResponse> EasyCache::_responseFromMemoryCacheForKey(cons
 
 std::optional<EasyCachedResponse> EasyCache::_responseFromDiskCacheForKey(const std::string& key)
 {
+    if (mCacheDir.empty())
+        return std::nullopt;
     const auto bytes = readWholeFile(mCacheDir + key, std::min<uint64_t>(mDiskCacheSize, kMaxFileBytes));
     if (!bytes)
         return std::nullopt;
@@ -287,30 +293,18 @@ std::vector<EasyCachedResponse> EasyCache::_clearMemoryCacheForSize(uint64_t siz
 void EasyCache::_storeResponseForKeyInDisk(const EasyCachedResponse& cached, const std::string& key)
 {
     const std::string encoded = encodeResponse(cached);
-    if (encoded.size() >= mDiskCacheSize)
+    if (mCacheDir.empty() || encoded.size() >= mDiskCacheSize)
         return;
     if (!_canFitInDisk(encoded.size()))
         _clearDiskCacheForSize(encoded.size());
     // Written whatever the clearing achieved: the capacity is a target, not a wall.
     const std::string path = mCacheDir + key;
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(encoded.data(), static_cast<std::streamsize>(encoded.size()));
-        if (!out) {
-            Logger::printf(kChannel, Logger::SEVERITY_ERROR, "cannot write the cache file %s\n", path.c_str());
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return;
-        }
-    }
-    std::error_code error;
-    fs::rename(temporary, path, error);
-    if (error) {
+    // Written beside under a fresh name and renamed over: never through a
+    // link that sits at the name.
+    std::string reason;
+    if (!FileHelper::replaceFileContents(path, encoded, reason))
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "cannot write the cache file %s: %s\n", path.c_str(),
-                       error.message().c_str());
-        fs::remove(temporary, error);
-    }
+                       reason.c_str());
 }
 
 bool EasyCache::_clearDiskCacheForSize(uint64_t size)
@@ -467,7 +461,7 @@ void EasyCache::removeCachedResponseForRequest(const EasyURLRequest& request)
     }
     std::error_code error;
     const std::string path = mCacheDir + key;
-    if (fs::exists(path, error)) {
+    if (!mCacheDir.empty() && fs::exists(path, error)) {
         if (fs::remove(path, error))
             ++mStats.fileDeletions;
         else

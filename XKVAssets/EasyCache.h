@@ -60,7 +60,9 @@ public:
     static std::shared_ptr<EasyCache> sharedURLCache();
     static void setSharedURLCache(std::shared_ptr<EasyCache> cache);
 
-    // Makes "<cachesFolder>/easycache/" with its parents; the folder.
+    // Makes "<cachesFolder>/easycache/" with its parents; the folder, or
+    // empty (logged) when it would lie outside cachesFolder: a cache given
+    // no folder keeps to memory.
     static std::string initCache(const std::string& cachesFolder);
     static std::string keyForRequest(const EasyURLRequest& request);
 

@@ -1,6 +1,7 @@
 #include "DesktopHost.h"
 
 #include "EasyURLDownloader.h"
+#include "StartNotice.h"
 #include "TopScreenScroll.h"
 
 #include "XKVAnalytics.h"
@@ -94,7 +95,11 @@ bool DesktopHost::_start()
     Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
     std::string error;
     if (!mFolders.create(error)) {
-        std::fprintf(stderr, "rururuvo: %s\n", error.c_str());
+        StartNotice(mContentDir, mFolders.dataDir, "FOLDER_NOT_WRITABLE_HEADER", "FOLDER_NOT_WRITABLE_BODY",
+                    "Cannot save",
+                    "The game cannot write to its player folder, so it could not keep your progress. Make the "
+                    "folder writable, or start the game with another folder.")
+            .tell(error, mOptions.screenshotPath);
         return false;
     }
     if (!_holdUserFolder())
@@ -174,25 +179,10 @@ bool DesktopHost::_holdUserFolder()
 
 void DesktopHost::_tellUserFolderInUse()
 {
-    std::string title = "Already running";
-    std::string body = "The game is already open with this player folder. Go back to it, or close it before you "
-                       "start the game again.";
-    std::error_code folderError;
-    const std::filesystem::path content = std::filesystem::absolute(mContentDir, folderError);
-    if (!folderError && std::filesystem::is_directory(content, folderError)) {
-        GameInitialiser::loadShippedTexts(content.lexically_normal().string(),
-                                          [](const char* name) -> const char* { return std::getenv(name); });
-        if (Torvane::TextManager::stringExists("FOLDER_IN_USE_HEADER") &&
-            Torvane::TextManager::stringExists("FOLDER_IN_USE_BODY")) {
-            title = Torvane::TextManager::getString("FOLDER_IN_USE_HEADER");
-            body = Torvane::TextManager::getString("FOLDER_IN_USE_BODY");
-        }
-    }
-    std::fprintf(stderr, "rururuvo: %s: %s (%s)\n", title.c_str(), body.c_str(), mFolders.dataDir.c_str());
-    if (DesktopWindow::displayAvailable()) {
-        const std::string shown = body + "\n\n" + mFolders.dataDir;
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), shown.c_str(), nullptr);
-    }
+    StartNotice(mContentDir, mFolders.dataDir, "FOLDER_IN_USE_HEADER", "FOLDER_IN_USE_BODY", "Already running",
+                "The game is already open with this player folder. Go back to it, or close it before you start the "
+                "game again.")
+        .tell(mFolders.dataDir, mOptions.screenshotPath);
 }
 
 void DesktopHost::_createMessageBridge()

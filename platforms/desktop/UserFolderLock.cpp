@@ -16,15 +16,9 @@ UserFolderLock::~UserFolderLock()
 UserFolderLock::Result UserFolderLock::acquire(const std::string& folder, std::string& reason)
 {
     release();
-    const std::string path = folder + "/" + kFileName;
-    // Not through a link, and a FIFO in its place cannot block the start.
-    const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | flags, 0600);
-    // A folder the player made read-only still shares the lock of its file.
-    if (fd < 0 && (errno == EACCES || errno == EROFS))
-        fd = ::open(path.c_str(), O_RDONLY | flags);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        reason = path + ": " + std::strerror(errno);
+        reason = folder + ": " + std::strerror(errno);
         return Result::Unavailable;
     }
     int locked;
@@ -35,7 +29,7 @@ UserFolderLock::Result UserFolderLock::acquire(const std::string& folder, std::s
         ::close(fd);
         if (error == EWOULDBLOCK)
             return Result::HeldElsewhere;
-        reason = path + ": " + std::strerror(error);
+        reason = folder + ": " + std::strerror(error);
         return Result::Unavailable;
     }
     mFd = fd;

@@ -1,5 +1,7 @@
 #include "UserFolders.h"
 
+#include "IO/FileHelper.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -37,13 +39,22 @@ UserFolders UserFolders::resolve(const std::string& explicitDataDir)
 
 bool UserFolders::create(std::string& error) const
 {
-    for (const std::string& dir : {dataDir, cacheDir}) {
-        std::error_code ec;
-        std::filesystem::create_directories(dir, ec);
-        if (ec || !std::filesystem::is_directory(dir)) {
-            error = "cannot create folder " + dir + ": " + ec.message();
-            return false;
-        }
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    if (ec || !std::filesystem::is_directory(dataDir)) {
+        error = "cannot create folder " + dataDir + ": " + ec.message();
+        return false;
+    }
+    // A cache inside the data folder is made through the gate of every write
+    // there; one of its own (the system's cache folder) is its own root.
+    std::string resolved, why;
+    const bool inside = cacheDir.compare(0, dataDir.size() + 1, dataDir + "/") == 0;
+    if (!Torvane::FileHelper::makeFolderInside(inside ? dataDir : cacheDir, cacheDir, resolved, &why)) {
+        // The reason names the step that failed, usually the folder itself.
+        const std::string prefix = cacheDir + ": ";
+        error = "cannot create folder " + cacheDir + ": " +
+                (why.compare(0, prefix.size(), prefix) == 0 ? why.substr(prefix.size()) : why);
+        return false;
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include "Host/HostAlert.h"
 #include "Host/HostMessageIds.h"
 #include "IO/FH_StandardFileSystem.h"
+#include "IO/FileHelper.h"
 #include "IO/FileManager.h"
 #include "IO/ZipUtilities.h"
 #include "Network/ReachabilityService.h"
@@ -120,22 +121,22 @@ bool ContentUpdateFlow::prepareContentFolder()
 
     std::error_code error;
     mZoltQueryActive = false;
-    // Through a link the downloads would land wherever it leads.
-    if (fs::is_symlink(fs::symlink_status(root, error))) {
-        _log(Logger::SEVERITY_ERROR, "Error Creating Zolt directory: %s is a link; refused\n", root);
+    // A plain file in the way is replaced by the folder; a link is left to
+    // the gate, which refuses it when it leads outside the user folder.
+    const fs::file_status status = fs::symlink_status(root, error);
+    bool replacedFile = false;
+    if (fs::exists(status) && !fs::is_directory(status) && !fs::is_symlink(status))
+        replacedFile = fs::remove(root, error);
+    // Downloads land in Zolt and unpack below Zolt/Content: both go through
+    // the gate, so a link at either (or above) cannot carry them outside.
+    std::string resolved, why;
+    if (!FileHelper::makeFolderInside(GameSettings::UserStoreBasePath, root, resolved, &why) ||
+        !FileHelper::makeFolderInside(GameSettings::UserStoreBasePath, _joined(root, "Content"), resolved, &why)) {
+        _log(Logger::SEVERITY_ERROR, "Error Creating Zolt directory: %s\n", why);
         return false;
     }
-    if (fs::exists(root, error) && !fs::is_directory(root, error)) {
-        fs::remove(root, error);
-        if (fs::create_directory(root, error))
-            _writeNextCheckDate(0);
-    } else if (!fs::exists(root, error)) {
-        fs::create_directory(root, error);
-    }
-    if (!fs::is_directory(root, error)) {
-        _log(Logger::SEVERITY_ERROR, "Error Creating Zolt directory: %s\n", error.message());
-        return false;
-    }
+    if (replacedFile)
+        _writeNextCheckDate(0);
 
     FileManager::getInstancePtr()->getDefaultHandler()->addDownloadedBasePath(_joined(root, "Content"),
                                                                               kDownloadedContentKey);

@@ -1,9 +1,11 @@
 #include "Host/DovelAssetManager.h"
 
+#include "Game/GameSettings.h"
 #include "Host/ContentAssetEntry.h"
 #include "Host/HostMessageIds.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Base/ScreenTypes.h"
+#include "IO/FileHelper.h"
 #include "Network/ReachabilityService.h"
 #include "Utilities/BroadcastManager.h"
 #include "Utilities/Logger.h"
@@ -80,6 +82,15 @@ void DovelAssetManager::initWithZoltPath(const std::string& path)
 {
     Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "zolt path %s\n", path.c_str());
     _stopObserving();
+    mAssetManager.reset();
+    // The demo is downloaded and renamed here: never through a link outside.
+    std::string resolved, why;
+    if (!FileHelper::makeFolderInside(GameSettings::UserStoreBasePath, path, resolved, &why)) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "[DovelAssetManager] Error preparing %s: %s\n", path.c_str(),
+                       why.c_str());
+        mDocs.clear();
+        return;
+    }
     mDocs = path;
     mAssetManager = std::make_unique<XKVAssetManager>(path, kAppName, "ge", "HQ", "1.0");
     mAssetManager->setNetworkReachabilityMode(0);
@@ -120,7 +131,7 @@ bool DovelAssetManager::checkIfDownloadedFileIsComplete()
 {
     Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[DovelAssetManager] checkIfDownloadedFileIsComplete\n");
     std::error_code error;
-    if (fs::is_regular_file(_joined(mDocs, kDemoFileName), error)) {
+    if (!mDocs.empty() && fs::is_regular_file(_joined(mDocs, kDemoFileName), error)) {
         Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[DovelAssetManager] Asset Content:%s exists at Path:%s\n",
                        kDemoFileName, mDocs.c_str());
         return true;
@@ -133,6 +144,8 @@ bool DovelAssetManager::checkIfDownloadedFileIsComplete()
 void DovelAssetManager::_removeFile(const std::string& name)
 {
     Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[DovelAssetManager] deleteCorruptFile\n");
+    if (mDocs.empty())
+        return; // no folder passed the gate: nothing of ours to remove
     const std::string path = _joined(mDocs, name);
     std::error_code error;
     if (!fs::exists(fs::symlink_status(path, error))) {

@@ -4,6 +4,7 @@
 
 #include "Game/GameSettings.h"
 #include "Graphics/Textures/TextureManager.h"
+#include "IO/FileHelper.h"
 #include "Host/Ads/AdPlacement.h"
 #include "Host/DeviceHelpers.h"
 #include "Host/FrameLoop.h"
@@ -265,8 +266,13 @@ Torvane::Language GameInitialiser::preferredLanguage(const Environment& environm
 
 void GameInitialiser::loadShippedTexts(const std::string& contentDir, const Environment& environment)
 {
+    loadShippedTexts(contentDir, preferredLanguage(environment));
+}
+
+void GameInitialiser::loadShippedTexts(const std::string& contentDir, Torvane::Language language)
+{
     Torvane::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(contentDir, kBundleContentKey);
-    Torvane::TextManager::mCurrentLanguage = preferredLanguage(environment);
+    Torvane::TextManager::mCurrentLanguage = language;
     Torvane::TextManager::mDictionary.clear();
     Torvane::TextManager::loadScriptFromTSV(kTextTable, {Torvane::TextManager::mCurrentLanguage});
 }
@@ -336,10 +342,11 @@ void GameInitialiser::createDirectoryHere(const std::string& folder, const std::
 {
     const std::string fullPath = folder + "/" + name;
     std::error_code error;
-    if (std::filesystem::is_directory(fullPath, error))
-        return;
-    // No intermediate folders: the library folder itself must exist.
-    if (!std::filesystem::create_directory(fullPath, error) || error)
+    std::string resolved;
+    // No intermediate folders: the library folder itself must exist. A name
+    // there leading out of it is refused (and logged) by the gate.
+    if (!std::filesystem::is_directory(folder, error) ||
+        !Torvane::FileHelper::makeFolderInside(folder, fullPath, resolved))
         Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
                                 "ERROR!  could not create directory [%s] -- full path is [%s]\n", name.c_str(),
                                 fullPath.c_str());

@@ -91,6 +91,8 @@ public:
     // folder served: for what the host tells the player before the game is
     // set up. Reads nothing of the user folder.
     static void loadShippedTexts(const std::string& contentDir, const Environment& environment);
+    // The same in a language chosen by the caller.
+    static void loadShippedTexts(const std::string& contentDir, Torvane::Language language);
 
     GameCenterManager* gameCenterManager() const { return mGameCenter.get(); }
 

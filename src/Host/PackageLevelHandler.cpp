@@ -1,6 +1,7 @@
 #include "Host/PackageLevelHandler.h"
 
 #include "Game/GameSettings.h"
+#include "IO/FileHelper.h"
 #include "Utilities/Logger.h"
 
 #include <sqlite3.h>
@@ -103,7 +104,12 @@ std::string PackageLevelHandler::applicationDocumentsDirectory()
 
 PackageLevelHandler::PackageLevelHandler()
 {
-    const std::string path = applicationDocumentsDirectory() + "/" + kStoreFile;
+    const std::string folder = applicationDocumentsDirectory();
+    // SQLite follows a link and creates a dangling one's target: the store is
+    // opened only where it lies inside the documents folder.
+    std::string path;
+    if (!Torvane::FileHelper::fileInside(folder, folder + "/" + kStoreFile, path))
+        return;
     if (sqlite3_open_v2(path.c_str(), &mDatabase, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR, "Unresolved error %s, %s\n",
                                 mDatabase ? sqlite3_errmsg(mDatabase) : "no memory", path.c_str());

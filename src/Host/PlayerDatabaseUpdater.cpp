@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 using Torvane::DatabaseIterator;
 using Torvane::DatabaseManager;
@@ -50,6 +51,29 @@ bool exists(const std::string& path)
 {
     std::error_code error;
     return fs::exists(path, error);
+}
+
+const char* const kCompanions[] = {"-wal", "-shm", "-journal"};
+
+// Anything at the path, a dangling link included.
+bool taken(const std::string& path)
+{
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+// The player database's own path with its folder resolved, when that lies
+// inside the user folder: every file written beside it lands there too.
+bool databaseInside(const std::string& userPath, std::string& resolved)
+{
+    const size_t slash = userPath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : userPath.substr(0, slash);
+    const std::string& root = GameSettings::UserStoreBasePath.empty() ? folder : GameSettings::UserStoreBasePath;
+    std::string realFolder;
+    if (!FileHelper::makeFolderInside(root, folder, realFolder))
+        return false;
+    resolved = (realFolder == "/" ? realFolder : realFolder + "/") + userPath.substr(slash + 1);
+    return true;
 }
 
 // The file and the journal files SQLite keeps beside it.
@@ -168,8 +192,15 @@ bool PlayerDatabaseUpdater::resetDatabase(const std::string& userPath, const std
     return true;
 }
 
-bool PlayerDatabaseUpdater::_install(const std::string& userPath, const std::string& seedPath)
+bool PlayerDatabaseUpdater::_install(const std::string& givenPath, const std::string& seedPath)
 {
+    std::string userPath;
+    if (!databaseInside(givenPath, userPath)) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                       "ERROR!  could not copy bundle database to user folder! {%s leads outside it}\n",
+                       givenPath.c_str());
+        return false;
+    }
     // Through a temporary file of its own, so that a failed copy never leaves
     // a partial database under the player's name; put in place only where
     // none is yet, so a second game starting at the same moment never
@@ -195,17 +226,33 @@ bool PlayerDatabaseUpdater::_install(const std::string& userPath, const std::str
     return false;
 }
 
-bool PlayerDatabaseUpdater::_setAside(const std::string& userPath, const std::string& reason)
+bool PlayerDatabaseUpdater::_setAside(const std::string& givenPath, const std::string& reason)
 {
+    std::string userPath;
+    if (!databaseInside(givenPath, userPath)) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                       "Player database %s (%s) could not be set aside: its folder leads outside the user folder\n",
+                       givenPath.c_str(), reason.c_str());
+        return false;
+    }
     // Every set-aside copy is kept under its own dated name: a later event
-    // must never delete the progress an earlier one kept.
+    // must never delete the progress an earlier one kept. The name is free
+    // only when its journal companions are free too, so they always follow it.
     char stamp[32];
     const std::time_t now = Torvane::Clock::now();
     std::tm parts{};
     gmtime_r(&now, &parts);
     std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &parts);
+    const auto free = [](const std::string& name) {
+        if (taken(name))
+            return false;
+        for (const char* suffix : kCompanions)
+            if (taken(name + suffix))
+                return false;
+        return true;
+    };
     std::string aside = userPath + ".unreadable-" + stamp;
-    for (int n = 2; exists(aside); ++n)
+    for (int n = 2; !free(aside); ++n)
         aside = userPath + ".unreadable-" + stamp + "-" + std::to_string(n);
     std::error_code error;
     fs::rename(userPath, aside, error);
@@ -215,9 +262,24 @@ bool PlayerDatabaseUpdater::_setAside(const std::string& userPath, const std::st
                        reason.c_str(), error.message().c_str());
         return false;
     }
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-        if (exists(userPath + suffix))
-            fs::rename(userPath + suffix, aside + suffix, error);
+    // A journal left behind would be read with the new database: when one
+    // cannot follow, everything moved goes back and nothing is replaced.
+    std::vector<const char*> moved;
+    for (const char* suffix : kCompanions) {
+        if (!taken(userPath + suffix))
+            continue;
+        fs::rename(userPath + suffix, aside + suffix, error);
+        if (error) {
+            Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                           "Player database %s (%s) could not be set aside: %s%s cannot be moved: %s; left as it is\n",
+                           userPath.c_str(), reason.c_str(), userPath.c_str(), suffix, error.message().c_str());
+            std::error_code ignored;
+            for (const char* back : moved)
+                fs::rename(aside + back, userPath + back, ignored);
+            fs::rename(aside, userPath, ignored);
+            return false;
+        }
+        moved.push_back(suffix);
     }
     Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Player database %s was %s (%s); kept as %s\n",
                    userPath.c_str(), PlayerDatabaseCheck::describe(PlayerDatabaseCheck::PDC_NOT_A_DATABASE),

@@ -5,6 +5,7 @@
 #include "Host/ContentAssetEntry.h"
 #include "Host/HostMessageIds.h"
 #include "Host/PlayerDatabaseUpdater.h"
+#include "IO/FileHelper.h"
 #include "IO/FileManager.h"
 #include "Text/TextManager.h"
 #include "Network/ReachabilityService.h"
@@ -75,17 +76,20 @@ void RewardAssetManager::initWithZoltPath(const std::string& path)
     Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[RewardAssetManager] initWithZoltPath: %s\n", path.c_str());
     _stopObserving();
     mAssetManager.reset();
-    mCreated = true;
     mRoot = path;
     mHasMadeAssetRequest = false;
     mBuildLocalAssetCatalog = true;
 
-    std::error_code error;
-    if (!fs::is_directory(path, error) && !fs::create_directory(path, error)) {
+    // Rewards are downloaded and unpacked here: never through a link outside.
+    std::string resolved, why;
+    if (!FileHelper::makeFolderInside(GameSettings::UserStoreBasePath, path, resolved, &why)) {
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "[RewardAssetManager] Error creating Zolt directory: %s\n",
-                       error.message().c_str());
+                       why.c_str());
+        mCreated = false;
         return;
     }
+    mCreated = true;
+    std::error_code error;
     mAssetManager = std::make_unique<XKVAssetManager>(path, kAppName, "ge", "HQ", "1.0");
     mAssetManager->setNetworkReachabilityMode(0);
     mAssetManager->setMaxConcurrentDownloads(1);

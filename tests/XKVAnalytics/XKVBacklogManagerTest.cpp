@@ -1,6 +1,7 @@
 #include "AnalyticsTestSupport.h"
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 using namespace AnalyticsTestSupport;
@@ -242,6 +243,70 @@ TEST_F(XKVBacklogManagerTest, AFolderThatCannotBeMadeFailsTheSave)
     EXPECT_FALSE(manager().restoreQueueFromBacklog());
 }
 
+TEST_F(XKVBacklogManagerTest, ADatedFolderLeadingOutOfTheBacklogKeepsItsPostsInTheBacklogFolderInstead)
+{
+    namespace fs = std::filesystem;
+    const fs::path outside = mFolder.string() + "-outside";
+    const fs::path besideBacklog = mFolder / "beside";
+    struct Case {
+        const char* name;
+        const char* at; // the dated folder replaced, below the backlog folder
+        std::function<void(const fs::path&)> make;
+        const char* landsIn; // below the backlog folder
+    };
+    const auto linkTo = [](fs::path target) { return [target](const fs::path& at) { fs::create_directory_symlink(target, at); }; };
+    const std::vector<Case> cases = {
+        {"year linked outside", "2023", linkTo(outside), ""},
+        {"month linked outside", "2023/11", linkTo(outside), ""},
+        {"day linked outside", "2023/11/14", linkTo(outside), ""},
+        {"day linked relatively out", "2023/11/14", linkTo("../../../../" + outside.filename().string()), ""},
+        {"day dangling", "2023/11/14", linkTo(outside / "later"), ""},
+        {"year chained out",
+         "2023",
+         [&](const fs::path& at) {
+             fs::create_directory_symlink(root() / "hop", at);
+             fs::create_directory_symlink(outside, root() / "hop");
+         },
+         ""},
+        {"year linked into the user folder beside the backlog", "2023", linkTo(besideBacklog), ""},
+        {"month is a file", "2023/11", [](const fs::path& at) { std::ofstream(at) << "x"; }, ""},
+        {"year linked inside the backlog", "2023", linkTo(root() / "other"), "other/11/14"},
+        {"plain", "2023/11/14", [](const fs::path&) {}, "2023/11/14"},
+    };
+    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root());
+        fs::remove_all(outside);
+        fs::remove_all(besideBacklog);
+        fs::create_directories(outside);
+        fs::create_directories(besideBacklog);
+        fs::create_directories(root() / "other");
+        fs::create_directories((root() / c.at).parent_path());
+        c.make(root() / c.at);
+        XKVBacklogManager::reset();
+
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(manager().saveQueueToBacklog(queue(3)));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(fs::is_empty(outside)) << "nothing is written outside the user folder";
+        EXPECT_TRUE(fs::is_empty(besideBacklog)) << "nothing is written where the walk never looks";
+        const fs::path expected = root() / c.landsIn / "1700000000.backlog";
+        EXPECT_TRUE(fs::is_regular_file(expected)) << expected;
+        if (std::string(c.landsIn).empty())
+            EXPECT_NE(log.find("cannot hold the analytics backlog"), std::string::npos) << log;
+        else
+            EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+
+        // The next start finds the posts and sends them.
+        XKVBacklogManager::reset();
+        const auto posts = manager().restoreQueueFromBacklog();
+        ASSERT_TRUE(posts);
+        EXPECT_EQ(posts->size(), 3u);
+    }
+    fs::remove_all(outside);
+}
+
 TEST_F(XKVBacklogManagerTest, ASaveLargerThanTheCapIsRefusedWholeAndTheOlderFilesStay)
 {
     ASSERT_TRUE(manager().saveQueueToBacklog(queue(20, 0)));
@@ -376,7 +441,7 @@ TEST_F(XKVBacklogManagerTest, TheSetAsideFolderKeepsFilesOnlyWhereItLeadsInsideT
         EXPECT_TRUE(backlogFiles().empty()) << "the unreadable file leaves the walk in every case";
         EXPECT_TRUE(std::filesystem::is_empty(outside)) << "nothing is written outside the user folder";
         if (c.keptIn.empty()) {
-            EXPECT_NE(log.find("a link to a folder outside the user folder, nothing is kept there"),
+            EXPECT_NE(log.find("cannot be made inside the user folder, nothing is kept there"),
                       std::string::npos)
                 << log;
             EXPECT_FALSE(std::filesystem::exists(mFolder / "missing"));

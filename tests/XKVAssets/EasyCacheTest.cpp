@@ -9,6 +9,8 @@
 
 #include <clocale>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using Torvane::Clock;
 
@@ -234,4 +236,57 @@ TEST_F(EasyCacheTest, CorruptFilesAndExcludedHostsAreMisses)
     const auto decoded = EasyCache::decodeResponse(EasyCache::encodeResponse(answer("x", {{"Etag", "\"1\""}})));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->response->headerField("etag"), "\"1\"");
+}
+
+// Nothing the cache writes lands outside its caches folder, whatever a link
+// in it leads to: the folder is refused, a file's own name never followed.
+TEST_F(EasyCacheTest, LinksInTheCachesFolderNeverTakeAWriteOutside)
+{
+    namespace fs = std::filesystem;
+    const fs::path outside = mFolder + "/outside";
+    const fs::path caches = mFolder + "/Linked";
+    const struct {
+        const char* name;
+        const char* linkTo; // where Linked/easycache leads; null: a plain folder
+        bool diskUsed;
+    } cases[] = {
+        {"plain folder", nullptr, true},
+        {"link outside", "../outside", false},
+        {"dangling link", "../outside/none", false},
+        {"link inside", "inner", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(outside);
+        fs::remove_all(caches);
+        fs::create_directories(outside);
+        fs::create_directories(caches / "inner");
+        if (c.linkTo)
+            fs::create_directory_symlink(c.linkTo, caches / EasyCache::kURLCacheDir);
+        testing::internal::CaptureStderr();
+        const std::string folder = EasyCache::initCache(caches.string());
+        {
+            EasyCache cache(10, 100000, folder);
+            cache.storeCachedResponse(answer("aaaa"), get("https://cdn.test/1"));
+            cache.flushCacheToDisk();
+        }
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(fs::is_empty(outside)) << log;
+        EXPECT_EQ(fs::exists(folder + EasyCache::keyForRequest(get("https://cdn.test/1"))), c.diskUsed) << log;
+    }
+
+    // A file's name that is a link to a file outside is replaced, not written through.
+    fs::remove_all(caches);
+    std::ofstream(outside / "theirs") << "theirs";
+    const std::string folder = EasyCache::initCache(caches.string());
+    fs::create_symlink(outside / "theirs", folder + EasyCache::keyForRequest(get("https://cdn.test/1")));
+    {
+        EasyCache cache(10, 100000, folder);
+        testing::internal::CaptureStderr();
+        cache.storeCachedResponse(answer("aaaa"), get("https://cdn.test/1"));
+        cache.flushCacheToDisk();
+        testing::internal::GetCapturedStderr();
+    }
+    std::ifstream theirs(outside / "theirs");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(theirs), {}), "theirs");
 }

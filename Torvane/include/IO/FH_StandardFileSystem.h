@@ -36,13 +36,18 @@ public:
     // The path lies in a downloaded folder (by the folder it is in, not by
     // where a link leads).
     bool isDownloadedFile(const std::string& path) const;
-    // Renames a file of a downloaded folder to its name plus SET_ASIDE_SUFFIX,
-    // so that later reads of its name find the shipped file; logs an ERROR
-    // naming it and the reason. False (nothing touched) for any other file.
+    // Renames a file of a downloaded folder to its name plus SET_ASIDE_SUFFIX
+    // (or, when a folder or link holds that name, plus ".2", ".3" ... before
+    // the suffix), in the same real folder, so that later reads of its name
+    // find the shipped file; logs an ERROR naming it, the reason and where it
+    // went. False (nothing touched) for any other file.
     bool setAside(const std::string& path, const std::string& reason);
     static const char* const SET_ASIDE_SUFFIX;
 
 private:
+    // The downloaded folder (as added) a path's own folder lies in, with that
+    // folder resolved into parent; null for any other path.
+    const std::string* _downloadedFolderOf(const std::string& path, std::string& parent) const;
     std::vector<std::string> _candidatePaths(const std::string& name, PlatformPolicy policy) const;
     // The real path behind a candidate; false (a refusal logged) when nothing
     // is there or it leads outside the base folders.

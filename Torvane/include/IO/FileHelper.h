@@ -41,6 +41,25 @@ public:
     // folder, or that leads nowhere. Reading or writing through such a link
     // would touch a file the program never chose.
     static bool isLinkLeavingItsFolder(const std::string& path);
+    // The one gate for every folder the program writes under: makes folder
+    // and each missing folder on its way, one step at a time, and gives its
+    // real path in resolved, only when that lies inside root (also resolved;
+    // made when missing). Every step is resolved (links followed, ".." taken
+    // from the resolved step) before anything is made below it, so a link, a
+    // chain of links or a ".." leading outside root, a dangling link and a
+    // file where a folder belongs are all refused: an ERROR names the folder,
+    // nothing is made past the last step inside, and false is returned, with
+    // the reason in why when asked for.
+    static bool makeFolderInside(const std::string& root, const std::string& folder, std::string& resolved,
+                                 std::string* why = nullptr);
+    // The same gate for one file: its folder goes through makeFolderInside and
+    // the name itself may be absent, a regular file, or a link to a regular
+    // file inside root. Anything else (a folder, a dangling link, a link
+    // leaving root) is refused with an ERROR. resolved is the real folder
+    // joined with the name, so a rename over it replaces a link, never its
+    // target.
+    static bool fileInside(const std::string& root, const std::string& path, std::string& resolved);
+
     // Replaces the file at path with bytes: written to a temporary file
     // created exclusively beside it (a unique name, so two processes never
     // share one, and never a link's target), flushed to disk and renamed over

@@ -3,6 +3,9 @@
 #include "IO/FileHelper.h"
 #include "Utilities/Logger.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 
 namespace Torvane {
@@ -10,6 +13,8 @@ namespace Torvane {
 namespace {
 
 const char* const kChannel = "Torvane";
+// Past this many names taken by something else, nothing is set aside.
+constexpr int kMaxSetAsideNames = 100;
 
 } // namespace
 
@@ -39,27 +44,49 @@ void FileManager::FH_StandardFileSystem::addDownloadedBasePath(const std::string
 
 bool FileManager::FH_StandardFileSystem::isDownloadedFile(const std::string& path) const
 {
+    std::string parent;
+    return _downloadedFolderOf(path, parent) != nullptr;
+}
+
+const std::string* FileManager::FH_StandardFileSystem::_downloadedFolderOf(const std::string& path,
+                                                                          std::string& parent) const
+{
     // The file's own folder decides, never what a link leads to: a link in a
     // downloaded folder may point into the shipped content.
-    std::string parent;
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos || slash + 1 == path.size() || !FileHelper::realPath(path.substr(0, slash), parent))
-        return false;
+        return nullptr;
+    const std::string* downloaded = nullptr;
     for (const std::string& folder : mDownloadedFolders) {
         std::string resolvedFolder;
         if (FileHelper::realPath(folder, resolvedFolder) && FileHelper::isInsideFolder(parent, resolvedFolder))
-            return true;
+            downloaded = &folder;
     }
-    return false;
+    return downloaded;
 }
 
 bool FileManager::FH_StandardFileSystem::setAside(const std::string& path, const std::string& reason)
 {
     // The file itself is renamed, never what a link leads to.
-    if (!isDownloadedFile(path))
+    std::string parent;
+    const std::string* downloaded = _downloadedFolderOf(path, parent);
+    std::string folder;
+    if (!downloaded || !FileHelper::makeFolderInside(*downloaded, parent, folder))
         return false;
-    const std::string setAsidePath = path + SET_ASIDE_SUFFIX;
-    if (std::rename(path.c_str(), setAsidePath.c_str()) != 0) {
+    const size_t slash = path.find_last_of('/');
+    const std::string source = folder + path.substr(slash);
+    std::string setAsidePath;
+    for (int number = 1; number <= kMaxSetAsideNames && setAsidePath.empty(); ++number) {
+        const std::string candidate =
+            number == 1 ? source + SET_ASIDE_SUFFIX : source + "." + std::to_string(number) + SET_ASIDE_SUFFIX;
+        // Only a name holding nothing or an earlier set-aside file is taken:
+        // a folder or a link of that name (an archive may ship either) is
+        // left alone and the next name tried.
+        struct stat info;
+        if (::lstat(candidate.c_str(), &info) == 0 ? S_ISREG(info.st_mode) : errno == ENOENT)
+            setAsidePath = candidate;
+    }
+    if (setAsidePath.empty() || std::rename(source.c_str(), setAsidePath.c_str()) != 0) {
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "downloaded file %s is unreadable (%s) and cannot be set aside\n",
                        path.c_str(), reason.c_str());
         return false;

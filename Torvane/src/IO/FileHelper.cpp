@@ -1,5 +1,7 @@
 #include "IO/FileHelper.h"
 
+#include "Utilities/Logger.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <new>
 
 namespace Torvane {
@@ -118,6 +122,128 @@ bool FileHelper::isLinkLeavingItsFolder(const std::string& path)
     if (!realPath(folder, resolvedFolder) || !realPath(path, resolvedTarget))
         return true;
     return !isInsideFolder(resolvedTarget, resolvedFolder);
+}
+
+namespace {
+
+const char* const kWriteChannel = "Torvane";
+
+bool refuseWrite(const std::string& path, const std::string& root, const std::string& why,
+                 std::string* reason = nullptr)
+{
+    if (reason)
+        *reason = why;
+    Logger::printf(kWriteChannel, Logger::SEVERITY_ERROR, "%s is refused for writing (%s): the user folder is %s\n",
+                   path.c_str(), why.c_str(), root.c_str());
+    return false;
+}
+
+std::string joined(const std::string& folder, const std::string& name)
+{
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+bool FileHelper::makeFolderInside(const std::string& root, const std::string& folder, std::string& resolved,
+                                  std::string* why)
+{
+    std::string realRoot;
+    if (root.empty() || folder.empty())
+        return refuseWrite(folder, root, "no user folder", why);
+    if (!realPath(root, realRoot)) {
+        std::error_code error;
+        std::filesystem::create_directories(root, error);
+        if (!realPath(root, realRoot))
+            return refuseWrite(folder, root, "the user folder cannot be made", why);
+    }
+    if (!isFolder(realRoot))
+        return refuseWrite(folder, root, "the user folder is no folder", why);
+    std::string current = "/";
+    if (folder[0] != '/') {
+        char* here = ::getcwd(nullptr, 0);
+        if (!here)
+            return refuseWrite(folder, root, "no working folder", why);
+        current = here;
+        std::free(here);
+    }
+    size_t start = 0;
+    while (start < folder.size()) {
+        size_t end = folder.find('/', start);
+        if (end == std::string::npos)
+            end = folder.size();
+        const std::string step = folder.substr(start, end - start);
+        start = end + 1;
+        if (step.empty() || step == ".")
+            continue;
+        if (step == "..") {
+            // current is resolved, so its parent on paper is its parent on disk.
+            const size_t slash = current.find_last_of('/');
+            current = slash == 0 || slash == std::string::npos ? "/" : current.substr(0, slash);
+            continue;
+        }
+        const std::string next = joined(current, step);
+        struct stat info;
+        if (::lstat(next.c_str(), &info) != 0) {
+            const int missing = errno;
+            if (missing != ENOENT)
+                return refuseWrite(folder, root, next + ": " + std::strerror(missing), why);
+            if (!isInsideFolder(current, realRoot))
+                return refuseWrite(folder, root, current + " lies outside it", why);
+            if (::mkdir(next.c_str(), 0755) != 0) {
+                const int failed = errno;
+                if (failed != EEXIST)
+                    return refuseWrite(folder, root, next + ": " + std::strerror(failed), why);
+            }
+        }
+        std::string real;
+        if (!realPath(next, real))
+            return refuseWrite(folder, root, next + " leads nowhere", why);
+        if (!isFolder(real))
+            return refuseWrite(folder, root, next + " is no folder", why);
+        current = real;
+    }
+    if (!isInsideFolder(current, realRoot))
+        return refuseWrite(folder, root, "it leads to " + current, why);
+    resolved = current;
+    return true;
+}
+
+bool FileHelper::fileInside(const std::string& root, const std::string& path, std::string& resolved)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        return refuseWrite(path, root, "no file name");
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string realFolder;
+    if (!makeFolderInside(root, folder, realFolder))
+        return false;
+    const std::string candidate = joined(realFolder, name);
+    struct stat info;
+    if (::lstat(candidate.c_str(), &info) == 0) {
+        if (S_ISLNK(info.st_mode)) {
+            std::string target, realRoot;
+            if (!realPath(candidate, target))
+                return refuseWrite(path, root, "a link that leads nowhere");
+            if (!realPath(root, realRoot) || !isInsideFolder(target, realRoot))
+                return refuseWrite(path, root, "a link to " + target);
+            if (::stat(candidate.c_str(), &info) != 0)
+                return refuseWrite(path, root, std::strerror(errno));
+        }
+        if (!S_ISREG(info.st_mode))
+            return refuseWrite(path, root, "not a regular file");
+    } else if (errno != ENOENT) {
+        return refuseWrite(path, root, std::strerror(errno));
+    }
+    resolved = candidate;
+    return true;
 }
 
 namespace {

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <vector>
 #include <memory>
 
 using namespace FileTestSupport;
@@ -503,6 +506,70 @@ TEST_F(FileManagerHazardTest, OnlyAnUnreadableDownloadedFileIsSetAsideAndThenThe
                                                          "DEV_FOLDER", nullptr};
     EXPECT_FALSE(files()->setAsideUnreadable(other, "damaged"));
     EXPECT_TRUE(std::filesystem::exists(mRoot + "/download/other.txt"));
+}
+
+// Whatever an archive put under the set-aside name, the damaged file still
+// leaves the way for the shipped one, under a free name beside it and never
+// through a link.
+TEST_F(FileManagerHazardTest, ANameTakenByAFolderOrALinkNeverBlocksTheSetAside)
+{
+    namespace fs = std::filesystem;
+    const std::string taken = "/download/Bleeker-42.fnt.unreadable";
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* landsAs; // below the downloaded folder
+    } cases[] = {
+        {"nothing", [] {}, "Bleeker-42.fnt.unreadable"},
+        {"an earlier set-aside file", [&] { write(taken, "older"); }, "Bleeker-42.fnt.unreadable"},
+        {"an empty folder", [&] { fs::create_directory(mRoot + taken); }, "Bleeker-42.fnt.2.unreadable"},
+        {"a folder with files",
+         [&] {
+             fs::create_directory(mRoot + taken);
+             write(taken + "/kept", "kept");
+         },
+         "Bleeker-42.fnt.2.unreadable"},
+        {"a link to a folder outside", [&] { link("../outside", taken); }, "Bleeker-42.fnt.2.unreadable"},
+        {"a link to a file outside", [&] { link("../outside/secret.txt", taken); }, "Bleeker-42.fnt.2.unreadable"},
+        {"a dangling link", [&] { link("../outside/none", taken); }, "Bleeker-42.fnt.2.unreadable"},
+        {"the first two names taken",
+         [&] {
+             fs::create_directory(mRoot + taken);
+             link("../outside", "/download/Bleeker-42.fnt.2.unreadable");
+         },
+         "Bleeker-42.fnt.3.unreadable"},
+    };
+    files()->getDefaultHandler()->addBasePath(mRoot + "/base", 1);
+    files()->getDefaultHandler()->addDownloadedBasePath(mRoot + "/download", 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(mRoot + "/download");
+        fs::remove_all(mRoot + "/outside");
+        fs::create_directories(mRoot + "/download");
+        fs::create_directories(mRoot + "/outside");
+        write("/outside/secret.txt", "secret");
+        write("/base/Bleeker-42.fnt", "shipped");
+        write("/download/Bleeker-42.fnt", "damaged");
+        c.make();
+
+        const Answer first = readOne("/Bleeker-42.fnt", FileManager::PP_EXACT_NAME);
+        ASSERT_EQ(first.contents, "damaged");
+        const FileManager::ReadFileCallbackParameters read{first.path, nullptr, 0, first.fullPath,
+                                                            first.handlerName, nullptr};
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(files()->setAsideUnreadable(read, "damaged"));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(c.landsAs), std::string::npos) << log;
+        std::ifstream aside(mRoot + "/download/" + c.landsAs, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), "damaged");
+        EXPECT_EQ(readOne("/Bleeker-42.fnt", FileManager::PP_EXACT_NAME).contents, "shipped");
+        std::vector<std::string> outside;
+        for (const auto& entry : fs::directory_iterator(mRoot + "/outside"))
+            outside.push_back(entry.path().filename().string());
+        EXPECT_EQ(outside, std::vector<std::string>{"secret.txt"});
+        std::ifstream secret(mRoot + "/outside/secret.txt");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(secret), {}), "secret");
+    }
 }
 
 TEST_F(FileManagerHazardTest, AFullPathInsideABaseFolderIsReadAsItStands)

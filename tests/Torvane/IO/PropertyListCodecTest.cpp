@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -160,3 +165,57 @@ TEST(PropertyListCodecTest, TextsThatXMLCannotCarryAreWrittenWithReplacementChar
 }
 
 } // namespace
+
+namespace {
+
+std::string fileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+// A link planted beside or at the list's name never carries the write to the
+// file it leads to: one at the name is replaced by the list.
+TEST(PropertyListCodecTest, AWrittenListNeverGoesThroughALinkToAnotherFolder)
+{
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/plist-write-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path top = pattern, user = top / "user", outside = top / "outside";
+    const fs::path list = user / "catalog.plist", victim = outside / "victim";
+    struct Case {
+        const char* name;
+        fs::path link; // made to lead to the victim outside
+        bool written;
+    };
+    const Case cases[] = {
+        {"a link at the old fixed temporary name", fs::path(list.string() + ".tmp"), true},
+        {"a link at the name itself", list, true},
+        {"nothing in the way", fs::path(), true},
+    };
+    const int savedSeverity = Torvane::Logger::mMinimalSeverityToLog;
+    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_FATAL;
+    PropertyListValue value = PropertyListValue::makeDictionary();
+    value.set("key", std::string("value"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(user);
+        fs::remove_all(outside);
+        fs::create_directories(user);
+        fs::create_directories(outside);
+        std::ofstream(victim) << "untouched";
+        if (!c.link.empty())
+            fs::create_symlink(victim, c.link);
+        EXPECT_EQ(PropertyListWriter::writeFile(list.string(), value), c.written);
+        EXPECT_EQ(fileText(victim), "untouched");
+        if (c.written) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(list)));
+            const std::string text = fileText(list);
+            EXPECT_TRUE(parse(text).has_value()) << text;
+        }
+    }
+    Torvane::Logger::mMinimalSeverityToLog = savedSeverity;
+    fs::remove_all(top);
+}

@@ -135,7 +135,7 @@ private:
     pid_t mPid = -1;
 };
 
-// Whether some process holds an advisory lock on the file: read from the
+// Whether some process holds an advisory lock on the file or folder: read from the
 // system's lock table, so the check itself never takes the lock.
 bool lockedBySomeone(const fs::path& file)
 {
@@ -202,9 +202,8 @@ TEST_F(OneCopyPerUserFolderGLTest, ASecondCopySaysSoAndLeavesTheFolderAsItIs)
     // it is held still, so that only the second copy could change anything.
     GameProcess running(run(1000000), "", mFolder / "running.txt");
     ASSERT_TRUE(running.started());
-    const fs::path lockFile = mUser / Rururuvo::Desktop::UserFolderLock::kFileName;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatienceSeconds);
-    while (!lockedBySomeone(lockFile)) {
+    while (!lockedBySomeone(mUser)) {
         ASSERT_TRUE(running.running()) << readText(mFolder / "running.txt");
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the running copy never held the folder";
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

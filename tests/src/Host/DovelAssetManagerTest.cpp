@@ -130,7 +130,8 @@ TEST_F(DovelAssetManagerTest, AContentFolderThatCannotBePreparedLeavesBothManage
 {
     const int savedSeverity = Torvane::Logger::mMinimalSeverityToLog;
     Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_FATAL;
-    const std::string elsewhere = mStore + "/elsewhere";
+    // Beside the user folder, not in it.
+    const std::string elsewhere = mStore + "-elsewhere";
     struct Case {
         const char* name;
         std::function<void()> make;
@@ -141,6 +142,24 @@ TEST_F(DovelAssetManagerTest, AContentFolderThatCannotBePreparedLeavesBothManage
          [&] {
              fs::create_directory(elsewhere);
              fs::create_directory_symlink(elsewhere, zolt());
+         }},
+        // Downloads unpack below Content: a link there carries them out as well.
+        {"Zolt/Content is a link to a folder elsewhere",
+         [&] {
+             fs::create_directory(elsewhere);
+             fs::create_directory(zolt());
+             fs::create_directory_symlink(elsewhere, zolt("Content"));
+         }},
+        {"Zolt is a link to a link that leads elsewhere",
+         [&] {
+             fs::create_directory(elsewhere);
+             fs::create_directory_symlink(mStore + "/hop", zolt());
+             fs::create_directory_symlink(elsewhere, mStore + "/hop");
+         }},
+        {"Zolt is a relative link climbing out of the store",
+         [&] {
+             fs::create_directory(elsewhere);
+             fs::create_directory_symlink("../" + fs::path(elsewhere).filename().string(), zolt());
          }},
         // Nothing can be removed or made below a plain file.
         {"the store lies below a plain file",
@@ -156,10 +175,67 @@ TEST_F(DovelAssetManagerTest, AContentFolderThatCannotBePreparedLeavesBothManage
         EXPECT_FALSE(dovel->isCreated());
         EXPECT_FALSE(reward->isCreated());
         EXPECT_EQ(flow->assetManager(), nullptr);
+        EXPECT_TRUE(fs::is_empty(elsewhere)) << "nothing was written through the link";
         Rururuvo::GameSettings::UserStoreBasePath = mStore;
+        for (const char* name : {"/Zolt", "/hop", "/plain"})
+            fs::remove_all(mStore + name);
     }
     Torvane::Logger::mMinimalSeverityToLog = savedSeverity;
-    EXPECT_TRUE(fs::is_empty(elsewhere)) << "nothing was written through the link";
+    fs::remove_all(elsewhere);
+}
+
+// Each manager is also started on its own (the reward content without the
+// content update, say), so each passes its folder through the gate itself.
+TEST_F(DovelAssetManagerTest, AManagerStartedOnAFolderLeadingOutsideTheUserFolderStaysUncreated)
+{
+    const int savedSeverity = Torvane::Logger::mMinimalSeverityToLog;
+    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
+    const std::string elsewhere = mStore + "-elsewhere";
+    struct Manager {
+        const char* name;
+        std::function<bool()> startCreated; // starts it on the Zolt folder; whether it was created
+    };
+    const Manager managers[] = {
+        {"demo", [&] {
+             dovel->initWithZoltPath(zolt());
+             return dovel->isCreated();
+         }},
+        {"reward", [&] {
+             reward->initWithZoltPath(zolt());
+             return reward->isCreated();
+         }},
+    };
+    struct Shape {
+        const char* name;
+        std::function<void()> make;
+        bool allowed;
+    };
+    const Shape shapes[] = {
+        {"a link elsewhere", [&] { fs::create_directory_symlink(elsewhere, zolt()); }, false},
+        {"a dangling link", [&] { fs::create_directory_symlink(elsewhere + "/later", zolt()); }, false},
+        {"a link inside the store",
+         [&] {
+             fs::create_directory(mStore + "/inside");
+             fs::create_directory_symlink(mStore + "/inside", zolt());
+         },
+         true},
+        {"a file where the folder belongs", [&] { std::ofstream(zolt()) << "x"; }, false},
+    };
+    for (const Manager& m : managers)
+        for (const Shape& shape : shapes) {
+            SCOPED_TRACE(std::string(m.name) + ", " + shape.name);
+            fs::create_directory(elsewhere);
+            shape.make();
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(m.startCreated(), shape.allowed);
+            const std::string log = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(log.find("ERROR") != std::string::npos, !shape.allowed) << log;
+            EXPECT_TRUE(fs::is_empty(elsewhere)) << "nothing was written outside";
+            fs::remove_all(elsewhere);
+            fs::remove_all(zolt());
+            fs::remove_all(mStore + "/inside");
+        }
+    Torvane::Logger::mMinimalSeverityToLog = savedSeverity;
 }
 
 TEST_F(DovelAssetManagerTest, DownloadReportsTheDemosBytesBelowOneUntilTheFileIsInPlace)

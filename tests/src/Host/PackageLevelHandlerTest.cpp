@@ -1,11 +1,14 @@
 #include "Host/PackageLevelHandler.h"
 #include "Host/SocialCallbacks.h"
+#include "Utilities/Logger.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 using Rururuvo::PackageLevelHandler;
@@ -43,6 +46,51 @@ protected:
 
     std::string mFolder;
 };
+
+TEST_F(PackageLevelHandlerTest, TheStoreIsOpenedOnlyWhereItLiesInsideTheDocumentsFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path storeFile = fs::path(mFolder) / "Rururuvo.sqlite";
+    const fs::path outside = mFolder + "-outside";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a link to a file outside",
+         [&] {
+             std::ofstream(outside / "store") << "";
+             fs::create_symlink(outside / "store", storeFile);
+         },
+         false},
+        {"a dangling link to outside", [&] { fs::create_symlink(outside / "store", storeFile); }, false},
+        {"a folder", [&] { fs::create_directory(storeFile); }, false},
+        {"a link to a file inside",
+         [&] {
+             std::ofstream(mFolder + "/real.sqlite") << "";
+             fs::create_symlink(mFolder + "/real.sqlite", storeFile);
+         },
+         true},
+    };
+    const int savedSeverity = Torvane::Logger::mMinimalSeverityToLog;
+    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_FATAL;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackageLevelHandler::resetInstance();
+        fs::remove_all(mFolder);
+        fs::remove_all(outside);
+        fs::create_directories(mFolder);
+        fs::create_directories(outside);
+        c.make();
+        EXPECT_EQ(store().isOpen(), c.opens);
+        EXPECT_FALSE(fs::exists(outside / "store") && fs::file_size(outside / "store") != 0) << "written outside";
+        EXPECT_FALSE(fs::exists(outside / "store-journal"));
+    }
+    Torvane::Logger::mMinimalSeverityToLog = savedSeverity;
+    PackageLevelHandler::resetInstance();
+    fs::remove_all(outside);
+}
 
 TEST_F(PackageLevelHandlerTest, IdsMatchWholeAndNamesByContainment)
 {

@@ -192,7 +192,7 @@ std::vector<std::string> setAsideCopies(const std::string& folder)
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
         if (name.find(".unreadable-") != std::string::npos && name.find("-wal") == std::string::npos &&
-            name.find("-shm") == std::string::npos)
+            name.find("-shm") == std::string::npos && name.find("-journal") == std::string::npos)
             copies.push_back(entry.path().string());
     }
     return copies;
@@ -304,6 +304,90 @@ TEST_F(PlayerDatabaseUpdaterTest, ASecondSetAsideKeepsTheFirstCopy)
     EXPECT_EQ(fileBytes(copies[0]).rfind("first", 0), 0u) << copies[0];
     EXPECT_EQ(fileBytes(copies[1]).rfind("second", 0), 0u) << copies[1];
     EXPECT_EQ(PlayerDatabaseUpdater::readVersion(mUser), 9);
+}
+
+// What stands where the set-aside copy or its journals would go, or where the
+// database itself lies. The copy's journals always follow it, and nothing is
+// written outside the user folder.
+TEST_F(PlayerDatabaseUpdaterTest, ASetAsideTakesItsJournalsAlongAndNothingIsWrittenOutsideTheUserFolder)
+{
+    namespace fs = std::filesystem;
+    Torvane::Clock::set(1700000000);
+    const std::string aside = mUser + ".unreadable-20231114-221320";
+    const std::string outside = mFolder + "-outside";
+    struct Case {
+        const char* name;
+        std::function<std::string()> make; // the database path handed to the updater
+        bool succeeds;
+        bool copyThere = true;
+    };
+    const std::vector<Case> cases = {
+        {"a folder blocks the first name's wal",
+         [&] {
+             fs::create_directory(aside + "-wal");
+             return mUser;
+         },
+         true},
+        {"a dangling link blocks the first name's journal",
+         [&] {
+             fs::create_symlink(outside + "/none", aside + "-journal");
+             return mUser;
+         },
+         true},
+        {"the database's folder is a link outside the user folder",
+         [&] {
+             fs::create_directory_symlink(outside, mFolder + "/away");
+             return mFolder + "/away/tillow-Lite.db";
+         },
+         false},
+        {"the database's folder is a link outside and no copy is there yet",
+         [&] {
+             fs::create_directory_symlink(outside, mFolder + "/away");
+             return mFolder + "/away/tillow-Lite.db";
+         },
+         false, false},
+    };
+    const std::string savedStore = Rururuvo::GameSettings::UserStoreBasePath;
+    Rururuvo::GameSettings::UserStoreBasePath = mFolder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(mFolder);
+        fs::remove_all(outside);
+        fs::create_directories(mFolder);
+        fs::create_directories(outside);
+        mSeed = createPlayerDatabase("seed.db", TestSupport::readFixtureText("db/user_v9.sql"));
+        const std::string user = c.make();
+        if (c.copyThere)
+            for (const char* suffix : {"", "-wal", "-shm"})
+                std::ofstream(user + suffix, std::ios::binary) << "old" << suffix << std::string(4096, 'x');
+        const std::string before = fileBytes(user);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(mUpdater.updateDatabase(user, mSeed), c.succeeds);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("ERROR"), std::string::npos) << log;
+        EXPECT_TRUE(setAsideCopies(outside).empty()) << "nothing was set aside outside";
+        if (!c.succeeds) {
+            EXPECT_EQ(fs::exists(user), c.copyThere) << "no copy is installed outside";
+            EXPECT_TRUE(fileBytes(user) == before) << "the copy outside is left as it is";
+            continue;
+        }
+        const std::vector<std::string> copies = setAsideCopies(mFolder);
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_NE(copies[0], aside) << "the first name's journals are blocked";
+        EXPECT_TRUE(fileBytes(copies[0]) == before);
+        // Whatever journal was still there went along with the copy.
+        for (const char* suffix : {"-wal", "-shm"}) {
+            if (fs::exists(mUser + suffix)) {
+                EXPECT_NE(fileBytes(mUser + suffix).rfind("old", 0), 0u) << suffix << " stayed beside the new one";
+            }
+            if (fs::exists(copies[0] + suffix)) {
+                EXPECT_EQ(fileBytes(copies[0] + suffix).rfind("old", 0), 0u) << suffix;
+            }
+        }
+        EXPECT_EQ(PlayerDatabaseUpdater::readVersion(mUser), 9);
+    }
+    Rururuvo::GameSettings::UserStoreBasePath = savedStore;
+    fs::remove_all(outside);
 }
 
 TEST_F(PlayerDatabaseUpdaterTest, AReadOnlyCopyIsNeverReplacedAndRefusedOnceAtOpen)

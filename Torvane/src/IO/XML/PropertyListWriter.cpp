@@ -4,7 +4,12 @@
 #include "Utilities/Logger.h"
 #include "Utilities/UTF8Helper.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <locale>
 #include <sstream>
@@ -129,23 +134,38 @@ std::string PropertyListWriter::write(const PropertyListValue& root)
 
 bool PropertyListWriter::writeFile(const std::string& path, const PropertyListValue& root)
 {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        const std::string text = write(root);
-        file.write(text.data(), static_cast<std::streamsize>(text.size()));
-        file.flush();
-        if (!file) {
-            Logger::printf("PropertyList", Logger::SEVERITY_ERROR, "ERROR! property list %s cannot be written\n",
-                           path.c_str());
-            std::remove(temporary.c_str());
-            return false;
-        }
+    // Through a temporary made exclusively under a name no one else holds, so
+    // a link planted at a fixed temporary name is never written through; the
+    // rename then replaces whatever is at the name (a link included) and
+    // never writes into what it leads to.
+    std::string temporary = path + ".XXXXXX";
+    const int handle = ::mkstemp(&temporary[0]);
+    if (handle < 0) {
+        Logger::printf("PropertyList", Logger::SEVERITY_ERROR, "ERROR! property list %s cannot be written: %s\n",
+                       path.c_str(), std::strerror(errno));
+        return false;
+    }
+    const std::string text = write(root);
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = ::write(handle, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            break;
+        done += static_cast<size_t>(wrote);
+    }
+    const bool whole = done == text.size() && ::fsync(handle) == 0;
+    if (::close(handle) != 0 || !whole) {
+        Logger::printf("PropertyList", Logger::SEVERITY_ERROR, "ERROR! property list %s cannot be written\n",
+                       path.c_str());
+        ::unlink(temporary.c_str());
+        return false;
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         Logger::printf("PropertyList", Logger::SEVERITY_ERROR, "ERROR! property list %s cannot be replaced\n",
                        path.c_str());
-        std::remove(temporary.c_str());
+        ::unlink(temporary.c_str());
         return false;
     }
     return true;

@@ -1,0 +1,158 @@
+#include "StartNotice.h"
+
+#include "DesktopWindow.h"
+#include "Letterbox.h"
+
+#include "Game/GameSettings.h"
+#include "Graphics/ScreenCapture.h"
+#include "Graphics/Textures/TextureManager.h"
+#include "Host/GameInitialiser.h"
+#include "Host/HostAlertView.h"
+#include "Text/TextManager.h"
+
+#include <SDL.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace Rururuvo::Desktop {
+
+namespace {
+
+const char* const kDatabaseName = "tillow-Lite.db";
+// Long enough that a window waiting for the player costs nothing.
+constexpr int kWaitMilliseconds = 500;
+
+// A path as a file URI: the characters a URI gives a meaning are escaped.
+std::string fileUri(const std::string& path)
+{
+    std::string uri = "file:";
+    for (const char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof(escaped), "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    return uri;
+}
+
+} // namespace
+
+StartNotice::StartNotice(const std::string& contentFolder, const std::string& dataFolder, const char* titleKey,
+                         const char* bodyKey, std::string title, std::string body)
+    : mTitle(std::move(title)), mBody(std::move(body))
+{
+    std::error_code error;
+    const std::filesystem::path content = std::filesystem::absolute(contentFolder, error);
+    if (error || !std::filesystem::is_directory(content, error))
+        return;
+    Torvane::Language language =
+        GameInitialiser::preferredLanguage([](const char* name) -> const char* { return std::getenv(name); });
+    Torvane::Language saved = language;
+    if (savedLanguage(dataFolder + "/" + kDatabaseName, saved) && GameSettings::languageIsSupported(saved))
+        language = saved;
+    GameInitialiser::loadShippedTexts(content.lexically_normal().string(), language);
+    if (Torvane::TextManager::stringExists(titleKey) && Torvane::TextManager::stringExists(bodyKey)) {
+        mTitle = Torvane::TextManager::getString(titleKey);
+        mBody = Torvane::TextManager::getString(bodyKey);
+    }
+    if (Torvane::TextManager::stringExists("OK"))
+        mButton = Torvane::TextManager::getString("OK");
+}
+
+bool StartNotice::savedLanguage(const std::string& databasePath, Torvane::Language& language)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(databasePath, error))
+        return false;
+    // Immutable: nothing is locked, made or changed beside the file, also
+    // while another copy of the game has it open.
+    sqlite3* db = nullptr;
+    const std::string uri = fileUri(databasePath) + "?mode=ro&immutable=1";
+    bool found = false;
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT EventValue, EventStringValue FROM PlayerData WHERE EventName = "
+                               "'PreferredLanguage'",
+                               -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int64(statement, 0) != -1) {
+            const unsigned char* text = sqlite3_column_text(statement, 1);
+            found = text && Torvane::TextManager::stringToLanguage(reinterpret_cast<const char*>(text), language);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return found;
+}
+
+bool StartNotice::tell(const std::string& detail, const std::string& picturePath)
+{
+    std::fprintf(stderr, "rururuvo: %s: %s (%s)\n", mTitle.c_str(), mBody.c_str(), detail.c_str());
+    if (!DesktopWindow::displayAvailable() && picturePath.empty())
+        return false;
+
+    DesktopWindow window;
+    std::string error;
+    if (!window.open(Letterbox::kDesignWidth * 2, Letterbox::kDesignHeight * 2, error)) {
+        std::fprintf(stderr, "rururuvo: %s\n", error.c_str());
+        SDL_Quit();
+        return false;
+    }
+    window.resetGLState();
+    GameInitialiser::setScreenCoordinates(Letterbox::kDesignWidth, Letterbox::kDesignHeight);
+    // How the font pictures are loaded (their alpha among it), as the game does.
+    Torvane::TextureManager::getManager()->loadTextureSettings("/Data/textureSettings.xml");
+    bool closed = false;
+    {
+        HostAlertView alert;
+        HostAlertRequest request;
+        request.title = mTitle;
+        request.message = mBody + "\n\n" + detail;
+        request.buttons = {mButton};
+        request.onClose = [&closed](int, const std::string&) { closed = true; };
+        alert.showAlert(std::move(request));
+        SDL_Window* shown = SDL_GL_GetCurrentWindow();
+        if (shown)
+            SDL_RaiseWindow(shown);
+        while (!closed) {
+            window.setFramebuffer();
+            window.clearBuffers();
+            alert.draw();
+            if (!picturePath.empty()) {
+                int width = 0, height = 0;
+                window.drawableSize(width, height);
+                const auto pixels = Torvane::ScreenCapture::readPixels(0, 0, width, height);
+                if (!Torvane::ScreenCapture::writePNG(picturePath, width, height, pixels))
+                    std::fprintf(stderr, "rururuvo: cannot write the screenshot %s\n", picturePath.c_str());
+                break;
+            }
+            window.presentFramebuffer();
+            // Any click or key closes it, as does closing the window.
+            SDL_Event event;
+            if (!SDL_WaitEventTimeout(&event, kWaitMilliseconds))
+                continue;
+            switch (event.type) {
+            case SDL_QUIT:
+            case SDL_KEYDOWN:
+            case SDL_MOUSEBUTTONUP:
+            case SDL_FINGERUP:
+                closed = true;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    window.close();
+    SDL_Quit();
+    return true;
+}
+
+} // namespace Rururuvo::Desktop

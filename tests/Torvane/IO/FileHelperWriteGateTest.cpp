@@ -1,0 +1,200 @@
+#include "IO/FileHelper.h"
+#include "Utilities/Logger.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Torvane::FileHelper;
+
+namespace {
+
+// A user folder "user" beside a folder "outside", both in a fresh temporary
+// folder, so that every link below can point to either side.
+class WriteGate : public testing::Test {
+protected:
+    WriteGate() : mSeverity(Torvane::Logger::mMinimalSeverityToLog)
+    {
+        Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
+    }
+    ~WriteGate() override { Torvane::Logger::mMinimalSeverityToLog = mSeverity; }
+
+    void SetUp() override
+    {
+        char folder[] = "/tmp/write-gate-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        mTop = folder;
+        mUser = mTop / "user";
+        mOutside = mTop / "outside";
+        fs::create_directories(mUser / "inside");
+        fs::create_directories(mOutside);
+    }
+    void TearDown() override
+    {
+        std::error_code error;
+        fs::remove_all(mTop, error);
+    }
+
+    // What a test builds inside the user folder before it asks.
+    enum class Shape {
+        Nothing,
+        LinkOutside,
+        LinkInside,
+        ChainLeavingAtEnd,
+        ChainStayingInside,
+        DanglingLink,
+        RelativeLinkClimbingOut,
+        FileWhereFolderBelongs,
+    };
+
+    void build(Shape shape)
+    {
+        const fs::path at = mUser / "a";
+        switch (shape) {
+        case Shape::Nothing: break;
+        case Shape::LinkOutside: fs::create_directory_symlink(mOutside, at); break;
+        case Shape::LinkInside: fs::create_directory_symlink(mUser / "inside", at); break;
+        case Shape::ChainLeavingAtEnd:
+            fs::create_directory_symlink(mUser / "b", at);
+            fs::create_directory_symlink(mOutside, mUser / "b");
+            break;
+        case Shape::ChainStayingInside:
+            fs::create_directory_symlink(mUser / "b", at);
+            fs::create_directory_symlink("inside", mUser / "b");
+            break;
+        case Shape::DanglingLink: fs::create_directory_symlink(mOutside / "later", at); break;
+        case Shape::RelativeLinkClimbingOut: fs::create_directory_symlink("../outside", at); break;
+        case Shape::FileWhereFolderBelongs: std::ofstream(at) << "x"; break;
+        }
+    }
+
+    size_t outsideEntries() const
+    {
+        size_t count = 0;
+        for (auto it = fs::recursive_directory_iterator(mOutside); it != fs::recursive_directory_iterator(); ++it)
+            ++count;
+        return count;
+    }
+
+    const int32_t mSeverity;
+    fs::path mTop, mUser, mOutside;
+};
+
+struct FolderCase {
+    const char* name;
+    int shape;
+    const char* folder; // below the user folder
+    bool allowed;
+    const char* lands; // below the real user folder, when allowed
+};
+
+TEST_F(WriteGate, AFolderIsMadeOnlyWhereItsRealPathLiesInsideTheUserFolder)
+{
+    const std::vector<FolderCase> cases = {
+        {"plain new folders", int(Shape::Nothing), "a/2026/12/17", true, "a/2026/12/17"},
+        {"the user folder itself", int(Shape::Nothing), ".", true, ""},
+        {"a link to outside", int(Shape::LinkOutside), "a/2026", false, ""},
+        {"the link to outside itself", int(Shape::LinkOutside), "a", false, ""},
+        {"a link inside", int(Shape::LinkInside), "a/2026", true, "inside/2026"},
+        {"a chain whose last link leaves", int(Shape::ChainLeavingAtEnd), "a/12", false, ""},
+        {"a chain that stays inside", int(Shape::ChainStayingInside), "a/12", true, "inside/12"},
+        {"a dangling link", int(Shape::DanglingLink), "a/17", false, ""},
+        {"a relative link climbing out", int(Shape::RelativeLinkClimbingOut), "a/17", false, ""},
+        {"a file where a folder belongs", int(Shape::FileWhereFolderBelongs), "a/17", false, ""},
+        {"dot-dot out of the user folder", int(Shape::Nothing), "../outside/x", false, ""},
+        {"dot-dot that comes back in", int(Shape::Nothing), "inside/../c", true, "c"},
+        {"dot-dot after a link inside", int(Shape::LinkInside), "a/../d", true, "d"},
+        {"dot-dot after a link outside", int(Shape::LinkOutside), "a/../user/e", true, "e"},
+        {"dot-dot after a link outside staying out", int(Shape::LinkOutside), "a/../f", false, ""},
+    };
+    for (const FolderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        build(Shape(c.shape));
+        std::string resolved;
+        testing::internal::CaptureStderr();
+        const bool made = FileHelper::makeFolderInside(mUser.string(), (mUser / c.folder).string(), resolved);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(made, c.allowed);
+        EXPECT_EQ(outsideEntries(), 0u) << "something was made outside the user folder";
+        if (c.allowed) {
+            EXPECT_EQ(resolved, fs::canonical(mUser / c.lands).string());
+            EXPECT_TRUE(fs::is_directory(resolved));
+            EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+        } else {
+            EXPECT_NE(log.find("ERROR"), std::string::npos) << log;
+        }
+    }
+}
+
+TEST_F(WriteGate, TheUserFolderIsItselfResolvedSoALinkToItCountsAsInside)
+{
+    const fs::path viaLink = mTop / "user-link";
+    fs::create_directory_symlink(mUser, viaLink);
+    std::string resolved;
+    ASSERT_TRUE(FileHelper::makeFolderInside(viaLink.string(), (mUser / "g").string(), resolved));
+    EXPECT_EQ(resolved, fs::canonical(mUser / "g").string());
+    ASSERT_TRUE(FileHelper::makeFolderInside(mUser.string(), (viaLink / "h").string(), resolved));
+    EXPECT_EQ(resolved, fs::canonical(mUser / "h").string());
+}
+
+TEST_F(WriteGate, AFileNameIsRefusedWhenItIsAFolderOrALinkLeadingAnywhereButARegularFileInside)
+{
+    struct FileCase {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        bool allowed;
+    };
+    const std::vector<FileCase> cases = {
+        {"nothing there yet", [](const fs::path&) {}, true},
+        {"a regular file", [](const fs::path& at) { std::ofstream(at) << "x"; }, true},
+        {"a folder", [](const fs::path& at) { fs::create_directory(at); }, false},
+        {"a link to a file outside",
+         [this](const fs::path& at) {
+             std::ofstream(mOutside / "target") << "x";
+             fs::create_symlink(mOutside / "target", at);
+         },
+         false},
+        {"a dangling link", [this](const fs::path& at) { fs::create_symlink(mOutside / "none", at); }, false},
+        {"a link to a file inside",
+         [this](const fs::path& at) {
+             std::ofstream(mUser / "real") << "x";
+             fs::create_symlink(mUser / "real", at);
+         },
+         true},
+        {"a link to a folder inside", [this](const fs::path& at) { fs::create_symlink(mUser, at); }, false},
+    };
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const fs::path name = mUser / "inside" / "file";
+        c.make(name);
+        std::string resolved;
+        testing::internal::CaptureStderr();
+        const bool allowed = FileHelper::fileInside(mUser.string(), name.string(), resolved);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(allowed, c.allowed);
+        if (allowed)
+            EXPECT_EQ(resolved, (fs::canonical(mUser / "inside") / "file").string());
+        else
+            EXPECT_NE(log.find("ERROR"), std::string::npos);
+    }
+    // Its folder passes the same gate.
+    TearDown();
+    SetUp();
+    build(Shape::LinkOutside);
+    std::string resolved;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(FileHelper::fileInside(mUser.string(), (mUser / "a" / "file").string(), resolved));
+    testing::internal::GetCapturedStderr();
+}
+
+} // namespace

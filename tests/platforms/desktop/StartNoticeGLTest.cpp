@@ -1,0 +1,213 @@
+// The game started where it cannot run (a player folder another copy holds,
+// one it cannot write) tells the player in a window drawn with its own fonts,
+// in the player's language, not only on stderr. The real executable runs
+// offscreen and draws that window once into a picture.
+
+#include "UserFolderLock.h"
+
+#include "support/AsOrdinaryUser.h"
+#include "support/PictureCheck.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Rururuvo::Desktop::UserFolderLock;
+
+struct GameRun {
+    int exitCode = -1;
+    std::string said;
+};
+
+// One start of the game with no display, its stdout and stderr together.
+GameRun runGame(const std::vector<std::string>& arguments, const std::string& language, const fs::path& output)
+{
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string entry(*variable);
+        const std::string name = entry.substr(0, entry.find('='));
+        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "SDL_VIDEODRIVER" && name != "LANG" &&
+            name != "LANGUAGE" && name != "LC_ALL" && name != "LC_MESSAGES" && name != "ASAN_OPTIONS")
+            environment.push_back(entry);
+    }
+    environment.push_back("SDL_VIDEODRIVER=offscreen");
+    environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    environment.push_back("LANG=" + language);
+    std::vector<std::string> argv{RURURUVO_EXECUTABLE};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argp, envp;
+    for (std::string& argument : argv)
+        argp.push_back(argument.data());
+    argp.push_back(nullptr);
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    GameRun run;
+    if (posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data()) == 0) {
+        int status = 0;
+        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+            run.exitCode = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::ifstream in(output, std::ios::binary);
+    run.said.assign(std::istreambuf_iterator<char>(in), {});
+    return run;
+}
+
+// Dark text on the light panel in the middle of the picture.
+size_t darkPixelsInTheMiddle(const TestSupport::Picture& picture)
+{
+    size_t dark = 0;
+    for (int y = picture.height / 4; y < picture.height * 3 / 4; ++y)
+        for (int x = picture.width / 8; x < picture.width * 7 / 8; ++x) {
+            const uint8_t* p = &picture.rgba[(static_cast<size_t>(y) * picture.width + x) * 4];
+            dark += p[0] + p[1] + p[2] < 200 ? 1 : 0;
+        }
+    return dark;
+}
+
+size_t differingPixels(const TestSupport::Picture& a, const TestSupport::Picture& b)
+{
+    if (a.width != b.width || a.height != b.height)
+        return a.rgba.size() / 4;
+    size_t differing = 0;
+    for (size_t i = 0; i + 3 < a.rgba.size(); i += 4)
+        differing += a.rgba[i] != b.rgba[i] || a.rgba[i + 1] != b.rgba[i + 1] || a.rgba[i + 2] != b.rgba[i + 2];
+    return differing;
+}
+
+void saveLanguageChoice(const fs::path& database, const char* language)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+    const std::string sql = std::string("CREATE TABLE PlayerData (EventName TEXT, EventValue INTEGER, "
+                                        "EventStringValue TEXT); INSERT INTO PlayerData VALUES "
+                                        "('PreferredLanguage', 1, '") +
+                            language + "');";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+class StartNoticeGLTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/rururuvo-notice-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mFolder = pattern;
+        // Open to the ordinary user a read-only case runs as.
+        fs::permissions(mFolder, fs::perms::all);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        for (const auto& entry : fs::recursive_directory_iterator(mFolder, ignored))
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(mFolder, ignored);
+    }
+
+    fs::path mFolder;
+};
+
+TEST_F(StartNoticeGLTest, APlayerFolderInUseOrNotWritableIsToldInAWindowInThePlayersLanguage)
+{
+    enum class Trouble { InUse, CacheIsAFile, ReadOnly };
+    struct Case {
+        const char* name;
+        Trouble trouble;
+        const char* locale;
+        const char* saved; // the language chosen in the game, or none
+        const char* title;
+    };
+    const Case cases[] = {
+        {"in use, English", Trouble::InUse, "en_GB.UTF-8", nullptr, "Already running"},
+        {"in use, French", Trouble::InUse, "fr_FR.UTF-8", nullptr, "Déjà ouvert"},
+        {"in use, Japanese", Trouble::InUse, "ja_JP.UTF-8", nullptr, "起動中"},
+        {"in use, German chosen in the game", Trouble::InUse, "fr_FR.UTF-8", "German", "Läuft bereits"},
+        {"cache not makeable, English", Trouble::CacheIsAFile, "en_US.UTF-8", nullptr, "Cannot save"},
+        {"cache not makeable, Korean", Trouble::CacheIsAFile, "ko_KR.UTF-8", nullptr, "저장할 수 없어요"},
+        {"read-only, Spanish", Trouble::ReadOnly, "es_ES.UTF-8", nullptr, "No se puede guardar"},
+        {"read-only, Russian", Trouble::ReadOnly, "ru_RU.UTF-8", nullptr, "Сохранение невозможно"},
+    };
+    std::map<std::string, TestSupport::Picture> pictures;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path user = mFolder / c.name;
+        fs::create_directories(user);
+        if (c.saved)
+            saveLanguageChoice(user / "tillow-Lite.db", c.saved);
+        UserFolderLock otherCopy;
+        std::string reason;
+        if (c.trouble == Trouble::InUse) {
+            ASSERT_EQ(otherCopy.acquire(user.string(), reason), UserFolderLock::Result::Held) << reason;
+        }
+        if (c.trouble == Trouble::CacheIsAFile)
+            std::ofstream(user / "cache") << "x";
+        const fs::path picture = mFolder / (std::string(c.name) + ".png");
+        const fs::path said = mFolder / (std::string(c.name) + ".txt");
+        GameRun run;
+        if (c.trouble == Trouble::ReadOnly) {
+            fs::permissions(user, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+            AsOrdinaryUser player;
+            run = runGame({"--user-dir", user.string(), "--mute", "--frames", "5", "--screenshot", picture.string()},
+                          c.locale, said);
+        } else {
+            run = runGame({"--user-dir", user.string(), "--mute", "--frames", "5", "--screenshot", picture.string()},
+                          c.locale, said);
+        }
+        EXPECT_EQ(run.exitCode, 1) << run.said;
+        EXPECT_NE(run.said.find(std::string("rururuvo: ") + c.title + ": "), std::string::npos) << run.said;
+
+        TestSupport::Picture drawn;
+        ASSERT_TRUE(TestSupport::readPicture(picture.string(), drawn)) << "no window was drawn\n" << run.said;
+        EXPECT_GT(darkPixelsInTheMiddle(drawn), 500u) << "no words on the panel";
+        // Each title draws its own picture: the text is the translated one.
+        for (const auto& earlier : pictures)
+            EXPECT_GT(differingPixels(earlier.second, drawn), 200u) << "same picture as " << earlier.first;
+        pictures[c.title] = std::move(drawn);
+        fs::permissions(user, fs::perms::owner_all, fs::perm_options::add);
+    }
+}
+
+// Without a display and no picture asked for, nothing waits for a player:
+// the words go to stderr and the game ends.
+TEST_F(StartNoticeGLTest, WithNoDisplayTheNoticeStillReachesStderr)
+{
+    const fs::path user = mFolder / "user";
+    fs::create_directories(user);
+    UserFolderLock otherCopy;
+    std::string reason;
+    ASSERT_EQ(otherCopy.acquire(user.string(), reason), UserFolderLock::Result::Held) << reason;
+    const GameRun run = runGame({"--user-dir", user.string(), "--mute", "--frames", "5"}, "it_IT.UTF-8",
+                            mFolder / "said.txt");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.said.find("rururuvo: Già aperto: "), std::string::npos) << run.said;
+    EXPECT_NE(run.said.find("(" + user.string() + ")"), std::string::npos) << run.said;
+}
+
+} // namespace
