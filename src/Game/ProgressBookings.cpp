@@ -62,6 +62,7 @@ SetShape shapeOf(W::Kind kind)
     case W::PW_SETTING: return {G_SETTING, {1}, {0}, false};
     case W::PW_SETTING_INSERT: return {G_SETTING, {0}, {1}, false};
     case W::PW_EVENT_VALUE:
+    case W::PW_INSTALL_ID:
     case W::PW_LANGUAGE: return {G_PLAYER_DATA, {1}, {0}, false};
     case W::PW_AGE: return {G_PLAYER_DATA, {0}, {1}, false};
     case W::PW_CROSS_SELL: return {own, {4}, {0, 1, 2, 3}, true};

@@ -36,6 +36,9 @@ const char* kindName(Kind kind)
     case W::PW_COLLECTIBLE_FOUND: return "collectible_found";
     case W::PW_LEVEL_UNLOCK: return "level_unlock";
     case W::PW_LEVEL_UNLOCK_BY_NAME: return "level_unlock_by_name";
+    case W::PW_LEVEL_UNLOCK_BY_FILE: return "level_unlock_by_file";
+    case W::PW_BONUS_LEVEL_UNLOCK: return "bonus_level_unlock";
+    case W::PW_COLLECTIBLE_FOUND_BY_NAME: return "collectible_found_by_name";
     case W::PW_PACK_UNLOCK: return "pack_unlock";
     case W::PW_PACK_UNLOCK_BY_ID: return "pack_unlock_by_id";
     case W::PW_PACK_PLAYED: return "pack_played";
@@ -49,8 +52,10 @@ const char* kindName(Kind kind)
     case W::PW_ACHIEVEMENT: return "achievement";
     case W::PW_SETTING: return "setting";
     case W::PW_SETTING_INSERT: return "setting_insert";
+    case W::PW_SETTING_DELETE: return "setting_delete";
     case W::PW_EVENT_VALUE: return "event_value";
     case W::PW_EVENT_COUNTER: return "event_counter";
+    case W::PW_INSTALL_ID: return "install_id";
     case W::PW_LANGUAGE: return "language";
     case W::PW_AGE: return "age";
     case W::PW_HUB_ALERT_SEEN: return "hub_alert_seen";
@@ -59,6 +64,17 @@ const char* kindName(Kind kind)
     case W::PW_CLOUD_PACK: return "cloud_pack";
     case W::PW_CLOUD_COLLECTIBLE: return "cloud_collectible";
     case W::PW_CLOUD_FOOD: return "cloud_food";
+    case W::PW_HELD_COMMAND: return "held_command";
+    case W::PW_HELD_COMMANDS_CLEAR: return "held_commands_clear";
+    case W::PW_DEVELOPER_UNLOCK_PACKS: return "developer_unlock_packs";
+    case W::PW_DEVELOPER_UNLOCK_LEVELS: return "developer_unlock_levels";
+    case W::PW_DEVELOPER_FINISH_LEVELS: return "developer_finish_levels";
+    case W::PW_DEVELOPER_STAR_LEVELS: return "developer_star_levels";
+    case W::PW_DEVELOPER_STAR_MYSTERY: return "developer_star_mystery";
+    case W::PW_DEVELOPER_UNLOCK_COLLECTIBLES: return "developer_unlock_collectibles";
+    case W::PW_DEVELOPER_COMPLETE_CHALLENGES: return "developer_complete_challenges";
+    case W::PW_DEVELOPER_UNLOCK_FOOD: return "developer_unlock_food";
+    case W::PW_DEVELOPER_OPEN_FIRST_LEVELS: return "developer_open_first_levels";
     case W::PW_KIND_COUNT: break;
     }
     return nullptr;

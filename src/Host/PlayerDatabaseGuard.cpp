@@ -46,11 +46,16 @@ std::string PlayerDatabaseGuard::afterScript(sqlite3* db, Budget& budget)
     PlayerDatabaseShape shape;
     PlayerDatabaseRows rows;
     std::string error;
-    if (!shape.read(db, mTableNames, error) || !rows.readAgain(db, mRowsBefore, error))
+    if (!shape.read(db, mTableNames, error))
         return "the player database could not be read after it: " + error;
+    // A table or column taken away is named as such before its rows, which
+    // can no longer be read, are.
     std::string change = mShapeBefore.changeIn(shape, mSeedShape);
-    if (change.empty())
-        change = mRowsBefore.changeIn(rows);
+    if (!change.empty())
+        return change;
+    if (!rows.readAgain(db, mRowsBefore, error))
+        return "the player database could not be read after it: " + error;
+    change = mRowsBefore.changeIn(rows);
     if (change.empty())
         change = _brokenWrite(db, budget);
     return change;

@@ -79,7 +79,7 @@ TEST(TerrainLayerScheduleTest, PatternsOfMovesAndRests)
         {"a rest just past the threshold", 1, kT + 1, kT, 1, 1},
         {"a long move, a rest of the threshold", 200, kT, 200 + kT - 1, 1, 0},
         {"a long rest", 1, 600, kT, 1, 600 - kT},
-        {"moves of three frames, long rests", 3, 100, 3 + kT - 1, 1, 100 - kT},
+        {"moves of three frames, long rests", 3, 3 * kT, 3 + kT - 1, 1, 2 * kT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
