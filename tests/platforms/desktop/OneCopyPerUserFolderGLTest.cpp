@@ -3,13 +3,13 @@
 // already running with that folder, in their language, and leaves without
 // touching anything there; a copy killed outright leaves no lock behind.
 
+#include "HeadlessGameProcess.h"
 #include "UserFolderLock.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,11 +25,10 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
+using DesktopTestSupport::GameProcess;
 
 // Generous: only a run that fails anyway waits this long.
 constexpr double kPatienceSeconds = 120.0;
@@ -55,85 +54,6 @@ std::map<std::string, std::string> snapshot(const fs::path& folder)
     return entries;
 }
 
-// One run of the game in its own process.
-class GameProcess {
-public:
-    GameProcess(const std::vector<std::string>& arguments, const std::string& language, const fs::path& output)
-    {
-        std::vector<std::string> environment;
-        for (char** variable = environ; *variable; ++variable) {
-            const std::string entry(*variable);
-            const std::string name = entry.substr(0, entry.find('='));
-            // No window system: nothing may open a window or a message box
-            // and wait for a player.
-            if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "SDL_VIDEODRIVER" && name != "LANG" &&
-                name != "LANGUAGE" && name != "LC_ALL" && name != "LC_MESSAGES" && name != "ASAN_OPTIONS")
-                environment.push_back(entry);
-        }
-        environment.push_back("SDL_VIDEODRIVER=offscreen");
-        // The GL driver keeps memory until exit in modules it has unloaded.
-        environment.push_back("ASAN_OPTIONS=detect_leaks=0");
-        if (!language.empty())
-            environment.push_back("LANG=" + language);
-
-        std::vector<std::string> argv{RURURUVO_EXECUTABLE};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argp, envp;
-        for (std::string& argument : argv)
-            argp.push_back(argument.data());
-        argp.push_back(nullptr);
-        for (std::string& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawn(&mPid, argp[0], &actions, nullptr, argp.data(), envp.data()) != 0)
-            mPid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-
-    ~GameProcess() { kill(); }
-
-    GameProcess(const GameProcess&) = delete;
-    GameProcess& operator=(const GameProcess&) = delete;
-
-    bool started() const { return mPid > 0; }
-    pid_t pid() const { return mPid; }
-
-    // The exit status, or -1 for a process that did not exit by itself.
-    int wait()
-    {
-        int status = 0;
-        if (mPid <= 0 || ::waitpid(mPid, &status, 0) != mPid)
-            return -1;
-        mPid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    bool running()
-    {
-        int status = 0;
-        if (mPid > 0 && ::waitpid(mPid, &status, WNOHANG) == mPid)
-            mPid = -1;
-        return mPid > 0;
-    }
-
-    // As a player's kill -9 ends it: no exit code of its own runs.
-    void kill()
-    {
-        if (mPid <= 0)
-            return;
-        ::kill(mPid, SIGKILL);
-        ::waitpid(mPid, nullptr, 0);
-        mPid = -1;
-    }
-
-private:
-    pid_t mPid = -1;
-};
 
 // Whether some process holds an advisory lock on the file or folder: read from the
 // system's lock table, so the check itself never takes the lock.

@@ -3,6 +3,7 @@
 // in the player's language, not only on stderr. The real executable runs
 // offscreen and draws that window once into a picture.
 
+#include "HeadlessGameProcess.h"
 #include "UserFolderLock.h"
 
 #include "support/AsOrdinaryUser.h"
@@ -12,7 +13,6 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,8 +24,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -40,39 +38,11 @@ struct GameRun {
 // One start of the game with no display, its stdout and stderr together.
 GameRun runGame(const std::vector<std::string>& arguments, const std::string& language, const fs::path& output)
 {
-    std::vector<std::string> environment;
-    for (char** variable = environ; *variable; ++variable) {
-        const std::string entry(*variable);
-        const std::string name = entry.substr(0, entry.find('='));
-        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "SDL_VIDEODRIVER" && name != "LANG" &&
-            name != "LANGUAGE" && name != "LC_ALL" && name != "LC_MESSAGES" && name != "ASAN_OPTIONS")
-            environment.push_back(entry);
-    }
-    environment.push_back("SDL_VIDEODRIVER=offscreen");
-    environment.push_back("ASAN_OPTIONS=detect_leaks=0");
-    environment.push_back("LANG=" + language);
-    std::vector<std::string> argv{RURURUVO_EXECUTABLE};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argp, envp;
-    for (std::string& argument : argv)
-        argp.push_back(argument.data());
-    argp.push_back(nullptr);
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
     GameRun run;
-    if (posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data()) == 0) {
-        int status = 0;
-        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-            run.exitCode = WEXITSTATUS(status);
+    {
+        DesktopTestSupport::GameProcess game(arguments, language, output);
+        run.exitCode = game.wait();
     }
-    posix_spawn_file_actions_destroy(&actions);
     std::ifstream in(output, std::ios::binary);
     run.said.assign(std::istreambuf_iterator<char>(in), {});
     return run;
