@@ -13,6 +13,8 @@
 #include "Utilities/AchievementManager.h"
 #include "Utilities/Logger.h"
 
+#include "support/SQLWriteTrace.h"
+
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -140,25 +142,10 @@ TEST_F(PlayerDatabaseWritesTest, ARowMatchedIsStoredAndAFailureIsToldWithItsReas
     EXPECT_NE(log.find("no player database is open"), std::string::npos) << log;
 }
 
-// The insert, update and delete statements run on the connection while
-// `body` runs, as SQLite prepared them.
+// The writes run on the game's connection while `body` runs.
 std::set<std::string> writesDuring(const std::function<void()>& body)
 {
-    std::set<std::string> writes;
-    sqlite3* db = DatabaseManager::getDatabase(0);
-    sqlite3_trace_v2(
-        db, SQLITE_TRACE_STMT,
-        [](unsigned, void* context, void* statement, void*) {
-            const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
-            for (const char* verb : {"INSERT", "UPDATE", "DELETE", "REPLACE"})
-                if (sql && sqlite3_strnicmp(sql, verb, static_cast<int>(std::string(verb).size())) == 0)
-                    static_cast<std::set<std::string>*>(context)->insert(sql);
-            return 0;
-        },
-        &writes);
-    body();
-    sqlite3_trace_v2(db, 0, nullptr, nullptr);
-    return writes;
+    return TestSupport::writesDuring(DatabaseManager::getDatabase(0), body);
 }
 
 // The game's writing paths, driven as play drives them, run only the list's

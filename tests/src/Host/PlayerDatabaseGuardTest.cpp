@@ -18,6 +18,8 @@
 #include "IO/ZipUtilities.h"
 #include "Utilities/Logger.h"
 
+#include "support/SQLWriteTrace.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -644,24 +646,7 @@ TEST_F(PlayerDatabaseGuardTest, AllScriptsOfOneDownloadShareOneGrowthLimit)
     EXPECT_EQ(stars(1), 3);
 }
 
-// The insert and update statements run on the connection while `body` runs,
-// as SQLite prepared them.
-std::set<std::string> writesDuring(sqlite3* db, const std::function<void()>& body)
-{
-    std::set<std::string> writes;
-    sqlite3_trace_v2(
-        db, SQLITE_TRACE_STMT,
-        [](unsigned, void* context, void* statement, void*) {
-            const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
-            if (sql && (sqlite3_strnicmp(sql, "UPDATE", 6) == 0 || sqlite3_strnicmp(sql, "INSERT", 6) == 0))
-                static_cast<std::set<std::string>*>(context)->insert(sql);
-            return 0;
-        },
-        &writes);
-    body();
-    sqlite3_trace_v2(db, 0, nullptr, nullptr);
-    return writes;
-}
+using TestSupport::writesDuring;
 
 // After a content update of the usual kind, each of the game's real writes
 // (a booking, a cloud merge, the cross-sell refresh, the age) still stores,
