@@ -1,5 +1,7 @@
 #include "Game/ResultJournal.h"
 
+#include "IO/FileHelper.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
@@ -229,20 +231,6 @@ bool syncFolderOf(const std::string& path)
     return synced;
 }
 
-bool writeAll(int fd, const std::string& text)
-{
-    size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 bool exists(const std::string& path)
 {
     struct stat info;
@@ -307,18 +295,8 @@ bool ResultJournal::parse(const std::string& text, std::vector<KeptResult>& resu
 
 bool ResultJournal::save(const std::string& path, const std::string& text)
 {
-    const std::string temporary = path + ".new";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    bool saved = writeAll(fd, text) && fsync(fd) == 0;
-    saved = close(fd) == 0 && saved;
-    saved = saved && std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!saved) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    return syncFolderOf(path);
+    std::string reason;
+    return Torvane::FileHelper::replaceFileContents(path, text, reason) && syncFolderOf(path);
 }
 
 bool ResultJournal::load(const std::string& path, std::string& text, bool& found, std::string& reason)

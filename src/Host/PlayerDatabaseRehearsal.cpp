@@ -1,5 +1,7 @@
 #include "Host/PlayerDatabaseRehearsal.h"
 
+#include "Database/SQLIdentifier.h"
+
 #include <sqlite3.h>
 
 #include <memory>
@@ -17,13 +19,7 @@ struct ValueDeleter {
 using Value = std::unique_ptr<sqlite3_value, ValueDeleter>;
 using Row = std::vector<Value>;
 
-std::string quoted(const std::string& name)
-{
-    std::string text = "\"";
-    for (char c : name)
-        text += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return text + "\"";
-}
+using Torvane::quotedIdentifier;
 
 // The columns the write takes from a row, in parameter order.
 std::vector<std::string> rowColumns(const PlayerDatabaseWrites::Write& write)
@@ -43,8 +39,8 @@ bool readRows(sqlite3* db, const std::string& table, const std::vector<std::stri
 {
     std::string sql = "SELECT ";
     for (size_t i = 0; i < columns.size(); ++i)
-        sql += (i ? ", " : "") + quoted(columns[i]);
-    sql += " FROM " + quoted(table);
+        sql += (i ? ", " : "") + quotedIdentifier(columns[i]);
+    sql += " FROM " + quotedIdentifier(table);
     sqlite3_stmt* statement = nullptr;
     int result = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
     while (result == SQLITE_OK && (result = sqlite3_step(statement)) == SQLITE_ROW) {

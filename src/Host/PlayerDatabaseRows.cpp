@@ -1,5 +1,7 @@
 #include "Host/PlayerDatabaseRows.h"
 
+#include "Database/SQLIdentifier.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -14,13 +16,7 @@ namespace Rururuvo {
 
 namespace {
 
-std::string quoted(const std::string& name)
-{
-    std::string text = "\"";
-    for (char c : name)
-        text += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return text + "\"";
-}
+using Torvane::quotedIdentifier;
 
 // A value with its type, as bytes that compare equal only for the same
 // value of the same type.
@@ -189,7 +185,7 @@ bool PlayerDatabaseRows::_readValues(sqlite3* db, TableRows& rows, std::string& 
     const std::string& table = holdings.name;
     const bool exact = rows.exact;
     std::string sql = "SELECT ";
-    const auto add = [&](const std::string& column) { sql += (sql.size() > 7 ? ", " : "") + quoted(column); };
+    const auto add = [&](const std::string& column) { sql += (sql.size() > 7 ? ", " : "") + quotedIdentifier(column); };
     for (const std::string& column : rows.keyColumns)
         add(column);
     for (const PlayerDatabaseHoldings::Progress& progress : rows.progress)
@@ -198,7 +194,7 @@ bool PlayerDatabaseRows::_readValues(sqlite3* db, TableRows& rows, std::string& 
         add(column);
     if (exact)
         add(holdings.exactKey);
-    sql += " FROM main." + quoted(table);
+    sql += " FROM main." + quotedIdentifier(table);
 
     sqlite3_stmt* statement = nullptr;
     int result = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);

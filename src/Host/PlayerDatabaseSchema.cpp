@@ -1,5 +1,6 @@
 #include "Host/PlayerDatabaseSchema.h"
 
+#include "Database/SQLIdentifier.h"
 #include "Database/DatabaseManager.h"
 #include "Utilities/Logger.h"
 
@@ -13,13 +14,7 @@ namespace {
 
 const char* const kChannel = "QLH";
 
-std::string quoted(const std::string& name)
-{
-    std::string text = "\"";
-    for (char c : name)
-        text += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return text + "\"";
-}
+using Torvane::quotedIdentifier;
 
 std::string columnText(sqlite3_stmt* statement, int column)
 {
@@ -47,7 +42,7 @@ std::vector<std::vector<std::string>> rowsOf(sqlite3* db, const std::string& sql
 std::vector<std::string> columnsOf(sqlite3* db, const std::string& table)
 {
     std::vector<std::string> names;
-    for (const auto& row : rowsOf(db, "PRAGMA table_info(" + quoted(table) + ")", 2))
+    for (const auto& row : rowsOf(db, "PRAGMA table_info(" + quotedIdentifier(table) + ")", 2))
         names.push_back(row[1]);
     return names;
 }
@@ -72,8 +67,8 @@ int copyRows(sqlite3* seed, sqlite3* user, const PlayerDatabaseSchema::Table& ta
     sqlite3_stmt* read = nullptr;
     sqlite3_stmt* write = nullptr;
     int copied = 0;
-    if (sqlite3_prepare_v2(seed, ("SELECT * FROM " + quoted(table.name)).c_str(), -1, &read, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(user, ("INSERT INTO " + quoted(table.name) + " VALUES (" + placeholders + ")").c_str(), -1,
+    if (sqlite3_prepare_v2(seed, ("SELECT * FROM " + quotedIdentifier(table.name)).c_str(), -1, &read, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(user, ("INSERT INTO " + quotedIdentifier(table.name) + " VALUES (" + placeholders + ")").c_str(), -1,
                            &write, nullptr) != SQLITE_OK) {
         error = sqlite3_errmsg(read ? user : seed);
         copied = -1;
@@ -112,7 +107,7 @@ bool restoreTable(sqlite3* seed, sqlite3* user, const PlayerDatabaseSchema::Tabl
     bool made = exec(user, table.createSql, error);
     for (const auto& index : rowsOf(seed,
                                     "SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND "
-                                    "tbl_name = " + quoted(table.name),
+                                    "tbl_name = " + quotedIdentifier(table.name),
                                     1))
         made = made && exec(user, index[0], error);
     const int rows = made ? copyRows(seed, user, table, error) : -1;
@@ -154,12 +149,12 @@ std::vector<std::string> missingColumns(const PlayerDatabaseSchema::Table& table
 bool addColumn(sqlite3* seed, sqlite3* user, const std::string& table, const std::string& column)
 {
     std::string error = "the seed has no such column";
-    for (const auto& row : rowsOf(seed, "PRAGMA table_info(" + quoted(table) + ")", 5)) {
+    for (const auto& row : rowsOf(seed, "PRAGMA table_info(" + quotedIdentifier(table) + ")", 5)) {
         if (row[1] != column)
             continue;
         const std::string& type = row[2];
         const std::string& fallback = row[4];
-        std::string sql = "ALTER TABLE " + quoted(table) + " ADD COLUMN " + quoted(column);
+        std::string sql = "ALTER TABLE " + quotedIdentifier(table) + " ADD COLUMN " + quotedIdentifier(column);
         if (!type.empty())
             sql += " " + type;
         if (!fallback.empty())
@@ -266,7 +261,7 @@ bool PlayerDatabaseSchema::repair(int key, const std::vector<Table>& tables, con
         const bool view = row[0] == "view";
         if (!repaired || !objects.count(view ? "view " + row[1] : "trigger " + row[1] + " on " + row[2]))
             continue;
-        repaired = exec(user, (view ? "DROP VIEW " : "DROP TRIGGER ") + quoted(row[1]), error);
+        repaired = exec(user, (view ? "DROP VIEW " : "DROP TRIGGER ") + quotedIdentifier(row[1]), error);
         Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
                                 "Player database: %s %s the game did not make %s\n", row[0].c_str(), row[1].c_str(),
                                 repaired ? "dropped" : "could not be dropped");
