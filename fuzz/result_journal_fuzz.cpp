@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the reader of the kept-results journal: a journal
 // it accepts holds only writes of the game's list with the values their
 // statements take, and what it writes back reads back the same.
-#include "Game/ResultJournal.h"
+#include "PlayerData/ResultJournal.h"
 #include "Utilities/Logger.h"
 
 #include <cstddef>

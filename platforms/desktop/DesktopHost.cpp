@@ -9,7 +9,7 @@
 
 #include "Editor/DevFolderResources.h"
 #include "Game/GameSettings.h"
-#include "Game/ProgressBookings.h"
+#include "PlayerData/ProgressBookings.h"
 #include "Host/Ads/PlaceholderAdDrawing.h"
 #include "Host/Ads/QJParentalGate.h"
 #include "Screens/Base/ScreenLoader.h"

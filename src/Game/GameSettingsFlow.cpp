@@ -2,7 +2,7 @@
 
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
-#include "Game/PlayerDatabaseWrites.h"
+#include "PlayerData/PlayerDatabaseWrites.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "ScreenManagement/Transition.h"
 #include "Text/TextManager.h"

@@ -3,7 +3,7 @@
 #include "Game/AgeGroups.h"
 
 #include "Database/DatabaseManager.h"
-#include "Game/PlayerDatabaseWrites.h"
+#include "PlayerData/PlayerDatabaseWrites.h"
 #include "Text/TextManager.h"
 #include "Utilities/BroadcastManager.h"
 #include "Utilities/Message.h"

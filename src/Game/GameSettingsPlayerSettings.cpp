@@ -1,6 +1,6 @@
 #include "Game/GameSettings.h"
 
-#include "Game/PlayerDatabaseWrites.h"
+#include "PlayerData/PlayerDatabaseWrites.h"
 
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"

@@ -1,7 +1,7 @@
 #include "Game/GameSettings.h"
 
 #include "Database/DatabaseManager.h"
-#include "Game/PlayerDatabaseWrites.h"
+#include "PlayerData/PlayerDatabaseWrites.h"
 #include "Graphics/BitmapFont.h"
 #include "Graphics/FontManager.h"
 #include "Graphics/Textures/TextureManager.h"

@@ -1,6 +1,6 @@
 #include "Game/GameSettings.h"
 
-#include "Game/ProgressBookings.h"
+#include "PlayerData/ProgressBookings.h"
 
 using Torvane::Language;
 

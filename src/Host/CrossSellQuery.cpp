@@ -1,7 +1,7 @@
 #include "Host/CrossSellQuery.h"
 
 #include "Database/DatabaseManager.h"
-#include "Game/PlayerDatabaseWrites.h"
+#include "PlayerData/PlayerDatabaseWrites.h"
 #include "Game/RururuvoConstants.h"
 #include "Network/HttpTransfer.h"
 #include "Network/ReachabilityService.h"

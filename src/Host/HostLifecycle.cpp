@@ -5,7 +5,7 @@
 #include "Host/ContentUpdateFlow.h"
 #include "Host/DovelAssetManager.h"
 #include "Game/GameSettings.h"
-#include "Game/ProgressBookings.h"
+#include "PlayerData/ProgressBookings.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Host/FrameLoop.h"

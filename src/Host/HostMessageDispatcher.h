@@ -2,8 +2,8 @@
 
 #include "Host/Ads/AdPlacement.h"
 #include "Host/HostLinks.h"
-#include "Host/PlayerDatabaseOpener.h"
-#include "Host/PlayerDatabaseUpdater.h"
+#include "PlayerData/PlayerDatabaseOpener.h"
+#include "PlayerData/PlayerDatabaseUpdater.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #include "Game/GameSettings.h"
 #include "Host/ContentAssetEntry.h"
 #include "Host/HostMessageIds.h"
-#include "Host/PlayerDatabaseUpdater.h"
+#include "PlayerData/PlayerDatabaseUpdater.h"
 #include "IO/FileHelper.h"
 #include "IO/FileManager.h"
 #include "Text/TextManager.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Game/StorageFault.h"
+#include "PlayerData/StorageFault.h"
 #include "Host/HostAlert.h"
 
 namespace Rururuvo {

@@ -2,7 +2,7 @@
 
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
-#include "Game/PlayerDatabaseWrites.h"
+#include "PlayerData/PlayerDatabaseWrites.h"
 #include "Interactive/StarSeed.h"
 #include "Sound/SoundManager.h"
 #include "Utilities/AchievementManager.h"

@@ -1,7 +1,7 @@
 #include "PlayerAge.h"
 
 #include "Database/DatabaseManager.h"
-#include "Host/PlayerDatabaseUpdater.h"
+#include "PlayerData/PlayerDatabaseUpdater.h"
 #include "Screens/Menus/Screen_AgeGate.h"
 
 #include <filesystem>

@@ -4,7 +4,7 @@
 #include "Database/DatabaseManager.h"
 #include "Effects/SeaweedStrand.h"
 #include "Game/GameSettings.h"
-#include "Game/PlayerDatabaseWrites.h"
+#include "PlayerData/PlayerDatabaseWrites.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"

@@ -4,7 +4,7 @@
 #include "Database/DatabaseManager.h"
 #include "Game/DateText.h"
 #include "Game/GameSettings.h"
-#include "Game/PlayerDatabaseWrites.h"
+#include "PlayerData/PlayerDatabaseWrites.h"
 #include "Game/TextFormatter.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Host/HostMessageIds.h"

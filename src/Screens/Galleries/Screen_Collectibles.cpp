@@ -1,6 +1,6 @@
 #include "Screens/Galleries/Screen_Collectibles.h"
 
-#include "Game/PlayerDatabaseWrites.h"
+#include "PlayerData/PlayerDatabaseWrites.h"
 #include "Screens/Galleries/GalleryPage.h"
 #include "Screens/Base/HostMessage.h"
 #include "Database/DatabaseIterator.h"

@@ -1,6 +1,6 @@
 #include "Screens/Galleries/Screen_FoodPyramid.h"
 
-#include "Game/PlayerDatabaseWrites.h"
+#include "PlayerData/PlayerDatabaseWrites.h"
 #include "Screens/Galleries/GalleryPage.h"
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"

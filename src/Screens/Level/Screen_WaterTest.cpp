@@ -2,7 +2,7 @@
 
 #include "Animation/SkeletalAnimation/CharacterManager.h"
 #include "Game/GameSettings.h"
-#include "Game/ProgressBookings.h"
+#include "PlayerData/ProgressBookings.h"
 #include "Game/RururuvoConstants.h"
 #include "Graphics/Camera.h"
 #include "Graphics/CameraController.h"

@@ -3,7 +3,7 @@
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
-#include "Game/PlayerDatabaseWrites.h"
+#include "PlayerData/PlayerDatabaseWrites.h"
 #include "Game/RururuvoConstants.h"
 #include "Screens/Level/LevelPlayRules.h"
 #include "Utilities/AchievementManager.h"

@@ -2,7 +2,7 @@
 
 #include "Database/DatabaseIterator.h"
 #include "Game/GameSettings.h"
-#include "Game/PlayerDatabaseWrites.h"
+#include "PlayerData/PlayerDatabaseWrites.h"
 #include "Game/RururuvoConstants.h"
 #include "Graphics/BitmapFont.h"
 #include "Graphics/FontManager.h"

@@ -5,7 +5,7 @@
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
-#include "Game/PlayerDatabaseWrites.h"
+#include "PlayerData/PlayerDatabaseWrites.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/Particles/ParticleSet.h"
 #include "Graphics/Sprite.h"

@@ -2,7 +2,7 @@
 
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
-#include "Game/PlayerDatabaseWrites.h"
+#include "PlayerData/PlayerDatabaseWrites.h"
 #include "Game/RururuvoConstants.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"

@@ -3,7 +3,7 @@
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
-#include "Game/PlayerDatabaseWrites.h"
+#include "PlayerData/PlayerDatabaseWrites.h"
 #include "Game/RururuvoConstants.h"
 #include "Host/HostMessageIds.h"
 #include "ScreenManagement/ScreenManager.h"

@@ -1,5 +1,5 @@
 #include "support/DialogueRecorder.h"
-#include "src/Game/ProgressDatabaseTestSupport.h"
+#include "src/PlayerData/ProgressDatabaseTestSupport.h"
 
 #include "Game/CloudSync.h"
 #include "Game/PlayerDataSerializer.h"

@@ -1,7 +1,7 @@
 #include "Game/GameSettings.h"
 
 #include "Torvane/Sound/SoundManagerFixture.h"
-#include "src/Game/PlayerDatabaseTestSupport.h"
+#include "src/PlayerData/PlayerDatabaseTestSupport.h"
 
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"

@@ -1,4 +1,4 @@
-#include "src/Game/PlayerDatabaseTestSupport.h"
+#include "src/PlayerData/PlayerDatabaseTestSupport.h"
 #include "support/ScreensTestSupport.h"
 
 #include "Database/DatabaseManager.h"

@@ -1,4 +1,4 @@
-#include "src/Game/ProgressDatabaseTestSupport.h"
+#include "src/PlayerData/ProgressDatabaseTestSupport.h"
 
 #include "Game/PlayerDataSerializer.h"
 #include "Utilities/AchievementManager.h"

@@ -1,6 +1,6 @@
 #include "Game/PushLevelHandler.h"
 
-#include "src/Game/PlayerDatabaseTestSupport.h"
+#include "src/PlayerData/PlayerDatabaseTestSupport.h"
 #include "Torvane/ScreenManagement/RecordingScreen.h"
 
 #include "Game/GameSettings.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "src/Game/PlayerDatabaseTestSupport.h"
+#include "src/PlayerData/PlayerDatabaseTestSupport.h"
 #include "support/LocalHttpServer.h"
 #include "support/MainThreadPump.h"
 #include "support/ScreensTestSupport.h"

@@ -2,7 +2,7 @@
 
 #include "HostTestSupport.h"
 
-#include "src/Game/PlayerDatabaseTestSupport.h"
+#include "src/PlayerData/PlayerDatabaseTestSupport.h"
 #include "support/LocalHttpServer.h"
 #include "support/MainThreadPump.h"
 #include "support/RecordingAlertPresenter.h"

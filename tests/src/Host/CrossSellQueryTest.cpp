@@ -1,4 +1,4 @@
-#include "src/Game/PlayerDatabaseTestSupport.h"
+#include "src/PlayerData/PlayerDatabaseTestSupport.h"
 #include "support/LocalHttpServer.h"
 #include "support/MainThreadPump.h"
 #include "support/ScreensTestSupport.h"

@@ -5,7 +5,7 @@
 #include "Graphics/BitmapFont.h"
 #include "Graphics/FontManager.h"
 #include "Graphics/ScreenCapture.h"
-#include "Host/PlayerDatabaseOpener.h"
+#include "PlayerData/PlayerDatabaseOpener.h"
 #include "Text/TextManager.h"
 #include "Utilities/MainThreadQueue.h"
 

@@ -2,7 +2,7 @@
 #include "Host/CloudStore.h"
 #include "Host/GameCenterManager.h"
 #include "Host/HostLinks.h"
-#include "Host/PlayerDatabaseUpdater.h"
+#include "PlayerData/PlayerDatabaseUpdater.h"
 #include "IO/FileHelper.h"
 #include "Utilities/AchievementManager.h"
 #include "Utilities/ValueTweaker.h"

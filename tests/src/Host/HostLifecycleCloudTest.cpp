@@ -1,6 +1,6 @@
 #include "HeadlessHostDoubles.h"
 #include "HostTestSupport.h"
-#include "src/Game/ProgressDatabaseTestSupport.h"
+#include "src/PlayerData/ProgressDatabaseTestSupport.h"
 
 #include "Game/CloudSync.h"
 #include "Game/PlayerDataSerializer.h"

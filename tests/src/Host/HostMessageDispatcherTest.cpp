@@ -1,4 +1,4 @@
-#include "src/Game/ProgressDatabaseTestSupport.h"
+#include "src/PlayerData/ProgressDatabaseTestSupport.h"
 
 #include "Game/GameSettings.h"
 #include "HostTestSupport.h"

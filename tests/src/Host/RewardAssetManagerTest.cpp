@@ -3,7 +3,7 @@
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "Host/HostMessageIds.h"
-#include "Host/PlayerDatabaseUpdater.h"
+#include "PlayerData/PlayerDatabaseUpdater.h"
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
 #include "Text/TextManager.h"

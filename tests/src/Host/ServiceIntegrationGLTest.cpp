@@ -15,7 +15,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/ScreensTestSupport.h"
-#include "src/Game/PlayerDatabaseTestSupport.h"
+#include "src/PlayerData/PlayerDatabaseTestSupport.h"
 
 #include "../../XKVAssets/XKVDownloadTestSupport.h"
 

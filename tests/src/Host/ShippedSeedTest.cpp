@@ -1,6 +1,6 @@
-#include "Host/PlayerDatabaseUpdater.h"
+#include "PlayerData/PlayerDatabaseUpdater.h"
 
-#include "src/Game/PlayerDatabaseTestSupport.h"
+#include "src/PlayerData/PlayerDatabaseTestSupport.h"
 
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"

@@ -1,6 +1,6 @@
 #include "Host/Ads/AdPlacement.h"
 
-#include "src/Game/PlayerDatabaseTestSupport.h"
+#include "src/PlayerData/PlayerDatabaseTestSupport.h"
 
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"

@@ -3,8 +3,8 @@
 #include "support/AsOrdinaryUser.h"
 #include "support/StorageFaultFiles.h"
 
-#include "Game/ProgressBookings.h"
-#include "Game/ResultJournal.h"
+#include "PlayerData/ProgressBookings.h"
+#include "PlayerData/ResultJournal.h"
 #include "Host/FrameLoop.h"
 #include "Host/HostLifecycle.h"
 #include "Host/StorageFaultAlert.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Database/ScriptGuard.h"
-#include "Game/PlayerDatabaseWrites.h"
-#include "Host/PlayerDatabaseRows.h"
-#include "Host/PlayerDatabaseSchema.h"
-#include "Host/PlayerDatabaseShape.h"
+#include "PlayerData/PlayerDatabaseWrites.h"
+#include "PlayerData/PlayerDatabaseRows.h"
+#include "PlayerData/PlayerDatabaseSchema.h"
+#include "PlayerData/PlayerDatabaseShape.h"
 
 #include <cstdint>
 #include <set>

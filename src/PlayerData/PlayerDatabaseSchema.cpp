@@ -1,4 +1,4 @@
-#include "Host/PlayerDatabaseSchema.h"
+#include "PlayerData/PlayerDatabaseSchema.h"
 
 #include "Database/SQLIdentifier.h"
 #include "Database/DatabaseManager.h"

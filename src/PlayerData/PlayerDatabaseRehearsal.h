@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Game/PlayerDatabaseWrites.h"
+#include "PlayerData/PlayerDatabaseWrites.h"
 
 #include <functional>
 #include <map>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Host/PlayerDatabaseHoldings.h"
+#include "PlayerData/PlayerDatabaseHoldings.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "Host/PlayerDatabaseGuard.h"
+#include "PlayerData/PlayerDatabaseGuard.h"
 
-#include "Host/PlayerDatabaseRehearsal.h"
+#include "PlayerData/PlayerDatabaseRehearsal.h"
 
 #include <sqlite3.h>
 

@@ -1,4 +1,4 @@
-#include "Game/StorageFault.h"
+#include "PlayerData/StorageFault.h"
 
 #include "Text/TextManager.h"
 

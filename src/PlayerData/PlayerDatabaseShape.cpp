@@ -1,4 +1,4 @@
-#include "Host/PlayerDatabaseShape.h"
+#include "PlayerData/PlayerDatabaseShape.h"
 
 #include "Database/PlainColumn.h"
 

@@ -1,6 +1,6 @@
-#include "Game/PlayerDatabaseWrites.h"
+#include "PlayerData/PlayerDatabaseWrites.h"
 
-#include "Game/ProgressBookings.h"
+#include "PlayerData/ProgressBookings.h"
 
 #include "Database/DatabaseManager.h"
 #include "ScreenManagement/PushCommand.h"

@@ -1,4 +1,4 @@
-#include "Game/ResultJournal.h"
+#include "PlayerData/ResultJournal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Game/ProgressBookings.h"
+#include "PlayerData/ProgressBookings.h"
 
-#include "Game/ResultJournal.h"
+#include "PlayerData/ResultJournal.h"
 
 #include "Database/DatabaseManager.h"
 #include "ScreenManagement/ScreenManager.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "src/Game/PlayerDatabaseTestSupport.h"
+#include "src/PlayerData/PlayerDatabaseTestSupport.h"
 
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"

@@ -1,10 +1,10 @@
-#include "Host/PlayerDatabaseUpdater.h"
+#include "PlayerData/PlayerDatabaseUpdater.h"
 
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
-#include "Host/PlayerDatabaseCheck.h"
-#include "Host/PlayerDatabaseGuard.h"
+#include "PlayerData/PlayerDatabaseCheck.h"
+#include "PlayerData/PlayerDatabaseGuard.h"
 #include "Host/RewardAssetManager.h"
 #include "IO/FileHelper.h"
 #include "IO/FileManager.h"

@@ -1,11 +1,11 @@
-#include "Game/PlayerDatabaseWrites.h"
+#include "PlayerData/PlayerDatabaseWrites.h"
 
 #include "Game/GameSettings.h"
 #include "Game/PlayerDataSerializer.h"
-#include "Game/ProgressBookings.h"
+#include "PlayerData/ProgressBookings.h"
 #include "Screens/Menus/Screen_AgeGate.h"
 
-#include "src/Game/PlayerDatabaseTestSupport.h"
+#include "src/PlayerData/PlayerDatabaseTestSupport.h"
 
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
@@ -238,10 +238,10 @@ TEST(PlayerDatabaseWritesSource, NoFileOutsideTheListWritesToThePlayerDatabase)
 {
     const fs::path root = fs::path(CONTENT_DIR).parent_path();
     const std::set<std::string> sqlAllowed = {
-        "src/Game/PlayerDatabaseWrites.cpp",     "src/Host/PlayerDatabaseUpdater.cpp",
-        "src/Host/PlayerDatabaseSchema.cpp",     "src/Host/PlayerDatabaseRehearsal.cpp",
-        "src/Host/PlayerDatabaseGuard.cpp",      "src/Host/PackageLevelHandler.cpp",
-        "src/Game/ProgressBookings.cpp",
+        "src/PlayerData/PlayerDatabaseWrites.cpp",     "src/PlayerData/PlayerDatabaseUpdater.cpp",
+        "src/PlayerData/PlayerDatabaseSchema.cpp",     "src/PlayerData/PlayerDatabaseRehearsal.cpp",
+        "src/PlayerData/PlayerDatabaseGuard.cpp",      "src/Host/PackageLevelHandler.cpp",
+        "src/PlayerData/ProgressBookings.cpp",
     };
     // Text that starts a writing statement, in a string literal, raw or not.
     const std::regex writeSql("\"\\(?\\s*(INSERT|UPDATE|DELETE|REPLACE)\\s", std::regex::icase);

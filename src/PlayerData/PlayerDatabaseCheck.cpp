@@ -1,4 +1,4 @@
-#include "Host/PlayerDatabaseCheck.h"
+#include "PlayerData/PlayerDatabaseCheck.h"
 
 #include "IO/FileHelper.h"
 

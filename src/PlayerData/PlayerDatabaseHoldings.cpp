@@ -1,6 +1,6 @@
-#include "Host/PlayerDatabaseHoldings.h"
+#include "PlayerData/PlayerDatabaseHoldings.h"
 
-#include "Game/PlayerDatabaseWrites.h"
+#include "PlayerData/PlayerDatabaseWrites.h"
 
 #include <algorithm>
 #include <set>

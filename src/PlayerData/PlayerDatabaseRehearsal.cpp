@@ -1,4 +1,4 @@
-#include "Host/PlayerDatabaseRehearsal.h"
+#include "PlayerData/PlayerDatabaseRehearsal.h"
 
 #include "Database/SQLIdentifier.h"
 

@@ -1,4 +1,4 @@
-#include "Host/PlayerDatabaseRows.h"
+#include "PlayerData/PlayerDatabaseRows.h"
 
 #include "Database/SQLIdentifier.h"
 

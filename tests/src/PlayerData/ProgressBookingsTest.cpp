@@ -1,13 +1,13 @@
-#include "Game/ProgressBookings.h"
-#include "Game/ResultJournal.h"
+#include "PlayerData/ProgressBookings.h"
+#include "PlayerData/ResultJournal.h"
 
-#include "src/Game/PlayerDatabaseTestSupport.h"
+#include "src/PlayerData/PlayerDatabaseTestSupport.h"
 #include "support/AsOrdinaryUser.h"
 #include "support/StorageFaultFiles.h"
 
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
-#include "Host/PlayerDatabaseSchema.h"
+#include "PlayerData/PlayerDatabaseSchema.h"
 #include "Utilities/Logger.h"
 
 #include <gtest/gtest.h>

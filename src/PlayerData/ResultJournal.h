@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Game/KeptResult.h"
+#include "PlayerData/KeptResult.h"
 
 #include <cstddef>
 #include <string>

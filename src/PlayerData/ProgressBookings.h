@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Game/KeptResult.h"
-#include "Game/StorageFault.h"
+#include "PlayerData/KeptResult.h"
+#include "PlayerData/StorageFault.h"
 
 #include <cstddef>
 #include <functional>
