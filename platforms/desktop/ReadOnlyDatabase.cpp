@@ -1,6 +1,7 @@
 #include "ReadOnlyDatabase.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 
@@ -17,6 +18,14 @@ sqlite3_vfs* baseVfs(sqlite3_vfs* vfs)
     return static_cast<sqlite3_vfs*>(vfs->pAppData);
 }
 
+// SQLite opens a pipe like a file and waits in open() for a writer: one in
+// the database's place would keep the game from ever starting.
+bool isSpecialFile(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
 // A read-only connection still opens the log read-write and makes it when it
 // is missing, and removes a log beside an empty file: here every named file
 // opens read-only and nothing is removed. SQLite's own temporary files have
@@ -24,6 +33,8 @@ sqlite3_vfs* baseVfs(sqlite3_vfs* vfs)
 int openReadOnly(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags)
 {
     if (name) {
+        if (isSpecialFile(name))
+            return SQLITE_CANTOPEN;
         flags &= ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE | SQLITE_OPEN_DELETEONCLOSE);
         flags |= SQLITE_OPEN_READONLY;
     }
@@ -76,7 +87,8 @@ ReadOnlyDatabase::ReadOnlyDatabase(const std::string& path)
     // The shared memory opened read-only: a running writer's index is read
     // as it stands, and with no writer the log is read into memory of our own.
     // Immutable, the last resort, reads the main file alone.
-    if (!_open(uri + "&readonly_shm=1"))
+    // The shared memory is opened without the file system layer above.
+    if (isSpecialFile(path + "-shm") || !_open(uri + "&readonly_shm=1"))
         _open(uri + "&immutable=1");
 }
 

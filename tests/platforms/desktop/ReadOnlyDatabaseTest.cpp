@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -168,6 +171,41 @@ TEST_F(ReadOnlyDatabaseTest, AFileThatIsNoDatabaseGivesNoConnectionAndIsLeftAlon
         EXPECT_EQ(database.connection(), nullptr);
     }
     EXPECT_EQ(snapshot(mFolder), before);
+}
+
+// A pipe where a file beside the database belongs would make an open wait
+// for a writer that never comes. Without its index the log is not read: the
+// main file is.
+TEST_F(ReadOnlyDatabaseTest, APipeBesideTheDatabaseKeepsNothingWaiting)
+{
+    struct Case {
+        const char* beside;
+        Left left;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"-wal", Left::Closed, "new"},
+        {"-journal", Left::Closed, "new"},
+        {"-shm", Left::OnlyInTheLog, "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.beside);
+        const fs::path folder = mFolder / c.beside;
+        fs::create_directory(folder);
+        const fs::path database = folder / "player.db";
+        writeDatabase(database, c.left);
+        const fs::path pipe = database.string() + c.beside;
+        fs::remove(pipe);
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+        auto read = std::async(std::launch::async, [&] { return storedValue(ReadOnlyDatabase(database.string())); });
+        if (read.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // A writer for a moment lets the waiting open go on, so that the
+            // test ends.
+            ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK));
+            ADD_FAILURE() << "the read waits on the pipe";
+        }
+        EXPECT_EQ(read.get(), c.value);
+    }
 }
 
 } // namespace
