@@ -85,9 +85,9 @@ ReadOnlyDatabase::ReadOnlyDatabase(const std::string& path)
 {
     const std::string uri = fileUri(path) + "?mode=ro";
     // The shared memory opened read-only: a running writer's index is read
-    // as it stands, and with no writer the log is read into memory of our own.
-    // Immutable, the last resort, reads the main file alone.
-    // The shared memory is opened without the file system layer above.
+    // as it stands, and with no writer the log is read into memory of our
+    // own. SQLite opens that file past the layer above, so a pipe there is
+    // looked for first. Immutable, the last resort, reads the main file alone.
     if (isSpecialFile(path + "-shm") || !_open(uri + "&readonly_shm=1"))
         _open(uri + "&immutable=1");
 }

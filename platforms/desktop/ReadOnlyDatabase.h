@@ -10,8 +10,8 @@ namespace Rururuvo::Desktop {
 // committed it, its write-ahead log included. Nothing beside the file is
 // written, made or removed, and no lock is taken that could keep its writer
 // waiting: every file is opened read-only, the shared memory included. Where
-// the log cannot be read so (no shared-memory file beside it in a folder
-// that cannot be written), the main file alone is read.
+// the log cannot be read so (its shared-memory file is missing or no plain
+// file), the main file alone is read.
 class ReadOnlyDatabase {
 public:
     explicit ReadOnlyDatabase(const std::string& path);
