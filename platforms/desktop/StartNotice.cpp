@@ -2,6 +2,7 @@
 
 #include "DesktopWindow.h"
 #include "Letterbox.h"
+#include "ReadOnlyDatabase.h"
 
 #include "Game/GameSettings.h"
 #include "Graphics/ScreenCapture.h"
@@ -25,22 +26,6 @@ namespace {
 const char* const kDatabaseName = "tillow-Lite.db";
 // Long enough that a window waiting for the player costs nothing.
 constexpr int kWaitMilliseconds = 500;
-
-// A path as a file URI: the characters a URI gives a meaning are escaped.
-std::string fileUri(const std::string& path)
-{
-    std::string uri = "file:";
-    for (const char c : path) {
-        if (c == '%' || c == '?' || c == '#') {
-            char escaped[4];
-            std::snprintf(escaped, sizeof(escaped), "%%%02X", static_cast<unsigned char>(c));
-            uri += escaped;
-        } else {
-            uri += c;
-        }
-    }
-    return uri;
-}
 
 } // namespace
 
@@ -71,24 +56,23 @@ bool StartNotice::savedLanguage(const std::string& databasePath, Torvane::Langua
     std::error_code error;
     if (!std::filesystem::is_regular_file(databasePath, error))
         return false;
-    // Immutable: nothing is locked, made or changed beside the file, also
-    // while another copy of the game has it open.
-    sqlite3* db = nullptr;
-    const std::string uri = fileUri(databasePath) + "?mode=ro&immutable=1";
+    // Read as the game committed it, its log included, while another copy of
+    // the game may have it open: nothing there is changed or locked for long.
+    const ReadOnlyDatabase database(databasePath);
+    sqlite3* db = database.connection();
+    if (!db)
+        return false;
+    sqlite3_stmt* statement = nullptr;
     bool found = false;
-    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db,
-                               "SELECT EventValue, EventStringValue FROM PlayerData WHERE EventName = "
-                               "'PreferredLanguage'",
-                               -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int64(statement, 0) != -1) {
-            const unsigned char* text = sqlite3_column_text(statement, 1);
-            found = text && Torvane::TextManager::stringToLanguage(reinterpret_cast<const char*>(text), language);
-        }
-        sqlite3_finalize(statement);
+    if (sqlite3_prepare_v2(db,
+                           "SELECT EventValue, EventStringValue FROM PlayerData WHERE EventName = "
+                           "'PreferredLanguage'",
+                           -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int64(statement, 0) != -1) {
+        const unsigned char* text = sqlite3_column_text(statement, 1);
+        found = text && Torvane::TextManager::stringToLanguage(reinterpret_cast<const char*>(text), language);
     }
-    sqlite3_close(db);
+    sqlite3_finalize(statement);
     return found;
 }
 
