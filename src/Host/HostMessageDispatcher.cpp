@@ -140,7 +140,7 @@ void HostMessageDispatcher::setAlertPresenter(HostAlertPresenter* alerts)
     ProgressBookings::setRefusalListener(std::move(told));
     ProgressBookings::LossListener lost;
     if (alerts)
-        lost = [alerts] { alerts->showAlert(StorageFaultAlert::progressLost()); };
+        lost = [alerts](StorageFault fault) { alerts->showAlert(StorageFaultAlert::progressLost(fault)); };
     ProgressBookings::setLossListener(std::move(lost));
 }
 

@@ -23,13 +23,11 @@ HostAlertRequest StorageFaultAlert::progressNotSaved(StorageFault fault)
     return alertFor("PROGRESS_NOT_SAVED_HEADER", "PROGRESS_NOT_SAVED_BODY", fault);
 }
 
-HostAlertRequest StorageFaultAlert::progressLost()
+HostAlertRequest StorageFaultAlert::progressLost(StorageFault fault)
 {
-    HostAlertRequest request;
-    request.title = Torvane::TextManager::getString("PROGRESS_LOST_HEADER");
-    request.message = Torvane::TextManager::getString("PROGRESS_LOST_BODY");
-    request.buttons = {Torvane::TextManager::getString("OK")};
-    return request;
+    if (fault.lostForGood())
+        return alertFor("PROGRESS_GONE_HEADER", "PROGRESS_GONE_BODY", fault);
+    return alertFor("PROGRESS_LOST_HEADER", "PROGRESS_LOST_BODY", fault);
 }
 
 HostAlertRequest StorageFaultAlert::progressUnavailable(StorageFault fault)

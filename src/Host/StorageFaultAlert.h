@@ -13,9 +13,10 @@ public:
 
     // A result of play was refused; it is kept and stored later.
     static HostAlertRequest progressNotSaved(StorageFault fault);
-    // Results were refused and cannot be written down either: they end with
-    // the run.
-    static HostAlertRequest progressLost();
+    // Results were refused and cannot be written down either, so they end
+    // with the run; or, for a fault that is `lostForGood`, they are lost
+    // already. Says why.
+    static HostAlertRequest progressLost(StorageFault fault);
     // The player's copy could not be opened at start; it is left as it is.
     static HostAlertRequest progressUnavailable(StorageFault fault);
 };

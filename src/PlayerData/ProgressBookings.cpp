@@ -27,6 +27,9 @@ bool ProgressBookings::mToldThisRun = false;
 bool ProgressBookings::mTellPending = false;
 StorageFault ProgressBookings::mPendingFault;
 bool ProgressBookings::mLossTold = false;
+StorageFault ProgressBookings::mLastFault;
+std::vector<StorageFault> ProgressBookings::mLossesToTell;
+std::vector<StorageFault> ProgressBookings::mLossesTold;
 float ProgressBookings::mSinceRetry = 0.0f;
 
 namespace {
@@ -112,6 +115,13 @@ bool clearColumnsSetBy(ResultWrite& kept, const ResultWrite& later, const SetSha
     return !setsAny;
 }
 
+// A write that failed while its connection reports no error changed no row:
+// the row it is for is gone, and no retry brings it back.
+bool changedNoRow(int code)
+{
+    return code == SQLITE_OK;
+}
+
 bool tokenLanded(sqlite3* db, const std::string& token, bool& landed)
 {
     sqlite3_stmt* statement = nullptr;
@@ -183,14 +193,24 @@ void ProgressBookings::update(float seconds)
     // paused under its own results.
     const bool screensSettled =
         Torvane::ScreenManager::mPrepList.empty() && !Torvane::ScreenManager::isTransitioning();
+    if (progressLost() && !mLossTold && mLossListener) {
+        // Kept nowhere, a result is not kept: "saved as soon as it can" would
+        // contradict the loss, so the loss alone is told, with the reason.
+        mTellPending = false;
+        mToldThisRun = true;
+        mLossTold = true;
+        mLossListener(mLastFault);
+    }
     if (mTellPending && mListener && screensSettled) {
         mTellPending = false;
         mToldThisRun = true;
         mListener(mPendingFault);
     }
-    if (progressLost() && !mLossTold && mLossListener) {
-        mLossTold = true;
-        mLossListener();
+    if (mLossListener && screensSettled) {
+        const std::vector<StorageFault> losses = std::move(mLossesToTell);
+        mLossesToTell.clear();
+        for (const StorageFault& loss : losses)
+            mLossListener(loss);
     }
     if (mKept.empty()) {
         mSinceRetry = 0.0f;
@@ -262,6 +282,7 @@ void ProgressBookings::storeJournal()
         Logger::printf(kChannel, Logger::SEVERITY_ERROR,
                        "The journal of kept results %s is damaged (%s): %s, its results not stored\n",
                        mJournalPath.c_str(), reason.c_str(), aside ? "set aside" : "left where it is");
+        _lost(StorageFault(StorageFault::SF_KEPT_DAMAGED));
         return;
     }
     // The file on disk is what the next write replaces or removes.
@@ -295,6 +316,9 @@ void ProgressBookings::reset()
     mTellPending = false;
     mPendingFault = StorageFault();
     mLossTold = false;
+    mLastFault = StorageFault();
+    mLossesToTell.clear();
+    mLossesTold.clear();
     mSinceRetry = 0.0f;
 }
 
@@ -311,7 +335,9 @@ bool ProgressBookings::_submit(KeptResult result)
     _supersede(result);
     _landKept();
     const bool landed = _land(result, code, message);
-    if (!landed) {
+    if (!landed && changedNoRow(code)) {
+        _dropRowless(result);
+    } else if (!landed) {
         Logger::printf(kChannel, Logger::SEVERITY_ERROR,
                        "The result of %s was not stored (%s); it is kept to be stored later\n",
                        subjectOf(result).c_str(), message.c_str());
@@ -399,13 +425,20 @@ void ProgressBookings::_landKept()
     std::string message;
     bool refused = false;
     for (auto it = mKept.begin(); it != mKept.end();) {
-        if (_land(*it, code, message)) {
+        int attempt = SQLITE_OK;
+        if (_land(*it, attempt, message)) {
+            it = mKept.erase(it);
+            continue;
+        }
+        if (changedNoRow(attempt)) {
+            _dropRowless(*it);
             it = mKept.erase(it);
             continue;
         }
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "The kept result of %s was not stored (%s); kept\n",
                        subjectOf(*it).c_str(), message.c_str());
         refused = true;
+        code = attempt;
         ++it;
     }
     if (refused)
@@ -414,10 +447,27 @@ void ProgressBookings::_landKept()
 
 void ProgressBookings::_refused(int code, const std::string&)
 {
+    mLastFault = StorageFault::fromSQLite(code);
     if (mToldThisRun || mTellPending)
         return;
     mTellPending = true;
-    mPendingFault = StorageFault::fromSQLite(code);
+    mPendingFault = mLastFault;
+}
+
+void ProgressBookings::_lost(StorageFault fault)
+{
+    if (std::find(mLossesTold.begin(), mLossesTold.end(), fault) != mLossesTold.end())
+        return;
+    mLossesTold.push_back(fault);
+    mLossesToTell.push_back(fault);
+}
+
+void ProgressBookings::_dropRowless(const KeptResult& result)
+{
+    Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                   "The result of %s is lost: a row it writes is no longer in the player database\n",
+                   subjectOf(result).c_str());
+    _lost(StorageFault(StorageFault::SF_ROW_GONE));
 }
 
 void ProgressBookings::_writeJournal()

@@ -18,7 +18,8 @@ namespace Rururuvo {
 // slow timer from the frame loop, and written to a journal in the user folder
 // so that an exit does not lose them: the next start stores the journal.
 // The first refusal of a run is told to the listener, from update(), never
-// from inside a booking.
+// from inside a booking. A result whose row is gone can never land: it is
+// dropped and told lost, as is what a damaged journal held.
 class ProgressBookings {
 public:
     struct LevelResult {
@@ -48,9 +49,10 @@ public:
     };
 
     using RefusalListener = std::function<void(StorageFault)>;
-    // Told when the refused results can be kept nowhere either, so they will
-    // be lost at exit.
-    using LossListener = std::function<void()>;
+    // Told, with the reason, when results are lost: refused results that can
+    // be kept nowhere either (lost at exit), a damaged journal's, or one
+    // whose row is gone (lost now). Each reason is told once a run.
+    using LossListener = std::function<void(StorageFault)>;
 
     // Seconds between two tries of what is kept.
     static constexpr float kRetrySeconds = 2.0f;
@@ -77,7 +79,7 @@ public:
     // True when results are kept that the journal could not take: they end
     // with the run.
     static bool progressLost();
-    // Whether the loss listener was told this run.
+    // Whether the loss at exit was told this run.
     static bool lossTold() { return mLossTold; }
 
     // Once the start is done with the player database: stores the journal a
@@ -89,7 +91,8 @@ public:
     // Where kept results are written down; empty keeps them in memory only.
     static void setJournalPath(const std::string& path);
     // At start, once the player database is open: stores a journal a
-    // former run left, then removes it. A damaged journal is set aside.
+    // former run left, then removes it. A damaged journal is set aside and
+    // its results are told lost.
     static void storeJournal();
 
 
@@ -105,6 +108,8 @@ private:
     static bool _land(const KeptResult& result, int& code, std::string& message);
     static void _landKept();
     static void _refused(int code, const std::string& message);
+    static void _lost(StorageFault fault);
+    static void _dropRowless(const KeptResult& result);
     static void _writeJournal();
     static void _forgetLandedTokens();
 
@@ -118,6 +123,9 @@ private:
     static bool mTellPending;
     static StorageFault mPendingFault;
     static bool mLossTold;
+    static StorageFault mLastFault;
+    static std::vector<StorageFault> mLossesToTell;
+    static std::vector<StorageFault> mLossesTold;
     static float mSinceRetry;
 };
 

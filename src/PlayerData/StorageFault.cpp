@@ -43,6 +43,10 @@ const char* StorageFault::reasonKey() const
         return "SAVE_FAULT_IN_USE";
     case SF_DAMAGED:
         return "SAVE_FAULT_DAMAGED";
+    case SF_KEPT_DAMAGED:
+        return "SAVE_FAULT_KEPT_DAMAGED";
+    case SF_ROW_GONE:
+        return "SAVE_FAULT_ROW_GONE";
     case SF_OTHER:
         break;
     }

@@ -14,6 +14,10 @@ public:
         SF_IN_USE,
         SF_DAMAGED,
         SF_OTHER,
+        // Results lost for good rather than refused: the journal that kept
+        // them was damaged, or the row a result writes is gone.
+        SF_KEPT_DAMAGED,
+        SF_ROW_GONE,
     };
 
     StorageFault() = default;
@@ -27,6 +31,9 @@ public:
     const char* reasonKey() const;
     // The translated reason.
     std::string reason() const;
+
+    // Whether the results it concerns are already lost, rather than refused.
+    bool lostForGood() const { return mKind == SF_KEPT_DAMAGED || mKind == SF_ROW_GONE; }
 
     bool operator==(const StorageFault& other) const { return mKind == other.mKind; }
 

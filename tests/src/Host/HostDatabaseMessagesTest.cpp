@@ -9,6 +9,7 @@
 #include "Game/CloudSync.h"
 #include "Game/GameSettings.h"
 #include "PlayerData/ProgressBookings.h"
+#include "PlayerData/ResultJournal.h"
 #include "Game/PlayerDataSerializer.h"
 #include "Host/CloudStore.h"
 #include "Host/GameCenterManager.h"
@@ -434,6 +435,68 @@ TEST_F(HostDatabaseMessagesTest, AResultRefusedDuringPlayIsToldOnceWithWhyAndSto
     send(MID_ResetDatabase);
     EXPECT_EQ(ProgressBookings::pendingCount(), 0u);
     EXPECT_EQ(firstLevelStars(), 0);
+}
+
+// Progress that is lost is told once, in the player's words and with why,
+// and only as lost: never also as kept to be saved later.
+TEST_F(HostDatabaseMessagesTest, LostProgressIsToldOnceWithWhyAndOnlyAsLost)
+{
+    loadShippedTexts();
+    const std::string journal = mFolder + "/" + ResultJournal::kFileName;
+    const std::string gone = "Some of your progress could not be saved and is lost: ";
+    const struct {
+        const char* name;
+        // Before the start.
+        const char* journalText;
+        bool diskFullInPlay;
+        const char* title;
+        std::string message;
+    } cases[] = {
+        {"a damaged journal at the start", R"({"journal":"kept-results","version":1,"res)", false, "Progress lost",
+         gone + "the file that kept it until it could be saved is damaged."},
+        {"a kept result whose level is gone, at the start",
+         R"({"journal":"kept-results","version":1,"results":[{"token":"0123456789abcdef0123456789abcdef",)"
+         R"("writes":[{"kind":"booking","values":[1,1,0,3,300,30,"LP_ONE","LN_NO_LONGER_SHIPPED"]}]}]})",
+         false, "Progress lost", gone + "what it belongs to is no longer in your saved game."},
+        {"a full disk in play with a journal that cannot be written", nullptr, true, "Progress will be lost",
+         "Your progress could not be saved: the disk is full. The game could not set it aside either, so what you "
+         "played since then is lost when the game closes."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgressBookings::reset();
+        DatabaseManager::closeDatabase();
+        std::filesystem::remove(mFolder + "/tillow-Lite.db");
+        std::filesystem::remove_all(journal);
+        std::filesystem::remove_all(journal + ".damaged");
+        alerts.shown.clear();
+        if (c.journalText)
+            std::ofstream(journal) << c.journalText;
+        TestSupport::StorageFaultFiles faults;
+        mDispatcher.setAlertPresenter(&alerts);
+        testing::internal::CaptureStderr();
+        boot();
+        send(MID_AnnounceDatabaseReady);
+        if (c.diskFullInPlay) {
+            std::filesystem::create_directory(journal);
+            TestSupport::StorageFaultFiles::setDiskFull(true);
+            EXPECT_FALSE(ProgressBookings::book(firstLevelWon()));
+            EXPECT_FALSE(ProgressBookings::book(firstLevelWon()));
+        }
+        for (int frame = 0; frame < 3; ++frame)
+            ProgressBookings::update(ProgressBookings::kRetrySeconds);
+        TestSupport::StorageFaultFiles::setDiskFull(false);
+        testing::internal::GetCapturedStderr();
+
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].title, c.title);
+        EXPECT_EQ(alerts.shown[0].message, c.message);
+        EXPECT_EQ(alerts.shown[0].buttons, std::vector<std::string>{"OK"});
+        EXPECT_FALSE(std::filesystem::is_regular_file(journal));
+        EXPECT_EQ(firstLevelStars(), 0);
+        mDispatcher.setAlertPresenter(nullptr);
+        DatabaseManager::closeDatabase();
+    }
 }
 
 std::set<std::string> entriesOf(const std::string& folder)

@@ -3,6 +3,7 @@
 
 #include "src/PlayerData/PlayerDatabaseTestSupport.h"
 #include "support/AsOrdinaryUser.h"
+#include "support/LogLines.h"
 #include "support/StorageFaultFiles.h"
 
 #include "Database/DatabaseIterator.h"
@@ -60,7 +61,7 @@ protected:
         mUser = mFolder + "/tillow-Lite.db";
         std::filesystem::copy_file(mSeed, mUser);
         ASSERT_TRUE(DatabaseManager::openDatabase(mUser));
-        ProgressBookings::setRefusalListener([this](StorageFault fault) { mTold.push_back(fault.kind()); });
+        _listen();
         mSavedSeverity = Torvane::Logger::mMinimalSeverityToLog;
         Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR + 1;
     }
@@ -121,7 +122,7 @@ protected:
     void restart()
     {
         ProgressBookings::reset();
-        ProgressBookings::setRefusalListener([this](StorageFault fault) { mTold.push_back(fault.kind()); });
+        _listen();
         DatabaseManager::closeDatabase();
         ASSERT_TRUE(DatabaseManager::openDatabase(mUser));
         ProgressBookings::setJournalPath(journal());
@@ -146,8 +147,16 @@ protected:
     std::string mUser;
     sqlite3* mHolder = nullptr;
     std::vector<StorageFault::Kind> mTold;
+    std::vector<StorageFault::Kind> mLost;
     int32_t mSavedSeverity = 0;
     TestSupport::StorageFaultFiles mFiles;
+
+private:
+    void _listen()
+    {
+        ProgressBookings::setRefusalListener([this](StorageFault fault) { mTold.push_back(fault.kind()); });
+        ProgressBookings::setLossListener([this](StorageFault fault) { mLost.push_back(fault.kind()); });
+    }
 };
 
 // Each fault refuses two results (a win, then a poorer one); once freed, the
@@ -344,22 +353,124 @@ TEST_F(ProgressBookingsTest, AKeptResultSurvivesAnExitAndLandsOnceAtTheNextStart
     }
 }
 
-// A damaged journal stores nothing, is kept aside for a look, and leaves
-// the run storing as ever.
-TEST_F(ProgressBookingsTest, ADamagedJournalIsSetAsideAndStoresNothing)
+// A damaged journal stores nothing, is kept aside for a look with one
+// ERROR, its results are told lost once (never as kept), and the run stores
+// as ever.
+TEST_F(ProgressBookingsTest, ADamagedJournalIsSetAsideAndItsResultsAreToldLostOnce)
 {
+    namespace fs = std::filesystem;
+    const std::string whole =
+        R"({"journal":"kept-results","version":1,"results":[{"token":"0123456789abcdef0123456789abcdef",)"
+        R"("writes":[{"kind":"booking","values":[1,1,0,3,300,30,"LP_ONE","LN_FIRST_DIG"]}]}]})";
+    const std::string elsewhere = mFolder + "/elsewhere.json";
+    std::ofstream(elsewhere) << whole;
+    const auto write = [this](const std::string& text) { std::ofstream(journal(), std::ios::binary) << text; };
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } journals[] = {
+        {"cut", [&] { write(whole.substr(0, whole.size() / 2)); }},
+        {"short of a value", [&] { write(R"({"journal":"kept-results","version":1,"results":[{"token":)"
+                                         R"("0123456789abcdef0123456789abcdef","writes":[{"kind":"booking",)"
+                                         R"("values":[1,1,0,3,300,30,"LP_ONE"]}]}]})"); }},
+        {"empty", [&] { write(""); }},
+        {"a link to a whole journal", [&] { fs::create_symlink(elsewhere, journal()); }},
+        {"a folder", [&] { fs::create_directory(journal()); }},
+        {"oversized", [&] { write(whole + std::string(ResultJournal::kMaxBytes, ' ')); }},
+    };
     const LevelRow before = stored("LN_FIRST_DIG");
-    {
-        std::ofstream out(journal());
-        out << R"({"journal":"kept-results","version":1,"results":[{"token":"0123456789abcdef0123456789abcdef",)"
-               R"("writes":[{"kind":"booking","values":[1,1,0,3,300,30,"LP_ONE"]}]}]})";
+    for (const auto& damaged : journals) {
+        SCOPED_TRACE(damaged.name);
+        fs::remove_all(journal() + ".damaged");
+        damaged.make();
+        mTold.clear();
+        mLost.clear();
+        Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
+        TestSupport::StderrCapture log(mFolder + "/log.txt");
+        restart();
+        const std::vector<std::string> errors = TestSupport::badLines(log.release());
+        Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR + 1;
+        ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+        EXPECT_NE(errors[0].find(journal()), std::string::npos) << errors[0];
+
+        EXPECT_FALSE(fs::exists(fs::symlink_status(journal())));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(journal() + ".damaged")));
+        EXPECT_EQ(stored("LN_FIRST_DIG"), before);
+        EXPECT_TRUE(mLost.empty()) << "told from the frame loop, not from the start";
+        ProgressBookings::update(0.0f);
+        ProgressBookings::update(ProgressBookings::kRetrySeconds);
+        EXPECT_EQ(mLost, std::vector<StorageFault::Kind>{StorageFault::SF_KEPT_DAMAGED});
+        EXPECT_TRUE(mTold.empty()) << "nothing is kept to be saved later";
+
+        EXPECT_TRUE(ProgressBookings::book(result(0, 0, 0, 0, 0)));
+        EXPECT_FALSE(fs::exists(journal()));
+        // What was set aside is never read again.
+        restart();
+        ProgressBookings::update(0.0f);
+        EXPECT_EQ(mLost.size(), 1u);
+        EXPECT_EQ(stored("LN_FIRST_DIG"), before);
     }
-    restart();
-    EXPECT_FALSE(std::filesystem::exists(journal()));
-    EXPECT_TRUE(std::filesystem::exists(journal() + ".damaged"));
-    EXPECT_EQ(stored("LN_FIRST_DIG"), before);
-    EXPECT_TRUE(ProgressBookings::book(result(1, 0, 0, 0, 0)));
-    EXPECT_FALSE(std::filesystem::exists(journal()));
+}
+
+// A kept result whose row is gone (a content update took the level away)
+// can never land: it is told lost once and dropped, wherever it meets the
+// missing row, and never told as kept to be saved later.
+TEST_F(ProgressBookingsTest, AResultWhoseRowIsGoneIsToldLostOnceAndDropped)
+{
+    enum class Met { AtTheFirstTry, AtARetryDuringPlay, AtTheNextStart };
+    const struct {
+        const char* name;
+        Met met;
+    } cases[] = {
+        {"at the first try", Met::AtTheFirstTry},
+        {"at a retry during play", Met::AtARetryDuringPlay},
+        {"at the next start", Met::AtTheNextStart},
+    };
+    const auto removeLevel = [] {
+        ASSERT_TRUE(DatabaseManager::queryDatabase(DatabaseManager::firstEntryInMap(),
+                                                   "DELETE FROM LevelInfo WHERE Name = 'LN_FIRST_DIG'"));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DatabaseManager::closeDatabase();
+        std::filesystem::copy_file(mSeed, mUser, std::filesystem::copy_options::overwrite_existing);
+        restart();
+        mTold.clear();
+        mLost.clear();
+        ProgressBookings::LevelResult other = result(1, 1, 2, 20, 3);
+        other.levelName = "LN_DOWNHILL";
+
+        if (c.met == Met::AtTheFirstTry) {
+            removeLevel();
+            EXPECT_FALSE(ProgressBookings::book(result(1, 1, 3, 300, 30)));
+        } else {
+            TestSupport::StorageFaultFiles::setDiskFull(true);
+            EXPECT_FALSE(ProgressBookings::book(result(1, 1, 3, 300, 30)));
+            EXPECT_FALSE(ProgressBookings::book(other));
+            TestSupport::StorageFaultFiles::setDiskFull(false);
+            ASSERT_TRUE(std::filesystem::exists(journal()));
+            removeLevel();
+            if (c.met == Met::AtTheNextStart)
+                restart();
+            else
+                ProgressBookings::update(ProgressBookings::kRetrySeconds);
+            EXPECT_EQ(stored("LN_DOWNHILL").plays, 1) << "the other kept result landed";
+        }
+        EXPECT_EQ(ProgressBookings::pendingCount(), 0u);
+        EXPECT_FALSE(std::filesystem::exists(journal()));
+        for (int frame = 0; frame < 3; ++frame)
+            ProgressBookings::update(ProgressBookings::kRetrySeconds);
+        EXPECT_EQ(mLost, std::vector<StorageFault::Kind>{StorageFault::SF_ROW_GONE});
+        if (c.met != Met::AtARetryDuringPlay) {
+            EXPECT_TRUE(mTold.empty()) << "a result that can never land is not told as saved later";
+        }
+
+        // Not retried at the next start, nor told again.
+        restart();
+        ProgressBookings::update(0.0f);
+        EXPECT_EQ(mLost.size(), 1u);
+        EXPECT_EQ(ProgressBookings::pendingCount(), 0u);
+    }
 }
 
 // Kept results are independent and keep their order's meaning: a kept
@@ -375,37 +486,36 @@ TEST_F(ProgressBookingsTest, KeptResultsNeitherUndoNorHoldBackLaterOnes)
 
     EXPECT_TRUE(ProgressBookings::store(PlayerDatabaseWrites::PW_SETTING, {"1", "MusicOn"}));
     EXPECT_EQ(setting("MusicOn"), "1");
-    EXPECT_FALSE(ProgressBookings::flush()) << "the write to a missing row stays kept";
+    EXPECT_TRUE(ProgressBookings::flush()) << "the write to a missing row is dropped, not kept";
     EXPECT_EQ(setting("MusicOn"), "1") << "the kept setting did not undo the later one";
     EXPECT_TRUE(ProgressBookings::book(result(1, 1, 2, 20, 3)));
     EXPECT_EQ(stored("LN_FIRST_DIG").plays, 1);
-    EXPECT_EQ(ProgressBookings::pendingCount(), 1u);
+    EXPECT_EQ(ProgressBookings::pendingCount(), 0u);
 }
 
 // Results that neither the database nor the journal takes end with the run:
-// the player is told so, once, before the game exits.
-TEST_F(ProgressBookingsTest, ResultsNoJournalCanHoldAreToldLostOnce)
+// the player is told so, once, with the database's reason, and only so: not
+// also that they are kept to be saved later.
+TEST_F(ProgressBookingsTest, ResultsNoJournalCanHoldAreToldLostOnceAndOnlyLost)
 {
     const std::string readOnly = mFolder + "/read-only";
     std::filesystem::create_directory(readOnly);
     std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
                                                std::filesystem::perms::others_read |
                                                std::filesystem::perms::others_exec);
-    int lost = 0;
-    ProgressBookings::setLossListener([&lost] { ++lost; });
     ProgressBookings::setJournalPath(readOnly + "/" + ResultJournal::kFileName);
     TestSupport::StorageFaultFiles::setDiskFull(true);
     {
         AsOrdinaryUser player;
         EXPECT_FALSE(ProgressBookings::book(result(1, 1, 2, 20, 3)));
         EXPECT_TRUE(ProgressBookings::progressLost());
-        EXPECT_EQ(lost, 0) << "never told from inside a booking";
+        EXPECT_TRUE(mLost.empty()) << "never told from inside a booking";
         ProgressBookings::update(0.0f);
         EXPECT_FALSE(ProgressBookings::book(result(1, 1, 2, 20, 3)));
         ProgressBookings::update(0.0f);
     }
-    EXPECT_EQ(lost, 1);
-    EXPECT_EQ(mTold.size(), 1u);
+    EXPECT_EQ(mLost, std::vector<StorageFault::Kind>{StorageFault::SF_FULL});
+    EXPECT_TRUE(mTold.empty());
     TestSupport::StorageFaultFiles::setDiskFull(false);
     std::filesystem::permissions(readOnly, std::filesystem::perms::owner_all);
 }

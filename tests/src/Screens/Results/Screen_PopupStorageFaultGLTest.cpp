@@ -277,7 +277,7 @@ private:
             alerts->showAlert(Rururuvo::StorageFaultAlert::progressNotSaved(fault));
         });
         ProgressBookings::setLossListener(
-            [alerts] { alerts->showAlert(Rururuvo::StorageFaultAlert::progressLost()); });
+            [alerts](Rururuvo::StorageFault fault) { alerts->showAlert(Rururuvo::StorageFaultAlert::progressLost(fault)); });
     }
 
     void _alter(const char* sql)
