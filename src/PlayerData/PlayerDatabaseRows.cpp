@@ -223,7 +223,8 @@ bool PlayerDatabaseRows::_readValues(sqlite3* db, TableRows& rows, std::string& 
             progressValues.push_back(std::move(value));
         }
         std::string exactValues;
-        for (int i = 0; among(holdings.exactRows) && i < exacts; ++i) {
+        const bool kept = among(holdings.exactRows);
+        for (int i = 0; kept && i < exacts; ++i) {
             const std::string value = typedValue(statement, keys + progress + i);
             const uint32_t length = static_cast<uint32_t>(value.size());
             exactValues.append(reinterpret_cast<const char*>(&length), sizeof(length));
