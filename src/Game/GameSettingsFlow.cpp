@@ -3,6 +3,7 @@
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "PlayerData/PlayerDatabaseWrites.h"
+#include "PlayerData/ProgressValue.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "ScreenManagement/Transition.h"
 #include "Text/TextManager.h"
@@ -209,7 +210,7 @@ void GameSettings::goPlayPack(const std::string& packName, int packIndex, bool& 
     goToLevelSelect = true;
     if (packIndex != -1) {
         DatabaseIterator pack("HasPlayed", "LevelPackInfo", "PackName=?", "", DatabaseValues{packName});
-        if (pack.next() && !pack.getBoolAtIndex(0)) {
+        if (pack.next() && ProgressValue::read(ProgressValue::PV_FLAG, pack, 0) == 0) {
             PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_PACK_PLAYED, DatabaseValues{packName});
             DatabaseIterator first("Filename", "LevelInfo", "PackName=?", "ID ASC", DatabaseValues{packName});
             if (first.next()) {
@@ -233,7 +234,8 @@ bool GameSettings::goNextLevel()
         if (position++ != currentLevelIndex + 1)
             continue;
         const int type = levels.getIntAtIndex(1);
-        if ((type == 1 && !levels.getBoolAtIndex(2)) || (type == 2 && !levels.getBoolAtIndex(3)))
+        if ((type == 1 && !levels.getBoolAtIndex(2)) ||
+            (type == 2 && ProgressValue::read(ProgressValue::PV_FLAG, levels, 3) == 0))
             return false;
         goPlayLevel(levels.getStringAtIndex(0), -1, std::vector<int>{currentStoryline});
         return true;

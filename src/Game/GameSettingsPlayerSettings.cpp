@@ -1,6 +1,7 @@
 #include "Game/GameSettings.h"
 
 #include "PlayerData/PlayerDatabaseWrites.h"
+#include "PlayerData/ProgressValue.h"
 
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
@@ -86,7 +87,7 @@ void GameSettings::setCloudSyncSetting(bool on)
 bool GameSettings::hasPromptedForCloudSync()
 {
     DatabaseIterator it("EventValue", kPlayerData, "EventName='CloudSyncPrompted'");
-    return it.next() && it.getBoolAtIndex(0);
+    return it.next() && ProgressValue::read(ProgressValue::PV_FLAG, it, 0) != 0;
 }
 
 void GameSettings::setPromptedForCloudSync(bool prompted)

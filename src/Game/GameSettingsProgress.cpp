@@ -3,6 +3,7 @@
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "PlayerData/PlayerDatabaseWrites.h"
+#include "PlayerData/ProgressValue.h"
 #include "Utilities/Logger.h"
 #include "Utilities/Utilities.h"
 
@@ -41,7 +42,7 @@ NextLevel findNextLevel(int& rows)
         next.found = true;
         next.name = levels.getStringAtIndex(0);
         next.type = levels.getIntAtIndex(1);
-        next.unlocked = levels.getBoolAtIndex(2);
+        next.unlocked = ProgressValue::read(ProgressValue::PV_FLAG, levels, 2) != 0;
         next.available = levels.getBoolAtIndex(3);
         next.bonus = levels.getBoolAtIndex(4);
     }
@@ -119,14 +120,19 @@ int GameSettings::getStarCount(RururuvoConstants::StorylineType storyline)
 
 int GameSettings::countedStars(int64_t stored)
 {
-    return static_cast<int>(std::clamp<int64_t>(stored, 0, 3));
+    return static_cast<int>(ProgressValue::counted(ProgressValue::PV_STARS, stored));
 }
 
 int GameSettings::sumLevelStars(const std::string& where, const DatabaseValues& values)
 {
-    // The same bounds as countedStars, applied by the database row by row; a
-    // text or fractional value counts as its integer part, as a row read does.
-    return DatabaseManager::sumColAsInt("MIN(MAX(CAST(Stars AS INTEGER), 0), 3)", "LevelInfo", where, values);
+    // Row by row through the one reading of stars, so that a total always
+    // agrees with the levels it sums.
+    DatabaseIterator levels("Stars", "LevelInfo", where, "", values);
+    int stars = 0;
+    while (levels.next())
+        stars = Torvane::Utilities::saturatingAdd(
+            stars, static_cast<int>(ProgressValue::read(ProgressValue::PV_STARS, levels, 0)));
+    return stars;
 }
 
 int GameSettings::getTotalLevelCount(RururuvoConstants::StorylineType storyline, bool includeNegativeIds)
@@ -163,7 +169,7 @@ bool GameSettings::canUnlockNextLevelPack(int& packId, int extraStars)
     DatabaseIterator packs("StarsRequired, PackName, Unlocked, ID", "LevelPackInfo",
                            "PackType = 0 AND Storyline = ? AND ID >= 0", "ID ASC", DatabaseValues{currentStoryline});
     while (packs.next()) {
-        if (!packs.getBoolAtIndex(2) && packs.getIntAtIndex(0) <= stars) {
+        if (ProgressValue::read(ProgressValue::PV_FLAG, packs, 2) == 0 && packs.getIntAtIndex(0) <= stars) {
             packId = packs.getIntAtIndex(3);
             return true;
         }
@@ -181,7 +187,7 @@ bool GameSettings::unlockNextLevelPack(int& packIndex)
     while (packs.next()) {
         const std::string name = packs.getStringAtIndex(1);
         const int type = packs.getIntAtIndex(3);
-        if (packs.getBoolAtIndex(2) || (type != 0 && type != 3)) {
+        if (ProgressValue::read(ProgressValue::PV_FLAG, packs, 2) != 0 || (type != 0 && type != 3)) {
             ++position;
             continue;
         }

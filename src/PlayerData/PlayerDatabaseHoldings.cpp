@@ -52,39 +52,65 @@ void addWriteKeys(std::vector<PlayerDatabaseHoldings::Table>& tables)
 
 std::vector<PlayerDatabaseHoldings::Table> makeTables()
 {
-    const auto counts = [](std::initializer_list<const char*> columns) {
+    const auto flags = [](std::initializer_list<const char*> columns) {
         std::vector<Progress> progress;
         for (const char* column : columns)
-            progress.push_back({column, false});
+            progress.push_back({column, ProgressValue::PV_FLAG, {}});
         return progress;
     };
     std::vector<PlayerDatabaseHoldings::Table> tables = {
         // Levels are listed in ID order and found by name alone too.
         {"LevelInfo",
          Keys{{"ID"}, {"Name"}, {"Name", "PackName"}},
-         [&] {
-             std::vector<Progress> progress = counts({"Stars", "BestScore", "TimesPlayed", "TimesFinished",
-                                                      "TimesRetried", "Unlocked", "CollectibleFound"});
-             progress.push_back({"PlayTime", true});
-             return progress;
-         }(),
+         {{"Stars", ProgressValue::PV_STARS, {}},
+          {"BestScore", ProgressValue::PV_COUNT, {}},
+          {"TimesPlayed", ProgressValue::PV_COUNT, {}},
+          {"TimesFinished", ProgressValue::PV_COUNT, {}},
+          {"TimesRetried", ProgressValue::PV_COUNT, {}},
+          {"Unlocked", ProgressValue::PV_FLAG, {}},
+          {"CollectibleFound", ProgressValue::PV_COLLECTIBLE, {}},
+          {"PlayTime", ProgressValue::PV_SECONDS, {}}},
          "",
          {},
          {}},
-        {"LevelPackInfo", Keys{{"ID"}, {"PackName"}}, counts({"Unlocked", "HasPlayed"}), "", {}, {}},
-        {"Settings", Keys{{"Name"}}, {}, "", {}, {}},
+        {"LevelPackInfo", Keys{{"ID"}, {"PackName"}}, flags({"Unlocked", "HasPlayed"}), "", {}, {}},
+        // A script may add settings and change the content's, such as the
+        // database version, but not what the player chose.
+        {"Settings",
+         Keys{{"Name"}},
+         {},
+         "Name",
+         {"MusicOn", "AudioOn", "CloudSync", "AllowFacebookPublishing", "PreferredLanguage"},
+         {"Value"}},
         // The player's age and install id cannot be asked for or made again
-        // without the player noticing.
+        // without the player noticing, and the language is the player's
+        // choice. Counters and once-set marks only grow, the day streak and
+        // the day it was last counted too: the game alone tells a missed day.
+        // The rest are requests between content and game, which both set
+        // and clear.
         {"PlayerData",
          Keys{{"EventName"}},
-         {},
+         {{"EventValue",
+           ProgressValue::PV_COUNT,
+           {"PoisonWaterLosses", "RubberDuckiesKilled", "LastHourCount", "DateLastPlayed", "ConsecutiveDaysPlayed",
+            "RateMePromptNumToPrompt"}},
+          {"EventValue",
+           ProgressValue::PV_FLAG,
+           {"FirstCollectibleSighted", "PobbleTouched", "CloudSyncPrompted", "TolvekPackShown"}}},
          "EventName",
-         {"EDOB", "GUID"},
+         {"EDOB", "GUID", "PreferredLanguage"},
          {"EventValue", "EventStringValue"}},
-        {"CollectibleInfo", Keys{{"ID"}}, counts({"Unlocked", "HasViewed"}), "", {}, {}},
-        {"FoodInfo", Keys{{"ID"}, {"Basename"}}, counts({"Unlocked", "HasViewed"}), "", {}, {}},
-        {"Achievements", Keys{{"ID"}}, {{"PercentComplete", true}}, "", {}, {}},
-        {"TolvekChallengeInfo", Keys{{"ID"}}, counts({"Completed", "TimesPlayed", "TimesCompleted"}), "", {}, {}},
+        {"CollectibleInfo", Keys{{"ID"}}, flags({"Unlocked", "HasViewed"}), "", {}, {}},
+        {"FoodInfo", Keys{{"ID"}, {"Basename"}}, flags({"Unlocked", "HasViewed"}), "", {}, {}},
+        {"Achievements", Keys{{"ID"}}, {{"PercentComplete", ProgressValue::PV_PERCENT, {}}}, "", {}, {}},
+        {"TolvekChallengeInfo",
+         Keys{{"ID"}},
+         {{"Completed", ProgressValue::PV_FLAG, {}},
+          {"TimesPlayed", ProgressValue::PV_COUNT, {}},
+          {"TimesCompleted", ProgressValue::PV_COUNT, {}}},
+         "",
+         {},
+         {}},
         {"MysteryChallengeInfo", Keys{{"ID"}}, {}, "", {}, {}},
         {"HubInfo", Keys{{"ID"}}, {}, "", {}, {}},
         {"ADSettings", Keys{{"ScreenName"}}, {}, "", {}, {}},

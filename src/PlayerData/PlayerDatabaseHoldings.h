@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PlayerData/ProgressValue.h"
+
 #include <string>
 #include <vector>
 
@@ -13,8 +15,10 @@ class PlayerDatabaseHoldings {
 public:
     struct Progress {
         std::string column;
-        // Read as a float; else as the int the game reads.
-        bool real;
+        ProgressValue::Kind kind;
+        // When not empty, only the rows whose exactKey column holds one of
+        // these keep the column as progress.
+        std::vector<std::string> rows;
     };
 
     struct Table {
@@ -22,8 +26,8 @@ public:
         // Every set of columns the game finds a row by.
         std::vector<std::vector<std::string>> keys;
         std::vector<Progress> progress;
-        // The rows whose exactKey column holds one of exactRows keep every
-        // one of exactColumns exactly.
+        // The column that names a row. The rows whose exactKey column holds
+        // one of exactRows keep every one of exactColumns exactly.
         std::string exactKey;
         std::vector<std::string> exactRows;
         std::vector<std::string> exactColumns;

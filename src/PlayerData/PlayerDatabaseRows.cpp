@@ -76,7 +76,7 @@ std::string shownValue(const std::string& bytes)
 std::string shownNumber(double value)
 {
     char text[32];
-    std::snprintf(text, sizeof(text), "%g", value);
+    std::snprintf(text, sizeof(text), "%.10g", value);
     return text;
 }
 
@@ -171,8 +171,8 @@ bool PlayerDatabaseRows::_readTable(sqlite3* db, const PlayerDatabaseHoldings::T
     for (const PlayerDatabaseHoldings::Progress& progress : holdings.progress)
         if (hasColumn(progress.column))
             rows.progress.push_back(progress);
-    rows.exact = !holdings.exactKey.empty() && hasColumn(holdings.exactKey);
-    if (rows.exact)
+    rows.named = !holdings.exactKey.empty() && hasColumn(holdings.exactKey);
+    if (rows.named)
         for (const std::string& column : holdings.exactColumns)
             if (hasColumn(column))
                 rows.exactColumns.push_back(column);
@@ -183,7 +183,7 @@ bool PlayerDatabaseRows::_readValues(sqlite3* db, TableRows& rows, std::string& 
 {
     const PlayerDatabaseHoldings::Table& holdings = *rows.holdings;
     const std::string& table = holdings.name;
-    const bool exact = rows.exact;
+    const bool named = rows.named;
     std::string sql = "SELECT ";
     const auto add = [&](const std::string& column) { sql += (sql.size() > 7 ? ", " : "") + quotedIdentifier(column); };
     for (const std::string& column : rows.keyColumns)
@@ -192,7 +192,7 @@ bool PlayerDatabaseRows::_readValues(sqlite3* db, TableRows& rows, std::string& 
         add(progress.column);
     for (const std::string& column : rows.exactColumns)
         add(column);
-    if (exact)
+    if (named)
         add(holdings.exactKey);
     sql += " FROM main." + quotedIdentifier(table);
 
@@ -205,23 +205,30 @@ bool PlayerDatabaseRows::_readValues(sqlite3* db, TableRows& rows, std::string& 
         std::vector<std::string> keyValues;
         for (int i = 0; i < keys; ++i)
             keyValues.push_back(typedValue(statement, i));
-        std::vector<double> progressValues;
-        for (int i = 0; i < progress; ++i)
-            progressValues.push_back(rows.progress[i].real ? sqlite3_column_double(statement, keys + i)
-                                                           : sqlite3_column_int(statement, keys + i));
-        std::string exactValues;
-        if (exact) {
-            const unsigned char* key = sqlite3_column_text(statement, keys + progress + exacts);
-            const bool kept =
-                sqlite3_column_type(statement, keys + progress + exacts) == SQLITE_TEXT && key &&
-                std::find(holdings.exactRows.begin(), holdings.exactRows.end(),
-                          reinterpret_cast<const char*>(key)) != holdings.exactRows.end();
-            for (int i = 0; kept && i < exacts; ++i) {
-                const std::string value = typedValue(statement, keys + progress + i);
-                const uint32_t length = static_cast<uint32_t>(value.size());
-                exactValues.append(reinterpret_cast<const char*>(&length), sizeof(length));
-                exactValues += value;
+        const unsigned char* name = named ? sqlite3_column_text(statement, keys + progress + exacts) : nullptr;
+        const bool hasName = name && sqlite3_column_type(statement, keys + progress + exacts) == SQLITE_TEXT;
+        const auto among = [&](const std::vector<std::string>& names) {
+            return hasName && std::find(names.begin(), names.end(), reinterpret_cast<const char*>(name)) != names.end();
+        };
+        std::vector<ProgressValueRead> progressValues;
+        for (int i = 0; i < progress; ++i) {
+            const PlayerDatabaseHoldings::Progress& column = rows.progress[i];
+            ProgressValueRead value;
+            value.held = column.rows.empty() || among(column.rows);
+            if (value.held) {
+                value.counted = ProgressValue::read(column.kind, statement, keys + i);
+                value.written = ProgressValue::written(column.kind, statement, keys + i);
+                value.stored = typedValue(statement, keys + i);
             }
+            progressValues.push_back(std::move(value));
+        }
+        std::string exactValues;
+        const bool kept = among(holdings.exactRows);
+        for (int i = 0; kept && i < exacts; ++i) {
+            const std::string value = typedValue(statement, keys + progress + i);
+            const uint32_t length = static_cast<uint32_t>(value.size());
+            exactValues.append(reinterpret_cast<const char*>(&length), sizeof(length));
+            exactValues += value;
         }
         rows.keyValues.push_back(std::move(keyValues));
         rows.progressValues.push_back(std::move(progressValues));
@@ -317,18 +324,9 @@ std::string PlayerDatabaseRows::_lowered(const TableRows& before, const TableRow
             continue;
         const std::string shown = shownRow(before.keyColumns, before.keyValues[row], identity);
         for (size_t column = 0; column < before.progress.size(); ++column) {
-            std::vector<double> old;
-            std::vector<double> now;
-            for (size_t i : was)
-                old.push_back(before.progressValues[i][column]);
-            for (size_t i : is)
-                now.push_back(after.progressValues[i][column]);
-            std::sort(old.begin(), old.end());
-            std::sort(now.begin(), now.end());
-            for (size_t i = 0; i < old.size() && i < now.size(); ++i)
-                if (now[i] < old[i])
-                    return "it lowered " + table + "." + before.progress[column].column + " of the row " + shown +
-                           " from " + shownNumber(old[i]) + " to " + shownNumber(now[i]);
+            const std::string change = _progressChange(before, after, column, was, is, shown);
+            if (!change.empty())
+                return change;
         }
         std::vector<std::string> old;
         std::vector<std::string> now;
@@ -346,6 +344,47 @@ std::string PlayerDatabaseRows::_lowered(const TableRows& before, const TableRow
                    ", which the game keeps as it is";
         }
     }
+    return "";
+}
+
+std::string PlayerDatabaseRows::_progressChange(const TableRows& before, const TableRows& after, size_t column,
+                                                const std::vector<size_t>& was, const std::vector<size_t>& is,
+                                                const std::string& row)
+{
+    // Rows that share every key were there as often before: each value
+    // after the script is matched with one before, in order of what the game
+    // counts.
+    std::vector<double> old;
+    std::vector<double> now;
+    std::multiset<std::string> unwritten;
+    for (size_t i : was) {
+        const ProgressValueRead& value = before.progressValues[i][column];
+        if (!value.held)
+            continue;
+        old.push_back(value.counted);
+        if (!value.written)
+            unwritten.insert(value.stored);
+    }
+    const std::string name = before.holdings->name + "." + before.progress[column].column + " of the row " + row;
+    for (size_t i : is) {
+        const ProgressValueRead& value = after.progressValues[i][column];
+        if (!value.held)
+            continue;
+        now.push_back(value.counted);
+        if (value.written)
+            continue;
+        // A value the game does not write stays only where the copy already
+        // held it: an old or damaged copy does not block every later script.
+        const auto kept = unwritten.find(value.stored);
+        if (kept == unwritten.end())
+            return "it set " + name + " to " + shownValue(value.stored) + ", which the game never writes there";
+        unwritten.erase(kept);
+    }
+    std::sort(old.begin(), old.end());
+    std::sort(now.begin(), now.end());
+    for (size_t i = 0; i < old.size() && i < now.size(); ++i)
+        if (now[i] < old[i])
+            return "it lowered " + name + " from " + shownNumber(old[i]) + " to " + shownNumber(now[i]);
     return "";
 }
 

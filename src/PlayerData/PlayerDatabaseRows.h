@@ -10,10 +10,11 @@ struct sqlite3;
 namespace Rururuvo {
 
 // The rows of the player database as the game holds them: each row's keys
-// (value and SQLite type), its progress as the game reads it and the values
-// kept exactly, copied into memory where nothing run on the connection can
-// reach them. Two of them taken around a script show whether it kept every
-// row once, under the same keys, with no progress lowered.
+// (value and SQLite type), its progress as stored and as the game counts it,
+// and the values kept exactly, copied into memory where nothing run on the
+// connection can reach them. Two of them taken around a script show whether
+// it kept every row once, under the same keys, with every value of progress
+// one the game writes and none lowered.
 class PlayerDatabaseRows {
 public:
     // Reads the tables the game holds something in (PlayerDatabaseHoldings)
@@ -24,10 +25,21 @@ public:
     // a script adds does not count as a change.
     bool readAgain(sqlite3* db, const PlayerDatabaseRows& like, std::string& error);
     // What `after`, read by readAgain() of these, did to these rows, in words;
-    // empty when every row is there once with its keys and no less progress.
+    // empty when every row is there once with its keys and each value of
+    // progress is as it was, or one the game writes and counted no lower.
     std::string changeIn(const PlayerDatabaseRows& after) const;
 
 private:
+    struct ProgressValueRead {
+        // Not progress in this row (its name is not among the column's rows).
+        bool held = false;
+        // As ProgressValue counts and judges it.
+        double counted = 0;
+        bool written = false;
+        // The value and its type, as bytes.
+        std::string stored;
+    };
+
     struct TableRows {
         const PlayerDatabaseHoldings::Table* holdings = nullptr;
         // The key columns the table has, in the order read.
@@ -36,12 +48,12 @@ private:
         std::vector<std::vector<size_t>> keys;
         std::vector<PlayerDatabaseHoldings::Progress> progress;
         std::vector<std::string> exactColumns;
-        // The table has the column that tells the rows kept exactly.
-        bool exact = false;
+        // The table has the column that names its rows.
+        bool named = false;
         // Per row: each key column's value and type, as bytes.
         std::vector<std::vector<std::string>> keyValues;
-        // Per row: each progress column as the game reads it.
-        std::vector<std::vector<double>> progressValues;
+        // Per row: each progress column.
+        std::vector<std::vector<ProgressValueRead>> progressValues;
         // Per row: the exact columns' values and types, empty for rows not
         // kept exactly.
         std::vector<std::string> exactValues;
@@ -52,6 +64,11 @@ private:
     static bool _readValues(sqlite3* db, TableRows& rows, std::string& error);
     static std::string _lostOrCopied(const TableRows& before, const TableRows& after);
     static std::string _lowered(const TableRows& before, const TableRows& after);
+    // What the script did to one progress column of the rows `was` (before)
+    // that became `is` (after), all shown as `row`; empty when nothing wrong.
+    static std::string _progressChange(const TableRows& before, const TableRows& after, size_t column,
+                                       const std::vector<size_t>& was, const std::vector<size_t>& is,
+                                       const std::string& row);
 
     std::vector<TableRows> mTables;
 };

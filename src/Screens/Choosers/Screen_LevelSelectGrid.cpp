@@ -5,6 +5,7 @@
 #include "Effects/SeaweedStrand.h"
 #include "Game/GameSettings.h"
 #include "PlayerData/PlayerDatabaseWrites.h"
+#include "PlayerData/ProgressValue.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
@@ -229,9 +230,10 @@ void Screen_LevelSelect::_loadLevelList()
         const std::string name = rows.getStringAtIndex(0);
         mLevelNames.push_back(name);
         mLevelFiles.push_back(rows.getStringAtIndex(1));
-        const int stars = rows.getIntAtIndex(2);
+        const int stars = GameSettings::countedStars(rows.getLongAtIndex(2));
         bool unlocked = rows.getBoolAtIndex(3);
-        const int collectibleFound = rows.getIntAtIndex(4);
+        const int collectibleFound =
+            static_cast<int>(ProgressValue::read(ProgressValue::PV_COLLECTIBLE, rows, 4));
         const int type = rows.getIntAtIndex(5);
         const long long start = rows.getLongAtIndex(6);
         const long long end = rows.getLongAtIndex(7);

@@ -319,7 +319,7 @@ void Screen_Challenges::_layOutBonusLevel(int poster, Widget_PushButton* button,
     if (found) {
         const std::string file = levels.getStringAtIndex(2);
         mBonusLevelButtons[button] = file;
-        stars = levels.getIntAtIndex(1);
+        stars = GameSettings::countedStars(levels.getLongAtIndex(1));
         if (!levels.getBoolAtIndex(0))
             PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_LEVEL_UNLOCK_BY_FILE, {file});
     } else {

@@ -214,7 +214,7 @@ void Screen_Collectibles::_layOutBonusLevels()
         }
         const std::string name = rows.getStringAtIndex(0);
         const std::string file = rows.getStringAtIndex(1);
-        const int stars = rows.getIntAtIndex(2);
+        const int stars = GameSettings::countedStars(rows.getLongAtIndex(2));
         // The stored flag is the one the level chooser shows: playing
         // through the pack sets it as the row's three items do, so every row
         // honours it. A row unlocked on an earlier visit is neither written,

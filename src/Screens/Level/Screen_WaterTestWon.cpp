@@ -3,6 +3,7 @@
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Database/DatabaseIterator.h"
 #include "Game/GameSettings.h"
+#include "PlayerData/ProgressValue.h"
 #include "Game/RururuvoConstants.h"
 #include "Graphics/CameraController.h"
 #include "Graphics/GUI/WidgetManager.h"
@@ -189,7 +190,7 @@ void Screen_WaterTest::_reportResults()
             if (GameSettings::currentLevelPackIndex != -1) {
                 Torvane::DatabaseIterator stored("BestScore", "LevelInfo", kLevelCondition, "", levelValues(booked));
                 stored.next();
-                const int storedScore = stored.getIntAtIndex(0);
+                const int64_t storedScore = ProgressValue::read(ProgressValue::PV_COUNT, stored, 0);
                 // The booking raises the stored best with the rest of the result.
                 if (storedScore < mBestScore && storedScore != 0)
                     results.setValueForKey("IsHiScore", Property(1));
@@ -224,7 +225,7 @@ void Screen_WaterTest::_reportResults()
         {
             Torvane::DatabaseIterator stored("PlayTime", "LevelInfo", kLevelCondition, "", levelValues(booked));
             if (stored.next())
-                totalTime = stored.getIntAtIndex(0);
+                totalTime = static_cast<int>(ProgressValue::read(ProgressValue::PV_SECONDS, stored, 0));
         }
         PropertyList event = _levelEventProperties("Win");
         event.setValueForKey("Time", Property(mPlayTime));

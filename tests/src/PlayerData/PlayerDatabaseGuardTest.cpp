@@ -7,6 +7,7 @@
 #include "PlayerData/PlayerDatabaseHoldings.h"
 #include "PlayerData/PlayerDatabaseRehearsal.h"
 #include "PlayerData/PlayerDatabaseSchema.h"
+#include "PlayerData/ProgressValue.h"
 #include "Screens/Menus/Screen_AgeGate.h"
 
 #include "src/PlayerData/PlayerDatabaseTestSupport.h"
@@ -317,7 +318,7 @@ TEST_F(PlayerDatabaseGuardTest, AScriptThatTakesAwayChangesOrConstrainsWhatTheGa
                            "UPDATE LevelInfo SET Stars = 3, BestScore = 600, TimesPlayed = 4, TimesFinished = 2, "
                            "Unlocked = 1 WHERE ID = 1;"
                            "UPDATE LevelInfo SET Stars = 3, BestScore = 450, TimesPlayed = 3, TimesFinished = 1, "
-                           "TimesRetried = 2, PlayTime = 61.5, Unlocked = 1, CollectibleFound = 0 WHERE ID = 2;"
+                           "TimesRetried = 2, PlayTime = 61, Unlocked = 1, CollectibleFound = 0 WHERE ID = 2;"
                            "UPDATE PlayerData SET EventValue = 19900517 WHERE EventName = 'EDOB';"
                            "UPDATE PlayerData SET EventValue = 'A1B2-C3D4' WHERE EventName = 'GUID';"
                            "UPDATE Achievements SET PercentComplete = 100 WHERE rowid = 1;"
@@ -373,9 +374,9 @@ TEST_F(PlayerDatabaseGuardTest, AScriptThatTakesAwayChangesOrConstrainsWhatTheGa
          "it lowered LevelInfo.Stars of the row ID=2, "},
         {"a score lowered", "UPDATE LevelInfo SET BestScore = 449 WHERE ID = 2;",
          "it lowered LevelInfo.BestScore of the row ID=2, "},
-        {"a score past what the game reads", "UPDATE LevelInfo SET BestScore = 2147483648 WHERE ID = 2;",
-         "it lowered LevelInfo.BestScore of the row ID=2, "},
-        {"play time taken", "UPDATE LevelInfo SET PlayTime = 61.25 WHERE ID = 2;",
+        {"a score past what the game writes", "UPDATE LevelInfo SET BestScore = 2147483648 WHERE ID = 2;",
+         "it set LevelInfo.BestScore of the row ID=2, "},
+        {"play time taken", "UPDATE LevelInfo SET PlayTime = 60 WHERE ID = 2;",
          "it lowered LevelInfo.PlayTime of the row ID=2, "},
         {"a retry count taken", "UPDATE LevelInfo SET TimesRetried = 1 WHERE ID = 2;",
          "it lowered LevelInfo.TimesRetried of the row ID=2, "},
@@ -412,6 +413,200 @@ TEST_F(PlayerDatabaseGuardTest, AScriptThatTakesAwayChangesOrConstrainsWhatTheGa
         EXPECT_TRUE(fs::exists(mContent + "/Scripts/update.sql"));
         EXPECT_EQ(everything(db), before);
     }
+}
+
+// A player some way in: two levels won, counters counted, marks set, a
+// language chosen and the music turned off.
+void giveProgress(sqlite3* db)
+{
+    ASSERT_EQ(sqlite3_exec(db,
+                           "UPDATE LevelInfo SET Stars = 2, BestScore = 650, TimesPlayed = 1, TimesFinished = 1, "
+                           "Unlocked = 1 WHERE ID = 1;"
+                           "UPDATE LevelInfo SET Stars = 3, BestScore = 900, TimesPlayed = 4, TimesFinished = 3, "
+                           "PlayTime = 75, Unlocked = 1 WHERE ID = 2;"
+                           "UPDATE PlayerData SET EventValue = CASE EventName WHEN 'PoisonWaterLosses' THEN 4 "
+                           "WHEN 'RubberDuckiesKilled' THEN 12 WHEN 'LastHourCount' THEN 2 WHEN 'DateLastPlayed' "
+                           "THEN 20500 WHEN 'ConsecutiveDaysPlayed' THEN 5 WHEN 'RateMePromptNumToPrompt' THEN 13 "
+                           "ELSE 1 END WHERE EventName IN ('PoisonWaterLosses', 'RubberDuckiesKilled', "
+                           "'LastHourCount', 'DateLastPlayed', 'ConsecutiveDaysPlayed', 'RateMePromptNumToPrompt', "
+                           "'FirstCollectibleSighted', 'PobbleTouched', 'CloudSyncPrompted', 'TolvekPackShown');"
+                           "UPDATE PlayerData SET EventValue = 0, EventStringValue = 'fr' "
+                           "WHERE EventName = 'PreferredLanguage';"
+                           "UPDATE Settings SET Value = '0' WHERE Name = 'MusicOn';",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+}
+
+// Progress is compared as SQLite stores it: a value past 32 bits, of another
+// type or out of the range the game writes is refused, however the game
+// would have read it, and so is any counter or mark of the player set back
+// or a choice of the player's changed.
+TEST_F(PlayerDatabaseGuardTest, AScriptLeavesProgressOnlyAsTheGameWritesItAndNoLower)
+{
+    sqlite3* db = DatabaseManager::getDatabase(0);
+    giveProgress(db);
+    struct Case {
+        const char* name;
+        const char* script;
+        // The change named, then what it was.
+        const char* change;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"every best score past 32 bits", "UPDATE LevelInfo SET BestScore = BestScore + 4294967296;",
+         "it set LevelInfo.BestScore of the row ID=1, ", " to 4294967946, which the game never writes there"},
+        {"unwon levels given stars past 62 bits", "UPDATE LevelInfo SET Stars = 4611686018427387904 WHERE Stars = 0;",
+         "it set LevelInfo.Stars of the row ID=3, ", " to 4611686018427387904, which"},
+        {"a won level taken down by 2^32",
+         "UPDATE LevelInfo SET Stars = Stars - 4294967296, BestScore = BestScore - 4294967296 WHERE ID = 2;",
+         "it set LevelInfo.Stars of the row ID=2, ", " to -4294967293, which"},
+        {"a count made a fraction, though no lower", "UPDATE LevelInfo SET TimesPlayed = 2.5 WHERE ID = 3;",
+         "it set LevelInfo.TimesPlayed of the row ID=3, ", " to 2.5, which"},
+        {"a count made the text '3', which SQLite stores as 3", "UPDATE LevelInfo SET TimesPlayed = '3' WHERE ID = 2;",
+         "it lowered LevelInfo.TimesPlayed of the row ID=2, ", " from 4 to 3"},
+        {"a count made text", "UPDATE LevelInfo SET TimesPlayed = '7 plays' WHERE ID = 2;",
+         "it set LevelInfo.TimesPlayed of the row ID=2, ", " to '7 plays', which"},
+        {"a count made NULL", "UPDATE LevelInfo SET TimesFinished = NULL WHERE ID = 3;",
+         "it set LevelInfo.TimesFinished of the row ID=3, ", " to NULL, which"},
+        {"a score made a blob that reads higher", "UPDATE LevelInfo SET BestScore = X'393939' WHERE ID = 2;",
+         "it set LevelInfo.BestScore of the row ID=2, ", " to X'393939', which"},
+        {"play time made a fraction", "UPDATE LevelInfo SET PlayTime = 75.5 WHERE ID = 2;",
+         "it set LevelInfo.PlayTime of the row ID=2, ", " to 75.5, which"},
+        {"a pack's unlock made 2", "UPDATE LevelPackInfo SET Unlocked = 2 WHERE ID = 2;",
+         "it set LevelPackInfo.Unlocked of the row ID=2, ", " to 2, which"},
+        {"an achievement past complete", "UPDATE Achievements SET PercentComplete = 150 WHERE rowid = 1;",
+         "it set Achievements.PercentComplete of the row ID=", " to 150, which"},
+        {"the player's counters and marks set back",
+         "UPDATE PlayerData SET EventValue = 0 WHERE EventName NOT IN ('EDOB','GUID');",
+         "it lowered PlayerData.EventValue of the row EventName='PoisonWaterLosses'", " from 4 to 0"},
+        {"a counter past 32 bits", "UPDATE PlayerData SET EventValue = 4294967308 WHERE EventName = 'RubberDuckiesKilled';",
+         "it set PlayerData.EventValue of the row EventName='RubberDuckiesKilled'", " to 4294967308, which"},
+        {"the music turned on", "UPDATE Settings SET Value = '1' WHERE Name = 'MusicOn';",
+         "it changed Value of the Settings row Name='MusicOn', ", "which the game keeps as it is"},
+        {"the sound turned off", "UPDATE Settings SET Value = '0' WHERE Name = 'AudioOn';",
+         "it changed Value of the Settings row Name='AudioOn', ", "which the game keeps as it is"},
+        {"the cloud turned on", "UPDATE Settings SET Value = '1' WHERE Name = 'CloudSync';",
+         "it changed Value of the Settings row Name='CloudSync', ", "which the game keeps as it is"},
+        {"publishing allowed", "UPDATE Settings SET Value = '1' WHERE Name = 'AllowFacebookPublishing';",
+         "it changed Value of the Settings row Name='AllowFacebookPublishing', ", "which the game keeps as it is"},
+        {"the language changed", "UPDATE PlayerData SET EventStringValue = 'de' WHERE EventName = 'PreferredLanguage';",
+         "it changed EventValue, EventStringValue of the PlayerData row EventName='PreferredLanguage', ",
+         "which the game keeps as it is"},
+    };
+    const std::string before = everything(db);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string log = install(std::string(c.script) + "\n");
+        const size_t change = log.find(std::string("rolled back: ") + c.change);
+        EXPECT_NE(change, std::string::npos) << log;
+        EXPECT_NE(log.find(c.value, change), std::string::npos) << log;
+        EXPECT_NE(log.find("script /Scripts/update.sql failed; its file is kept"), std::string::npos) << log;
+        EXPECT_EQ(everything(db), before);
+    }
+
+    // Each counter and once-set mark of the player on its own, one lower.
+    for (const char* event : {"PoisonWaterLosses", "RubberDuckiesKilled", "LastHourCount", "DateLastPlayed",
+                              "ConsecutiveDaysPlayed", "RateMePromptNumToPrompt", "FirstCollectibleSighted",
+                              "PobbleTouched", "CloudSyncPrompted", "TolvekPackShown"}) {
+        SCOPED_TRACE(event);
+        const std::string log =
+            install(std::string("UPDATE PlayerData SET EventValue = EventValue - 1 WHERE EventName = '") + event + "';\n");
+        EXPECT_NE(log.find(std::string("rolled back: it lowered PlayerData.EventValue of the row EventName='") + event),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(everything(db), before);
+    }
+}
+
+// What the game writes itself, raised progress and the content's own values
+// stay.
+TEST_F(PlayerDatabaseGuardTest, AScriptMayRaiseProgressAndChangeTheContentsValues)
+{
+    giveProgress(DatabaseManager::getDatabase(0));
+    struct Case {
+        const char* name;
+        const char* script;
+        // Holds one row once the script is kept.
+        const char* table;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"a counter raised", "UPDATE PlayerData SET EventValue = EventValue + 1 WHERE EventName = 'RubberDuckiesKilled';",
+         "PlayerData", "EventName = 'RubberDuckiesKilled' AND EventValue = 13"},
+        {"the content's requests set", "UPDATE PlayerData SET EventValue = 1 WHERE EventName IN ('CheckTolvekLevelsForFood', "
+                                       "'NewTolvekContent', 'RateMePromptEligible');",
+         "PlayerData", "EventName = 'NewTolvekContent' AND EventValue = 1"},
+        {"the content's theme", "UPDATE PlayerData SET EventStringValue = 'SPRING' WHERE EventName = 'ThemeSuffix';",
+         "PlayerData", "EventName = 'ThemeSuffix' AND EventStringValue = 'SPRING'"},
+        {"a new setting and a new version",
+         "INSERT INTO Settings (Name, Value) VALUES ('ShowNews', '1');\n"
+         "UPDATE Settings SET Value = '2' WHERE Name = 'DatabaseVersion';",
+         "Settings", "Name = 'ShowNews' AND Value = '1'"},
+        {"progress at the top of what the game writes",
+         "UPDATE LevelInfo SET Stars = 3, BestScore = 2147483647, TimesPlayed = 2147483647, PlayTime = 2147483647, "
+         "CollectibleFound = 4 WHERE ID = 3;",
+         "LevelInfo", "ID = 3 AND BestScore = 2147483647 AND PlayTime = 2147483647"},
+        {"play time raised and an achievement completed",
+         "UPDATE LevelInfo SET PlayTime = 76 WHERE ID = 2;\n"
+         "UPDATE Achievements SET PercentComplete = 100 WHERE rowid = 1;",
+         "LevelInfo", "ID = 2 AND PlayTime = 76"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string log = install(std::string(c.script) + "\n");
+        EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+        EXPECT_FALSE(fs::exists(mContent + "/Scripts/update.sql"));
+        EXPECT_EQ(DatabaseManager::numResults("*", c.table, c.where), 1);
+    }
+}
+
+// An old or damaged copy may hold what the game never writes. The game
+// counts it as the guard does, a script may leave it as it is or raise it to
+// a value the game writes, and may not take it below what the game counted.
+TEST_F(PlayerDatabaseGuardTest, AValueTheGameNeverWritesCountsAlikeForGameAndGuard)
+{
+    sqlite3* db = DatabaseManager::getDatabase(0);
+    struct Case {
+        const char* stored;
+        int counted;
+    };
+    const Case cases[] = {{"4611686018427387904", 3}, {"4294967298", 3}, {"-4294967293", 0}, {"2.5", 2},
+                          {"'3 stars'", 3},           {"NULL", 0},       {"X'33'", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_EQ(sqlite3_exec(db, (std::string("UPDATE LevelInfo SET Stars = ") + c.stored + " WHERE ID = 3").c_str(),
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(Rururuvo::GameSettings::sumLevelStars("ID = 3"), c.counted);
+        {
+            Torvane::DatabaseIterator row("Stars", "LevelInfo", "ID = 3");
+            ASSERT_TRUE(row.next());
+            EXPECT_EQ(Rururuvo::GameSettings::countedStars(row.getLongAtIndex(0)), c.counted);
+        }
+        std::string log = install("UPDATE LevelInfo SET Unlocked = 1 WHERE ID = 3;\n");
+        EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+        if (c.counted > 0) {
+            const std::string before = everything(db);
+            log = install("UPDATE LevelInfo SET Stars = " + std::to_string(c.counted - 1) + " WHERE ID = 3;\n");
+            EXPECT_NE(log.find("rolled back: it lowered LevelInfo.Stars of the row ID=3, "), std::string::npos) << log;
+            EXPECT_EQ(everything(db), before);
+        }
+        log = install("UPDATE LevelInfo SET Stars = " + std::to_string(c.counted) + " WHERE ID = 3;\n");
+        EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+        EXPECT_EQ(stars(3), c.counted);
+    }
+
+    // A score past the int range counts as its top, for the game and guard.
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE LevelInfo SET BestScore = 4294967946 WHERE ID = 3", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    {
+        Torvane::DatabaseIterator row("BestScore", "LevelInfo", "ID = 3");
+        ASSERT_TRUE(row.next());
+        EXPECT_EQ(Rururuvo::ProgressValue::read(Rururuvo::ProgressValue::PV_COUNT, row, 0), 2147483647);
+    }
+    const std::string log = install("UPDATE LevelInfo SET BestScore = 650 WHERE ID = 3;\n");
+    EXPECT_NE(log.find("rolled back: it lowered LevelInfo.BestScore of the row ID=3, "), std::string::npos) << log;
+    EXPECT_NE(log.find("from 2147483647 to 650"), std::string::npos) << log;
 }
 
 // A script of 10 000 new levels stays, and so do later ones: the check holds
@@ -654,13 +849,18 @@ using TestSupport::writesDuring;
 // that would break it is seen before it may stay.
 TEST_F(PlayerDatabaseGuardTest, TheGamesOwnWritesAreTheStatementsTheTrialRuns)
 {
+    // A damaged count, as an old copy may hold: a script may not make one.
+    sqlite3* db = DatabaseManager::getDatabase(0);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "UPDATE TolvekChallengeInfo SET TimesPlayed = 'damaged' WHERE ID = (SELECT min(ID) FROM "
+                           "TolvekChallengeInfo)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
     const std::string log = install(
         "ALTER TABLE LevelInfo ADD COLUMN Medal INTEGER DEFAULT 0;\n"
         "CREATE INDEX LevelByPack ON LevelInfo(PackName, Name);\n"
-        "ALTER TABLE ADSettings ADD COLUMN Shown INTEGER DEFAULT 0;\n"
-        "UPDATE TolvekChallengeInfo SET TimesPlayed = 'damaged' WHERE ID = (SELECT min(ID) FROM TolvekChallengeInfo);\n");
+        "ALTER TABLE ADSettings ADD COLUMN Shown INTEGER DEFAULT 0;\n");
     ASSERT_EQ(log.find("ERROR"), std::string::npos) << log;
-    sqlite3* db = DatabaseManager::getDatabase(0);
 
     std::map<PlayerDatabaseWrites::Kind, std::string> failed;
     const std::set<std::string> tried =

@@ -272,7 +272,7 @@ TEST_F(LevelSelectTest, GridDressesEachRowAndCountsStars)
         const std::string locked = textureOf(screen, 10 + 19);
         EXPECT_EQ(textureOf(screen, 10), "/Textures/level_icon_0.png");
         EXPECT_EQ(textureOf(screen, 11), "/Textures/level_icon_3.png");
-        EXPECT_EQ(textureOf(screen, 12), locked) << "stars outside 0..3 keep the template";
+        EXPECT_EQ(textureOf(screen, 12), "/Textures/level_icon_3.png") << "a row shows its stars as the sum counts them";
         EXPECT_EQ(textureOf(screen, 14), locked) << "a locked row keeps the template";
         EXPECT_EQ(screen->_button(11)->mText, "2");
         EXPECT_EQ(screen->_button(14)->mText, "");

@@ -1,0 +1,74 @@
+#include "PlayerData/ProgressValue.h"
+
+#include "Database/DatabaseIterator.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Rururuvo {
+
+namespace {
+
+constexpr int64_t kLargest = 2147483647;
+
+struct Range {
+    int64_t lowest;
+    int64_t highest;
+};
+
+Range rangeOf(ProgressValue::Kind kind)
+{
+    switch (kind) {
+    case ProgressValue::PV_STARS: return {0, 3};
+    case ProgressValue::PV_FLAG: return {0, 1};
+    case ProgressValue::PV_COLLECTIBLE: return {-1, kLargest};
+    case ProgressValue::PV_PERCENT: return {0, 100};
+    case ProgressValue::PV_COUNT:
+    case ProgressValue::PV_SECONDS: break;
+    }
+    return {0, kLargest};
+}
+
+} // namespace
+
+int64_t ProgressValue::counted(Kind kind, int64_t stored)
+{
+    if (kind == PV_FLAG)
+        return stored != 0 ? 1 : 0;
+    const Range range = rangeOf(kind);
+    return std::clamp(stored, range.lowest, range.highest);
+}
+
+int64_t ProgressValue::read(Kind kind, const Torvane::DatabaseIterator& row, int index)
+{
+    return counted(kind, row.getLongAtIndex(index));
+}
+
+double ProgressValue::read(Kind kind, sqlite3_stmt* statement, int column)
+{
+    if (kind == PV_PERCENT) {
+        // NaN is stored as NULL, so the float is a number.
+        return std::clamp(sqlite3_column_double(statement, column), 0.0, 100.0);
+    }
+    // Within the int range, so the double holds it exactly.
+    return static_cast<double>(counted(kind, sqlite3_column_int64(statement, column)));
+}
+
+bool ProgressValue::written(Kind kind, sqlite3_stmt* statement, int column)
+{
+    const Range range = rangeOf(kind);
+    const int type = sqlite3_column_type(statement, column);
+    if (type == SQLITE_INTEGER) {
+        const sqlite3_int64 value = sqlite3_column_int64(statement, column);
+        return value >= range.lowest && value <= range.highest;
+    }
+    if (type != SQLITE_FLOAT || (kind != PV_SECONDS && kind != PV_PERCENT))
+        return false;
+    const double value = sqlite3_column_double(statement, column);
+    const bool whole = kind != PV_SECONDS || std::trunc(value) == value;
+    return whole && value >= static_cast<double>(range.lowest) && value <= static_cast<double>(range.highest);
+}
+
+} // namespace Rururuvo

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+struct sqlite3_stmt;
+
+namespace Torvane {
+class DatabaseIterator;
+}
+
+namespace Rururuvo {
+
+// One stored value of the player's progress, as the game counts it and as
+// the game itself writes it. The game and the guard of downloaded scripts
+// read progress only here, so what a script is allowed to leave behind is
+// exactly what the game then counts.
+class ProgressValue {
+public:
+    enum Kind {
+        PV_STARS,       // 0 to 3
+        PV_COUNT,       // counts, scores, whole hours and day numbers: 0 to 2147483647
+        PV_SECONDS,     // whole seconds, 0 to 2147483647, kept as a float by a REAL column
+        PV_FLAG,        // 0 or 1
+        PV_COLLECTIBLE, // the id of the level's collectible found, -1 for none
+        PV_PERCENT,     // 0 to 100, fractions too
+    };
+
+    // What the game counts for the stored value: SQLite's 64-bit integer of
+    // it held to the kind's range (a flag is set when that integer is not
+    // 0); a percent is its float held to 0..100. Damaged values count as
+    // something the game could have written, never as a wrapped 32-bit one.
+    static int64_t counted(Kind kind, int64_t stored);
+    static int64_t read(Kind kind, const Torvane::DatabaseIterator& row, int index);
+    static double read(Kind kind, sqlite3_stmt* statement, int column);
+
+    // Whether the value is one the game itself writes for the kind: an
+    // INTEGER within the range, or for seconds and percents a float within
+    // it (whole for seconds). Text, blobs, NULL and fractions are not.
+    static bool written(Kind kind, sqlite3_stmt* statement, int column);
+};
+
+} // namespace Rururuvo
