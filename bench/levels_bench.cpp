@@ -19,9 +19,15 @@
 // --level NAME (repeatable) times only the named levels; --png-dir DIR saves
 // each level's last timed frame as DIR/<name>.png, for bench/compare_levels.sh;
 // --direct draws the terrain's triangles every frame instead of copying them
-// from the terrain layer, the picture the layer must keep.
+// from the terrain layer, the picture the layer must keep; --require-layer
+// fails the run (exit status 1, after the whole table) when a level's last
+// timed frame drew its terrain straight rather than through the layer, so
+// that a picture said to show the layer does; --no-glide starts each level's
+// camera where its opening glide would end, so that a short warm-up reaches a
+// frame copied from the layer.
 //
 //   levels_bench [--level NAME]... [--frames N] [--warm-up N] [--menu-frames N] [--png-dir DIR] [--direct]
+//                [--require-layer] [--no-glide]
 
 #include "BenchGame.h"
 #include "support/GameProcessState.h"
@@ -30,6 +36,8 @@
 #include "Fluids/Fluids.h"
 #include "Game/GameSettings.h"
 #include "Graphics/GLHeaders.h"
+#include "Graphics/Camera.h"
+#include "Graphics/CameraController.h"
 #include "Graphics/GraphicsGL.h"
 #include "Host/FrameLoop.h"
 #include "Host/GameInitialiser.h"
@@ -79,6 +87,8 @@ struct Options {
     int menuFrames = 120;
     std::string pngDir;
     bool direct = false;
+    bool requireLayer = false;
+    bool noGlide = false;
 };
 
 struct Times {
@@ -135,7 +145,7 @@ Rururuvo::Screen_WaterTest* levelScreen()
 
 // Opens the level as the flow controller does (its pack known, the game's
 // camera), without the flow's cut-scenes and bookings.
-bool settleOnLevel(const std::string& name, bool direct)
+bool settleOnLevel(const std::string& name, bool direct, bool noGlide)
 {
     const std::string file = "/Levels/" + name;
     std::string pack, facebookName, levelName;
@@ -167,6 +177,11 @@ bool settleOnLevel(const std::string& name, bool direct)
                 screen->mWorld->mGameState->mFluids = nullptr;
             if (screen->mWorld)
                 screen->mWorld->mTerrainLayerOn = !direct;
+            if (noGlide) {
+                screen->mCameraController->clearQueue();
+                screen->mCamera->setPosition(screen->mCameraPos);
+                screen->mCamera->setSize(screen->mCameraSize);
+            }
             return true;
         }
     }
@@ -224,9 +239,13 @@ bool parse(int argc, char** argv, Options& options)
             options.pngDir = argv[++i];
         else if (std::strcmp(argv[i], "--direct") == 0)
             options.direct = true;
+        else if (std::strcmp(argv[i], "--require-layer") == 0)
+            options.requireLayer = true;
+        else if (std::strcmp(argv[i], "--no-glide") == 0)
+            options.noGlide = true;
         else {
             std::fprintf(stderr, "usage: levels_bench [--level NAME]... [--frames N] [--warm-up N] "
-                                 "[--menu-frames N] [--png-dir DIR] [--direct]\n");
+                                 "[--menu-frames N] [--png-dir DIR] [--direct] [--require-layer] [--no-glide]\n");
             return false;
         }
     }
@@ -235,7 +254,16 @@ bool parse(int argc, char** argv, Options& options)
     return true;
 }
 
-// The whole table; false when a screen never came up.
+// Whether the level's last frame copied its terrain from the layer.
+bool lastFrameLayered()
+{
+    const Rururuvo::Screen_WaterTest* screen = levelScreen();
+    return screen && screen->mWorld && screen->mWorld->mTerrainLayerOn &&
+           screen->mWorld->mTerrainLayer.lastDrawLayered();
+}
+
+// The whole table; false when a screen never came up or, asked for, a level's
+// last frame did not go through the terrain layer.
 bool run(const Options& options)
 {
     if (!settleOnMenu()) {
@@ -246,15 +274,18 @@ bool run(const Options& options)
     std::printf("%-24s %9s %9s %7s %9s %7s\n", "level", "median ms", "p95 ms", "fps", "menu ms", "ratio");
     std::vector<double> ratios;
     std::vector<std::string> slow;
+    std::vector<std::string> straight;
     double worst = 0.0;
     std::string worstName;
     for (const std::string& name : options.levels) {
-        if (!settleOnLevel(name, options.direct)) {
+        if (!settleOnLevel(name, options.direct, options.noGlide)) {
             std::fprintf(stderr, "levels_bench: %s did not finish loading within %d frames\n", name.c_str(),
                          kMaxFrames);
             return false;
         }
         const Times level = timeFrames(options.frames, options.warmUp);
+        if (options.requireLayer && !lastFrameLayered())
+            straight.push_back(name);
         if (!options.pngDir.empty()) {
             const std::string png = options.pngDir + "/" + name + ".png";
             if (!TestSupport::HeadlessGL::instance().savePNG(png))
@@ -288,7 +319,10 @@ bool run(const Options& options)
     for (const std::string& name : slow)
         std::printf(" %s", name.c_str());
     std::printf("\n");
-    return true;
+    for (const std::string& name : straight)
+        std::fprintf(stderr, "levels_bench: %s: the last timed frame drew the terrain straight, not through the layer\n",
+                     name.c_str());
+    return straight.empty();
 }
 
 } // namespace

@@ -62,8 +62,11 @@ using namespace RururuvoConstants;
 namespace {
 
 // Long enough for a resting camera to be drawn through the terrain layer
-// before the first timed frame.
+// before the first timed frame; a camera that moves and rests warms up for at
+// least kWarmUpPatterns whole patterns, as the layer's wait doubles at most
+// seven times, once a pattern: the timed frames see it settled.
 constexpr int kWarmUpFrames = Rururuvo::TerrainLayerSchedule::kRestBeforeLayer + 10;
+constexpr int kWarmUpPatterns = 8;
 constexpr int kTimedFrames = 300;
 constexpr int kWidth = 640;
 constexpr int kHeight = 960;
@@ -181,7 +184,7 @@ int main(int argc, char** argv)
     // Whole patterns, so that the timed frames start where one does and
     // weigh moves and rests as the pattern does.
     const int period = moveFrames > 0 ? moveFrames + restFrames : 1;
-    const int warmUpFrames = (kWarmUpFrames + period - 1) / period * period;
+    const int warmUpFrames = std::max(kWarmUpPatterns, (kWarmUpFrames + period - 1) / period) * period;
     timedFrames = (timedFrames + period - 1) / period * period;
 
     Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;

@@ -145,6 +145,13 @@ void TerrainLayer::_redraw(int left, int bottom, int width, int height, const st
 bool TerrainLayer::draw(const Vector2& cameraPosition, const Vector2& cameraSize, const Torvane::AABB& terrainBox,
                         const std::vector<uint32_t>& textures, const std::function<void(bool coverage)>& drawTerrain)
 {
+    mLastDrawLayered = _draw(cameraPosition, cameraSize, terrainBox, textures, drawTerrain);
+    return mLastDrawLayered;
+}
+
+bool TerrainLayer::_draw(const Vector2& cameraPosition, const Vector2& cameraSize, const Torvane::AABB& terrainBox,
+                         const std::vector<uint32_t>& textures, const std::function<void(bool coverage)>& drawTerrain)
+{
     // Checked first, so that a view drawn straight asks GL nothing.
     const bool moved = !(cameraPosition.x == mCameraPosition.x && cameraPosition.y == mCameraPosition.y &&
                          cameraSize.x == mCameraSize.x && cameraSize.y == mCameraSize.y);

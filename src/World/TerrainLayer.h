@@ -45,6 +45,8 @@ public:
     // long enough: the caller draws.
     bool draw(const Torvane::Vector2& cameraPosition, const Torvane::Vector2& cameraSize,
               const Torvane::AABB& terrainBox, const std::vector<uint32_t>& textures, const std::function<void(bool coverage)>& drawTerrain);
+    // Whether the last draw copied the terrain from the layer.
+    bool lastDrawLayered() const { return mLastDrawLayered; }
 
 private:
     std::unique_ptr<Torvane::RenderTexture2D> mTarget;
@@ -57,9 +59,13 @@ private:
     TerrainLayerSchedule mSchedule;
     bool mAllStale = true;
     Torvane::AABB mStale;
+    bool mLastDrawLayered = false;
 
     bool _make(int width, int height);
     void _release();
+    bool _draw(const Torvane::Vector2& cameraPosition, const Torvane::Vector2& cameraSize,
+               const Torvane::AABB& terrainBox, const std::vector<uint32_t>& textures,
+               const std::function<void(bool coverage)>& drawTerrain);
     void _redraw(int left, int bottom, int width, int height, const std::function<void(bool)>& drawTerrain);
 };
 

@@ -7,15 +7,24 @@ namespace Rururuvo {
 // terrain draw, a clear and a copy to the frame: about a quarter of a
 // straight frame with the fluid of a busy level (bench/README.md), and never
 // more than 1.25 frames even with nothing else on screen. Each frame copied
-// from the layer afterwards saves a few per cent. A layer drawn as soon as the
-// view stops is wasted by a camera that stops and goes, so a view is drawn
-// straight until it has rested kRestBeforeLayer frames. The worst case is a
-// rest of exactly that many frames and a move right after the rebuild: one
-// rebuild spread over kRestBeforeLayer + 1 frames, 1.25 / 129 < 1 % of them
-// whatever the level draws; a longer rest only pays more of it back, and a
-// shorter one never rebuilds.
+// from the layer afterwards saves a few per cent, so a layer is worth drawing
+// only for a rest that lasts.
+//
+// A fresh view (a level's camera after its opening glide) is layered on its
+// first resting frame: most views rest long once they stop. Each move that
+// throws away a layer drawn in a rest shorter than kRestBeforeLayer doubles
+// the wait before the next one, up to kRestBeforeLayer; the wait never
+// shrinks again. A camera that stops and goes thus wastes at most seven
+// rebuilds (waits of 1, 2, ... 64 frames) in the view's life more than a
+// fixed wait of kRestBeforeLayer would, and then pays what that fixed wait
+// pays: at worst a rest of exactly kRestBeforeLayer frames and a move right
+// after the rebuild, one rebuild over kRestBeforeLayer + 1 frames,
+// 1.25 / 129 < 1 % of them whatever the level draws. A rest of
+// kRestBeforeLayer frames or more keeps the wait, and copies the layer from
+// earlier than the fixed wait would.
 class TerrainLayerSchedule {
 public:
+    static constexpr int kFirstRestBeforeLayer = 1;
     static constexpr int kRestBeforeLayer = 128;
 
     // Called once a frame: whether the view moved since the last frame (the
@@ -23,7 +32,9 @@ public:
     bool throughLayer(bool viewMoved);
 
 private:
-    // Frames the view has kept still; stops counting at the threshold.
+    // Resting frames the view now waits before its terrain goes through the layer.
+    int mWait = kFirstRestBeforeLayer;
+    // Frames the view has kept still; stops counting at kRestBeforeLayer.
     int mRested = 0;
 };
 

@@ -80,11 +80,11 @@ protected:
 };
 
 // A view is drawn straight while it moves and for the first frames of each
-// rest; the frame that ends the schedule's rest draws the whole layer once,
-// later ones only copy it; whatever the frame, the picture is the terrain's own.
+// rest (a fresh view for none, each wasted layer doubling the wait); the frame
+// that ends the wait draws the whole layer once, later ones only copy it;
+// whatever the frame, the picture is the terrain's own.
 TEST_F(TerrainLayerTest, AViewIsDrawnStraightUntilItHasRestedThenTheLayerIsDrawnOnce)
 {
-    constexpr int kRest = Rururuvo::TerrainLayerSchedule::kRestBeforeLayer;
     const Vector2 size(16.0f, 16.0f);
     const Vector2 zoomed(12.0f, 12.0f);
     // `frames` frames of one view (the first of them a move when the view
@@ -99,16 +99,16 @@ TEST_F(TerrainLayerTest, AViewIsDrawnStraightUntilItHasRestedThenTheLayerIsDrawn
         int redraws;
     };
     const Step steps[] = {
-        {"first view, resting short of the schedule", Vector2(1.0f, 2.0f), size, kRest, 0, 0},
-        {"resting on", Vector2(1.0f, 2.0f), size, 1, 1, 1},
+        {"first view", Vector2(1.0f, 2.0f), size, 1, 0, 0},
+        {"resting", Vector2(1.0f, 2.0f), size, 1, 1, 1},
         {"still resting", Vector2(1.0f, 2.0f), size, 3, 3, 0},
-        {"panning", Vector2(1.25f, 2.0f), size, 1, 0, 0},
+        {"panning, the layer wasted", Vector2(1.25f, 2.0f), size, 1, 0, 0},
         {"panning on", Vector2(1.5f, 1.75f), size, 1, 0, 0},
-        {"resting one frame short", Vector2(1.75f, 1.5f), size, kRest, 0, 0},
+        {"resting one frame short of the doubled wait", Vector2(1.75f, 1.5f), size, 1, 0, 0},
         {"moving again", Vector2(1.5f, 1.5f), size, 1, 0, 0},
-        {"resting after the move", Vector2(1.5f, 1.5f), size, kRest + 1, 2, 1},
+        {"resting after the move", Vector2(1.5f, 1.5f), size, 3, 2, 1},
         {"zooming", Vector2(1.5f, 1.5f), zoomed, 1, 0, 0},
-        {"resting after the zoom", Vector2(1.5f, 1.5f), zoomed, kRest + 1, 2, 1},
+        {"resting after the zoom", Vector2(1.5f, 1.5f), zoomed, 5, 2, 1},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 namespace {
 
 using Rururuvo::TerrainLayerSchedule;
@@ -16,48 +19,69 @@ constexpr int kT = TerrainLayerSchedule::kRestBeforeLayer;
 constexpr double kRebuild = 1.25;
 constexpr double kSaving = 0.03;
 
-// What a camera that moves `move` frames and rests `rest` frames, over and
-// over, makes the layer do in one period once it repeats.
-struct PeriodCost {
+// What a run of frames made the layer do, and what it cost over drawing every
+// frame straight.
+struct Cost {
     int straight = 0;
     int rebuilds = 0;
     int copies = 0;
-    // The period's cost over drawing every frame straight, as a share.
     double excess = 0.0;
+
+    double share() const { return excess / static_cast<double>(straight + rebuilds + copies); }
 };
 
-PeriodCost costOfPattern(int move, int rest)
-{
-    TerrainLayerSchedule schedule;
-    bool layered = false;
-    PeriodCost cost;
-    // The first period starts from a fresh schedule; count the third.
-    for (int period = 0; period < 3; ++period) {
-        cost = PeriodCost();
-        double spent = 0.0;
-        for (int frame = 0; frame < move + rest; ++frame) {
-            const bool through = schedule.throughLayer(frame < move);
-            // A move leaves the whole layer stale: its first use draws it all.
+// Feeds frames (true: the view moved) to a schedule; a move leaves the whole
+// layer stale, so the first layered frame after one draws it all.
+class Camera {
+public:
+    explicit Camera(TerrainLayerSchedule& schedule) : mSchedule(schedule) {}
+
+    Cost frames(const std::vector<bool>& moved)
+    {
+        Cost cost;
+        for (bool move : moved) {
+            const bool through = mSchedule.throughLayer(move);
             if (!through) {
                 ++cost.straight;
-                spent += 1.0;
-            } else if (!layered) {
+            } else if (!mLayered) {
                 ++cost.rebuilds;
-                spent += 1.0 + kRebuild;
+                cost.excess += kRebuild;
             } else {
                 ++cost.copies;
-                spent += 1.0 - kSaving;
+                cost.excess -= kSaving;
             }
-            layered = through;
+            mLayered = through;
         }
-        cost.excess = spent / static_cast<double>(move + rest) - 1.0;
+        return cost;
     }
-    return cost;
+
+private:
+    TerrainLayerSchedule& mSchedule;
+    bool mLayered = false;
+};
+
+std::vector<bool> pattern(int move, int rest)
+{
+    std::vector<bool> moved(static_cast<size_t>(move), true);
+    moved.resize(static_cast<size_t>(move + rest), false);
+    return moved;
 }
 
-// A view rests kT frames drawn straight; the frame that ends that rest draws
-// the layer, and every frame after it copies it until the next move.
-TEST(TerrainLayerScheduleTest, PatternsOfMovesAndRests)
+// One period of a camera that moves `move` frames and rests `rest` frames,
+// over and over, once the schedule has settled on it (the wait doubles at
+// most seven times, once a period).
+Cost settledPeriod(int move, int rest)
+{
+    TerrainLayerSchedule schedule;
+    Camera camera(schedule);
+    for (int period = 0; period < 10; ++period)
+        camera.frames(pattern(move, rest));
+    return camera.frames(pattern(move, rest));
+}
+
+// Once settled, a rest shorter than the wait is drawn straight; a rest as
+// long as the fixed wait or longer is layered from its first frame on.
+TEST(TerrainLayerScheduleTest, SettledPatternsOfMovesAndRests)
 {
     struct Case {
         const char* what;
@@ -74,50 +98,103 @@ TEST(TerrainLayerScheduleTest, PatternsOfMovesAndRests)
         {"1/7", 1, 7, 8, 0, 0},
         {"1/10", 1, 10, 11, 0, 0},
         {"1/20", 1, 20, 21, 0, 0},
-        {"a rest one frame short", 1, kT - 1, kT, 0, 0},
-        {"a rest of exactly the threshold", 1, kT, kT, 1, 0},
-        {"a rest just past the threshold", 1, kT + 1, kT, 1, 1},
-        {"a long move, a rest of the threshold", 200, kT, 200 + kT - 1, 1, 0},
-        {"a long rest", 1, 600, kT, 1, 600 - kT},
-        {"moves of three frames, long rests", 3, 3 * kT, 3 + kT - 1, 1, 2 * kT},
+        {"half the fixed wait", 1, kT / 2, kT / 2 + 1, 0, 0},
+        {"a rest one frame short of the fixed wait", 1, kT - 1, kT, 0, 0},
+        {"a rest of exactly the fixed wait", 1, kT, 1, 1, kT - 1},
+        {"a long move, a rest of the fixed wait", 200, kT, 200, 1, kT - 1},
+        {"a long rest", 1, 600, 1, 1, 599},
+        {"moves of three frames, long rests", 3, 3 * kT, 3, 1, 3 * kT - 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const PeriodCost cost = costOfPattern(c.move, c.rest);
+        const Cost cost = settledPeriod(c.move, c.rest);
         EXPECT_EQ(cost.straight, c.straight);
         EXPECT_EQ(cost.rebuilds, c.rebuilds);
         EXPECT_EQ(cost.copies, c.copies);
     }
 }
 
-// No pattern costs more than 1 % over drawing every frame straight, and a
-// rest long enough to pay a rebuild back several times gains by the layer.
+// No pattern costs more than 1 % over drawing every frame straight, once
+// settled or over a minute of play from a fresh view (the waste before the
+// wait settles included), and a rest long enough to pay a rebuild back
+// several times gains by the layer.
 TEST(TerrainLayerScheduleTest, NoPatternCostsMoreThanOnePercentOverDrawingStraight)
 {
     const int payback = static_cast<int>(kRebuild / kSaving) + 1;
+    constexpr int kMinute = 3600;
     for (int move : {1, 2, 3, 4, 5, 7, 10, 20, kT / 2, kT, 2 * kT}) {
         for (int rest = 0; rest <= kT + 3 * payback + 8; ++rest) {
-            const PeriodCost cost = costOfPattern(move, rest);
-            ASSERT_LE(cost.excess, 0.01) << "moving " << move << ", resting " << rest;
-            if (rest >= kT + 3 * payback) {
-                ASSERT_LT(cost.excess, 0.0) << "moving " << move << ", resting " << rest;
+            const Cost settled = settledPeriod(move, rest);
+            ASSERT_LE(settled.share(), 0.01) << "moving " << move << ", resting " << rest;
+            if (rest >= kT) {
+                ASSERT_LT(settled.share(), 0.0) << "moving " << move << ", resting " << rest;
             }
+
+            TerrainLayerSchedule schedule;
+            Camera camera(schedule);
+            std::vector<bool> minute;
+            while (static_cast<int>(minute.size()) < kMinute) {
+                const std::vector<bool> period = pattern(move, rest);
+                minute.insert(minute.end(), period.begin(), period.end());
+            }
+            ASSERT_LE(camera.frames(minute).share(), 0.01) << "a minute moving " << move << ", resting " << rest;
         }
     }
 }
 
-// A view that never moves after the first frame is drawn straight kT frames,
-// then through the layer for as long as it rests.
-TEST(TerrainLayerScheduleTest, AViewThatStaysIsLayeredAfterTheThreshold)
+// A fresh view, as a level opens: however long the camera waits before its
+// opening glide and however long it glides, the rest after it is layered from
+// its first or second frame on (one layer wasted at most, in the wait before
+// the glide).
+TEST(TerrainLayerScheduleTest, AFreshViewIsLayeredSoonAfterItsOpeningGlide)
 {
-    TerrainLayerSchedule schedule;
-    EXPECT_FALSE(schedule.throughLayer(true));
-    for (int frame = 1; frame < kT; ++frame)
-        ASSERT_FALSE(schedule.throughLayer(false)) << "rested " << frame;
-    for (int frame = 0; frame < 100000; ++frame)
-        ASSERT_TRUE(schedule.throughLayer(false)) << "rested " << kT + frame;
-    EXPECT_FALSE(schedule.throughLayer(true));
-    EXPECT_FALSE(schedule.throughLayer(false));
+    for (int wait : {0, 1, 30, 90, 200}) {
+        for (int glide : {1, 60, 240}) {
+            TerrainLayerSchedule schedule;
+            Camera camera(schedule);
+            std::vector<bool> opening(static_cast<size_t>(wait), false);
+            opening.insert(opening.begin(), true);
+            opening.resize(opening.size() + static_cast<size_t>(glide), true);
+            const Cost open = camera.frames(opening);
+            EXPECT_LE(open.rebuilds, 1) << "waiting " << wait << ", gliding " << glide;
+            const Cost rest = camera.frames(std::vector<bool>(300, false));
+            EXPECT_LE(rest.straight, 1) << "waiting " << wait << ", gliding " << glide;
+            EXPECT_EQ(rest.rebuilds, 1) << "waiting " << wait << ", gliding " << glide;
+        }
+    }
+}
+
+// Whatever a camera does, the schedule costs no more than a fixed wait of
+// kRestBeforeLayer frames but for seven rebuilds (waits of 1, 2, ... 64
+// frames) in the view's life: checked on random runs of moves and rests
+// against that fixed wait.
+TEST(TerrainLayerScheduleTest, NeverCostsMoreThanTheFixedWaitButForSevenRebuilds)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> moves(1, 20);
+    std::uniform_int_distribution<int> rests(0, 3 * kT);
+    for (int run = 0; run < 200; ++run) {
+        std::vector<bool> frames;
+        while (frames.size() < 20000) {
+            const std::vector<bool> period = pattern(moves(random), rests(random));
+            frames.insert(frames.end(), period.begin(), period.end());
+        }
+        TerrainLayerSchedule schedule;
+        const Cost cost = Camera(schedule).frames(frames);
+
+        Cost fixed;
+        int rested = 0;
+        for (bool move : frames) {
+            rested = move ? 0 : rested + 1;
+            if (rested < kT)
+                ++fixed.straight;
+            else if (rested == kT)
+                fixed.excess += kRebuild;
+            else
+                fixed.excess -= kSaving;
+        }
+        ASSERT_LE(cost.excess, fixed.excess + 7 * kRebuild + 1e-9) << "run " << run;
+    }
 }
 
 } // namespace
