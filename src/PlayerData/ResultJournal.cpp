@@ -22,7 +22,6 @@ using Torvane::DatabaseValue;
 
 const char* const kJournalName = "kept-results";
 const int kVersion = 1;
-const size_t kTokenLength = 32;
 // Objects and arrays nest six deep in a journal (journal, results, result,
 // writes, write, values); the parser is never handed one that nests deeper.
 const int kMaxDepth = 6;
@@ -128,7 +127,7 @@ bool isToken(const nlohmann::json& json)
     if (!json.is_string())
         return false;
     const std::string& token = json.get_ref<const std::string&>();
-    if (token.size() != kTokenLength)
+    if (token.size() != ResultJournal::kTokenLength)
         return false;
     for (const char c : token)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
