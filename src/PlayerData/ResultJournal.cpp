@@ -67,6 +67,7 @@ const char* kindName(Kind kind)
     case W::PW_CLOUD_FOOD: return "cloud_food";
     case W::PW_HELD_COMMAND: return "held_command";
     case W::PW_HELD_COMMANDS_CLEAR: return "held_commands_clear";
+    case W::PW_HELD_COMMAND_REPLAYED: return "held_command_replayed";
     case W::PW_DEVELOPER_UNLOCK_PACKS: return "developer_unlock_packs";
     case W::PW_DEVELOPER_UNLOCK_LEVELS: return "developer_unlock_levels";
     case W::PW_DEVELOPER_FINISH_LEVELS: return "developer_finish_levels";
