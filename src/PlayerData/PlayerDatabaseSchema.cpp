@@ -1,5 +1,7 @@
 #include "PlayerData/PlayerDatabaseSchema.h"
 
+#include "PlayerData/LandedResults.h"
+
 #include "Database/SQLIdentifier.h"
 #include "Database/DatabaseManager.h"
 #include "Utilities/Logger.h"
@@ -174,6 +176,12 @@ bool addColumn(sqlite3* seed, sqlite3* user, const std::string& table, const std
 }
 
 } // namespace
+
+const std::vector<std::string>& PlayerDatabaseSchema::ownTables()
+{
+    static const std::vector<std::string> tables = {LandedResults::kTable};
+    return tables;
+}
 
 std::vector<PlayerDatabaseSchema::Table> PlayerDatabaseSchema::readSeed(const std::string& seedPath)
 {

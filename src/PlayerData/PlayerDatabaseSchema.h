@@ -22,6 +22,10 @@ public:
     // Table name to column names.
     using Columns = std::map<std::string, std::set<std::string>>;
 
+    // The tables the game makes for itself outside the seed: held like the
+    // seed's, and no script may make, change or fill one.
+    static const std::vector<std::string>& ownTables();
+
     // The seed's tables; empty (logged) when the seed cannot be read.
     static std::vector<Table> readSeed(const std::string& seedPath);
     // The tables of a connection with their columns.

@@ -1,6 +1,9 @@
 #include "PlayerData/PlayerDatabaseShape.h"
 
+#include "PlayerData/PlayerDatabaseSchema.h"
+
 #include "Database/PlainColumn.h"
+#include "Database/SQLIdentifier.h"
 
 #include <sqlite3.h>
 
@@ -231,6 +234,7 @@ bool PlayerDatabaseShape::read(sqlite3* db, const std::vector<std::string>& tabl
 {
     mTables.clear();
     mOthers.clear();
+    mOwn.clear();
     std::vector<Row> rows;
     for (const std::string& name : tables) {
         if (!rowsOf(db, "SELECT name, sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
@@ -252,6 +256,9 @@ bool PlayerDatabaseShape::read(sqlite3* db, const std::vector<std::string>& tabl
         return false;
     for (const Row& row : rows)
         mOthers.insert("temporary " + row[0] + " " + row[1]);
+    for (const std::string& name : PlayerDatabaseSchema::ownTables())
+        if (!_readOwn(db, name, mOwn[name], error))
+            return false;
     return true;
 }
 
@@ -267,6 +274,16 @@ std::string PlayerDatabaseShape::changeIn(const PlayerDatabaseShape& after, cons
         if (!change.empty())
             return change;
     }
+    for (const auto& [key, own] : mOwn) {
+        const auto found = after.mOwn.find(key);
+        const Own none;
+        const Own& now = found == after.mOwn.end() ? none : found->second;
+        if (own.objects != now.objects)
+            return std::string(own.exists ? (now.exists ? "it changed " : "it took away ") : "it made ") + key +
+                   ", which the game makes for itself";
+        if (own.rows != now.rows)
+            return "it changed the rows of " + key + ", which the game makes for itself";
+    }
     // A table the copy lacked comes as the game ships it or not at all.
     for (const auto& [key, table] : after.mTables) {
         if (mTables.count(key))
@@ -280,6 +297,52 @@ std::string PlayerDatabaseShape::changeIn(const PlayerDatabaseShape& after, cons
         if (!mOthers.count(other))
             return "it added the " + other;
     return "";
+}
+
+bool PlayerDatabaseShape::_readOwn(sqlite3* db, const std::string& name, Own& own, std::string& error)
+{
+    std::vector<Row> rows;
+    for (const char* schema : {"main", "temp"}) {
+        const std::string sql = std::string("SELECT type, name, tbl_name, sql FROM ") + schema +
+                                ".sqlite_master WHERE name = ?1 COLLATE NOCASE OR tbl_name = ?1 COLLATE NOCASE "
+                                "ORDER BY type, name";
+        if (!rowsOf(db, sql.c_str(), {name}, rows, error))
+            return false;
+        own.exists = own.exists || !rows.empty();
+        own.objects += std::string(schema) + '\n' + joined(rows);
+    }
+    if (!rowsOf(db, "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", {name},
+                rows, error))
+        return false;
+    if (rows.empty())
+        return true;
+    sqlite3_stmt* statement = nullptr;
+    const std::string sql = "SELECT * FROM main." + Torvane::quotedIdentifier(rows[0][0]);
+    int result = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
+    std::vector<std::string> lines;
+    while (result == SQLITE_OK && (result = sqlite3_step(statement)) == SQLITE_ROW) {
+        // Typed, so that a value turned into another type of the same text
+        // shows too.
+        std::string line;
+        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+            const int type = sqlite3_column_type(statement, i);
+            const void* bytes = type == SQLITE_BLOB ? sqlite3_column_blob(statement, i)
+                                                    : static_cast<const void*>(sqlite3_column_text(statement, i));
+            line += std::to_string(type) + ':' +
+                    std::string(static_cast<const char*>(bytes ? bytes : ""),
+                                bytes ? static_cast<size_t>(sqlite3_column_bytes(statement, i)) : 0) +
+                    '\x1f';
+        }
+        lines.push_back(std::move(line));
+        result = SQLITE_OK;
+    }
+    if (result != SQLITE_DONE)
+        error = sqlite3_errmsg(db);
+    sqlite3_finalize(statement);
+    std::sort(lines.begin(), lines.end());
+    for (const std::string& line : lines)
+        own.rows += line + '\n';
+    return result == SQLITE_DONE;
 }
 
 const PlayerDatabaseShape::Table* PlayerDatabaseShape::table(const std::string& name) const

@@ -11,9 +11,10 @@ namespace Rururuvo {
 
 // The schema of some tables of a database as SQLite reports it (the table's
 // text, its columns, indexes and references), with every trigger, view and
-// temporary object of the connection. Two shapes taken around a script show
-// what the script did to the tables the game writes: it may add plain
-// columns and plain indexes, nothing else.
+// temporary object of the connection, and whole the tables the game makes
+// for itself. Two shapes taken around a script show what the script did to
+// the tables the game writes: it may add plain columns and plain indexes to
+// the seed's, nothing else, and leave the game's own as they were.
 class PlayerDatabaseShape {
 public:
     struct Column {
@@ -53,13 +54,25 @@ public:
     // may constrain a write (named in words); empty when it only added plain
     // columns, plain indexes and other tables. A table of `reference` that
     // this shape lacks and `after` has must be the reference's with plain
-    // additions.
+    // additions. Nothing of a table the game makes for itself may come, go
+    // or change, its rows included.
     std::string changeIn(const PlayerDatabaseShape& after, const PlayerDatabaseShape& reference) const;
 
     const Table* table(const std::string& name) const;
 
 private:
+    // Everything under the name of a table the game makes for itself, or on
+    // it, and its rows, by the table's name.
+    struct Own {
+        bool exists = false;
+        std::string objects;
+        std::string rows;
+    };
+
+    bool _readOwn(sqlite3* db, const std::string& name, Own& own, std::string& error);
+
     std::map<std::string, Table> mTables;
+    std::map<std::string, Own> mOwn;
     // "trigger <name> on <table>", "view <name>", "temporary <type> <name>".
     std::set<std::string> mOthers;
 };

@@ -183,8 +183,14 @@ std::vector<PlayerDatabaseWrites::Write> makeWrites()
         cloudFlags(W::PW_CLOUD_FOOD, "a food merged from the cloud", "FoodInfo", "HasViewed", "ID"),
         {W::PW_HELD_COMMAND, "a held command", nullptr, "INSERT INTO CommandURI (HeldPushCommand) VALUES (?)",
          {largest(kLongHeldCommand)}},
-        // Run only once the held commands were read, so there is a row.
+        // Kept results of an earlier run may still hold it; the game now
+        // removes held commands one by one as they are replayed.
         {W::PW_HELD_COMMANDS_CLEAR, "the held commands' removal", "CommandURI", "DELETE FROM CommandURI", {}},
+        // Only the row replayed: another of the same text may have landed
+        // since the rows were read, and it has not run yet.
+        {W::PW_HELD_COMMAND_REPLAYED, "a replayed held command's removal", "CommandURI",
+         "DELETE FROM CommandURI WHERE rowid = (SELECT min(rowid) FROM CommandURI WHERE HeldPushCommand = ?)",
+         {row("HeldPushCommand")}},
         {W::PW_DEVELOPER_UNLOCK_PACKS, "the developer's pack unlock", "LevelPackInfo",
          "UPDATE LevelPackInfo SET Unlocked=1 WHERE PackName<>'LP_BONUS'", {}},
         {W::PW_DEVELOPER_UNLOCK_LEVELS, "the developer's level unlock", "LevelInfo",
@@ -259,9 +265,19 @@ void PlayerDatabaseWrites::routeEngineWrites()
         store(PW_ACHIEVEMENT, {static_cast<double>(percent), identifier});
         return true;
     });
+    // A refused hold is kept by the bookings like every refused write and
+    // lands later: it is in the one keeping either way, held nowhere else.
     Torvane::PushCommand::SetDatabaseWrites(
-        [](const std::string& address) { return store(PW_HELD_COMMAND, {address}); },
-        [] { return store(PW_HELD_COMMANDS_CLEAR, {}); });
+        [](const std::string& address) {
+            store(PW_HELD_COMMAND, {address});
+            return true;
+        },
+        [](const std::vector<std::string>& replayed) {
+            bool stored = true;
+            for (const std::string& address : replayed)
+                stored = store(PW_HELD_COMMAND_REPLAYED, {address}) && stored;
+            return stored;
+        });
 }
 
 } // namespace Rururuvo

@@ -52,6 +52,7 @@ public:
         PW_CLOUD_FOOD,
         PW_HELD_COMMAND,
         PW_HELD_COMMANDS_CLEAR,
+        PW_HELD_COMMAND_REPLAYED,
         // The developer's unlock-all, stage by stage.
         PW_DEVELOPER_UNLOCK_PACKS,
         PW_DEVELOPER_UNLOCK_LEVELS,

@@ -1,5 +1,6 @@
 #include "PlayerData/ProgressBookings.h"
 
+#include "PlayerData/LandedResults.h"
 #include "PlayerData/ResultJournal.h"
 
 #include "Database/DatabaseManager.h"
@@ -38,9 +39,6 @@ using W = PlayerDatabaseWrites;
 
 const char* const kChannel = "QLH";
 const char* const kSavepoint = "kept_result";
-// Tokens of kept results that landed; it lives only while a journal may
-// still name them.
-const char* const kLandedTable = "KeptResultsLanded";
 
 // A write that sets a value (rather than adding to it or raising it) and the
 // row it sets: a kept one stored after a later write of the same row would
@@ -120,19 +118,6 @@ bool clearColumnsSetBy(ResultWrite& kept, const ResultWrite& later, const SetSha
 bool changedNoRow(int code)
 {
     return code == SQLITE_OK;
-}
-
-bool tokenLanded(sqlite3* db, const std::string& token, bool& landed)
-{
-    sqlite3_stmt* statement = nullptr;
-    const std::string sql = std::string("SELECT count(*) FROM ") + kLandedTable + " WHERE Token = ?";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-        return false;
-    sqlite3_bind_text(statement, 1, token.c_str(), -1, SQLITE_TRANSIENT);
-    const bool read = sqlite3_step(statement) == SQLITE_ROW;
-    landed = read && sqlite3_column_int(statement, 0) > 0;
-    sqlite3_finalize(statement);
-    return read;
 }
 
 // What a result is about, for the log: the level or challenge it books, or
@@ -392,16 +377,12 @@ bool ProgressBookings::_land(const KeptResult& result, int& code, std::string& m
     const bool begun = stored;
     bool landedBefore = false;
     if (stored && !result.token.empty())
-        stored = DatabaseManager::queryDatabase(
-                     key, std::string("CREATE TABLE IF NOT EXISTS ") + kLandedTable + " (Token TEXT PRIMARY KEY)") &&
-                 tokenLanded(db, result.token, landedBefore);
+        stored = LandedResults::prepare(db) && LandedResults::landed(db, result.token, landedBefore);
     if (!landedBefore) {
         for (const ResultWrite& write : result.writes)
             stored = stored && PlayerDatabaseWrites::run(write.kind, write.values);
         if (!result.token.empty())
-            stored = stored && DatabaseManager::queryDatabase(
-                                   key, std::string("INSERT INTO ") + kLandedTable + " (Token) VALUES (?)",
-                                   {result.token});
+            stored = stored && LandedResults::mark(db, result.token);
     }
     // The commit itself is where a full disk shows.
     stored = stored && DatabaseManager::queryDatabase(key, std::string("RELEASE ") + kSavepoint);
@@ -509,7 +490,7 @@ void ProgressBookings::_forgetLandedTokens()
 {
     const int key = DatabaseManager::firstEntryInMap();
     if (sqlite3* db = DatabaseManager::getDatabase(key))
-        sqlite3_exec(db, (std::string("DROP TABLE IF EXISTS ") + kLandedTable).c_str(), nullptr, nullptr, nullptr);
+        LandedResults::forget(db);
 }
 
 } // namespace Rururuvo

@@ -22,7 +22,6 @@ using Torvane::DatabaseValue;
 
 const char* const kJournalName = "kept-results";
 const int kVersion = 1;
-const size_t kTokenLength = 32;
 // Objects and arrays nest six deep in a journal (journal, results, result,
 // writes, write, values); the parser is never handed one that nests deeper.
 const int kMaxDepth = 6;
@@ -68,6 +67,7 @@ const char* kindName(Kind kind)
     case W::PW_CLOUD_FOOD: return "cloud_food";
     case W::PW_HELD_COMMAND: return "held_command";
     case W::PW_HELD_COMMANDS_CLEAR: return "held_commands_clear";
+    case W::PW_HELD_COMMAND_REPLAYED: return "held_command_replayed";
     case W::PW_DEVELOPER_UNLOCK_PACKS: return "developer_unlock_packs";
     case W::PW_DEVELOPER_UNLOCK_LEVELS: return "developer_unlock_levels";
     case W::PW_DEVELOPER_FINISH_LEVELS: return "developer_finish_levels";
@@ -128,7 +128,7 @@ bool isToken(const nlohmann::json& json)
     if (!json.is_string())
         return false;
     const std::string& token = json.get_ref<const std::string&>();
-    if (token.size() != kTokenLength)
+    if (token.size() != ResultJournal::kTokenLength)
         return false;
     for (const char c : token)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))

@@ -24,6 +24,8 @@ public:
     static constexpr size_t kMaxResults = 1000;
     static constexpr size_t kMaxWrites = 64;
     static constexpr size_t kMaxTextBytes = 4096;
+    // Lower-case hex digits of a token.
+    static constexpr size_t kTokenLength = 32;
 
     static std::string format(const std::vector<KeptResult>& results);
     // False with the reason when the text is not a journal; `results` is then

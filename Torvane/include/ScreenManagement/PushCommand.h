@@ -34,10 +34,15 @@ public:
     static void SetDataBaseKey(int key);
     // Where held addresses are added and, once replayed, removed, in place of
     // the table's own insert and delete on the key's database: for a program
-    // that runs every write through one place of its own. Each is true when
-    // stored; null brings back the table's own.
+    // that runs every write through one place of its own, which also keeps
+    // what the database refuses until it lands. The hold is true when the
+    // address is in that keeping (stored, or kept to be stored); only when
+    // false is the address held in memory too, or it would replay twice. The
+    // clear removes one row for each address replayed from the table, so that
+    // one the keeping stores in the meantime stays for the next replay.
+    // Null brings back the table's own.
     using HoldStore = std::function<bool(const std::string& address)>;
-    using ClearStore = std::function<bool()>;
+    using ClearStore = std::function<bool(const std::vector<std::string>& replayed)>;
     static void SetDatabaseWrites(HoldStore hold, ClearStore clear);
 
     // False while holding (the address is kept) and for a malformed address;

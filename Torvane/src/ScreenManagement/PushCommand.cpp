@@ -100,7 +100,7 @@ void PushCommand::LoadHeldCommands()
         return;
     PushCommand* self = Get();
     if (self->mClearStore)
-        self->mClearStore();
+        self->mClearStore(rows);
     else
         DatabaseManager::clearTable(key, sTable);
 }

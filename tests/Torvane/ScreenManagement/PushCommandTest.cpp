@@ -287,6 +287,50 @@ TEST_F(PushCommandTest, AFailedStoreKeepsTheAddressInMemory)
     EXPECT_THAT(dispatches(), ElementsAre("h:level/kept#"));
 }
 
+// A program whose own keeping takes what the database refuses holds the
+// address there alone, or it would replay twice once both gave it back; only
+// one the keeping could not take stays in memory. The clear names the rows
+// replayed, so that one the keeping stores after the read is not removed
+// unreplayed.
+TEST_F(PushCommandTest, AnAddressTheProgramKeepsIsHeldThereAloneAndOnlyReplayedRowsAreCleared)
+{
+    const int key = openPlayerDatabase();
+    Handler handler("h");
+    PushCommand::Register(handler.callback(), "level", "", "");
+    std::vector<std::string> keeping;
+    std::vector<std::vector<std::string>> cleared;
+    PushCommand::SetDatabaseWrites(
+        [&](const std::string& address) {
+            if (address == "x://level:nowhere")
+                return false;
+            keeping.push_back(address);
+            return true;
+        },
+        [&](const std::vector<std::string>& replayed) {
+            cleared.push_back(replayed);
+            return true;
+        });
+    PushCommand::SetDataBaseKey(key);
+    ASSERT_TRUE(DatabaseManager::insertBoundEntry(key, "CommandURI", "HeldPushCommand",
+                                                  DatabaseValues{std::string("x://level:stored")}));
+
+    EXPECT_FALSE(PushCommand::Parse("x://level:kept"));
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(PushCommand::Parse("x://level:nowhere"));
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+                HasSubstr("ERROR:Could not store held command, keeping it in memory: x://level:nowhere\n"));
+    EXPECT_THAT(keeping, ElementsAre("x://level:kept"));
+    EXPECT_THAT(PushCommand::Get()->mHeldCommands, ElementsAre("x://level:nowhere"));
+
+    ::testing::internal::CaptureStderr();
+    PushCommand::ResumeNotifications();
+    ::testing::internal::GetCapturedStderr();
+    // The kept one is the keeping's to store; it replays from the table.
+    EXPECT_THAT(dispatches(), ElementsAre("h:level/stored#", "h:level/nowhere#"));
+    EXPECT_THAT(cleared, ElementsAre(ElementsAre("x://level:stored")));
+    EXPECT_THAT(storedRows(key), ElementsAre("x://level:stored"));
+}
+
 class DeepLinkTest : public PushCommandTest {
 protected:
     void SetUp() override

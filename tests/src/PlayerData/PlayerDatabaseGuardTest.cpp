@@ -3,6 +3,7 @@
 #include "PlayerData/ProgressBookings.h"
 #include "Game/RururuvoConstants.h"
 #include "Host/CrossSellQuery.h"
+#include "PlayerData/LandedResults.h"
 #include "PlayerData/PlayerDatabaseGuard.h"
 #include "PlayerData/PlayerDatabaseHoldings.h"
 #include "PlayerData/PlayerDatabaseRehearsal.h"
@@ -945,6 +946,70 @@ TEST_F(PlayerDatabaseGuardTest, TheGamesOwnWritesAreTheStatementsTheTrialRuns)
     }
     Rururuvo::ProgressBookings::reset();
     Serializer::resetAll();
+}
+
+// The table kept results are marked landed in is the game's alone, like the
+// seed's: a script that makes it first (so that no kept result could ever
+// land again), or a view or index of its name, or changes, fills or empties
+// the game's, is rolled back and leaves the copy as it was.
+TEST_F(PlayerDatabaseGuardTest, AScriptCannotMakeChangeOrFillATableTheGameMakesForItself)
+{
+    sqlite3* db = DatabaseManager::getDatabase(0);
+    const std::string made = "it made KeptResultsLanded, which the game makes for itself";
+    struct Case {
+        const char* name;
+        bool gameHasIt;
+        std::string script;
+        std::string logged;
+        bool wholeScriptRolledBack = true;
+    };
+    const Case cases[] = {
+        {"made first with a check no token passes", false,
+         "CREATE TABLE KeptResultsLanded (Token TEXT PRIMARY KEY CHECK (length(Token) = 0));", made},
+        {"the same with an extra NOT NULL column", false,
+         "CREATE TABLE KeptResultsLanded (Token TEXT PRIMARY KEY CHECK (length(Token) = 0), Extra INTEGER NOT NULL);",
+         made},
+        {"made in another case", false, "CREATE TABLE keptresultslanded (Token TEXT PRIMARY KEY CHECK (0));", made},
+        {"made as the game makes it, with rows planted", false,
+         "CREATE TABLE KeptResultsLanded (Token TEXT PRIMARY KEY); INSERT INTO KeptResultsLanded VALUES ('planted');",
+         made},
+        {"an index of its name", false, "CREATE TABLE Extras (Name TEXT); CREATE INDEX KeptResultsLanded ON Extras(Name);",
+         made},
+        // Refused as it is prepared: the statement alone fails.
+        {"a view of its name", false, "CREATE VIEW KeptResultsLanded AS SELECT '' AS Token;",
+         "refused view [KeptResultsLanded]", false},
+        {"rows planted in the game's", true, "INSERT INTO KeptResultsLanded VALUES ('planted');",
+         "it changed the rows of KeptResultsLanded, which the game makes for itself"},
+        {"a token of the game's retyped", true, "UPDATE KeptResultsLanded SET Token = CAST(Token AS BLOB);",
+         "it changed the rows of KeptResultsLanded, which the game makes for itself"},
+        {"the game's emptied", true, "DELETE FROM KeptResultsLanded;",
+         "it changed the rows of KeptResultsLanded, which the game makes for itself"},
+        {"the game's taken away", true, "DROP TABLE KeptResultsLanded;",
+         "it took away KeptResultsLanded, which the game makes for itself"},
+        {"a column added to the game's", true, "ALTER TABLE KeptResultsLanded ADD COLUMN Extra INTEGER DEFAULT 0;",
+         "it changed KeptResultsLanded, which the game makes for itself"},
+        {"an index on the game's", true, "CREATE INDEX Tokens ON KeptResultsLanded(Token);",
+         "it changed KeptResultsLanded, which the game makes for itself"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.gameHasIt) {
+            ASSERT_TRUE(Rururuvo::LandedResults::prepare(db));
+            ASSERT_TRUE(Rururuvo::LandedResults::mark(db, std::string(32, 'a')));
+        }
+        const std::string before = everything(db);
+        const std::string log = install("UPDATE LevelInfo SET Unlocked = 1 WHERE ID = 2;\n" + c.script + "\n");
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_NE(log.find("script /Scripts/update.sql failed; its file is kept"), std::string::npos) << log;
+        if (c.wholeScriptRolledBack) {
+            EXPECT_EQ(everything(db), before);
+        } else {
+            EXPECT_EQ(DatabaseManager::numResults("name", "sqlite_master", "name = 'KeptResultsLanded'"), 0);
+        }
+        ASSERT_EQ(sqlite3_exec(db, "UPDATE LevelInfo SET Unlocked = 0 WHERE ID = 2", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "DROP TABLE IF EXISTS KeptResultsLanded", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
 }
 
 } // namespace

@@ -241,7 +241,7 @@ TEST(PlayerDatabaseWritesSource, NoFileOutsideTheListWritesToThePlayerDatabase)
         "src/PlayerData/PlayerDatabaseWrites.cpp",     "src/PlayerData/PlayerDatabaseUpdater.cpp",
         "src/PlayerData/PlayerDatabaseSchema.cpp",     "src/PlayerData/PlayerDatabaseRehearsal.cpp",
         "src/PlayerData/PlayerDatabaseGuard.cpp",      "src/Host/PackageLevelHandler.cpp",
-        "src/PlayerData/ProgressBookings.cpp",
+        "src/PlayerData/LandedResults.cpp",
     };
     // Text that starts a writing statement, in a string literal, raw or not.
     const std::regex writeSql("\"\\(?\\s*(INSERT|UPDATE|DELETE|REPLACE)\\s", std::regex::icase);
