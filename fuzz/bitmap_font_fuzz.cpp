@@ -6,6 +6,7 @@
 // uploaded; without a current GL context those calls do nothing.
 #include "Graphics/BitmapFont.h"
 #include "Graphics/FontManager.h"
+#include "Graphics/GUI/LabelFit.h"
 #include "Graphics/SpriteBatch.h"
 #include "Graphics/Textures/Texture.h"
 #include "Graphics/Textures/TextureManager.h"
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         int lines = 0;
         font->wrapString(lines, text, 1.0f, 40.0f);
         float scale = 0.0f;
-        font->wrapStringInSize(scale, text, 1.0f, Torvane::Vector2(40.0f, 20.0f));
+        Torvane::LabelFit::fit(*font, scale, text, 1.0f, Torvane::Vector2(40.0f, 20.0f));
         for (unsigned index = 0; index < text.size(); ++index) {
             if (const Torvane::BitmapFont::GlyphInfo* glyph = font->getGlyph(index, text))
                 font->getPageTexture(*glyph);

@@ -95,11 +95,16 @@ bool DesktopHost::_start()
     Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
     std::string error;
     if (!mFolders.create(error)) {
-        StartNotice(mContentDir, mFolders.dataDir, "FOLDER_NOT_WRITABLE_HEADER", "FOLDER_NOT_WRITABLE_BODY",
-                    "Cannot save",
-                    "The game cannot write to its player folder, so it could not keep your progress. Make the "
-                    "folder writable, or start the game with another folder.")
-            .tell(error, mOptions.screenshotPath);
+        // The player reads why in words of the language; this says it exactly.
+        std::fprintf(stderr, "rururuvo: %s\n", error.c_str());
+        StartNotice notice(mContentDir, mFolders.dataDir, "FOLDER_NOT_WRITABLE_HEADER", "FOLDER_NOT_WRITABLE_BODY",
+                           "Cannot save",
+                           "The game cannot write to its player folder, so it could not keep your progress. Make "
+                           "the folder writable, or start the game with another folder.");
+        std::error_code ignored;
+        const std::string& failed =
+            std::filesystem::is_directory(mFolders.dataDir, ignored) ? mFolders.cacheDir : mFolders.dataDir;
+        notice.tell(notice.folderNotMade(failed), mOptions.screenshotPath);
         return false;
     }
     if (!_holdUserFolder())
@@ -179,10 +184,11 @@ bool DesktopHost::_holdUserFolder()
 
 void DesktopHost::_tellUserFolderInUse()
 {
-    StartNotice(mContentDir, mFolders.dataDir, "FOLDER_IN_USE_HEADER", "FOLDER_IN_USE_BODY", "Already running",
-                "The game is already open with this player folder. Go back to it, or close it before you start the "
-                "game again.")
-        .tell(mFolders.dataDir, mOptions.screenshotPath);
+    StartNotice notice(mContentDir, mFolders.dataDir, "FOLDER_IN_USE_HEADER", "FOLDER_IN_USE_BODY",
+                       "Already running",
+                       "The game is already open with this player folder. Go back to it, or close it before you "
+                       "start the game again.");
+    notice.tell(notice.folderInUse(mFolders.dataDir), mOptions.screenshotPath);
 }
 
 void DesktopHost::_createMessageBridge()

@@ -5,6 +5,7 @@
 #include "ReadOnlyDatabase.h"
 
 #include "Game/GameSettings.h"
+#include "Game/TextFormatter.h"
 #include "Graphics/ScreenCapture.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Host/GameInitialiser.h"
@@ -19,6 +20,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace Rururuvo::Desktop {
 
 namespace {
@@ -26,6 +30,14 @@ namespace {
 const char* const kDatabaseName = "tillow-Lite.db";
 // Long enough that a window waiting for the player costs nothing.
 constexpr int kWaitMilliseconds = 500;
+
+// The text under key with value in place of its "%s"; the English one when
+// the content has no such text.
+std::string detailLine(const char* key, const char* english, const std::string& value)
+{
+    return TextFormatter::format(
+        Torvane::TextManager::stringExists(key) ? Torvane::TextManager::getString(key) : english, {value});
+}
 
 } // namespace
 
@@ -76,6 +88,36 @@ bool StartNotice::savedLanguage(const std::string& databasePath, Torvane::Langua
     return found;
 }
 
+std::string StartNotice::folderInUse(const std::string& folder) const
+{
+    return detailLine("FOLDER_IN_USE_DETAIL", "Player folder: %s", folder);
+}
+
+std::string StartNotice::folderNotMade(const std::string& folder) const
+{
+    // What stands in the way is the nearest part of the path that is there.
+    std::error_code error;
+    std::filesystem::path there(folder);
+    while (there.has_relative_path() && !std::filesystem::exists(std::filesystem::symlink_status(there, error)))
+        there = there.parent_path();
+    if (std::filesystem::exists(there, error) && !std::filesystem::is_directory(there, error))
+        return detailLine("FOLDER_NOT_A_FOLDER_DETAIL", "%s is a file, not a folder.", there.string());
+    // As the effective user, who makes the folders.
+    if (std::filesystem::is_directory(there, error) && ::faccessat(AT_FDCWD, there.c_str(), W_OK, AT_EACCESS) != 0)
+        return detailLine("FOLDER_READ_ONLY_DETAIL", "The folder %s is read-only.", there.string());
+    return detailLine("FOLDER_NOT_MADE_DETAIL", "The folder %s cannot be made.", folder);
+}
+
+HostAlertRequest StartNotice::request(const std::string& detail) const
+{
+    HostAlertRequest request;
+    request.title = mTitle;
+    request.message = mBody;
+    request.detail = detail;
+    request.buttons = {mButton};
+    return request;
+}
+
 bool StartNotice::tell(const std::string& detail, const std::string& picturePath)
 {
     std::fprintf(stderr, "rururuvo: %s: %s (%s)\n", mTitle.c_str(), mBody.c_str(), detail.c_str());
@@ -96,12 +138,9 @@ bool StartNotice::tell(const std::string& detail, const std::string& picturePath
     bool closed = false;
     {
         HostAlertView alert;
-        HostAlertRequest request;
-        request.title = mTitle;
-        request.message = mBody + "\n\n" + detail;
-        request.buttons = {mButton};
-        request.onClose = [&closed](int, const std::string&) { closed = true; };
-        alert.showAlert(std::move(request));
+        HostAlertRequest asked = request(detail);
+        asked.onClose = [&closed](int, const std::string&) { closed = true; };
+        alert.showAlert(std::move(asked));
         SDL_Window* shown = SDL_GL_GetCurrentWindow();
         if (shown)
             SDL_RaiseWindow(shown);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Host/HostAlert.h"
 #include "Text/Language.h"
 
 #include <string>
@@ -23,6 +24,15 @@ public:
     // The language saved in the player database at path; false when none is
     // saved or the file cannot be read.
     static bool savedLanguage(const std::string& databasePath, Torvane::Language& language);
+
+    // The detail lines under the body, in the notice's language: the folder
+    // another copy holds; why a folder could not be made (read-only, a file
+    // in its place, or neither), naming the part of its path that is there.
+    std::string folderInUse(const std::string& folder) const;
+    std::string folderNotMade(const std::string& folder) const;
+
+    // The window's alert: title, body, the detail under it and one button.
+    HostAlertRequest request(const std::string& detail) const;
 
     // Writes the notice and detail to stderr, then shows the window when a
     // display is there; with a picture path the window (offscreen too) is

@@ -53,6 +53,32 @@ void addLine(std::vector<Screen_Editor::LinkQuad>& quads, InteractiveObject* fro
     quads.push_back({EditorDrawRules::line(from->getWorldPosition(), to->getWorldPosition()), color});
 }
 
+// A quoted value reads as one: for wrapping, the spaces inside quotes
+// become no-break spaces (`hold`), and afterwards spaces again.
+std::string unbreakable(const std::string& text, bool hold)
+{
+    static const std::string kNoBreakSpace = "\xC2\xA0";
+    std::string out;
+    if (!hold) {
+        for (size_t at = 0; at < text.size(); ++at) {
+            if (text.compare(at, kNoBreakSpace.size(), kNoBreakSpace) == 0) {
+                out += ' ';
+                at += kNoBreakSpace.size() - 1;
+            } else {
+                out += text[at];
+            }
+        }
+        return out;
+    }
+    bool quoted = false;
+    for (const char c : text) {
+        if (c == '"')
+            quoted = !quoted;
+        out += quoted && c == ' ' ? kNoBreakSpace : std::string(1, c);
+    }
+    return out;
+}
+
 } // namespace
 
 Torvane::Color Screen_Editor::_getObjectHilightColor(InteractiveObject* object) const
@@ -189,19 +215,26 @@ void Screen_Editor::_drawWorldLayer()
 
 void Screen_Editor::_showInLabel(Torvane::Widget_Label& label, const std::string& text)
 {
+    // The top and bottom paddings keep their share of the label as it grows
+    // down: its plate's rim is drawn stretched with it.
+    const float before = label.getSize().y;
+    const float top = before > 0.0f ? label.mPaddingTop / before : 0.0f;
+    const float bottom = before > 0.0f ? label.mPaddingBottom / before : 0.0f;
     label.setBaseSize(mLabelLayoutSize);
     label.setLocalPosition(mLabelLayoutPosition);
-    const Torvane::BitmapFont* font = label.mFont;
     const Torvane::Vector2 size = label.getSize();
-    const float paddingX = label.mPaddingLeft + label.mPaddingRight;
-    const float paddingY = label.mPaddingTop + label.mPaddingBottom;
-    if (!font || text.empty() || font->getLineHeight() <= 0.0f) {
+    label.mPaddingTop = top * size.y;
+    label.mPaddingBottom = bottom * size.y;
+    const Torvane::BitmapFont* font = label.mFont;
+    if (!font || text.empty() || font->getLineHeight() <= 0.0f || top + bottom >= 1.0f) {
         label.setText(text);
         return;
     }
     // A reason shrunk to the layout's width would not be read: the label
     // keeps the size one line of its layout gives, inside the fit margin every
     // label keeps, and grows instead.
+    const float paddingX = label.mPaddingLeft + label.mPaddingRight;
+    const float paddingY = label.mPaddingTop + label.mPaddingBottom;
     const Torvane::Vector2 room = Torvane::LabelFit::inner(Torvane::Vector2(size.x - paddingX, size.y - paddingY));
     const Torvane::Vector2 oneLine = Torvane::LabelFit::measure(*font, text);
     const float textScale = std::min(label.mBaseTextScale, room.y / oneLine.y);
@@ -213,12 +246,22 @@ void Screen_Editor::_showInLabel(Torvane::Widget_Label& label, const std::string
     const Torvane::Widget* back = mWidgetMgr->getWidget(kBackWidget);
     const float column = back ? back->mAABB.Max.x + kLabelGap : 0.0f;
     const float width = std::max(size.x, Torvane::ScreenCoord::sScreenSize.x - 2.0f * column);
-    const std::string wrapped = font->wrapString(text, textScale, width - paddingX - margins);
+    // The wrapping counts advances; the fit counts the ink that reaches past them.
+    const float inkPast = (oneLine.x - font->measureString(text, 1.0f).x) * textScale;
+    const float lineWidth = width - paddingX - margins - inkPast;
+    std::string wrapped = unbreakable(font->wrapString(unbreakable(text, true), textScale, lineWidth), false);
+    // The space a line breaks at is not drawn; it would count in the measure.
+    for (size_t space; (space = wrapped.find(" \n")) != std::string::npos;)
+        wrapped.erase(space, 1);
+    while (!wrapped.empty() && wrapped.back() == ' ')
+        wrapped.pop_back();
     // A pixel to spare, so that rounding never shrinks the text to fit.
-    const float height =
-        std::max(size.y, Torvane::LabelFit::measure(*font, wrapped).y * textScale + paddingY + margins + 1.0f);
+    const float inked = Torvane::LabelFit::measure(*font, wrapped).y * textScale + margins + 1.0f;
+    const float height = std::max(size.y, inked / (1.0f - top - bottom));
     const Torvane::Vector2 scale = label.getWorldScale();
     label.setBaseSize(Torvane::Vector2(width / scale.x, height / scale.y));
+    label.mPaddingTop = top * height;
+    label.mPaddingBottom = bottom * height;
     // The top edge stays where the layout puts it.
     label.setLocalPosition(mLabelLayoutPosition + Torvane::Vector2(0.0f, (height - size.y) * 0.5f));
     label.setText(wrapped);

@@ -12,6 +12,9 @@ namespace Rururuvo {
 struct HostAlertRequest {
     std::string title;
     std::string message;
+    // A line under the message fitted on its own, such as a folder path: a
+    // long word there shrinks only itself, not the whole message.
+    std::string detail;
     std::vector<std::string> buttons;  // at most two, left to right
     bool digitField = false;
     // Called once on the main thread when the alert closes: the index of the

@@ -4,10 +4,10 @@
 #include "Game/GameSettings.h"
 #include "Graphics/BitmapFont.h"
 #include "Graphics/FontManager.h"
+#include "Graphics/GUI/LabelFit.h"
 #include "Math/ScreenCoord.h"
 #include "Screens/Base/VLScreen.h"
 #include "Utilities/Color.h"
-#include "Widgets/CharacterWrap.h"
 
 #include <algorithm>
 #include <utility>
@@ -47,15 +47,6 @@ float scaleFor(const Torvane::BitmapFont& font, float height)
     return height / font.getLineHeight();
 }
 
-// The scale that makes one line of text `height` tall, smaller when the line
-// would be wider than `width`: titles and labels of any language stay inside.
-float fittedScale(const Torvane::BitmapFont& font, const std::string& text, float height, float width)
-{
-    const float scale = scaleFor(font, height);
-    const float drawn = font.measureString(text, scale).x;
-    return drawn > width && drawn > 0.0f ? scale * width / drawn : scale;
-}
-
 bool contains(const Torvane::Rect& rect, const Torvane::Vector2& point)
 {
     return point.x >= rect.position.x && point.x < rect.position.x + rect.size.x && point.y >= rect.position.y &&
@@ -72,19 +63,11 @@ float innerWidth()
     return kPanelWidth - 2.0f * kPadding;
 }
 
-// The message as drawn, and how many lines it takes.
-std::string wrappedMessage(const std::string& message, int& lines)
+// How far the ink of a fitted text reaches above its first line, in points:
+// the fit measures that much room on both sides.
+float inkAbove(const Torvane::BitmapFont& font, const std::string& text, float scale)
 {
-    lines = 0;
-    if (message.empty())
-        return std::string();
-    Torvane::BitmapFont* font = alertFont();
-    if (!font) {
-        lines = 1;
-        return message;
-    }
-    lines = 1;
-    return CharacterWrap::wrap(*font, lines, message, scaleFor(*font, kMessageLineHeight), innerWidth());
+    return (Torvane::LabelFit::measure(font, text).y - font.measureString(text, 1.0f).y) * 0.5f * scale;
 }
 
 } // namespace
@@ -154,18 +137,52 @@ void HostAlertView::_close(int button)
         mUncovered();
 }
 
+HostAlertView::FittedTexts HostAlertView::fittedTexts() const
+{
+    FittedTexts texts;
+    float room = Torvane::ScreenCoord::sScreenSize.y - 2.0f * kPadding;
+    if (mCurrent.digitField)
+        room -= kFieldHeight + kGap;
+    if (!mCurrent.buttons.empty())
+        room -= kButtonHeight + kGap;
+    // Each text gets the most the screen leaves it: the title and the
+    // detail up to a quarter, the message what they do not take.
+    const auto fit = [](const std::string& text, float lineHeight, float most) {
+        FittedText fitted;
+        if (text.empty())
+            return fitted;
+        most = std::max(0.0f, most);
+        Torvane::BitmapFont* font = alertFont();
+        if (!font) {
+            fitted.text = text;
+            fitted.height = std::min(most, lineHeight);
+            return fitted;
+        }
+        fitted.text = Torvane::LabelFit::fit(*font, fitted.scale, text, scaleFor(*font, lineHeight),
+                                             Torvane::Vector2(innerWidth(), most));
+        fitted.height = std::min(most, Torvane::LabelFit::measure(*font, fitted.text).y * fitted.scale +
+                                           2.0f * Torvane::LabelFit::margin());
+        return fitted;
+    };
+    const auto gapAfter = [](const std::string& text) { return text.empty() ? 0.0f : kGap; };
+    room -= gapAfter(mCurrent.title) + gapAfter(mCurrent.message) + gapAfter(mCurrent.detail);
+    texts.title = fit(mCurrent.title, kTitleHeight, room * 0.25f);
+    const float detailShare = mCurrent.detail.empty() ? 0.0f : room * 0.25f;
+    texts.message = fit(mCurrent.message, kMessageLineHeight, room - texts.title.height - detailShare);
+    texts.detail = fit(mCurrent.detail, kMessageLineHeight, room - texts.title.height - texts.message.height);
+    return texts;
+}
+
 HostAlertView::Layout HostAlertView::layout() const
 {
     Layout layout;
     if (!mShowing)
         return layout;
-    int lines = 0;
-    wrappedMessage(mCurrent.message, lines);
+    const FittedTexts texts = fittedTexts();
     float height = kPadding;
-    if (!mCurrent.title.empty())
-        height += kTitleHeight + kGap;
-    if (lines > 0)
-        height += static_cast<float>(lines) * kMessageLineHeight + kGap;
+    for (const FittedText* text : {&texts.title, &texts.message, &texts.detail})
+        if (!text->text.empty())
+            height += text->height + kGap;
     if (mCurrent.digitField)
         height += kFieldHeight + kGap;
     if (!mCurrent.buttons.empty())
@@ -177,7 +194,18 @@ HostAlertView::Layout HostAlertView::layout() const
     const float top = std::max(0.0f, (screen.y - height) / 2.0f);
     layout.panel = Torvane::Rect(left, top, kPanelWidth, height);
 
-    float y = top + height - kPadding;
+    float y = top + kPadding;
+    const auto place = [&](const FittedText& text, Torvane::Rect& box) {
+        if (text.text.empty())
+            return;
+        box = Torvane::Rect(left + kPadding, y, innerWidth(), text.height);
+        y += text.height + kGap;
+    };
+    place(texts.title, layout.title);
+    place(texts.message, layout.message);
+    place(texts.detail, layout.detail);
+
+    y = top + height - kPadding;
     if (!mCurrent.buttons.empty()) {
         y -= kButtonHeight;
         const size_t count = mCurrent.buttons.size();
@@ -288,19 +316,17 @@ void HostAlertView::draw()
 
     if (Torvane::BitmapFont* font = alertFont()) {
         const float centreX = screen.x / 2.0f;
-        float y = parts.panel.position.y + kPadding;
-        if (!mCurrent.title.empty()) {
-            const float scale = fittedScale(*font, mCurrent.title, kTitleHeight, innerWidth());
-            const float shrunk = kTitleHeight - scale * font->getLineHeight();
-            batch.drawString(3, font, mCurrent.title, Torvane::Vector2(centreX, y + shrunk / 2.0f), 0.0f, scale,
-                             kText, Torvane::SpriteBatch::JUSTIFY_CENTER);
-            y += kTitleHeight + kGap;
-        }
-        int lines = 0;
-        const std::string message = wrappedMessage(mCurrent.message, lines);
-        if (lines > 0)
-            batch.drawString(3, font, message, Torvane::Vector2(centreX, y), 0.0f,
-                             scaleFor(*font, kMessageLineHeight), kText, Torvane::SpriteBatch::JUSTIFY_CENTER);
+        const FittedTexts texts = fittedTexts();
+        const auto drawFitted = [&](const FittedText& text, const Torvane::Rect& box) {
+            if (text.text.empty())
+                return;
+            const float y = box.position.y + Torvane::LabelFit::margin() + inkAbove(*font, text.text, text.scale);
+            batch.drawString(3, font, text.text, Torvane::Vector2(centreX, y), 0.0f, text.scale, kText,
+                             Torvane::SpriteBatch::JUSTIFY_CENTER);
+        };
+        drawFitted(texts.title, parts.title);
+        drawFitted(texts.message, parts.message);
+        drawFitted(texts.detail, parts.detail);
         const float fieldScale = scaleFor(*font, kTitleHeight);
         if (mCurrent.digitField)
             batch.drawString(3, font, mDigits + "_",
@@ -308,14 +334,19 @@ void HostAlertView::draw()
                                                            (kFieldHeight - kTitleHeight) / 2.0f),
                              0.0f, fieldScale, kText, Torvane::SpriteBatch::JUSTIFY_CENTER);
         // Side by side, the buttons share the size of the longest one's words.
+        std::vector<std::string> labels;
         float scale = scaleFor(*font, kTitleHeight);
-        for (size_t i = 0; i < parts.buttons.size(); ++i)
-            scale = std::min(scale, fittedScale(*font, mCurrent.buttons[i], kTitleHeight,
-                                                parts.buttons[i].size.x - 2.0f * kGap));
+        for (size_t i = 0; i < parts.buttons.size(); ++i) {
+            float fitted = scale;
+            labels.push_back(Torvane::LabelFit::fit(*font, fitted, mCurrent.buttons[i], scaleFor(*font, kTitleHeight),
+                                                    Torvane::Vector2(parts.buttons[i].size.x - 2.0f * kGap,
+                                                                     kButtonHeight)));
+            scale = std::min(scale, fitted);
+        }
         for (size_t i = 0; i < parts.buttons.size(); ++i) {
             const Torvane::Rect& button = parts.buttons[i];
-            const float height = scale * font->getLineHeight();
-            batch.drawString(3, font, mCurrent.buttons[i],
+            const float height = font->measureString(labels[i], scale).y;
+            batch.drawString(3, font, labels[i],
                              Torvane::Vector2(button.position.x + button.size.x / 2.0f,
                                               button.position.y + (kButtonHeight - height) / 2.0f),
                              0.0f, scale, kButtonText, Torvane::SpriteBatch::JUSTIFY_CENTER);

@@ -27,6 +27,11 @@ public:
     // Where the parts of the open alert lie, in design points.
     struct Layout {
         Torvane::Rect panel;
+        // The boxes the texts are fitted into, margin included; empty size
+        // for a text the alert does not have.
+        Torvane::Rect title;
+        Torvane::Rect message;
+        Torvane::Rect detail;
         Torvane::Rect digitField;  // empty size without a field
         std::vector<Torvane::Rect> buttons;
     };
@@ -62,7 +67,22 @@ public:
     const std::string& digits() const { return mDigits; }
     Layout layout() const;
 
+    // A text as the alert draws it: broken and sized by the widgets' fit,
+    // and the height of its box.
+    struct FittedText {
+        std::string text;
+        float scale = 0.0f;
+        float height = 0.0f;
+    };
+    struct FittedTexts {
+        FittedText title;
+        FittedText message;
+        FittedText detail;
+    };
+    FittedTexts fittedTexts() const;
+
 private:
+
     void _open();
     void _close(int button);
     int _buttonAt(const Torvane::Vector2& design) const;

@@ -2,7 +2,6 @@
 
 #include "Game/GameSettings.h"
 #include "Graphics/BitmapFont.h"
-#include "Graphics/FontManager.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_PushButton.h"
 #include "Graphics/Sprite.h"
@@ -173,7 +172,6 @@ void IAPNotification::_updateUI()
     }
     if (mTryButton && !mButtonText.empty()) {
         mTryButton->mText = mButtonText;
-        mTryButton->_resizeFont();
         _wrapTextInButton(mTryButton);
     }
 }
@@ -198,7 +196,9 @@ void IAPNotification::_wrapTextInLabel(Torvane::Widget_Label* label)
 
 void IAPNotification::_wrapTextInButton(Torvane::Widget_PushButton* button)
 {
-    Torvane::BitmapFont* font = Torvane::FontManager::getInstancePtr()->getFont("normal");
+    // Fitted with the font the button draws with, or the ink would be
+    // measured by another face than the one that shows.
+    Torvane::BitmapFont* font = button->mFont;
     if (!font || font->getLineHeight() <= 0.0f)
         return;
     const float base = 21.0f / font->getLineHeight();
@@ -206,9 +206,10 @@ void IAPNotification::_wrapTextInButton(Torvane::Widget_PushButton* button)
     float multiplier = wide > 0.0f ? std::min(wide, 1.0f) + 1.0f : 1.0f;
     if (wrapsAsEastAsian(Torvane::TextManager::mCurrentLanguage))
         multiplier *= 0.9f;
+    const Torvane::Vector2 size = button->getSize();
+    const Torvane::Vector2 box(size.x - button->mEdgePaddingH, size.y - button->mEdgePaddingV);
     float fitted = multiplier * base;
-    button->mText = font->wrapStringInSize(fitted, button->mText, multiplier * base, button->getSize());
-    button->_resizeFont();
+    button->mText = Torvane::LabelFit::fit(*font, fitted, button->mText, multiplier * base, box);
     button->mTextScale = fitted;
 }
 

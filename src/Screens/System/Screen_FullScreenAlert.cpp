@@ -2,6 +2,7 @@
 
 #include "Graphics/BitmapFont.h"
 #include "Graphics/FontManager.h"
+#include "Graphics/GUI/LabelFit.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
@@ -165,8 +166,8 @@ void Screen_FullScreenAlert::_finishedLoadingWidgets(void* data)
 
     if (mImageFullScreen) {
         float fitted = scale;
-        const std::string text = font->wrapStringInSize(
-            fitted, mText1 + "\n \n" + mText2, scale,
+        const std::string text = Torvane::LabelFit::fit(
+            *font, fitted, mText1 + "\n \n" + mText2, scale,
             Torvane::Vector2(panelSize.x - paddingLeft - paddingRight, panelSize.y * 0.3f));
         mPanel->mBaseTextScale = fitted;
         mPanel->setText(text);

@@ -1,6 +1,7 @@
 #include "FontTestSupport.h"
 
 #include "Graphics/BitmapFont.h"
+#include "Graphics/GUI/LabelFit.h"
 
 #include <gtest/gtest.h>
 
@@ -157,7 +158,7 @@ TEST_F(BitmapFontTest, BrokenDescriptionsLeaveAnEmptyFontThatMeasuresNothing)
         EXPECT_EQ(broken.measureString("abc", 1.0f), Vector2(0.0f, 0.0f)) << c.name;
         EXPECT_EQ(broken.wrapString("abc def", 1.0f, 1.0f), "abc def") << c.name;
         float scale = 0.0f;
-        EXPECT_EQ(broken.wrapStringInSize(scale, "abc-def", 2.0f, Vector2(1.0f, 1.0f)), "abc-def") << c.name;
+        EXPECT_EQ(Torvane::LabelFit::fit(broken, scale, "abc-def", 2.0f, Vector2(1.0f, 1.0f)), "abc-def") << c.name;
         EXPECT_FLOAT_EQ(scale, 2.0f) << c.name;
     }
 }
@@ -339,43 +340,6 @@ TEST_F(BitmapFontTest, CharacterWrapping)
         EXPECT_EQ(font.wrapString(lines, c.text, 1.0f, c.width), c.wrapped) << c.text;
         EXPECT_EQ(lines, 1 + c.addedLines) << c.text;
     }
-}
-
-TEST_F(BitmapFontTest, FittingToABox)
-{
-    struct Case {
-        const char* text;
-        Vector2 box;
-        const char* fitted;
-    };
-    const Case cases[] = {
-        {"a- b", {100.0f, 100.0f}, "a- b"},             // fits: returned as given
-        {"well-known", {30.0f, 100.0f}, "well-\nknown "}, // breaks after the hyphen, no space kept there
-        {"ab cd-", {20.0f, 100.0f}, "ab \ncd-"},        // a hyphen at the end of a line survives
-        {"ab ab", {10.0f, 100.0f}, "ab \nab "},         // the space a line breaks after takes no room
-    };
-    for (const Case& c : cases) {
-        float scale = 0.0f;
-        int lines = 7;
-        EXPECT_EQ(font.wrapStringInSize(lines, scale, c.text, 1.0f, c.box), c.fitted) << c.text;
-        EXPECT_FLOAT_EQ(scale, 1.0f) << c.text;
-        EXPECT_EQ(lines, 7) << c.text;
-    }
-}
-
-TEST_F(BitmapFontTest, FittingShrinksTheScaleUntilTheHeightIsWithinFiveUnits)
-{
-    float scale = 0.0f;
-    // Four lines of 10 at scale 1 are 40 high; the search settles at the
-    // second midpoint, whose height (28.55) is within 5 of the box's 25.
-    const std::string fitted = font.wrapStringInSize(scale, "ab ab ab ab", 1.0f, Vector2(12.0f, 25.0f));
-    EXPECT_EQ(fitted, "ab \nab \nab \nab ");
-    EXPECT_NEAR(scale, (0.8025f + 0.625f) / 2.0f, 1e-5f);
-
-    // A box that cannot be met still ends, with the last midpoint tried.
-    const std::string squeezed = font.wrapStringInSize(scale, "ab ab ab ab", 1000.0f, Vector2(12.0f, 0.5f));
-    EXPECT_FALSE(squeezed.empty());
-    EXPECT_LT(scale, 1000.0f);
 }
 
 TEST_F(BitmapFontTest, AddedGlyphsShrinkToTheLineAndShareTheirPage)

@@ -148,7 +148,8 @@ TEST_F(OneCopyPerUserFolderGLTest, ASecondCopySaysSoAndLeavesTheFolderAsItIs)
         EXPECT_EQ(second.wait(), 1);
         const std::string said = readText(output);
         EXPECT_NE(said.find(std::string("rururuvo: ") + c.title + ": "), std::string::npos) << said;
-        EXPECT_NE(said.find("(" + mUser.string() + ")"), std::string::npos) << said;
+        // The detail names the folder, after words of the language.
+        EXPECT_NE(said.find(" " + mUser.string() + ")"), std::string::npos) << said;
         EXPECT_EQ(snapshot(mUser), before) << "the second copy changed the folder";
     }
 

@@ -112,16 +112,29 @@ TEST_F(StartNoticeGLTest, APlayerFolderInUseOrNotWritableIsToldInAWindowInThePla
         const char* locale;
         const char* saved; // the language chosen in the game, or none
         const char* title;
+        const char* detail; // the detail, up to the folder it names
     };
     const Case cases[] = {
-        {"in use, English", Trouble::InUse, "en_GB.UTF-8", nullptr, "Already running"},
-        {"in use, French", Trouble::InUse, "fr_FR.UTF-8", nullptr, "Déjà ouvert"},
-        {"in use, Japanese", Trouble::InUse, "ja_JP.UTF-8", nullptr, "起動中"},
-        {"in use, German chosen in the game", Trouble::InUse, "fr_FR.UTF-8", "German", "Läuft bereits"},
-        {"cache not makeable, English", Trouble::CacheIsAFile, "en_US.UTF-8", nullptr, "Cannot save"},
-        {"cache not makeable, Korean", Trouble::CacheIsAFile, "ko_KR.UTF-8", nullptr, "저장할 수 없어요"},
-        {"read-only, Spanish", Trouble::ReadOnly, "es_ES.UTF-8", nullptr, "No se puede guardar"},
-        {"read-only, Russian", Trouble::ReadOnly, "ru_RU.UTF-8", nullptr, "Сохранение невозможно"},
+        {"in use, English", Trouble::InUse, "en_GB.UTF-8", nullptr, "Already running", "Player folder: "},
+        {"in use, French", Trouble::InUse, "fr_FR.UTF-8", nullptr, "Déjà ouvert", "Dossier du joueur : "},
+        {"in use, Japanese", Trouble::InUse, "ja_JP.UTF-8", nullptr, "起動中", "プレイヤーフォルダー： "},
+        {"in use, German chosen in the game", Trouble::InUse, "fr_FR.UTF-8", "German", "Läuft bereits",
+         "Spielerordner: "},
+        {"cache not makeable, English", Trouble::CacheIsAFile, "en_US.UTF-8", nullptr, "Cannot save", ""},
+        {"cache not makeable, Korean", Trouble::CacheIsAFile, "ko_KR.UTF-8", nullptr, "저장할 수 없어요", ""},
+        {"read-only, Spanish", Trouble::ReadOnly, "es_ES.UTF-8", nullptr, "No se puede guardar",
+         "La carpeta "},
+        {"read-only, Russian", Trouble::ReadOnly, "ru_RU.UTF-8", nullptr, "Сохранение невозможно", "Папка "},
+    };
+    // What the detail says after the folder it names.
+    const auto afterFolder = [](const Case& c) -> std::string {
+        if (c.trouble == Trouble::CacheIsAFile)
+            return std::string(c.locale).compare(0, 2, "ko") == 0 ? "/cache: 폴더가 아니라 파일이에요."
+                                                                   : "/cache is a file, not a folder.";
+        if (c.trouble == Trouble::ReadOnly)
+            return std::string(c.locale).compare(0, 2, "es") == 0 ? " es de solo lectura."
+                                                                   : " доступна только для чтения.";
+        return ")";
     };
     std::map<std::string, TestSupport::Picture> pictures;
     for (const Case& c : cases) {
@@ -152,6 +165,9 @@ TEST_F(StartNoticeGLTest, APlayerFolderInUseOrNotWritableIsToldInAWindowInThePla
         }
         EXPECT_EQ(run.exitCode, 1) << run.said;
         EXPECT_NE(run.said.find(std::string("rururuvo: ") + c.title + ": "), std::string::npos) << run.said;
+        // The detail is in the language too, naming the folder in the way.
+        EXPECT_NE(run.said.find("(" + std::string(c.detail) + user.string() + afterFolder(c)), std::string::npos)
+            << run.said;
 
         TestSupport::Picture drawn;
         ASSERT_TRUE(TestSupport::readPicture(picture.string(), drawn)) << "no window was drawn\n" << run.said;
@@ -177,7 +193,7 @@ TEST_F(StartNoticeGLTest, WithNoDisplayTheNoticeStillReachesStderr)
                             mFolder / "said.txt");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.said.find("rururuvo: Già aperto: "), std::string::npos) << run.said;
-    EXPECT_NE(run.said.find("(" + user.string() + ")"), std::string::npos) << run.said;
+    EXPECT_NE(run.said.find("(Cartella del giocatore: " + user.string() + ")"), std::string::npos) << run.said;
 }
 
 } // namespace

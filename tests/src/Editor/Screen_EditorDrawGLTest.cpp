@@ -47,6 +47,8 @@ protected:
     struct Ink {
         int left = 1 << 30;
         int right = -1;
+        int top = 1 << 30;
+        int bottom = -1;
         std::vector<int> lineHeights;
         int tallest() const { return lineHeights.empty() ? 0 : *std::max_element(lineHeights.begin(), lineHeights.end()); }
     };
@@ -79,6 +81,8 @@ protected:
                 inked = true;
                 ink.left = std::min(ink.left, x);
                 ink.right = std::max(ink.right, x);
+                ink.top = std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
             }
             if (inked)
                 ++run;
@@ -88,6 +92,37 @@ protected:
             }
         }
         return ink;
+    }
+
+    // The rows inside the dark outline of the label's plate, read down its
+    // middle column with its text taken away: first and last.
+    std::pair<int, int> insideThePlatesRim()
+    {
+        auto* label = dynamic_cast<Torvane::Widget_Label*>(widget(1000));
+        EXPECT_NE(label, nullptr);
+        const std::string text = label->mText;
+        label->mText.clear();
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        editor->draw(1);
+        label->mText = text;
+        label->_updateAABB();
+        const int x = static_cast<int>((label->mAABB.Min.x + label->mAABB.Max.x) / 2.0f);
+        const auto outline = [&](int y) {
+            const TestSupport::Pixel p = gl().pixel(x, y);
+            return p.a != 0 && p.r + p.g + p.b < 300;
+        };
+        int top = static_cast<int>(label->mAABB.Min.y);
+        while (top < gl().height() && !outline(top))
+            ++top;
+        while (top < gl().height() && outline(top))
+            ++top;
+        int bottom = static_cast<int>(label->mAABB.Max.y);
+        while (bottom > 0 && !outline(bottom))
+            --bottom;
+        while (bottom > 0 && outline(bottom))
+            --bottom;
+        return {top, bottom};
     }
 };
 
@@ -256,22 +291,50 @@ TEST_F(Screen_EditorDrawGLTest, EveryReasonReadsAtTheLabelsNormalSize)
     const std::string change = Rururuvo::LevelFileComparison({{}}, std::nullopt, nullptr)
                                    .firstDifference(level(std::string(300, 'a')), level(std::string(300, 'b')));
     ASSERT_NE(change.find("would be saved as"), std::string::npos) << change;
+    // A location of three numbers, each as long as a number is written,
+    // on an object of a long name: quoted values with spaces inside.
+    const std::string threeNumbers =
+        Rururuvo::LevelFileComparison({{}}, std::nullopt, nullptr)
+            .firstDifference("<Objects><Object name=\"" + name +
+                                 "\"><AbsoluteLocation value=\"-1234.56789 -2345.6789 -3456.789\"/></Object></Objects>",
+                             "<Objects><Object name=\"" + name +
+                                 "\"><AbsoluteLocation value=\"-1234.568 -2345.679\"/></Object></Objects>");
+    ASSERT_NE(threeNumbers.find("AbsoluteLocation \"-1234.56789 -2345.67...\" would be saved as \"-1234.568 -2345.679\""),
+              std::string::npos)
+        << threeNumbers;
     for (const std::string& reason :
          {std::string("the level file changed on disk since it was opened; reload to edit it"),
           std::string("object o1: GridLocation \"1e99,2\" is no cell \"column,row\" in range (and 3 more)"),
-          std::string("the level file is empty"), change}) {
+          std::string("the level file is empty"), change, threeNumbers}) {
         SCOPED_TRACE(reason);
         e.mLoadError = reason;
         e._updateObjectLabel();
         const Ink ink = labelInk();
         ASSERT_FALSE(ink.lineHeights.empty());
-        EXPECT_GE(ink.tallest(), normal.tallest() * 85 / 100);
+        // A quoted value wider than a line stays whole: the words shrink to
+        // keep it inside, as every label's do, but stay readable.
+        EXPECT_GE(ink.tallest(), normal.tallest() * (reason == threeNumbers ? 70 : 85) / 100);
         EXPECT_LE(ink.tallest(), normal.tallest() * 120 / 100);
         for (int height : ink.lineHeights)
             EXPECT_GE(height, normal.tallest() * 6 / 10) << "no line is shrunk";
         EXPECT_GT(ink.left, back) << "clear of the left buttons";
         EXPECT_LT(ink.right, 320 - back) << "clear of the right buttons";
         EXPECT_EQ(labelText(), std::string("Read-only, not saved: ") + reason);
+        // Clear of the plate's rim by the margin every label keeps, a pixel
+        // of filtering aside.
+        const auto [top, bottom] = insideThePlatesRim();
+        EXPECT_GE(ink.top, top + 1) << "clear of the plate's top rim";
+        EXPECT_LE(ink.bottom, bottom - 1) << "clear of the plate's bottom rim";
+        // A quoted value stays on one line.
+        std::string line;
+        for (char c : label->mText + "\n") {
+            if (c != '\n') {
+                line += c;
+                continue;
+            }
+            EXPECT_EQ(std::count(line.begin(), line.end(), '"') % 2, 0) << "a quoted value split: " << label->mText;
+            line.clear();
+        }
     }
 
     // Editable again (a fresh opening), the label is the layout's.

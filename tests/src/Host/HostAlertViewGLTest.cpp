@@ -92,42 +92,53 @@ TEST_F(HostAlertViewGLTest, DrawsOverTheFrameWithItsTextsAndButtons)
 // and inside each button.
 TEST_F(HostAlertViewGLTest, LongTitlesAndLabelsStayInsideTheirPlace)
 {
-    const auto drawn = [this](const std::string& title, const std::vector<std::string>& buttons) {
-        HostAlertView view;
-        HostAlertRequest request;
-        request.title = title;
-        request.buttons = buttons;
-        view.showAlert(request);
-        glClearColor(0.0f, 0.8f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        view.draw();
-        return std::make_pair(view.layout(), Torvane::ScreenCapture::readPixels(0, 0, gl().width(), gl().height()));
+    HostAlertView view;
+    HostAlertRequest request;
+    request.title = "Download sharper pictures for every level of the game now?";
+    request.buttons = {"Not now, maybe some other day", "Download everything"};
+    view.showAlert(request);
+    glClearColor(0.0f, 0.8f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    view.draw();
+    const HostAlertView::Layout parts = view.layout();
+    ASSERT_EQ(parts.buttons.size(), 2u);
+    const Torvane::Rect& panel = parts.panel;
+    const Torvane::Rect& title = parts.title;
+    // By the pixel's centre, as the quads are drawn.
+    const auto within = [](const Torvane::Rect& r, int x, int y, float by) {
+        const float cx = static_cast<float>(x) + 0.5f, cy = static_cast<float>(y) + 0.5f;
+        return cx >= r.position.x - by && cx < r.position.x + r.size.x + by && cy >= r.position.y - by &&
+               cy < r.position.y + r.size.y + by;
     };
-    const std::string longTitle = "Download sharper pictures for every level of the game now?";
-    const auto with = drawn(longTitle, {"Not now, maybe some other day", "Download everything"});
-    const auto without = drawn(" ", {" ", " "});
-    ASSERT_EQ(with.first.buttons.size(), 2u);
-    const Torvane::Rect& panel = with.first.panel;
-    const float inner = 16.0f;  // the panel's padding
-    int changed = 0;
+    // The heading's dark ink on the panel stays in its place, the buttons'
+    // light ink on the buttons; beyond the panel only the dimmed frame shows.
+    const TestSupport::Pixel dimmed = gl().pixel(0, 0);
+    int heading = 0;
+    int labels = 0;
     int outside = 0;
     for (int y = 0; y < gl().height(); ++y)
         for (int x = 0; x < gl().width(); ++x) {
-            const size_t i = (static_cast<size_t>(y) * gl().width() + x) * 4;
-            int difference = 0;
-            for (int c = 0; c < 3; ++c)
-                difference = std::max(difference, std::abs(int(with.second[i + c]) - int(without.second[i + c])));
-            if (difference < 8)
+            const TestSupport::Pixel p = gl().pixel(x, y);
+            if (!within(panel, x, y, 0.0f)) {
+                outside += p.r == dimmed.r && p.g == dimmed.g && p.b == dimmed.b ? 0 : 1;
                 continue;
-            ++changed;
-            bool placed = x >= panel.position.x + inner - 2 && x <= panel.position.x + panel.size.x - inner + 2 &&
-                          y >= panel.position.y && y < panel.position.y + 16 + 22 + 4;
-            for (const Torvane::Rect& b : with.first.buttons)
-                placed = placed || (x >= b.position.x - 1 && x <= b.position.x + b.size.x + 1 && y >= b.position.y - 1 &&
-                                    y <= b.position.y + b.size.y + 1);
+            }
+            bool onButton = false;
+            for (const Torvane::Rect& b : parts.buttons)
+                onButton = onButton || within(b, x, y, 1.0f);
+            if (onButton) {
+                labels += brightness(p) > 600 ? 1 : 0;
+                continue;
+            }
+            if (brightness(p) > 600)
+                continue;
+            const bool placed = within(title, x, y, 0.0f) && x >= panel.position.x + 16.0f &&
+                                x <= panel.position.x + panel.size.x - 16.0f;
+            heading += placed ? 1 : 0;
             outside += placed ? 0 : 1;
         }
-    EXPECT_GT(changed, 200) << "the texts were drawn";
+    EXPECT_GT(heading, 200) << "the heading was drawn";
+    EXPECT_GT(labels, 100) << "the labels were drawn";
     EXPECT_EQ(outside, 0);
 }
 

@@ -20,9 +20,11 @@
 #include "Screens/Menus/Screen_AgeGate.h"
 #include "Screens/Menus/Screen_Settings.h"
 #include "Screens/Notifications/HDAssetsNotification.h"
+#include "Screens/Notifications/IAPNotification.h"
 #include "Screens/Notifications/Notification.h"
 #include "Screens/Notifications/NotificationPresenter.h"
 #include "Screens/System/Screen_Dialogue.h"
+#include "Screens/System/Screen_FullScreenAlert.h"
 #include "Text/TextManager.h"
 #include "Utilities/PlatformManager.h"
 
@@ -314,6 +316,73 @@ TEST_P(TranslatedPagesFitGLTest, TheContentNoticeShowsItsMessageWhole)
     const float wanted = contrastOn(plainLabel->mBGTexture->getFileName(), plainLabel->mTextColor);
     EXPECT_GE(contrastOn(panel->mBGTexture->getFileName(), message->mTextColor), wanted - 0.05f)
         << where("content notice") << ": its message on " << panel->mBGTexture->getFileName();
+}
+
+// Each promotion the purchase notice shows: its Try button's words keep the
+// margin inside the button at the size the fit chose, as its message does.
+TEST_P(TranslatedPagesFitGLTest, EveryPromotionKeepsItsWordsInsideItsButtonAndPanel)
+{
+    const int savedStoryline = Rururuvo::GameSettings::currentADStoryLine;
+    const int savedFlavour = Rururuvo::GameSettings::currentADFlavor;
+    const struct {
+        int storyline;
+        int flavour;
+    } promotions[] = {{1, 0}, {1, 1}, {1, 2}, {3, 0}, {3, 1}, {3, 2}};
+    for (const auto& promotion : promotions) {
+        const std::string at = where("promotion") + " " + std::to_string(promotion.storyline) + "/" +
+                               std::to_string(promotion.flavour);
+        Rururuvo::GameSettings::currentADStoryLine = promotion.storyline;
+        Rururuvo::GameSettings::currentADFlavor = promotion.flavour;
+        std::unique_ptr<Rururuvo::IAPNotification> notice(static_cast<Rururuvo::IAPNotification*>(
+            Rururuvo::NotificationPresenter::create(Rururuvo::NotificationPresenter::IAP_TOLVEK)));
+        ASSERT_NE(notice, nullptr) << at;
+        ASSERT_TRUE(notice->mWidgetsReady) << at;
+        notice->goNotify("", -1.0f);
+        for (int i = 0; i < 90; ++i)
+            notice->update(1.0f / 60.0f);
+        const std::vector<Words> words = expectWordsFit(notice->mWidgetMgr, 10, at);
+        EXPECT_TRUE(std::any_of(words.begin(), words.end(),
+                                [](const Words& w) { return w.id == Rururuvo::IAPNotification::W_TRY; }))
+            << at << ": no words on the Try button";
+    }
+    Rururuvo::GameSettings::currentADStoryLine = savedStoryline;
+    Rururuvo::GameSettings::currentADFlavor = savedFlavour;
+}
+
+// The alert over a whole picture sets its two paragraphs into the box of
+// its panel's upper part, the margin kept, at a readable size.
+TEST_P(TranslatedPagesFitGLTest, TheFullScreenAlertsPictureTextKeepsToItsBox)
+{
+    Torvane::PropertyList keys;
+    keys.setValueForKey("Text", Torvane::Property(Torvane::TextManager::getString("FOLDER_NOT_WRITABLE_HEADER")));
+    keys.setValueForKey("Text1", Torvane::Property(Torvane::TextManager::getString("FOLDER_IN_USE_BODY")));
+    keys.setValueForKey("Text2", Torvane::Property(Torvane::TextManager::getString("FOLDER_NOT_WRITABLE_BODY")));
+    keys.setValueForKey("Image", Torvane::Property("promos_page.png"));
+    keys.setValueForKey("ImageFullScreen", Torvane::Property(1));
+    auto* alert = open<Rururuvo::Screen_FullScreenAlert>(Rururuvo::ST_FullScreenAlert, keys);
+    ASSERT_NE(alert, nullptr);
+    Torvane::Widget_Label* panel = alert->mPanel;
+    ASSERT_NE(panel, nullptr);
+    Words words;
+    ASSERT_TRUE(wordsOf(0, *panel, words)) << where("picture alert") << ": no words";
+    // The box the paragraphs are set into, in the panel's upright frame.
+    const Vector2 size = panel->getSize();
+    const float left = -size.x * 0.5f + panel->mPaddingLeft;
+    const float right = size.x * 0.5f - panel->mPaddingRight;
+    EXPECT_GE(words.ink.left, left + kInkMargin) << where("picture alert") << ": \"" << words.text << "\"";
+    EXPECT_LE(words.ink.right, right - kInkMargin) << where("picture alert") << ": \"" << words.text << "\"";
+    EXPECT_LE(words.ink.bottom - words.ink.top, size.y * 0.3f - 2.0f * kInkMargin)
+        << where("picture alert") << ": \"" << words.text << "\"";
+    EXPECT_GE(words.capHeight, kSmallestCapHeight - 1e-3f) << where("picture alert") << ": too small";
+    // The blank line between the paragraphs is the design's; its space may
+    // go where the lines are broken.
+    size_t blank = words.text.find("\n \n");
+    const size_t after = blank == std::string::npos ? 2 : 3;
+    if (blank == std::string::npos)
+        blank = words.text.find("\n\n");
+    ASSERT_NE(blank, std::string::npos) << words.text;
+    for (const std::string& paragraph : {words.text.substr(0, blank), words.text.substr(blank + after)})
+        expectLinesReadWell(paragraph, Rururuvo::LineBreaks::keptWords(), where("picture alert"));
 }
 
 // The age wheel draws its digits from one page of the language's font: the

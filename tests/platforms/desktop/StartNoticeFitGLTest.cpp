@@ -1,0 +1,228 @@
+// The window a start that cannot go on shows, in every language the game
+// offers: both notices (a second copy on the player folder, a folder that
+// cannot be written) keep their ink inside their boxes by the widgets'
+// margin, show at a readable size, break lines only where the language
+// allows, and tell their detail in the player's language.
+
+#include "StartNotice.h"
+
+#include "support/AsOrdinaryUser.h"
+#include "support/ScreenGLFixture.h"
+#include "support/TranslatedScreenFixture.h"
+#include "support/WordsOnScreen.h"
+
+#include "Graphics/BitmapFont.h"
+#include "Graphics/FontManager.h"
+#include "Host/HostAlertView.h"
+#include "Text/TextManager.h"
+#include "Widgets/LineBreaks.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Rururuvo::HostAlertView;
+using Rururuvo::Desktop::StartNotice;
+using WordsOnScreen::LanguageCase;
+
+// The locale that asks for each language of the game.
+const char* localeOf(Torvane::Language language)
+{
+    switch (language) {
+    case Torvane::LANGUAGE_FRENCH_NTSC: return "fr_FR.UTF-8";
+    case Torvane::LANGUAGE_ITALIAN: return "it_IT.UTF-8";
+    case Torvane::LANGUAGE_GERMAN: return "de_DE.UTF-8";
+    case Torvane::LANGUAGE_DUTCH: return "nl_NL.UTF-8";
+    case Torvane::LANGUAGE_SPANISH_NTSC: return "es_ES.UTF-8";
+    case Torvane::LANGUAGE_JAPANESE: return "ja_JP.UTF-8";
+    case Torvane::LANGUAGE_KOREAN: return "ko_KR.UTF-8";
+    case Torvane::LANGUAGE_CHINESE_SIMPLIFIED: return "zh_CN.UTF-8";
+    case Torvane::LANGUAGE_CHINESE_TRADITIONAL: return "zh_TW.UTF-8";
+    case Torvane::LANGUAGE_RUSSIAN: return "ru_RU.UTF-8";
+    default: return "en_US.UTF-8";
+    }
+}
+
+bool isLatinLetterOrDigit(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+class StartNoticeFitGLTest : public ShippedContent::ScreenGLTest, public ::testing::WithParamInterface<LanguageCase> {
+protected:
+    int32_t logSeverity() const override { return Torvane::Logger::SEVERITY_ERROR; }
+
+    void SetUp() override
+    {
+        ScreenGLTest::SetUp();
+        const char* language = std::getenv("LANGUAGE");
+        mLanguage = language ? language : "";
+        mHadLanguage = language != nullptr;
+        setenv("LANGUAGE", localeOf(GetParam().language), 1);
+        char pattern[] = "/tmp/rururuvo-fit-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mFolder = pattern;
+        fs::permissions(mFolder, fs::perms::all);
+    }
+    void TearDown() override
+    {
+        if (mHadLanguage)
+            setenv("LANGUAGE", mLanguage.c_str(), 1);
+        else
+            unsetenv("LANGUAGE");
+        std::error_code ignored;
+        for (const auto& entry : fs::recursive_directory_iterator(mFolder, ignored))
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(mFolder, ignored);
+        ScreenGLTest::TearDown();
+    }
+
+    std::string where(const std::string& what) const { return std::string(GetParam().name) + " " + what; }
+
+    fs::path mFolder;
+    std::string mLanguage;
+    bool mHadLanguage = false;
+};
+
+// Every pixel of dark ink on the panel, outside its buttons, lies inside
+// the box of a text less the margin; every text inks its box.
+void expectInkInsideTheTextBoxes(TestSupport::HeadlessGL& gl, const HostAlertView::Layout& parts,
+                                 const std::string& where)
+{
+    const Torvane::Rect boxes[] = {parts.title, parts.message, parts.detail};
+    // A pixel of filtering at the ink's edge.
+    const float margin = WordsOnScreen::kInkMargin - 1.0f;
+    const auto inside = [](const Torvane::Rect& r, float x, float y, float by) {
+        return x >= r.position.x + by && x + 1.0f <= r.position.x + r.size.x - by && y >= r.position.y + by &&
+               y + 1.0f <= r.position.y + r.size.y - by;
+    };
+    int inked[3] = {0, 0, 0};
+    int astray = 0;
+    std::string first;
+    for (int y = 0; y < gl.height(); ++y)
+        for (int x = 0; x < gl.width(); ++x) {
+            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+            if (!inside(parts.panel, fx, fy, 0.0f))
+                continue;
+            bool onButton = false;
+            for (const Torvane::Rect& button : parts.buttons)
+                onButton = onButton || inside(button, fx, fy, -1.0f);
+            const TestSupport::Pixel p = gl.pixel(x, y);
+            if (onButton || p.r + p.g + p.b > 600)
+                continue;
+            bool kept = false;
+            for (int i = 0; i < 3; ++i)
+                if (boxes[i].size.y > 0.0f && inside(boxes[i], fx, fy, margin)) {
+                    ++inked[i];
+                    kept = true;
+                }
+            if (!kept && astray++ == 0)
+                first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        }
+    EXPECT_EQ(astray, 0) << where << ": ink closer than the margin to its box, first at " << first;
+    EXPECT_GT(inked[0], 40) << where << ": the title";
+    EXPECT_GT(inked[1], 200) << where << ": the body";
+    EXPECT_GT(inked[2], 40) << where << ": the detail";
+}
+
+// Lines break where the language allows: the rules every label keeps, and
+// a break the text had no space for never falls inside a run of Latin
+// letters and digits (a word, a part of a path).
+void expectLinesBreakWhereAllowed(const std::string& shown, const std::string& text, const std::string& where)
+{
+    WordsOnScreen::expectLinesReadWell(shown, Rururuvo::LineBreaks::keptWords(), where);
+    size_t at = 0;
+    for (const char c : shown) {
+        if (c != '\n' || (at < text.size() && text[at] == '\n')) {
+            at += at < text.size() ? 1 : 0;
+            continue;
+        }
+        if (at < text.size() && text[at] == ' ') {
+            ++at;
+            continue;
+        }
+        EXPECT_FALSE(at > 0 && at < text.size() && isLatinLetterOrDigit(text[at - 1]) &&
+                     isLatinLetterOrDigit(text[at]))
+            << where << ": \"" << shown << "\" breaks inside a word";
+    }
+}
+
+TEST_P(StartNoticeFitGLTest, BothNoticesFitTheirWindowInThePlayersLanguage)
+{
+    // A player folder with a path as long as a home folder's, a file where
+    // its cache would go, and a folder the player may not write to.
+    const fs::path player = mFolder / "rururuvo";
+    const fs::path locked = mFolder / "locked";
+    fs::create_directories(player);
+    fs::create_directories(locked);
+    std::ofstream(player / "cache") << "x";
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
+    const std::string content = CONTENT_DIR;
+    const StartNotice inUse(content, player.string(), "FOLDER_IN_USE_HEADER", "FOLDER_IN_USE_BODY", "", "");
+    const StartNotice notWritable(content, player.string(), "FOLDER_NOT_WRITABLE_HEADER", "FOLDER_NOT_WRITABLE_BODY",
+                                  "", "");
+    ASSERT_EQ(Torvane::TextManager::mCurrentLanguage, GetParam().language);
+    std::string readOnly;
+    {
+        AsOrdinaryUser ordinary;
+        readOnly = notWritable.folderNotMade((locked / "rururuvo" / "cache").string());
+    }
+    const struct {
+        const char* name;
+        const StartNotice& notice;
+        std::string detail;
+        const char* english;
+    } notices[] = {
+        {"second copy", inUse, inUse.folderInUse(player.string()), "Player folder: "},
+        {"read-only folder", notWritable, readOnly, "is read-only"},
+        {"file for a folder", notWritable, notWritable.folderNotMade((player / "cache").string()),
+         "is a file, not a folder"},
+    };
+    for (const auto& n : notices) {
+        const std::string at = where(n.name);
+        SCOPED_TRACE(at);
+        if (GetParam().language != Torvane::LANGUAGE_ENGLISH_NTSC) {
+            EXPECT_EQ(n.detail.find(n.english), std::string::npos) << at << ": the detail is English: " << n.detail;
+        }
+
+        // Drawn as the window draws it: the fonts are the alert's to load.
+        Torvane::FontManager::getInstancePtr()->removeAllFonts();
+        HostAlertView view;
+        view.showAlert(n.notice.request(n.detail));
+        glClearColor(0.0f, 0.8f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        view.draw();
+        const HostAlertView::Layout parts = view.layout();
+        expectInkInsideTheTextBoxes(gl(), parts, at);
+        if (HasFailure()) {
+            EXPECT_TRUE(gl().savePNG(std::string("start_notice_") + GetParam().name + "_" + n.name + ".png"));
+        }
+
+        Torvane::BitmapFont* font = Torvane::FontManager::getInstancePtr()->getFont("normal");
+        ASSERT_NE(font, nullptr);
+        const HostAlertView::FittedTexts texts = view.fittedTexts();
+        const Rururuvo::HostAlertRequest asked = n.notice.request(n.detail);
+        const std::pair<const HostAlertView::FittedText*, std::string> shown[] = {
+            {&texts.title, asked.title}, {&texts.message, asked.message}, {&texts.detail, asked.detail}};
+        for (const auto& [text, written] : shown) {
+            EXPECT_GE(WordsOnScreen::capHeightOf(*font) * text->scale, WordsOnScreen::kSmallestCapHeight - 1e-3f)
+                << at << ": \"" << text->text << "\" is shrunk below a readable size";
+            expectLinesBreakWhereAllowed(text->text, written, at);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, StartNoticeFitGLTest, WordsOnScreen::everyLanguage(),
+                         WordsOnScreen::languageName);
+
+} // namespace
