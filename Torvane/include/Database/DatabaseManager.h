@@ -151,8 +151,8 @@ public:
     // of its own, within a budget of virtual-machine steps and a limit on how
     // far it may grow the file; its BEGIN, COMMIT and ROLLBACK act on a
     // savepoint inside that one. A script that runs past either bound, that
-    // the key's guard finds fault with afterwards, or that has a failure no
-    // error callback handled is rolled back whole and fails; the reason is
+    // the key's guard finds fault with afterwards, or that stops at a failure
+    // no error callback let it go on past is rolled back whole and fails; the reason is
     // logged. The guard's looks count against the script's budget. Until the
     // whole is accepted the connection commits nothing, and once SQLite ends
     // the transaction on its own (a full disk, an interrupt, ...) the run

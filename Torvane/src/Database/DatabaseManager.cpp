@@ -555,8 +555,8 @@ void leaveAsFound(sqlite3* db, ScriptRun& run, int& failed)
 }
 
 // Runs every statement of the script on the connection; returns the number of
-// failures that no error callback handled. A script with any such failure is
-// rolled back whole, so a script that failed leaves the database as it was.
+// failures that no error callback handled. A script that stops at a failure
+// (no callback let it go on) is rolled back whole.
 int runScript(sqlite3* db, const std::string& name, const std::string& text,
               const std::vector<SharedPtr<Callback>>& errors, ScriptGuard* guard,
               DatabaseManager::ScriptGrowth& growth)
@@ -635,6 +635,8 @@ int runScript(sqlite3* db, const std::string& name, const std::string& text,
         }
     }
 
+    // A failure no callback handled nor let the script go on past.
+    bool stopped = false;
     const char* p = text.c_str();
     const char* const end = p + text.size();
     while (p < end) {
@@ -678,8 +680,11 @@ int runScript(sqlite3* db, const std::string& name, const std::string& text,
         if (result == SQLITE_OK || result == SQLITE_DONE)
             continue;
         // An aborted script must not leave its own transaction open.
-        if (!reportScriptError(errors, result, piece, message, failed))
+        const int counted = failed;
+        if (!reportScriptError(errors, result, piece, message, failed)) {
+            stopped = failed > counted;
             break;
+        }
     }
     // A script that opens a transaction and never ends it would leave every
     // later write of the game inside it, reported as stored and then lost.
@@ -693,10 +698,9 @@ int runScript(sqlite3* db, const std::string& name, const std::string& text,
     }
     rollBackScriptTransaction(db, run);
 
-    // A failed script is kept for another try: a part of it kept now would
-    // meet its own work then.
-    std::string problem =
-        failed > 0 ? std::to_string(failed) + " of its statements failed" : endedTransaction(run, "");
+    // A script stopped part-way is kept for another try: a part of it kept
+    // now would meet its own work then.
+    std::string problem = stopped ? "it stopped at a failed statement" : endedTransaction(run, "");
     // Measured before the guard, so a script past the limit is not checked
     // further, and again after it, which may have written pages.
     if (problem.empty())

@@ -147,9 +147,8 @@ TEST_F(SQLScriptTest, RunsEveryStatementAndKeepsQuotedSemicolons)
                                         auto* failure = static_cast<Failure*>(data);
                                         failed.push_back(failure->statement);
                                         failure->continueScript = true;
-                                        failure->errorHandled = true;
                                     }));
-    EXPECT_EQ(completed.failedStatements, 0);
+    EXPECT_EQ(completed.failedStatements, 1);
     EXPECT_EQ(completed.scriptPath, "/script.sql");
     EXPECT_EQ(completed.fullPath, mFolder + "/script.sql");
     ASSERT_EQ(failed.size(), 1u);
@@ -180,13 +179,12 @@ TEST_F(SQLScriptTest, ErrorFlagsDecideCountingAndContinuing)
         int failed;
         std::vector<std::string> rows;
     };
-    // A failure no callback handled fails the script, and a failed script
-    // keeps nothing: it is kept for another try, which would meet its own
-    // work.
     const Case cases[] = {
+        // Stopped at a failure: rolled back whole, as the script is kept for
+        // another try that would meet its own work.
         {false, false, false, 1, {}},
         {true, false, false, 1, {}},
-        {true, true, false, 1, {}},
+        {true, true, false, 1, {"1", "3"}},
         {true, true, true, 0, {"1", "3"}},
         {true, false, true, 0, {"1"}},
     };
@@ -224,9 +222,8 @@ TEST_F(SQLScriptTest, UnparsableStatementIsCutAtItsOwnEnd)
                                         auto* failure = static_cast<Failure*>(data);
                                         statements.push_back(failure->statement);
                                         failure->continueScript = true;
-                                        failure->errorHandled = true;
                                     }));
-    EXPECT_EQ(completed.failedStatements, 0);
+    EXPECT_EQ(completed.failedStatements, 1);
     EXPECT_EQ(statements, std::vector<std::string>{"INSERT INTO Log VALUES ('a;' ,)"});
     EXPECT_EQ(logged(), std::vector<std::string>{"b"});
 }
@@ -290,7 +287,7 @@ TEST_F(SQLScriptTest, PendingRequestsShareOneReadAndOneRun)
     EXPECT_EQ(errorsA, 2);
     EXPECT_EQ(errorsB, 2);
     EXPECT_EQ(errorsDuplicate, 0);
-    EXPECT_TRUE(logged().empty());
+    EXPECT_EQ(logged(), std::vector<std::string>{"once"});
     EXPECT_TRUE(DatabaseManager::mSqlScriptCallbacks.empty());
 }
 
@@ -364,7 +361,7 @@ TEST_F(SQLScriptTest, ScriptLeavingItsTransactionOpenFailsAndLaterWritesSurvive)
     EXPECT_TRUE(DatabaseManager::insertEntry("Log", "", "'after'"));
     DatabaseManager::closeDatabase(0);
     ASSERT_TRUE(DatabaseManager::openDatabase(mFolder + "/player.db"));
-    EXPECT_EQ(logged(), std::vector<std::string>{"after"});
+    EXPECT_EQ(logged(), (std::vector<std::string>{"before", "after"}));
 }
 
 TEST_F(SQLScriptTest, CompletionCallbackMayRunTheSameScriptAgain)
@@ -483,9 +480,9 @@ TEST_F(SQLScriptAuthorizerTest, StatementsReachingBeyondTheTablesAreRefused)
                           std::string::npos)
                     << log;
             }
-            // The refusal fails the script, and a failed script keeps nothing,
-            // whether the caller let it go on or not.
-            EXPECT_TRUE(logged().empty());
+            // Let go on, the script keeps what ran; stopped, it keeps nothing.
+            EXPECT_EQ(logged(), continuing ? (std::vector<std::string>{"before", "after"})
+                                           : std::vector<std::string>{});
             if (continuing) {
                 ASSERT_EQ(failures.size(), 1u);
                 EXPECT_NE(failures[0].errorMessage.find(c.reason), std::string::npos) << failures[0].errorMessage;
