@@ -1,10 +1,6 @@
 #include "PlayerData/PlayerDatabaseGuard.h"
 
-#include "PlayerData/PlayerDatabaseRehearsal.h"
-
 #include <sqlite3.h>
-
-#include <algorithm>
 
 namespace Rururuvo {
 
@@ -31,13 +27,12 @@ PlayerDatabaseGuard::PlayerDatabaseGuard(const std::string& seedPath)
 void PlayerDatabaseGuard::beforeScript(sqlite3* db, Budget&)
 {
     mReadProblem.clear();
-    mPreparable = PlayerDatabaseRehearsal::preparable(db);
     std::string error;
     if (!mShapeBefore.read(db, mTableNames, error) || !mRowsBefore.read(db, mTableNames, error))
         mReadProblem = "the player database could not be read before it: " + error;
 }
 
-std::string PlayerDatabaseGuard::afterScript(sqlite3* db, Budget& budget)
+std::string PlayerDatabaseGuard::afterScript(sqlite3* db, Budget&)
 {
     if (!mSeedProblem.empty())
         return mSeedProblem;
@@ -55,24 +50,7 @@ std::string PlayerDatabaseGuard::afterScript(sqlite3* db, Budget& budget)
         return change;
     if (!rows.readAgain(db, mRowsBefore, error))
         return "the player database could not be read after it: " + error;
-    change = mRowsBefore.changeIn(rows);
-    if (change.empty())
-        change = _brokenWrite(db, budget);
-    return change;
-}
-
-std::string PlayerDatabaseGuard::_brokenWrite(sqlite3* db, Budget& budget) const
-{
-    // A second line behind the rules above: it stops where its share of the
-    // budget ends, and what it did not reach counts as passed.
-    const int64_t stopAt = budget.stepsLeft() - std::min(kTrialSteps, budget.stepsLeft());
-    budget.holdInterrupts(true);
-    const auto failed = PlayerDatabaseRehearsal::failures(db, [&] { return budget.stepsLeft() > stopAt; });
-    budget.holdInterrupts(false);
-    for (const auto& [kind, reason] : failed)
-        if (mPreparable.count(kind))
-            return std::string("after it ") + PlayerDatabaseWrites::of(kind).description + " fails: " + reason;
-    return "";
+    return mRowsBefore.changeIn(rows);
 }
 
 } // namespace Rururuvo

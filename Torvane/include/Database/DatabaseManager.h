@@ -150,10 +150,15 @@ public:
     // Scripts arrive with downloaded content, so each runs inside a savepoint
     // of its own, within a budget of virtual-machine steps and a limit on how
     // far it may grow the file; its BEGIN, COMMIT and ROLLBACK act on a
-    // savepoint inside that one. A script that runs past either bound, or
-    // that the key's guard finds fault with afterwards, is rolled back whole
-    // and fails whatever its error callbacks mark; the reason is logged. The
-    // guard's looks count against the script's budget.
+    // savepoint inside that one. A script that runs past either bound, that
+    // the key's guard finds fault with afterwards, or that stops at a failure
+    // no error callback let it go on past is rolled back whole and fails; the reason is
+    // logged. The guard's looks count against the script's budget. Until the
+    // whole is accepted the connection commits nothing, and once SQLite ends
+    // the transaction on its own (a full disk, an interrupt, ...) the run
+    // stops and the script fails: a failed script leaves the file as it was.
+    // When SQLite ended a transaction the caller had begun, the caller finds
+    // a new, empty one open in its place.
     static void runSQL(const std::string& path, SharedPtr<Callback> completion,
                        SharedPtr<Callback> error);
     static void runSQL(int key, const std::string& path, SharedPtr<Callback> completion,

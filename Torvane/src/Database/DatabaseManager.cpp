@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -213,12 +214,15 @@ const char* describeRefusal(int action)
 // a transaction the script begins. A script may not name either.
 const char* const kScriptSavepoint = "torvane_script";
 const char* const kScriptTransaction = "torvane_script_tx";
+// Around each look of the guard.
+const char* const kCheckSavepoint = "torvane_script_check";
 // Virtual-machine steps between two calls of the step counter.
 const int kStepsPerCall = 1000;
 
 // What the authorizer and the step counter share with the runner while one
 // script runs.
 struct ScriptRun {
+    sqlite3* db = nullptr;
     std::string name;
     // The transaction statement just prepared ("BEGIN", "COMMIT" or
     // "ROLLBACK"); empty for any other statement.
@@ -229,13 +233,40 @@ struct ScriptRun {
     bool ours = false;
     // The guard's statements: not authorised, but counted.
     bool guarding = false;
-    // The guard's own writes: counted, never interrupted.
-    bool interruptsHeld = false;
+    // The script runs inside a transaction its caller began.
+    bool callerTransaction = false;
+    // The runner's savepoint stands from here on...
+    bool open = false;
+    // ...until SQLite ends the whole transaction on its own (a full database
+    // or disk, out of memory, some I/O errors, an interrupt). Nothing after
+    // that may run as if it stood.
+    bool ended = false;
+    // Until the runner accepts the whole script and its check, no commit may
+    // happen on the connection.
+    bool accepted = false;
     int64_t steps = 0;
     // Of the statement running now, what countSteps already counted.
     int64_t stepsOfStatement = 0;
     bool overBudget = false;
 };
+
+// Whether the runner's transaction is gone. SQLite ends it without a word
+// to the statement's caller, so every statement, the script's and the
+// guard's, is checked while it runs and when it ends.
+bool transactionEnded(ScriptRun& run)
+{
+    if (run.open && !run.ended && sqlite3_get_autocommit(run.db))
+        run.ended = true;
+    return run.ended;
+}
+
+// Any commit while a script or its check runs would store work that was
+// never accepted, or that no savepoint holds any more: it is turned into a
+// rollback.
+int vetoCommit(void* data)
+{
+    return static_cast<ScriptRun*>(data)->accepted ? 0 : 1;
+}
 
 int countSteps(void* data)
 {
@@ -244,10 +275,8 @@ int countSteps(void* data)
         return 0;
     run->steps += kStepsPerCall;
     run->stepsOfStatement += kStepsPerCall;
-    if (run->interruptsHeld)
-        return 0;
     run->overBudget = run->steps > DatabaseManager::kScriptStepBudget;
-    return run->overBudget ? 1 : 0;
+    return run->overBudget || transactionEnded(*run) ? 1 : 0;
 }
 
 // Counts what countSteps did not of a statement that ends: it is called
@@ -261,8 +290,9 @@ int countStatementEnd(unsigned type, void* data, void* statement, void*)
     const int64_t steps = sqlite3_stmt_status(static_cast<sqlite3_stmt*>(statement), SQLITE_STMTSTATUS_VM_STEP, 1);
     run->steps += std::max<int64_t>(0, steps - run->stepsOfStatement);
     run->stepsOfStatement = 0;
-    if (!run->interruptsHeld && run->steps > DatabaseManager::kScriptStepBudget)
+    if (run->steps > DatabaseManager::kScriptStepBudget)
         run->overBudget = true;
+    transactionEnded(*run);
     return 0;
 }
 
@@ -274,28 +304,10 @@ public:
     {
         return std::max<int64_t>(0, DatabaseManager::kScriptStepBudget - mRun.steps);
     }
-    void holdInterrupts(bool hold) override { mRun.interruptsHeld = hold; }
 
 private:
     ScriptRun& mRun;
 };
-
-// Runs one look of the guard with its statements counted against the
-// script's budget and not authorised (they read the schema and pragmas).
-template <typename Look>
-auto guardLooks(ScriptRun& run, Look look)
-{
-    struct Scope {
-        ScriptRun& run;
-        ~Scope()
-        {
-            run.guarding = false;
-            run.interruptsHeld = false;
-        }
-    } scope{run};
-    run.guarding = true;
-    return look();
-}
 
 // A script comes with downloaded content: it may read and change the tables
 // of the database it runs on, and nothing else. ATTACH (and VACUUM, which
@@ -308,7 +320,13 @@ int scriptAuthorizer(void* data, int action, const char* first, const char* seco
                      const char*)
 {
     auto* run = static_cast<ScriptRun*>(data);
-    if (run->ours || run->guarding)
+    if (run->ours)
+        return SQLITE_OK;
+    // Once the transaction is gone no statement of the script or its check
+    // may start.
+    if (transactionEnded(*run))
+        return SQLITE_DENY;
+    if (run->guarding)
         return SQLITE_OK;
     bool allowed = false;
     switch (action) {
@@ -369,6 +387,24 @@ std::string runOwn(sqlite3* db, ScriptRun& run, const std::string& sql)
     const std::string message = result == SQLITE_OK ? "" : error ? error : sqlite3_errstr(result);
     sqlite3_free(error);
     return message;
+}
+
+// Runs one look of the guard with its statements counted against the
+// script's budget and not authorised (they read the schema and pragmas),
+// inside a savepoint the runner always rolls back: nothing the guard does
+// is kept, whatever it undoes itself or fails to. Empty, or why the look
+// could not be set apart or undone.
+std::string guardLooks(sqlite3* db, ScriptRun& run, const std::function<void()>& look)
+{
+    const std::string savepoint = kCheckSavepoint;
+    std::string problem = runOwn(db, run, "SAVEPOINT " + savepoint);
+    if (!problem.empty())
+        return "its check could not begin: " + problem;
+    run.guarding = true;
+    look();
+    run.guarding = false;
+    problem = runOwn(db, run, "ROLLBACK TO " + savepoint + "; RELEASE " + savepoint);
+    return problem.empty() ? "" : "what its check did could not be undone: " + problem;
 }
 
 int64_t pragmaNumber(sqlite3* db, const char* sql)
@@ -457,20 +493,25 @@ void rollBackScriptTransaction(sqlite3* db, ScriptRun& run)
     runOwn(db, run, "ROLLBACK TO " + savepoint + "; RELEASE " + savepoint);
 }
 
-// Undoes the whole script, logs why and tells the error callbacks; the
-// failure counts whatever they mark.
+// Undoes the whole script, logs why and tells the error callbacks unless
+// they were told of its failures already; the failure counts whatever they
+// mark.
 void rollBackScript(sqlite3* db, ScriptRun& run, const std::string& statement, const std::string& reason,
                     const std::vector<SharedPtr<Callback>>& errors, int& failed)
 {
     run.inTransaction = false;
     const std::string savepoint = kScriptSavepoint;
-    // An interrupted or full write may have ended the savepoint already.
-    runOwn(db, run, "ROLLBACK TO " + savepoint + "; RELEASE " + savepoint);
+    // SQLite may have ended the savepoint already; then these fail and
+    // nothing is left to undo.
+    runOwn(db, run, run.callerTransaction ? "ROLLBACK TO " + savepoint + "; RELEASE " + savepoint : "ROLLBACK");
     Logger::printf(kChannel, Logger::SEVERITY_ERROR, "SQL script %s rolled back: %s\n", run.name.c_str(),
                    reason.c_str());
-    int ignored = 0;
-    reportScriptError(errors, SQLITE_ABORT, statement, "rolled back: " + reason, ignored);
-    ++failed;
+    // A script whose own failures were told is not told of again.
+    if (failed == 0) {
+        int ignored = 0;
+        reportScriptError(errors, SQLITE_ABORT, statement, "rolled back: " + reason, ignored);
+    }
+    failed = std::max(failed, 1);
 }
 
 // Why a failed step means the script must go whole; empty when it need not.
@@ -484,14 +525,48 @@ std::string boundReached(const ScriptRun& run, int result)
     return "";
 }
 
+// Why the script must go because SQLite ended the transaction under it;
+// empty while the transaction stands.
+std::string endedTransaction(ScriptRun& run, const std::string& message)
+{
+    if (!transactionEnded(run))
+        return "";
+    return "SQLite ended its transaction" + (message.empty() ? std::string() : " (" + message + ")");
+}
+
+// What the caller finds once the runner is done: its own transaction still
+// open, or none when it had none.
+void leaveAsFound(sqlite3* db, ScriptRun& run, int& failed)
+{
+    const bool open = !sqlite3_get_autocommit(db);
+    if (!run.callerTransaction && open)
+        runOwn(db, run, "ROLLBACK");
+    if (!run.callerTransaction || open)
+        return;
+    // SQLite took the caller's work with the script's. A transaction of its
+    // own stands in, so that what the caller runs before it learns of the
+    // failure is not stored statement by statement, and its ROLLBACK still
+    // ends what it began.
+    Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                   "SQL script %s: the transaction it ran in was ended with everything done in it\n",
+                   run.name.c_str());
+    runOwn(db, run, "BEGIN");
+    failed = std::max(failed, 1);
+}
+
 // Runs every statement of the script on the connection; returns the number of
-// failures that no error callback handled.
+// failures that no error callback handled. A script that stops at a failure
+// (no callback let it go on) is rolled back whole.
 int runScript(sqlite3* db, const std::string& name, const std::string& text,
               const std::vector<SharedPtr<Callback>>& errors, ScriptGuard* guard,
               DatabaseManager::ScriptGrowth& growth)
 {
     ScriptRun run;
+    run.db = db;
     run.name = name;
+    // Taken before the runner's first statement: a failing one may end the
+    // caller's transaction already.
+    run.callerTransaction = !sqlite3_get_autocommit(db);
     // The bounds are the connection's own: set before the authorizer, which
     // refuses these pragmas to the script, and put back afterwards.
     const int64_t pageSize = std::max<int64_t>(1, pragmaNumber(db, "PRAGMA page_size"));
@@ -510,7 +585,8 @@ int runScript(sqlite3* db, const std::string& name, const std::string& text,
     }
     const int previousLength = sqlite3_limit(db, SQLITE_LIMIT_LENGTH, DatabaseManager::kScriptValueBytes);
     // The authorizer is asked while a statement is prepared and, for VACUUM,
-    // while it runs: it stays for the whole script, as does the step count.
+    // while it runs: it stays for the whole script, as do the step count and
+    // the commit veto. None of them outlives the run.
     struct Scope {
         sqlite3* db;
         ScriptRun& run;
@@ -518,6 +594,7 @@ int runScript(sqlite3* db, const std::string& name, const std::string& text,
         int length;
         ~Scope()
         {
+            sqlite3_commit_hook(db, nullptr, nullptr);
             sqlite3_set_authorizer(db, nullptr, nullptr);
             sqlite3_progress_handler(db, 0, nullptr, nullptr);
             sqlite3_trace_v2(db, 0, nullptr, nullptr);
@@ -526,31 +603,40 @@ int runScript(sqlite3* db, const std::string& name, const std::string& text,
                 runOwn(db, run, "PRAGMA max_page_count = " + std::to_string(maxPages));
         }
     } scope{db, run, previousMaxPages, previousLength};
+    sqlite3_commit_hook(db, vetoCommit, &run);
     sqlite3_set_authorizer(db, scriptAuthorizer, &run);
     sqlite3_progress_handler(db, kStepsPerCall, countSteps, &run);
     sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, countStatementEnd, &run);
 
-    const bool wasInTransaction = !sqlite3_get_autocommit(db);
     int failed = 0;
-    const std::string opened = runOwn(db, run, std::string("SAVEPOINT ") + kScriptSavepoint);
+    const std::string opened = run.callerTransaction && sqlite3_get_autocommit(db)
+                                   ? "the transaction it was to run in was ended"
+                                   : runOwn(db, run, std::string("SAVEPOINT ") + kScriptSavepoint);
     if (!opened.empty()) {
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "SQL script %s not run: %s\n", name.c_str(), opened.c_str());
         int ignored = 0;
         reportScriptError(errors, SQLITE_ERROR, "", opened, ignored);
-        return 1;
+        failed = 1;
+        leaveAsFound(db, run, failed);
+        return failed;
     }
+    run.open = true;
     GuardBudget budget(run);
     if (guard) {
-        guardLooks(run, [&] { guard->beforeScript(db, budget); });
-        // Its check would not fit: nothing of the script runs.
-        if (run.overBudget) {
-            rollBackScript(db, run, "", boundReached(run, SQLITE_INTERRUPT), errors, failed);
-            if (!wasInTransaction && !sqlite3_get_autocommit(db))
-                runOwn(db, run, "ROLLBACK");
+        const std::string looked = guardLooks(db, run, [&] { guard->beforeScript(db, budget); });
+        // Its check would not fit, or could not look: nothing of the script runs.
+        std::string problem = run.overBudget ? boundReached(run, SQLITE_INTERRUPT) : endedTransaction(run, "");
+        if (problem.empty())
+            problem = looked;
+        if (!problem.empty()) {
+            rollBackScript(db, run, "", problem, errors, failed);
+            leaveAsFound(db, run, failed);
             return failed;
         }
     }
 
+    // A failure no callback handled nor let the script go on past.
+    bool stopped = false;
     const char* p = text.c_str();
     const char* const end = p + text.size();
     while (p < end) {
@@ -583,18 +669,22 @@ int runScript(sqlite3* db, const std::string& name, const std::string& text,
         // Short statements end before the step counter can stop them.
         if (run.overBudget && (result == SQLITE_OK || result == SQLITE_DONE))
             result = SQLITE_INTERRUPT;
-        if (result == SQLITE_OK || result == SQLITE_DONE)
-            continue;
-        const std::string bound = boundReached(run, result);
+        std::string bound = result == SQLITE_OK || result == SQLITE_DONE ? "" : boundReached(run, result);
+        if (bound.empty())
+            bound = endedTransaction(run, message);
         if (!bound.empty()) {
             rollBackScript(db, run, piece, bound, errors, failed);
-            if (!wasInTransaction && !sqlite3_get_autocommit(db))
-                runOwn(db, run, "ROLLBACK");
+            leaveAsFound(db, run, failed);
             return failed;
         }
+        if (result == SQLITE_OK || result == SQLITE_DONE)
+            continue;
         // An aborted script must not leave its own transaction open.
-        if (!reportScriptError(errors, result, piece, message, failed))
+        const int counted = failed;
+        if (!reportScriptError(errors, result, piece, message, failed)) {
+            stopped = failed > counted;
             break;
+        }
     }
     // A script that opens a transaction and never ends it would leave every
     // later write of the game inside it, reported as stored and then lost.
@@ -608,24 +698,34 @@ int runScript(sqlite3* db, const std::string& name, const std::string& text,
     }
     rollBackScriptTransaction(db, run);
 
-    // Measured before the guard, so a script past the limit is not tried
-    // further, and again after it: the pages its trial writes undid are
-    // written again by the commit.
-    std::string problem = grownPastLimit(db, run, growth, pageSize);
+    // A script stopped part-way is kept for another try: a part of it kept
+    // now would meet its own work then.
+    std::string problem = stopped ? "it stopped at a failed statement" : endedTransaction(run, "");
+    // Measured before the guard, so a script past the limit is not checked
+    // further, and again after it, which may have written pages.
+    if (problem.empty())
+        problem = grownPastLimit(db, run, growth, pageSize);
     if (guard && problem.empty()) {
-        problem = guardLooks(run, [&] { return guard->afterScript(db, budget); });
-        // Whatever the guard made of its interrupted looks.
+        const std::string looked = guardLooks(db, run, [&] { problem = guard->afterScript(db, budget); });
+        // Whatever the guard made of its interrupted or refused looks.
         if (run.overBudget)
             problem = boundReached(run, SQLITE_INTERRUPT);
+        else if (transactionEnded(run))
+            problem = endedTransaction(run, "");
+        else if (!looked.empty())
+            problem = looked;
         if (problem.empty())
             problem = grownPastLimit(db, run, growth, pageSize);
     }
     if (problem.empty())
+        problem = endedTransaction(run, "");
+    if (problem.empty()) {
+        run.accepted = !run.callerTransaction;
         problem = runOwn(db, run, std::string("RELEASE ") + kScriptSavepoint);
+    }
     if (!problem.empty())
         rollBackScript(db, run, "", problem, errors, failed);
-    if (!wasInTransaction && !sqlite3_get_autocommit(db))
-        runOwn(db, run, "ROLLBACK");
+    leaveAsFound(db, run, failed);
     return failed;
 }
 

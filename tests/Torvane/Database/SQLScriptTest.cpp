@@ -180,8 +180,10 @@ TEST_F(SQLScriptTest, ErrorFlagsDecideCountingAndContinuing)
         std::vector<std::string> rows;
     };
     const Case cases[] = {
-        {false, false, false, 1, {"1"}},
-        {true, false, false, 1, {"1"}},
+        // Stopped at a failure: rolled back whole, as the script is kept for
+        // another try that would meet its own work.
+        {false, false, false, 1, {}},
+        {true, false, false, 1, {}},
         {true, true, false, 1, {"1", "3"}},
         {true, true, true, 0, {"1", "3"}},
         {true, false, true, 0, {"1"}},
@@ -478,10 +480,9 @@ TEST_F(SQLScriptAuthorizerTest, StatementsReachingBeyondTheTablesAreRefused)
                           std::string::npos)
                     << log;
             }
-            // No script-wide transaction: what ran before stays; the rest
-            // runs only when the caller lets the script go on.
+            // Let go on, the script keeps what ran; stopped, it keeps nothing.
             EXPECT_EQ(logged(), continuing ? (std::vector<std::string>{"before", "after"})
-                                           : std::vector<std::string>{"before"});
+                                           : std::vector<std::string>{});
             if (continuing) {
                 ASSERT_EQ(failures.size(), 1u);
                 EXPECT_NE(failures[0].errorMessage.find(c.reason), std::string::npos) << failures[0].errorMessage;
@@ -659,9 +660,9 @@ int execute(sqlite3* db, const std::string& sql)
 }
 
 // The guard's looks share the script's step budget: a check that would run
-// past it fails the script as the script's own statements would, and a
-// write the guard makes (and undoes) with interrupts held is never cut, so
-// spending what is left of the budget on it never fails a script.
+// past it fails the script as the script's own statements would. A write
+// of the guard cut there may end the whole transaction: the script is
+// refused for it and nothing of it, nor of the guard's writes, is kept.
 TEST_F(SQLScriptBoundsTest, TheGuardsLooksShareTheScriptsBudget)
 {
     const std::string endless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
@@ -670,29 +671,24 @@ TEST_F(SQLScriptBoundsTest, TheGuardsLooksShareTheScriptsBudget)
         EXPECT_EQ(execute(db, endless), SQLITE_INTERRUPT);
         return std::string();
     };
-    std::vector<int> heldWrites;
-    int64_t leftAfterWrites = -1;
-    const LookingGuard::Look writesPastTheBudget = [&](sqlite3* db, Torvane::ScriptGuard::Budget& budget) {
-        budget.holdInterrupts(true);
-        EXPECT_EQ(execute(db, "SAVEPOINT trial"), SQLITE_OK);
+    std::vector<int> writes;
+    // Writes until one is cut, then goes on as a guard that did not notice.
+    const LookingGuard::Look writesPastTheBudget = [&](sqlite3* db, Torvane::ScriptGuard::Budget&) {
+        execute(db, "SAVEPOINT trial");
         do {
-            heldWrites.push_back(execute(db, "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < "
-                                             "20000) INSERT INTO Log SELECT 'trial' FROM c"));
-        } while (heldWrites.back() == SQLITE_OK && budget.stepsLeft() > 0);
-        heldWrites.push_back(execute(db, "INSERT INTO Log VALUES ('one more')"));
-        leftAfterWrites = budget.stepsLeft();
-        EXPECT_EQ(execute(db, "ROLLBACK TO trial; RELEASE trial"), SQLITE_OK);
-        budget.holdInterrupts(false);
+            writes.push_back(execute(db, "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < "
+                                         "20000) INSERT INTO Log SELECT 'trial' FROM c"));
+        } while (writes.back() == SQLITE_OK);
+        writes.push_back(execute(db, "INSERT INTO Log VALUES ('one more')"));
+        execute(db, "RELEASE trial");
         return std::string();
     };
-    // Leaves a little of the budget, with steps counted but not stopped.
+    // Leaves a little of the budget.
     const LookingGuard::Look spendAlmostAll = [&](sqlite3* db, Torvane::ScriptGuard::Budget& budget) {
-        budget.holdInterrupts(true);
         while (budget.stepsLeft() > 20000)
             EXPECT_EQ(execute(db, "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000) "
                                   "SELECT count(*) FROM c"),
                       SQLITE_OK);
-        budget.holdInterrupts(false);
         return std::string();
     };
     // Each far shorter than the step counter's interval.
@@ -705,33 +701,31 @@ TEST_F(SQLScriptBoundsTest, TheGuardsLooksShareTheScriptsBudget)
         LookingGuard::Look before;
         LookingGuard::Look after;
         std::string script;
-        bool kept;
     };
     const Case cases[] = {
-        {"a look before the script that runs past the budget", endlessRead, nothing, one, false},
-        {"a look after the script that runs past the budget", nothing, endlessRead, one, false},
-        {"short statements past what the guard's look left", spendAlmostAll, nothing, shortStatements, false},
-        {"writes with interrupts held past the budget", nothing, writesPastTheBudget, one, true},
+        {"a look before the script that runs past the budget", endlessRead, nothing, one},
+        {"a look after the script that runs past the budget", nothing, endlessRead, one},
+        {"short statements past what the guard's look left", spendAlmostAll, nothing, shortStatements},
+        {"the guard's writes past the budget", nothing, writesPastTheBudget, one},
     };
     sqlite3* db = DatabaseManager::getDatabase(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(DatabaseManager::clearTable(0, "Log"));
-        heldWrites.clear();
+        writes.clear();
         DatabaseManager::setScriptGuard(0, std::make_shared<LookingGuard>(c.before, c.after));
         writeScript("/checked.sql", c.script);
         testing::internal::CaptureStderr();
         const Completed completed = run("/checked.sql");
         const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(completed.failedStatements, c.kept ? 0 : 1);
-        EXPECT_EQ(logged(), c.kept ? std::vector<std::string>{"script"} : std::vector<std::string>{});
-        EXPECT_EQ(log.find("ran past its budget of") != std::string::npos, !c.kept) << log;
+        EXPECT_EQ(completed.failedStatements, 1);
+        EXPECT_TRUE(logged().empty());
+        EXPECT_NE(log.find("ran past its budget of"), std::string::npos) << log;
         EXPECT_EQ(sqlite3_get_autocommit(db), 1);
     }
-    for (int result : heldWrites)
-        EXPECT_EQ(result, SQLITE_OK);
-    EXPECT_GE(heldWrites.size(), 2u);
-    EXPECT_EQ(leftAfterWrites, 0);
+    // The guard's writes were cut, and none of them is kept.
+    ASSERT_GE(writes.size(), 2u);
+    EXPECT_EQ(writes[writes.size() - 2], SQLITE_INTERRUPT);
 }
 
 // The scripts of one set (one download's) may together grow the database no

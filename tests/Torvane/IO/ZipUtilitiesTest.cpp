@@ -232,7 +232,8 @@ TEST_F(ZipUtilitiesTest, FailingAndRefusedScriptsAreReportedAndKept)
             EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
         EXPECT_TRUE(fs::exists(script));
         EXPECT_FALSE(fs::exists(copy));
-        EXPECT_EQ(DatabaseManager::numResults(kDatabaseKey, "name", "sqlite_master", "name = '" + table + "'"), 1);
+        // Kept for another try, the script keeps nothing of this one.
+        EXPECT_EQ(DatabaseManager::numResults(kDatabaseKey, "name", "sqlite_master", "name = '" + table + "'"), 0);
         EXPECT_EQ(DatabaseManager::numResults(kDatabaseKey, "name", "sqlite_master",
                                               std::string("name = 'After_") + c.name + "'"),
                   0);

@@ -6,7 +6,6 @@
 #include "PlayerData/LandedResults.h"
 #include "PlayerData/PlayerDatabaseGuard.h"
 #include "PlayerData/PlayerDatabaseHoldings.h"
-#include "PlayerData/PlayerDatabaseRehearsal.h"
 #include "PlayerData/PlayerDatabaseSchema.h"
 #include "PlayerData/ProgressValue.h"
 #include "Screens/Menus/Screen_AgeGate.h"
@@ -611,8 +610,7 @@ TEST_F(PlayerDatabaseGuardTest, AValueTheGameNeverWritesCountsAlikeForGameAndGua
 }
 
 // A script of 10 000 new levels stays, and so do later ones: the check holds
-// every row in memory and compares them whole, and the trial of the game's
-// writes stops at its share of the budget, so no check runs past it. A
+// every row in memory and compares them whole, well within the budget. A
 // change to one row among them is still found.
 TEST_F(PlayerDatabaseGuardTest, TenThousandRowsAreCheckedWithinTheScriptsBudget)
 {
@@ -655,11 +653,10 @@ TEST_F(PlayerDatabaseGuardTest, TenThousandRowsAreCheckedWithinTheScriptsBudget)
     EXPECT_EQ(log.find("budget"), std::string::npos) << log;
     EXPECT_EQ(DatabaseManager::numResults("ID", "LevelInfo", "Filename = '/Levels/again'"), 0);
 
-    // The trial takes its share and no more: each script and its check
-    // (the trial's share included) left most of the budget.
+    // Each script and its check left most of the budget.
     ASSERT_EQ(guard->left.size(), 3u);
     for (int64_t left : guard->left)
-        EXPECT_GT(left, DatabaseManager::kScriptStepBudget - 2 * PlayerDatabaseGuard::kTrialSteps);
+        EXPECT_GT(left, DatabaseManager::kScriptStepBudget * 4 / 5);
 }
 
 // A table the copy lacks (an older copy, or damage) comes only as the game
@@ -783,30 +780,6 @@ TEST_F(PlayerDatabaseGuardTest, AWriteThatFailedBeforeTheScriptIsNotHeldAgainstI
     EXPECT_EQ(DatabaseManager::numResults("ID", "LevelInfo", "ID = 2 AND Unlocked = 1"), 1);
 }
 
-TEST_F(PlayerDatabaseGuardTest, TheTrialOfTheGamesWritesLeavesNoTrace)
-{
-    sqlite3* db = DatabaseManager::getDatabase(0);
-    // Every row of every table the game writes to, and the number of settings.
-    const auto snapshot = [&] {
-        std::string text;
-        const auto append = [](void* out, int columns, char** values, char**) {
-            for (int i = 0; i < columns; ++i)
-                *static_cast<std::string*>(out) += std::string(values[i] ? values[i] : "NULL") + "|";
-            return 0;
-        };
-        for (const PlayerDatabaseWrites::Write& write : PlayerDatabaseWrites::all())
-            if (write.table)
-                sqlite3_exec(db, (std::string("SELECT * FROM ") + write.table).c_str(), append, &text, nullptr);
-        sqlite3_exec(db, "SELECT count(*) FROM Settings", append, &text, nullptr);
-        return text;
-    };
-    const std::string before = snapshot();
-    const std::string log = install("UPDATE LevelInfo SET Unlocked = Unlocked WHERE ID = 2;\n");
-    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
-    EXPECT_EQ(snapshot(), before);
-    EXPECT_EQ(sqlite3_get_autocommit(db), 1);
-}
-
 // 61 small scripts in one silent archive may together grow the player's
 // folder no more than one script may.
 TEST_F(PlayerDatabaseGuardTest, AllScriptsOfOneDownloadShareOneGrowthLimit)
@@ -846,9 +819,8 @@ using TestSupport::writesDuring;
 
 // After a content update of the usual kind, each of the game's real writes
 // (a booking, a cloud merge, the cross-sell refresh, the age) still stores,
-// and every statement it runs is one the trial of a script runs: a script
-// that would break it is seen before it may stay.
-TEST_F(PlayerDatabaseGuardTest, TheGamesOwnWritesAreTheStatementsTheTrialRuns)
+// and every statement it runs is one of the list's.
+TEST_F(PlayerDatabaseGuardTest, TheGamesOwnWritesStoreAfterAContentUpdate)
 {
     // A damaged count, as an old copy may hold: a script may not make one.
     sqlite3* db = DatabaseManager::getDatabase(0);
@@ -863,10 +835,9 @@ TEST_F(PlayerDatabaseGuardTest, TheGamesOwnWritesAreTheStatementsTheTrialRuns)
         "ALTER TABLE ADSettings ADD COLUMN Shown INTEGER DEFAULT 0;\n");
     ASSERT_EQ(log.find("ERROR"), std::string::npos) << log;
 
-    std::map<PlayerDatabaseWrites::Kind, std::string> failed;
-    const std::set<std::string> tried =
-        writesDuring(db, [&] { failed = Rururuvo::PlayerDatabaseRehearsal::failures(db); });
-    EXPECT_TRUE(failed.empty());
+    std::set<std::string> listed;
+    for (const PlayerDatabaseWrites::Write& write : PlayerDatabaseWrites::all())
+        listed.insert(write.sql);
 
     std::string pack;
     std::string level;
@@ -942,7 +913,7 @@ TEST_F(PlayerDatabaseGuardTest, TheGamesOwnWritesAreTheStatementsTheTrialRuns)
         EXPECT_TRUE(stored);
         EXPECT_FALSE(written.empty());
         for (const std::string& statement : written)
-            EXPECT_EQ(tried.count(statement), 1u) << statement;
+            EXPECT_EQ(listed.count(statement), 1u) << statement;
     }
     Rururuvo::ProgressBookings::reset();
     Serializer::resetAll();

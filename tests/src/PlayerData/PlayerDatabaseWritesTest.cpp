@@ -230,18 +230,17 @@ TEST_F(PlayerDatabaseWritesTest, TheGamesWritingPathsRunOnlyTheListsStatements)
 }
 
 // The list's statements are the only write SQL in the game's source: a new
-// write elsewhere fails here before it can bypass the trial of scripts or the
-// refusal of a write that changes nothing. The files named are not writes of
-// play: they install, upgrade or repair the file, try the list on a script,
-// keep a database of their own, or mark which kept results have landed.
+// write elsewhere fails here before it can bypass the refusal of a write
+// that changes nothing. The files named are not writes of play: they
+// install, upgrade, repair or guard the file, keep a database of their own,
+// or mark which kept results have landed.
 TEST(PlayerDatabaseWritesSource, NoFileOutsideTheListWritesToThePlayerDatabase)
 {
     const fs::path root = fs::path(CONTENT_DIR).parent_path();
     const std::set<std::string> sqlAllowed = {
         "src/PlayerData/PlayerDatabaseWrites.cpp",     "src/PlayerData/PlayerDatabaseUpdater.cpp",
-        "src/PlayerData/PlayerDatabaseSchema.cpp",     "src/PlayerData/PlayerDatabaseRehearsal.cpp",
-        "src/PlayerData/PlayerDatabaseGuard.cpp",      "src/Host/PackageLevelHandler.cpp",
-        "src/PlayerData/LandedResults.cpp",
+        "src/PlayerData/PlayerDatabaseSchema.cpp",     "src/PlayerData/PlayerDatabaseGuard.cpp",
+        "src/Host/PackageLevelHandler.cpp",            "src/PlayerData/LandedResults.cpp",
     };
     // Text that starts a writing statement, in a string literal, raw or not.
     const std::regex writeSql("\"\\(?\\s*(INSERT|UPDATE|DELETE|REPLACE)\\s", std::regex::icase);
