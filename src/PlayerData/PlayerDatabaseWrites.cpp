@@ -19,28 +19,6 @@ namespace {
 using Torvane::DatabaseValue;
 using Parameter = PlayerDatabaseWrites::Parameter;
 
-// Counts, times and scores are added with saturation, so each may reach the
-// int range's top.
-const DatabaseValue kLargestCount(INT_MAX);
-const DatabaseValue kLargestStars(3);
-const DatabaseValue kLargestPercent(100.0);
-// Settings hold numbers as text; time stamps are the longest of them.
-const DatabaseValue kLargestSettingValue(std::to_string(LLONG_MAX));
-const DatabaseValue kLongestLanguage("zh-Hant");
-// Player events hold counts, flags and time stamps.
-const DatabaseValue kLargestEventValue(LLONG_MAX);
-// The install's identifier is text in an integer column.
-const DatabaseValue kLongestInstallId("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF");
-// A held command is an address from outside, kept whole.
-const DatabaseValue kLongHeldCommand(std::string("rururuvo://level/") + std::string(2048, 'x'));
-const DatabaseValue kUnused(0);
-
-// Flags are stored as 1; a merge binds NULL for a flag it leaves alone.
-const DatabaseValue kSet(1);
-const DatabaseValue kLargestFlavor(2);
-const DatabaseValue kLargestInterval(8);
-const DatabaseValue kLongestPreference("VerarovAroz");
-
 // A stored count as the game reads it: a damaged or hostile value neither
 // wraps the sum nor turns negative.
 std::string clamped(const std::string& column)
@@ -68,12 +46,12 @@ std::string given(const std::string& column, const std::string& parameter)
 
 Parameter row(const char* column)
 {
-    return Parameter{column, kUnused};
+    return Parameter{column};
 }
 
-Parameter largest(const DatabaseValue& value)
+Parameter value()
 {
-    return Parameter{nullptr, value};
+    return Parameter{nullptr};
 }
 
 // A row's unlock and its second flag as merged from the cloud.
@@ -83,7 +61,7 @@ PlayerDatabaseWrites::Write cloudFlags(PlayerDatabaseWrites::Kind kind, const ch
     return {kind, description, table,
             std::string("UPDATE ") + table + " SET " + given("Unlocked", "?1") + ", " + given(flag, "?2") +
                 " WHERE " + key + " = ?3",
-            {largest(kSet), largest(kSet), row(key)}};
+            {value(), value(), row(key)}};
 }
 
 std::vector<PlayerDatabaseWrites::Write> makeWrites()
@@ -96,14 +74,14 @@ std::vector<PlayerDatabaseWrites::Write> makeWrites()
          "UPDATE LevelInfo SET " + added("TimesPlayed", "?1") + ", " + added("TimesFinished", "?2") +
              ", TimesRetried = CASE WHEN ?3 > 0 THEN ?3 ELSE TimesRetried END, " + raisedTo("Stars", "?4") + ", " +
              raisedTo("BestScore", "?5") + ", " + added("PlayTime", "?6") + " WHERE PackName = ?7 AND Name = ?8",
-         {largest(kLargestCount), largest(kLargestCount), largest(kLargestCount), largest(kLargestStars),
-          largest(kLargestCount), largest(kLargestCount), row("PackName"), row("Name")}},
+         {value(), value(), value(), value(),
+          value(), value(), row("PackName"), row("Name")}},
         {W::PW_BEST_SCORE, "a level's best score", "LevelInfo",
          "UPDATE LevelInfo SET BestScore = ? WHERE PackName = ? AND Name = ?",
-         {largest(kLargestCount), row("PackName"), row("Name")}},
+         {value(), row("PackName"), row("Name")}},
         {W::PW_COLLECTIBLE_FOUND, "a level's collectible", "LevelInfo",
          "UPDATE LevelInfo SET CollectibleFound = ? WHERE PackName = ? AND Name = ?",
-         {largest(kLargestCount), row("PackName"), row("Name")}},
+         {value(), row("PackName"), row("Name")}},
         {W::PW_LEVEL_UNLOCK, "a level's unlock", "LevelInfo",
          "UPDATE LevelInfo SET Unlocked=1 WHERE PackName = ? AND Name = ?", {row("PackName"), row("Name")}},
         {W::PW_LEVEL_UNLOCK_BY_NAME, "a level's unlock by name", "LevelInfo",
@@ -114,7 +92,7 @@ std::vector<PlayerDatabaseWrites::Write> makeWrites()
          "UPDATE LevelInfo SET Unlocked=1 WHERE (PackName = 'LP_BONUS' OR PackName = 'LP_BONUS_DRASKEL') AND Name = ?",
          {row("Name")}},
         {W::PW_COLLECTIBLE_FOUND_BY_NAME, "a level's collectible by name", "LevelInfo",
-         "UPDATE LevelInfo SET CollectibleFound=? WHERE Name=?", {largest(kLargestCount), row("Name")}},
+         "UPDATE LevelInfo SET CollectibleFound=? WHERE Name=?", {value(), row("Name")}},
         {W::PW_PACK_UNLOCK, "a pack's unlock", "LevelPackInfo",
          "UPDATE LevelPackInfo SET Unlocked=1 WHERE PackName = ? AND Storyline = ?",
          {row("PackName"), row("Storyline")}},
@@ -138,51 +116,50 @@ std::vector<PlayerDatabaseWrites::Write> makeWrites()
          "UPDATE TolvekChallengeInfo SET " + added("TimesPlayed", "?1") + ", " + added("TimesCompleted", "?2") +
              ", Completed = CASE WHEN " + clamped("TimesCompleted") + " + ?2 >= 1 THEN 1 ELSE Completed END " +
              "WHERE ID = ?3",
-         {largest(kLargestCount), largest(kLargestCount), row("ID")}},
+         {value(), value(), row("ID")}},
         {W::PW_CHALLENGE_COMPLETED, "a challenge completed", "TolvekChallengeInfo",
          "UPDATE TolvekChallengeInfo SET Completed=1 WHERE ID=?", {row("ID")}},
         {W::PW_ACHIEVEMENT, "an achievement's progress", "Achievements",
-         "UPDATE Achievements SET PercentComplete=? WHERE ID=?", {largest(kLargestPercent), row("ID")}},
+         "UPDATE Achievements SET PercentComplete=? WHERE ID=?", {value(), row("ID")}},
         {W::PW_SETTING, "a setting", "Settings", "UPDATE Settings SET Value=? WHERE Name=?",
-         {largest(kLargestSettingValue), row("Name")}},
-        // The game adds a setting only where its name is missing; a trial
-        // adds a name no content uses.
+         {value(), row("Name")}},
+        // The game adds a setting only where its name is missing.
         {W::PW_SETTING_INSERT, "a new setting", nullptr, "INSERT INTO Settings (Name,Value) VALUES (?, ?)",
-         {largest(DatabaseValue("~trial setting")), largest(DatabaseValue("0"))}},
+         {value(), value()}},
         {W::PW_SETTING_DELETE, "a setting's removal", "Settings", "DELETE FROM Settings WHERE Name=?", {row("Name")}},
         {W::PW_EVENT_VALUE, "a player event", "PlayerData", "UPDATE PlayerData SET EventValue=? WHERE EventName=?",
-         {largest(kLargestEventValue), row("EventName")}},
+         {value(), row("EventName")}},
         {W::PW_EVENT_COUNTER, "a player event's count", "PlayerData",
          "UPDATE PlayerData SET EventValue = EventValue + 1 WHERE EventName=?", {row("EventName")}},
         // The player event's statement with text, as the identifier is stored.
         {W::PW_INSTALL_ID, "the install's identifier", "PlayerData",
-         "UPDATE PlayerData SET EventValue=? WHERE EventName=?", {largest(kLongestInstallId), row("EventName")}},
+         "UPDATE PlayerData SET EventValue=? WHERE EventName=?", {value(), row("EventName")}},
         {W::PW_LANGUAGE, "the chosen language", "PlayerData",
          "UPDATE PlayerData SET EventValue=0, EventStringValue=? WHERE EventName=?",
-         {largest(kLongestLanguage), row("EventName")}},
+         {value(), row("EventName")}},
         {W::PW_AGE, "the player's age", "PlayerData",
          "INSERT INTO PlayerData (EventName, EventValue) VALUES (?, ?) ON CONFLICT(EventName) DO UPDATE SET "
          "EventValue=excluded.EventValue",
-         {row("EventName"), largest(kLargestCount)}},
+         {row("EventName"), value()}},
         {W::PW_HUB_ALERT_SEEN, "a hub's alert seen", "HubInfo", "UPDATE HubInfo SET AlertText='' WHERE ID=?",
          {row("ID")}},
         {W::PW_CROSS_SELL, "a screen's cross-sell settings", "ADSettings",
          "UPDATE ADSettings SET " + given("Show", "?1") + ", " + given("PreferAD", "?2") + ", " +
              given("Flavor", "?3") + ", " + given("Interval", "?4") + " WHERE ScreenName = ?5",
-         {largest(kSet), largest(kLongestPreference), largest(kLargestFlavor), largest(kLargestInterval),
+         {value(), value(), value(), value(),
           row("ScreenName")}},
         {W::PW_CLOUD_LEVEL, "a level merged from the cloud", "LevelInfo",
          "UPDATE LevelInfo SET " + given("Stars", "?1") + ", " + given("Unlocked", "?2") + ", " +
              given("TimesFinished", "?3") + ", " + given("BestScore", "?4") + ", " + given("CollectibleFound", "?5") +
              " WHERE Name = ?6 AND PackName = ?7",
-         {largest(kLargestStars), largest(kSet), largest(kLargestCount), largest(kLargestCount),
-          largest(kLargestCount), row("Name"), row("PackName")}},
+         {value(), value(), value(), value(),
+          value(), row("Name"), row("PackName")}},
         cloudFlags(W::PW_CLOUD_PACK, "a pack merged from the cloud", "LevelPackInfo", "HasPlayed", "PackName"),
         cloudFlags(W::PW_CLOUD_COLLECTIBLE, "a collectible merged from the cloud", "CollectibleInfo", "HasViewed",
                    "ID"),
         cloudFlags(W::PW_CLOUD_FOOD, "a food merged from the cloud", "FoodInfo", "HasViewed", "ID"),
         {W::PW_HELD_COMMAND, "a held command", nullptr, "INSERT INTO CommandURI (HeldPushCommand) VALUES (?)",
-         {largest(kLongHeldCommand)}},
+         {value()}},
         // Kept results of an earlier run may still hold it; the game now
         // removes held commands one by one as they are replayed.
         {W::PW_HELD_COMMANDS_CLEAR, "the held commands' removal", "CommandURI", "DELETE FROM CommandURI", {}},

@@ -9,8 +9,9 @@ namespace Rururuvo {
 
 // Every kind of write the game makes to the player database, as the
 // statement it runs: the game writes to it through store() and nothing else,
-// so a downloaded script, tried against this list before it may stay, is
-// tried on what really runs. A new kind of write belongs here. A write that
+// so what the player's file holds changes only in the ways listed here and
+// the guard of downloaded scripts knows every row the game finds a write by.
+// A new kind of write belongs here. A write that
 // changes only some columns of a row binds NULL for the others. Installing,
 // upgrading and repairing the file itself (PlayerDatabaseUpdater,
 // PlayerDatabaseSchema) are not writes of play and stay outside.
@@ -66,18 +67,17 @@ public:
         PW_KIND_COUNT
     };
 
-    // One "?" of a statement: the game's value in a trial is either taken
-    // from a real row of the table (column) or the largest the game writes.
+    // One "?" of a statement: a column of the table that finds the row the
+    // write is for, or null for a value the write stores.
     struct Parameter {
         const char* column;
-        Torvane::DatabaseValue largest;
     };
 
     struct Write {
         Kind kind;
         // What is stored, in a log line.
         const char* description;
-        // The table whose real rows a trial writes to.
+        // The table it writes to.
         const char* table;
         std::string sql;
         std::vector<Parameter> parameters;
