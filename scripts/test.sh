@@ -30,6 +30,9 @@ if [ "${1:-}" = "--sanitize" ]; then
   # normal build runs them. Here, on one rasteriser thread, they would take
   # longer than the rest of the suite together.
   CTEST_FLAGS+=(-E '_gl_whole$')
+  # The terrain layer's picture check draws every level twice with the same
+  # code the normal build checks; under the sanitizers it adds nothing but time.
+  CTEST_FLAGS+=(-LE pictures)
 fi
 
 cmake -S . -B "$BUILD_DIR" -G Ninja "${CMAKE_FLAGS[@]}"
