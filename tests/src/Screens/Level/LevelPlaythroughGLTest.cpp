@@ -11,10 +11,12 @@
 #include "Graphics/FontManager.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GraphicsGL.h"
+#include "Graphics/Sprite.h"
 #include "Graphics/Particles/FluidParticleSet.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
+#include "Interactive/Collectible.h"
 #include "Interactive/ObjectKindRegistry.h"
 #include "Interactive/ObjectKinds.h"
 #include "Math/CurveManager.h"
@@ -108,6 +110,10 @@ struct Outcome {
     // The results mark a mystery level, whose buttons the pop-up keeps where
     // they are laid out.
     bool mysteryLevel = false;
+    // The colours the keepsake's two pictures are drawn with up to the
+    // moment it is found; both stay unset in a level without one.
+    Torvane::Color keepsakeLook[2] = {Torvane::Color(0, 0, 0, 0), Torvane::Color(0, 0, 0, 0)};
+    bool keepsakeFound = false;
     uint64_t hash = 0;
     // The final state in the characters of the level sources, for a look at
     // a failing play: terrain by material, a live particle by its fluid.
@@ -216,13 +222,21 @@ protected:
         Torvane::ScreenManager::commitScreenChanges();
         Torvane::ScreenManager::update(0.0f);
         auto* screen = dynamic_cast<Screen_WaterTest*>(Torvane::ScreenManager::peekTop());
-        Outcome outcome;
         if (!screen || !screen->mWorld || !screen->mWorld->mGrid) {
             ADD_FAILURE() << level << ": the level screen did not load the level";
-            return outcome;
+            return Outcome();
         }
+        return drive(*screen, script, withInput);
+    }
+
+    // Plays the script (or nothing) on the level the screen holds, from its
+    // first frame, until the results are pushed or the budget runs out.
+    Outcome drive(Screen_WaterTest& playing, const Playthrough::Script& script, bool withInput)
+    {
+        Screen_WaterTest* screen = &playing;
+        Outcome outcome;
         if (!screen->finishedLoading()) {
-            ADD_FAILURE() << level << ": " << screen->mWorld->mPendingLoads << " loads never finished";
+            ADD_FAILURE() << screen->mLevelName << ": " << screen->mWorld->mPendingLoads << " loads never finished";
             return outcome;
         }
 
@@ -262,6 +276,7 @@ protected:
                     up[i] = true;
                 }
             }
+            _lookAtKeepsake(*screen->mWorld, outcome);
             Torvane::ScreenManager::update(kStep);
             if (outcome.lostAt < 0.0f && screen->mWorld->mGameState->mGameLost) {
                 outcome.lostAt = t + kStep;
@@ -290,6 +305,22 @@ protected:
     }
 
 private:
+    // The keepsake as the next frame draws it, until it is found: its fade
+    // starts then, and a frame may run several steps of the world.
+    static void _lookAtKeepsake(const Rururuvo::World& world, Outcome& outcome)
+    {
+        if (outcome.keepsakeFound)
+            return;
+        for (const Rururuvo::InteractiveObject* object : world.mObjects) {
+            const auto* item = dynamic_cast<const Rururuvo::Collectible*>(object);
+            if (!item || item->mBackgroundSprites.size() < 2)
+                continue;
+            outcome.keepsakeFound = item->mRevealTime >= 0.0f;
+            for (size_t i = 0; i < 2 && !outcome.keepsakeFound; ++i)
+                outcome.keepsakeLook[i] = item->mBackgroundSprites[i].sprite->mColor;
+        }
+    }
+
     // Cells of the level to the screen under the level's camera, handed to
     // the screen manager as the host hands it a finger: in fractions of the
     // screen.
@@ -403,6 +434,52 @@ TEST_P(LevelKeyObjectGLTest, TheLevelIsNotWonWhenItsKeyObjectIsLeftAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(ObjectLevels, LevelKeyObjectGLTest, ::testing::ValuesIn(kKeyLevels));
+
+class KeepsakeReplayGLTest : public LevelPlaythroughGLTest {};
+
+// A keepsake is drawn in full colour until its first find; replayed from the
+// results, as a player does, the found keepsake is drawn grey and half
+// transparent. The look is the level's item's, whatever item the object
+// file names.
+TEST_P(KeepsakeReplayGLTest, AKeepsakeFoundBeforeIsDrawnGreyOnTheReplay)
+{
+    const std::string level = GetParam();
+    const int item = placedCollectible(level);
+    ASSERT_GE(item, 0) << level << " places no keepsake";
+    const Playthrough::Script script =
+        Playthrough::loadScript(std::string(TEST_FIXTURES_DIR) + "/playthroughs/" + level + ".txt");
+    ASSERT_TRUE(script.ok()) << level << ": " << script.error;
+
+    // Played in the packs' order, the object file's default item (the
+    // first pack's first keepsake) is found already.
+    ASSERT_TRUE(Torvane::DatabaseManager::updateEntry("CollectibleInfo", "Unlocked = 1", "ID = 0"));
+    const Outcome first = play(level, script, true);
+    ASSERT_TRUE(first.won) << level;
+    ASSERT_TRUE(first.keepsakeFound) << level;
+    ASSERT_EQ(first.collectible, item);
+    for (const Torvane::Color& look : first.keepsakeLook)
+        EXPECT_EQ(look, Torvane::Color::White) << level << ": the first find";
+
+    // The results book the run as they open; their replay swaps the level
+    // under the same screen.
+    auto* screen = dynamic_cast<Screen_WaterTest*>(Torvane::ScreenManager::mScreenStack.front());
+    ASSERT_NE(screen, nullptr);
+    screen->preloadLevel(true);
+    Torvane::ScreenManager::popScreen(false, false);
+    Torvane::ScreenManager::commitScreenChanges();
+    screen->replayLevel(false);
+    for (int i = 0; i < 600 && (screen->mReplayPending || !screen->finishedLoading()); ++i)
+        Torvane::ScreenManager::update(kStep);
+    ASSERT_FALSE(screen->mReplayPending) << level << ": the replay never finished";
+
+    const Outcome again = drive(*screen, script, true);
+    ASSERT_TRUE(again.won) << level << " replayed";
+    ASSERT_TRUE(again.keepsakeFound) << level << " replayed";
+    for (const Torvane::Color& look : again.keepsakeLook)
+        EXPECT_EQ(look, Torvane::Color(127, 127, 127, 127)) << level << ": the replay";
+}
+
+INSTANTIATE_TEST_SUITE_P(KeepsakeLevels, KeepsakeReplayGLTest, ::testing::Values("two_pockets"));
 
 // A level added to a pack without a play-through (or a play-through left
 // behind by a level taken out) shows here, not in a player's hands: the
