@@ -27,7 +27,8 @@ public:
         Torvane::PropertyList defaults;
         // Its FirstLeftSpout and FirstRightSpout split its connections.
         bool ySwitch = false;
-        // Where the level has it at opening, when known.
+        // Where the level has it at opening, given only for an object whose
+        // place the loader decides; without it a moved location is a change.
         std::optional<Torvane::Vector2> position;
     };
 

@@ -16,6 +16,8 @@
 #include "Utilities/StringHelper.h"
 #include "World/LevelCellText.h"
 
+#include <optional>
+
 namespace Rururuvo {
 
 namespace {
@@ -37,6 +39,20 @@ bool storeRelative(const std::string& path, std::string& relative)
     }
     relative = path.substr(store.size() + 1);
     return true;
+}
+
+// Where the level has an object whose place the loader decides: a mystery
+// cave snaps to a grid corner, a balloon hangs on its spout. Any other object
+// stands where its file puts it, so a location a save would move is a change.
+std::optional<Torvane::Vector2> selfPlacedPosition(InteractiveObject* object)
+{
+    const int type = object->mObjectType;
+    const bool placesItself =
+        type == InteractiveObject::OT_MYSTERYCAVE ||
+        (type == InteractiveObject::OT_WATERBALLOON && static_cast<WaterBalloon*>(object)->mAttachedSpout);
+    if (!placesItself)
+        return std::nullopt;
+    return object->getWorldPosition();
 }
 
 } // namespace
@@ -88,7 +104,7 @@ xmlDoc* Screen_Editor::_levelDocument(bool keepAngles, std::vector<LevelFileComp
                                                entry.connectedObjects, links)});
         if (written)
             written->push_back(
-                LevelFileComparison::WrittenObject{entry.defaultProperties, links.ySwitch, object->getWorldPosition()});
+                LevelFileComparison::WrittenObject{entry.defaultProperties, links.ySwitch, selfPlacedPosition(object)});
     }
     return EditorFileWriter::levelDocument(objects, mWorld->mRoomPosition, mWorld->mLevelProperties,
                                            mWorld->mRegions);

@@ -14,10 +14,14 @@ namespace Rururuvo {
 namespace {
 
 const float kWiggleAngle = 8.0f * InteractiveObject::DEGREES_TO_RADIANS;
-const Torvane::Color kGhostColor(127, 127, 127, 127);
+// Half brightness and half alpha; the colour channels carry the alpha too.
+const uint8_t kGhostGrey = 127;
 const Torvane::Color kGone(0, 0, 0, 0);
 
 } // namespace
+
+const Torvane::Color Collectible::GHOST_COLOR(kGhostGrey * kGhostGrey / 255, kGhostGrey * kGhostGrey / 255,
+                                              kGhostGrey * kGhostGrey / 255, kGhostGrey);
 
 Collectible::Collectible(Torvane::Vector2 pos, float angle, Torvane::Vector2 scale)
     : InteractiveObject(pos, angle, scale, false, true), mExposedState(ES_HIDDEN), mExposedTime(0.0f),
@@ -58,7 +62,7 @@ void Collectible::_checkGhost()
         Torvane::Color& colour = mBackgroundSprites[i].sprite->mColor;
         if (found)
             mOwnColors[i] = colour;
-        colour = found ? kGhostColor : mOwnColors[i];
+        colour = found ? GHOST_COLOR : mOwnColors[i];
     }
     mAlphaScale = found ? 0.5f : 1.0f;
     mGhost = found;
@@ -110,7 +114,9 @@ void Collectible::update(float dt)
         } else if (sprites) {
             const float c = std::trunc((255.0f - 255.0f * mRevealTime) * mAlphaScale);
             const uint8_t v = static_cast<uint8_t>(std::min(255.0f, std::max(0.0f, c)));
-            mBackgroundSprites[0].sprite->mColor = Torvane::Color(v, v, v, v);
+            // A ghost fades from its grey, not from full colour.
+            const uint8_t grey = mGhost ? static_cast<uint8_t>(v * kGhostGrey / 255) : v;
+            mBackgroundSprites[0].sprite->mColor = Torvane::Color(grey, grey, grey, v);
         }
     }
 

@@ -31,6 +31,10 @@ public:
     void handleTouchUp(const Torvane::Vector2&) override {}
     bool handleLostTouch() override { return true; }
 
+    // The look of an item found in an earlier game: grey, half transparent,
+    // premultiplied as every picture is drawn.
+    static const Torvane::Color GHOST_COLOR;
+
     void setExposed(ExposedState state);
     bool isGhost() const { return mGhost; }
     // Background sprite 1's frame at its world scale; (0, 0) without it.

@@ -192,12 +192,17 @@ void Screen_LevelSelect::_startListedLevel(const std::string& file)
         Torvane::ScreenManager::commitScreenChanges();
         return;
     }
-    // Levels of the game have a row under their name without extension;
-    // editor levels have none and are played by their file as they stand.
+    // Levels of the game have a row under their name without extension, in
+    // whichever storyline holds their pack: the listing spans them all, so
+    // the search does too. Editor levels have none and are played by their
+    // file as they stand.
     const std::string name = Torvane::StringHelper::removeExtension(file);
-    Torvane::DatabaseIterator row("ID", "LevelInfo", "Filename=?", "", Torvane::DatabaseValues{name});
-    if (row.next()) {
-        GameSettings::goPlayLevel(name, -1, std::vector<int>{GameSettings::currentStoryline});
+    std::string pack, facebookName, levelName;
+    int packIndex = -1, levelIndex = -1, storyline = 0;
+    bool bonus = false, secret = false;
+    if (GameSettings::packAndLevelInfoFromLevelFilename(name, pack, packIndex, facebookName, levelName, levelIndex,
+                                                        storyline, bonus, secret, std::vector<int>())) {
+        GameSettings::goPlayLevel(name, -1, std::vector<int>());
         mMusicFadeTime = 0.25f;
         return;
     }

@@ -7,6 +7,7 @@
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/Textures/TextureManager.h"
+#include "Interactive/Collectible.h"
 #include "Math/ScreenCoord.h"
 #include "World/World.h"
 
@@ -59,7 +60,7 @@ void Screen_WaterTest::_collectibleCallback(void* params)
     if (picture) {
         picture->setLocalPosition(at);
         picture->setBaseSize(size);
-        const Torvane::Color colour = pickup->isGhost ? Torvane::Color(127, 127, 127, 127) : Torvane::Color::White;
+        const Torvane::Color colour = pickup->isGhost ? Collectible::GHOST_COLOR : Torvane::Color::White;
         picture->mBGColor = colour;
         picture->mTextColor = colour;
     }

@@ -12,6 +12,7 @@
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_PushButton.h"
 #include "Host/HostMessageIds.h"
+#include "Interactive/Collectible.h"
 #include "Math/CurveManager.h"
 #include "Math/ScreenCoord.h"
 #include "Text/TextManager.h"
@@ -312,7 +313,7 @@ void Screen_Popup::_fillCollectible()
         mResultMessages.push_back(found);
         mFadeLastMessage = false;
     } else if (picture) {
-        picture->mBGColor = Torvane::Color(127, 127, 127, 127);
+        picture->mBGColor = Collectible::GHOST_COLOR;
     }
     if (Torvane::Widget_Label* text = _label(28))
         mCollectibleTextColor = text->mTextColor;

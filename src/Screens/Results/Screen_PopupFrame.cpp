@@ -8,6 +8,7 @@
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/Particles/ParticleSet.h"
 #include "Host/HostMessageIds.h"
+#include "Interactive/Collectible.h"
 #include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Notifications/NotificationSingleton.h"
@@ -48,6 +49,13 @@ Torvane::Color fade(float a)
 Torvane::Color scaled(const Torvane::Color& color, float f)
 {
     return Torvane::ParticleSet::scaleColor(color, f);
+}
+
+// The keepsake's picture fades in and out from its own look, so an item found
+// before stays grey and half transparent.
+Torvane::Color pictureLook(bool newFind, float a)
+{
+    return scaled(newFind ? Torvane::Color::White : Collectible::GHOST_COLOR, a);
 }
 
 } // namespace
@@ -326,10 +334,10 @@ void Screen_Popup::_stepCollectible(float elapsed)
     _slide(3, Torvane::Vector2(1.5f * screen.x, mButtonPos[3].y), mButtonPos[3], c);
     _show(3);
     const float f = t < 0.25f ? 0.0f : 4.0f * t - 1.0f;
-    for (int id : {27, 29}) {
-        _setColor(id, fade(clamp01(_ease(f))));
-        _show(id);
-    }
+    _setColor(27, pictureLook(mIsNewCollectible, clamp01(_ease(f))));
+    _setColor(29, fade(clamp01(_ease(f))));
+    _show(27);
+    _show(29);
     if (t < 0.5f)
         return;
     mState = 7;
@@ -523,7 +531,7 @@ void Screen_Popup::_fadeOutContents(float t)
     const bool collectible = mCollectibleID != -1;
     if (collectible) {
         const float picture = 1.0f - clamp01(8.0f * t);
-        _setColor(27, fade(picture));
+        _setColor(27, pictureLook(mIsNewCollectible, picture));
         _setColor(29, fade(picture));
         _setTextColor(28, scaled(mCollectibleTextColor, picture));
     }

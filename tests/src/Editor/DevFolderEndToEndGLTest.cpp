@@ -20,6 +20,7 @@
 #include "Host/HostMessageDispatcher.h"
 #include "Host/RururuvoMessageForwarder.h"
 #include "Interactive/InteractiveObject.h"
+#include "World/World.h"
 #include "Math/ScreenCoord.h"
 #include "Network/ServiceSettings.h"
 #include "ScreenManagement/ScreenManager.h"
@@ -27,6 +28,7 @@
 #include "Screens/Base/ScreenTypes.h"
 #include "Screens/Base/VLScreen.h"
 #include "Screens/Choosers/Screen_LevelSelect.h"
+#include "Screens/Level/Screen_WaterTest.h"
 #include "Sound/SoundManager.h"
 #include "Transitions/CustomTransitionLoader.h"
 #include "Utilities/Logger.h"
@@ -173,6 +175,20 @@ protected:
         ASSERT_TRUE(reach(Rururuvo::ST_MainMenu));
     }
 
+    // The game started with the folder, past the age gate, and its level
+    // chooser opened without a pack: the listing of the content's levels.
+    void bootToTheListing()
+    {
+        Torvane::ServiceSettings::load((mFolder / "user").string(), CONTENT_DIR);
+        mGame->lifecycle->didFinishLaunching("0.1.0", "org.rururuvo.desktop");
+        mGame->lifecycle->viewWillAppear([this] { mGame->initialiser->initializeGame(); });
+        mGame->lifecycle->viewDidAppear();
+        ASSERT_NE(mGame->initialiser->devFolder(), nullptr) << "the folder is not served";
+        passAgeGate();
+        mGame->lifecycle->handleURL("rururuvo://screen:ST_LevelSelect");
+        ASSERT_TRUE(reach(Rururuvo::ST_LevelSelect));
+    }
+
     static Rururuvo::Screen_Editor* editor() { return dynamic_cast<Rururuvo::Screen_Editor*>(top()); }
 
     static size_t madeFrom(const std::string& file)
@@ -193,17 +209,9 @@ protected:
 
 TEST_F(DevFolderEndToEndGLTest, ListEditAddFromThePaletteSaveIntoTheFolderAndReload)
 {
-    Torvane::ServiceSettings::load((mFolder / "user").string(), CONTENT_DIR);
-    mGame->lifecycle->didFinishLaunching("0.1.0", "org.rururuvo.desktop");
-    mGame->lifecycle->viewWillAppear([this] { mGame->initialiser->initializeGame(); });
-    mGame->lifecycle->viewDidAppear();
-    ASSERT_NE(mGame->initialiser->devFolder(), nullptr) << "the folder is not served";
-    passAgeGate();
-
     // The chooser without a pack lists the content's levels folder, the
     // developer folder's "Workshop" among its folders.
-    mGame->lifecycle->handleURL("rururuvo://screen:ST_LevelSelect");
-    ASSERT_TRUE(reach(Rururuvo::ST_LevelSelect));
+    ASSERT_NO_FATAL_FAILURE(bootToTheListing());
     ASSERT_TRUE(tapRow("Workshop"));
     frames(5);
     ASSERT_TRUE(reach(Rururuvo::ST_LevelSelect));
@@ -284,5 +292,34 @@ TEST_F(DevFolderEndToEndGLTest, ListEditAddFromThePaletteSaveIntoTheFolderAndRel
     ASSERT_NE(editor(), nullptr);
     EXPECT_EQ(madeFrom(balloon), 1u);
 }
+
+struct ListedLevel {
+    const char* file;
+    const char* pack;
+};
+
+class DevFolderListedLevelGLTest : public DevFolderEndToEndGLTest, public ::testing::WithParamInterface<ListedLevel> {};
+
+// A shipped level the listing shows beside the folder's plays when tapped,
+// in its own pack, whichever storyline that pack belongs to.
+TEST_P(DevFolderListedLevelGLTest, AListedShippedLevelPlaysWhenTapped)
+{
+    const ListedLevel level = GetParam();
+    ASSERT_NO_FATAL_FAILURE(bootToTheListing());
+    ASSERT_TRUE(tapRow(level.file));
+    ASSERT_TRUE(reach(Rururuvo::ST_WaterTest));
+    auto* playing = dynamic_cast<Rururuvo::Screen_WaterTest*>(top());
+    ASSERT_NE(playing, nullptr);
+    EXPECT_EQ(playing->mLevelName, std::string("/Levels/") + level.file + ".png");
+    ASSERT_NE(playing->mWorld, nullptr);
+    EXPECT_FALSE(playing->mWorld->mLoadFailed);
+    EXPECT_EQ(GameSettings::currentLevelPackName, level.pack);
+}
+
+// A level of the first storyline's packs, of Tolvek's and of the mystery one.
+INSTANTIATE_TEST_SUITE_P(Storylines, DevFolderListedLevelGLTest,
+                         ::testing::Values(ListedLevel{"two_pockets", "LP_ONE"},
+                                           ListedLevel{"algae_bed", "LP_TOLVEK_ONE"},
+                                           ListedLevel{"balloon_bay", "LP_MYSTERY"}));
 
 } // namespace

@@ -472,6 +472,13 @@ TEST_F(Screen_EditorSaveGLTest, ALevelASaveWouldChangeOpensReadOnlyNamingTheChan
         {"second_room.xml", "the level file: a second Room is not kept"},
         {"two_angles.xml", "object bomb1: property Angle is given twice, a save keeps one"},
         {"whole.xml", ""},
+        // The loader places these itself: a save writes where the level has them.
+        {"cave_off_the_grid.xml", ""},
+        {"balloon_on_its_spout.xml", ""},
+        // A balloon on its own is placed from its outline, a hair off where
+        // its file puts it: a save would move it.
+        {"balloon_on_its_own.xml",
+         "object bag: AbsoluteLocation \"7.3 -9.1\" would be saved as \"7.300000 -9.100001\""},
     };
     files->add("/Levels/whole.png", readPath(std::string(CONTENT_DIR) + "/Levels/test.png"));
     const std::string folder = store + "/Levels";

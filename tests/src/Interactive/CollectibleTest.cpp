@@ -75,7 +75,7 @@ TEST_F(CollectibleTest, CollectedOnceOnTheFirstUpdateThatFindsItExposedThenFades
     EXPECT_EQ(item->mBackgroundSprites[1].sprite->mColor, Torvane::Color(0, 0, 0, 0));
 }
 
-TEST_F(CollectibleTest, AnItemFoundBeforeIsAGhostOfItsOwnTableAndFadesFromGrey127)
+TEST_F(CollectibleTest, AnItemFoundBeforeIsAGhostOfItsOwnTableAndFadesFromItsGreyLook)
 {
     const std::string path =
         createDatabase("player.db", "CREATE TABLE CollectibleInfo (ID INTEGER, Unlocked INTEGER);"
@@ -99,11 +99,15 @@ TEST_F(CollectibleTest, AnItemFoundBeforeIsAGhostOfItsOwnTableAndFadesFromGrey12
         EXPECT_EQ(item->mTolvekMode, c.tolvek == 1);
         if (!c.ghost)
             continue;
-        EXPECT_EQ(item->mBackgroundSprites[0].sprite->mColor, Torvane::Color(127, 127, 127, 127));
+        EXPECT_EQ(item->mBackgroundSprites[0].sprite->mColor, Collectible::GHOST_COLOR);
         item->setExposed(Collectible::ES_EXPOSED);
         item->update(0.0f);
         item->update(0.0f);
-        EXPECT_EQ(item->mBackgroundSprites[0].sprite->mColor, Torvane::Color(127, 127, 127, 127));
+        EXPECT_EQ(item->mBackgroundSprites[0].sprite->mColor, Collectible::GHOST_COLOR);
+        // Halfway through the fade it is still grey: half the alpha left, a
+        // quarter of the colour.
+        item->update(0.5f);
+        EXPECT_EQ(item->mBackgroundSprites[0].sprite->mColor, Torvane::Color(31, 31, 31, 63));
     }
 }
 
@@ -134,7 +138,7 @@ TEST_F(CollectibleTest, TheGhostLookFollowsTheItemTheLevelNamesNotTheObjectFiles
                     level);
         EXPECT_EQ(item->mCollectibleID, c.levelItem);
         EXPECT_EQ(item->isGhost(), c.ghost);
-        const Torvane::Color look = c.ghost ? Torvane::Color(127, 127, 127, 127) : Torvane::Color::White;
+        const Torvane::Color look = c.ghost ? Collectible::GHOST_COLOR : Torvane::Color::White;
         EXPECT_EQ(item->mBackgroundSprites[0].sprite->mColor, look);
         EXPECT_EQ(item->mBackgroundSprites[1].sprite->mColor, look);
         EXPECT_FLOAT_EQ(item->mAlphaScale, c.ghost ? 0.5f : 1.0f);

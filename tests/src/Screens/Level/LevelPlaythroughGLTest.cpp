@@ -10,11 +10,14 @@
 #include "Game/MysterySide.h"
 #include "Graphics/FontManager.h"
 #include "Graphics/GUI/WidgetHelper.h"
+#include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GraphicsGL.h"
+#include "Graphics/Sprite.h"
 #include "Graphics/Particles/FluidParticleSet.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
+#include "Interactive/Collectible.h"
 #include "Interactive/ObjectKindRegistry.h"
 #include "Interactive/ObjectKinds.h"
 #include "Math/CurveManager.h"
@@ -108,6 +111,16 @@ struct Outcome {
     // The results mark a mystery level, whose buttons the pop-up keeps where
     // they are laid out.
     bool mysteryLevel = false;
+    // The colours the keepsake's two pictures are drawn with up to the
+    // moment it is found; both stay unset in a level without one.
+    Torvane::Color keepsakeLook[2] = {Torvane::Color(0, 0, 0, 0), Torvane::Color(0, 0, 0, 0)};
+    bool keepsakeFound = false;
+    // The pixel at the centre of the keepsake's picture in the frame of its
+    // find, drawn as the player sees it and drawn without the picture; both
+    // stay unset unless the drive draws the find.
+    TestSupport::Pixel keepsakeDrawn{0, 0, 0, 0};
+    TestSupport::Pixel keepsakeGround{0, 0, 0, 0};
+    bool keepsakeDrawnAtFind = false;
     uint64_t hash = 0;
     // The final state in the characters of the level sources, for a look at
     // a failing play: terrain by material, a live particle by its fluid.
@@ -216,13 +229,21 @@ protected:
         Torvane::ScreenManager::commitScreenChanges();
         Torvane::ScreenManager::update(0.0f);
         auto* screen = dynamic_cast<Screen_WaterTest*>(Torvane::ScreenManager::peekTop());
-        Outcome outcome;
         if (!screen || !screen->mWorld || !screen->mWorld->mGrid) {
             ADD_FAILURE() << level << ": the level screen did not load the level";
-            return outcome;
+            return Outcome();
         }
+        return drive(*screen, script, withInput);
+    }
+
+    // Plays the script (or nothing) on the level the screen holds, from its
+    // first frame, until the results are pushed or the budget runs out.
+    Outcome drive(Screen_WaterTest& playing, const Playthrough::Script& script, bool withInput)
+    {
+        Screen_WaterTest* screen = &playing;
+        Outcome outcome;
         if (!screen->finishedLoading()) {
-            ADD_FAILURE() << level << ": " << screen->mWorld->mPendingLoads << " loads never finished";
+            ADD_FAILURE() << screen->mLevelName << ": " << screen->mWorld->mPendingLoads << " loads never finished";
             return outcome;
         }
 
@@ -262,6 +283,9 @@ protected:
                     up[i] = true;
                 }
             }
+            if (mDrawFind)
+                _drawFind(*screen, outcome);
+            _lookAtKeepsake(*screen->mWorld, outcome);
             Torvane::ScreenManager::update(kStep);
             if (outcome.lostAt < 0.0f && screen->mWorld->mGameState->mGameLost) {
                 outcome.lostAt = t + kStep;
@@ -289,7 +313,51 @@ protected:
         return outcome;
     }
 
+    // Whether the drive draws the frame of the keepsake's find.
+    bool mDrawFind = false;
+
 private:
+    // In the first frame after the keepsake is found its picture pops up
+    // where it lay: that frame is drawn whole, with and without the picture.
+    void _drawFind(Screen_WaterTest& screen, Outcome& outcome)
+    {
+        if (outcome.keepsakeFound || outcome.keepsakeDrawnAtFind)
+            return;
+        Torvane::Widget_Label* picture = screen._label(12);
+        if (!picture || !picture->mVisible)
+            return;
+        const Torvane::Vector2 centre = picture->getLocalPosition();
+        auto frame = [&] {
+            useScreenProjection();
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            screen.draw(0);
+            screen.draw(1);
+            return gl().pixel(static_cast<int>(centre.x), static_cast<int>(centre.y));
+        };
+        outcome.keepsakeDrawn = frame();
+        picture->mVisible = false;
+        outcome.keepsakeGround = frame();
+        picture->mVisible = true;
+        outcome.keepsakeDrawnAtFind = true;
+    }
+
+    // The keepsake as the next frame draws it, until it is found: its fade
+    // starts then, and a frame may run several steps of the world.
+    static void _lookAtKeepsake(const Rururuvo::World& world, Outcome& outcome)
+    {
+        if (outcome.keepsakeFound)
+            return;
+        for (const Rururuvo::InteractiveObject* object : world.mObjects) {
+            const auto* item = dynamic_cast<const Rururuvo::Collectible*>(object);
+            if (!item || item->mBackgroundSprites.size() < 2)
+                continue;
+            outcome.keepsakeFound = item->mRevealTime >= 0.0f;
+            for (size_t i = 0; i < 2 && !outcome.keepsakeFound; ++i)
+                outcome.keepsakeLook[i] = item->mBackgroundSprites[i].sprite->mColor;
+        }
+    }
+
     // Cells of the level to the screen under the level's camera, handed to
     // the screen manager as the host hands it a finger: in fractions of the
     // screen.
@@ -403,6 +471,73 @@ TEST_P(LevelKeyObjectGLTest, TheLevelIsNotWonWhenItsKeyObjectIsLeftAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(ObjectLevels, LevelKeyObjectGLTest, ::testing::ValuesIn(kKeyLevels));
+
+// Drawn at the design screen's size, where the level's pictures land.
+class KeepsakeReplayGLTest : public LevelPlaythroughGLTest {
+protected:
+    int targetWidth() const override { return 320; }
+    int targetHeight() const override { return 480; }
+};
+
+// A keepsake is drawn in full colour until its first find; replayed from the
+// results, as a player does, the found keepsake is drawn grey and half
+// transparent: its picture at half its brightness and half its alpha over
+// the level. The look is the level's item's, whatever item the object file
+// names.
+TEST_P(KeepsakeReplayGLTest, AKeepsakeFoundBeforeIsDrawnGreyOnTheReplay)
+{
+    const std::string level = GetParam();
+    const int item = placedCollectible(level);
+    ASSERT_GE(item, 0) << level << " places no keepsake";
+    const Playthrough::Script script =
+        Playthrough::loadScript(std::string(TEST_FIXTURES_DIR) + "/playthroughs/" + level + ".txt");
+    ASSERT_TRUE(script.ok()) << level << ": " << script.error;
+
+    // Played in the packs' order, the object file's default item (the
+    // first pack's first keepsake) is found already.
+    ASSERT_TRUE(Torvane::DatabaseManager::updateEntry("CollectibleInfo", "Unlocked = 1", "ID = 0"));
+    mDrawFind = true;
+    const Outcome first = play(level, script, true);
+    ASSERT_TRUE(first.won) << level;
+    ASSERT_TRUE(first.keepsakeFound) << level;
+    ASSERT_EQ(first.collectible, item);
+    for (const Torvane::Color& look : first.keepsakeLook)
+        EXPECT_EQ(look, Torvane::Color::White) << level << ": the first find";
+    ASSERT_TRUE(first.keepsakeDrawnAtFind) << level;
+    // The picture's centre is opaque: what lies below does not show through.
+    const TestSupport::Pixel found = first.keepsakeDrawn;
+    EXPECT_FALSE(found == first.keepsakeGround) << level << ": the first find draws no picture";
+
+    // The results book the run as they open; their replay swaps the level
+    // under the same screen.
+    auto* screen = dynamic_cast<Screen_WaterTest*>(Torvane::ScreenManager::mScreenStack.front());
+    ASSERT_NE(screen, nullptr);
+    screen->preloadLevel(true);
+    Torvane::ScreenManager::popScreen(false, false);
+    Torvane::ScreenManager::commitScreenChanges();
+    screen->replayLevel(false);
+    for (int i = 0; i < 600 && (screen->mReplayPending || !screen->finishedLoading()); ++i)
+        Torvane::ScreenManager::update(kStep);
+    ASSERT_FALSE(screen->mReplayPending) << level << ": the replay never finished";
+
+    const Outcome again = drive(*screen, script, true);
+    ASSERT_TRUE(again.won) << level << " replayed";
+    ASSERT_TRUE(again.keepsakeFound) << level << " replayed";
+    for (const Torvane::Color& look : again.keepsakeLook)
+        EXPECT_EQ(look, Rururuvo::Collectible::GHOST_COLOR) << level << ": the replay";
+    ASSERT_TRUE(again.keepsakeDrawnAtFind) << level << " replayed";
+    const TestSupport::Pixel ground = again.keepsakeGround;
+    const TestSupport::Pixel ghost = again.keepsakeDrawn;
+    const uint8_t seen[3] = {found.r, found.g, found.b};
+    const uint8_t below[3] = {ground.r, ground.g, ground.b};
+    const uint8_t drawn[3] = {ghost.r, ghost.g, ghost.b};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(drawn[c], seen[c] / 4.0f + below[c] / 2.0f, 3.0f)
+            << level << ": channel " << c << " of the replay's find, drawn " << ghost << " over " << ground
+            << ", first found as " << found;
+}
+
+INSTANTIATE_TEST_SUITE_P(KeepsakeLevels, KeepsakeReplayGLTest, ::testing::Values("two_pockets"));
 
 // A level added to a pack without a play-through (or a play-through left
 // behind by a level taken out) shows here, not in a player's hands: the

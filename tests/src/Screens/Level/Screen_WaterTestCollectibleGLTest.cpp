@@ -2,6 +2,7 @@
 
 #include "Database/DatabaseIterator.h"
 #include "Graphics/Camera.h"
+#include "Interactive/Collectible.h"
 #include "Host/HostMessageIds.h"
 #include "support/ScreensTestSupport.h"
 #include "support/HeadlessGL.h"
@@ -115,7 +116,7 @@ TEST_F(CollectiblePickupTest, GhostShowsGreyAndLeavesTheFindAlone)
 {
     database(1);
     pickUp(3, true, false);
-    EXPECT_EQ(picture->mBGColor, Torvane::Color(127, 127, 127, 127));
+    EXPECT_EQ(picture->mBGColor, Rururuvo::Collectible::GHOST_COLOR);
     EXPECT_FALSE(screen->mCollectibleFound);
     EXPECT_FALSE(screen->mNewCollectible);
     EXPECT_EQ(screen->mCurrentCollectible, 3) << "the results still name it";

@@ -5,6 +5,7 @@
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_PushButton.h"
+#include "Interactive/Collectible.h"
 #include "Screens/Base/ScreenLoader.h"
 #include "Utilities/Random.h"
 
@@ -523,3 +524,41 @@ TEST_F(PopupTest, TheMysteryRouteEndsWithTheLevelUncovered)
 }
 
 } // namespace
+
+// The results' keepsake picture fades in and out from its own look: full
+// colour at its first find, grey and half transparent when it was found
+// before, never brighter or greyer than that look on the way.
+TEST_F(PopupTest, TheKeepsakePictureFadesFromItsOwnLook)
+{
+    for (bool newFind : {true, false}) {
+        SCOPED_TRACE(newFind ? "first find" : "found before");
+        const Torvane::Color look = newFind ? Torvane::Color::White : Rururuvo::Collectible::GHOST_COLOR;
+        PropertyList keys = results(2);
+        keys.setValueForKey("CollectibleID", Property(5));
+        keys.setValueForKey("IsNewCollectible", Property(newFind ? 1 : 0));
+        ASSERT_NE(pushPopup(keys), nullptr);
+        // A look scaled by the fade: its grey share of the alpha kept.
+        auto onTheWay = [&look](const Torvane::Color& c) {
+            return c.r == c.g && c.g == c.b && c.a <= look.a &&
+                   std::abs(int(c.r) * look.a - int(c.a) * look.r) <= 2 * look.a;
+        };
+        for (int i = 0; i < 2000 && top()->mState != 7; ++i) {
+            frames(1);
+            ASSERT_TRUE(onTheWay(label(27)->mBGColor)) << "fading in, state " << top()->mState;
+        }
+        EXPECT_EQ(label(27)->mBGColor, look);
+        // The Replay button (widget 0), pressed as the player does.
+        top()->handleEvent(0, Torvane::Widget::WidgetActionRet(), button(0));
+        bool faded = false;
+        for (int i = 0; i < 120 && top() && !faded; ++i) {
+            frames(1);
+            if (!top())
+                break;
+            const Torvane::Color c = label(27)->mBGColor;
+            ASSERT_TRUE(onTheWay(c)) << "fading out";
+            faded = c.a < look.a;
+        }
+        EXPECT_TRUE(faded) << "the picture never fades out";
+        closeAll();
+    }
+}
