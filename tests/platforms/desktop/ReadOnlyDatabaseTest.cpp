@@ -5,6 +5,8 @@
 
 #include "support/AsOrdinaryUser.h"
 
+#include "OpenFolderTest.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -98,27 +100,7 @@ void writeDatabase(const fs::path& path, Left left)
     sqlite3_close(db);
 }
 
-class ReadOnlyDatabaseTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/rururuvo-readonlydb-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mFolder = pattern;
-        // Open to the ordinary user a read-only case runs as.
-        fs::permissions(mFolder, fs::perms::all);
-    }
-
-    void TearDown() override
-    {
-        std::error_code ignored;
-        for (const auto& entry : fs::recursive_directory_iterator(mFolder, ignored))
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(mFolder, ignored);
-    }
-
-    fs::path mFolder;
-};
+using ReadOnlyDatabaseTest = OpenFolderTest;
 
 TEST_F(ReadOnlyDatabaseTest, TheLastCommitIsReadAndTheFolderStaysAsItWas)
 {

@@ -4,6 +4,7 @@
 // offscreen and draws that window once into a picture.
 
 #include "HeadlessGameProcess.h"
+#include "OpenFolderTest.h"
 #include "UserFolderLock.h"
 
 #include "support/AsOrdinaryUser.h"
@@ -82,26 +83,7 @@ void saveLanguageChoice(const fs::path& database, const char* language)
     sqlite3_close(db);
 }
 
-class StartNoticeGLTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/rururuvo-notice-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mFolder = pattern;
-        // Open to the ordinary user a read-only case runs as.
-        fs::permissions(mFolder, fs::perms::all);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        for (const auto& entry : fs::recursive_directory_iterator(mFolder, ignored))
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(mFolder, ignored);
-    }
-
-    fs::path mFolder;
-};
+using StartNoticeGLTest = OpenFolderTest;
 
 TEST_F(StartNoticeGLTest, APlayerFolderInUseOrNotWritableIsToldInAWindowInThePlayersLanguage)
 {

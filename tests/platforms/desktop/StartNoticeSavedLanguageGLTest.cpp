@@ -4,6 +4,7 @@
 // the log into the file. The real executable draws the notice offscreen.
 
 #include "HeadlessGameProcess.h"
+#include "OpenFolderTest.h"
 #include "UserFolderLock.h"
 
 #include "support/AsOrdinaryUser.h"
@@ -100,26 +101,7 @@ bool samePicture(const TestSupport::Picture& a, const TestSupport::Picture& b)
     return a.width == b.width && a.height == b.height && a.rgba == b.rgba;
 }
 
-class StartNoticeSavedLanguageGLTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/rururuvo-noticelang-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mFolder = pattern;
-        // Open to the ordinary user a read-only case runs as.
-        fs::permissions(mFolder, fs::perms::all);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        for (const auto& entry : fs::recursive_directory_iterator(mFolder, ignored))
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(mFolder, ignored);
-    }
-
-    fs::path mFolder;
-};
+using StartNoticeSavedLanguageGLTest = OpenFolderTest;
 
 TEST_F(StartNoticeSavedLanguageGLTest, AChoiceOnlyInTheLogIsTheNoticesLanguage)
 {
