@@ -3,6 +3,7 @@
 #include "Effects/Blending.h"
 #include "Graphics/BitmapFont.h"
 #include "Graphics/GLHeaders.h"
+#include "Graphics/GUI/LabelFit.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
@@ -93,7 +94,7 @@ void Screen_AchievementsTest::_showDescription(Torvane::Widget_Label* label, con
     const std::string text = Torvane::TextManager::getString(key);
     if (label->mFont)
         label->setText(
-            label->mFont->wrapString(text, DESCRIPTION_SCALE, label->mBaseSize.x * label->getWorldScale().x));
+            Torvane::LabelFit::wrap(*label->mFont, text, DESCRIPTION_SCALE, label->mBaseSize.x * label->getWorldScale().x));
     else
         label->setText(text);
     label->mBaseTextScale = DESCRIPTION_SCALE;

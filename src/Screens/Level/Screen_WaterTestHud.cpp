@@ -7,6 +7,7 @@
 #include "Graphics/Camera.h"
 #include "Graphics/CameraController.h"
 #include "Graphics/FontManager.h"
+#include "Graphics/GUI/LabelFit.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_FingerCatcher.h"
@@ -49,7 +50,7 @@ float normalTextScale(float factor)
 std::string wrapNormal(const std::string& text, float scale, float width)
 {
     Torvane::BitmapFont* font = Torvane::FontManager::getInstancePtr()->getFont("normal");
-    return font ? font->wrapString(text, scale, width) : text;
+    return font ? Torvane::LabelFit::wrap(*font, text, scale, width) : text;
 }
 
 float wrappedTextHeight(const std::string& text, float scale)

@@ -3,6 +3,7 @@
 #include "Game/GameSettings.h"
 #include "Graphics/BitmapFont.h"
 #include "Graphics/FontManager.h"
+#include "Graphics/GUI/LabelFit.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
@@ -168,7 +169,7 @@ void Screen_SettingsReset::_finishedLoadingWidgets(void* data)
             auto* label = dynamic_cast<Torvane::Widget_Label*>(mWidgetMgr->getWidget(id));
             if (!label)
                 continue;
-            label->setText(font->wrapString(label->mText, scale, width));
+            label->setText(Torvane::LabelFit::wrap(*font, label->mText, scale, width));
             label->mBaseTextScale = scale;
             label->mTextScale = scale;
             label->_setTextTopLeft();

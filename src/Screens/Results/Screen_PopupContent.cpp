@@ -7,6 +7,7 @@
 #include "Game/TextFormatter.h"
 #include "Graphics/BitmapFont.h"
 #include "Graphics/FontManager.h"
+#include "Graphics/GUI/LabelFit.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
@@ -339,7 +340,7 @@ void Screen_Popup::_fillChallengeResult()
     const float widthGrowth = (Torvane::ScreenCoord::sScreenSize.x - 320.0f) * 0.002232143f;
     const float k = widthGrowth > 0.0f ? 1.0f + std::min(widthGrowth, 1.0f) : 1.0f;
     const float scale = 21.0f / font->getLineHeight() * 0.9f * k;
-    body->setText(font->wrapString(text, scale, body->getWorldScale().x * body->mBaseSize.x));
+    body->setText(Torvane::LabelFit::wrap(*font, text, scale, body->getWorldScale().x * body->mBaseSize.x));
     body->mBaseTextScale = scale;
     body->mTextScale = scale;
     body->_setTextTopLeft();

@@ -189,7 +189,7 @@ void Screen_FullScreenAlert::_finishedLoadingWidgets(void* data)
     const float width = chinese ? panelSize.x - 0.9f * (paddingLeft + paddingRight)
                                 : panelSize.x - paddingLeft - paddingRight;
     mPanel->mBaseTextScale = panelScale;
-    mPanel->setText(font->wrapString(mText, panelScale, width));
+    mPanel->setText(Torvane::LabelFit::wrap(*font, mText, panelScale, width));
     if (chinese)
         mPanel->setTextEdgePaddingPercentSize(0.2f, 0.2f, 0.55f, 0.2f);
     mPanelTextScale = panelScale;

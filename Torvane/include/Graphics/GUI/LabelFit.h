@@ -55,6 +55,11 @@ public:
     static std::string fit(const BitmapFont& font, float& outScale, const std::string& text, float scale,
                            const Vector2& box);
 
+    // The text broken to `width` at `scale` where a line may end, by the
+    // same rule the fit uses, for a text drawn at a size of its own; a piece
+    // wider than the width is cut at characters.
+    static std::string wrap(const BitmapFont& font, const std::string& text, float scale, float width);
+
 private:
     // The text broken to `width` at `scale` by the font's own rule.
     static std::string _wrapped(const BitmapFont& font, const std::string& text, float scale, float width,

@@ -159,6 +159,11 @@ std::string LabelFit::fit(const BitmapFont& font, float& outScale, const std::st
     return wrapped;
 }
 
+std::string LabelFit::wrap(const BitmapFont& font, const std::string& text, float scale, float width)
+{
+    return _wrapped(font, text, scale, width, true);
+}
+
 std::string LabelFit::_wrapped(const BitmapFont& font, const std::string& text, float scale, float width,
                                bool cutWide)
 {
