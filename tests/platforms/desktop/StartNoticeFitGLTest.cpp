@@ -20,12 +20,15 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -68,9 +71,14 @@ protected:
         mLanguage = language ? language : "";
         mHadLanguage = language != nullptr;
         setenv("LANGUAGE", localeOf(GetParam().language), 1);
-        char pattern[] = "/tmp/rururuvo-fit-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mFolder = pattern;
+        // The same width in every run: a random name's letters would change
+        // how wide the path is drawn, and with it the size the detail fits at.
+        char digits[16];
+        std::snprintf(digits, sizeof(digits), "%06d", static_cast<int>(getpid() % 1000000));
+        mFolder = fs::path("/tmp") / (std::string("rururuvo-fit-") + digits);
+        std::error_code ignored;
+        fs::remove_all(mFolder, ignored);
+        ASSERT_TRUE(fs::create_directory(mFolder));
         fs::permissions(mFolder, fs::perms::all);
     }
     void TearDown() override
