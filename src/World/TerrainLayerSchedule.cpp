@@ -7,8 +7,10 @@ namespace Rururuvo {
 bool TerrainLayerSchedule::throughLayer(bool viewMoved)
 {
     if (viewMoved) {
-        // A layer drawn in a rest the fixed wait would have drawn straight was wasted.
-        if (mRested >= mWait && mRested < kRestBeforeLayer)
+        // A layer thrown away before its copies paid its rebuild back, in a
+        // rest the fixed wait would have drawn straight, was wasted.
+        const int copies = mRested - mWait;
+        if (mRested >= mWait && mRested < kRestBeforeLayer && copies < kPaidBackCopies)
             mWait = std::min(2 * mWait, kRestBeforeLayer);
         mRested = 0;
         return false;

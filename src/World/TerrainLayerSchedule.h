@@ -6,17 +6,19 @@ namespace Rururuvo {
 // layer or is drawn straight. Drawing the whole layer anew adds one more
 // terrain draw, a clear and a copy to the frame: about a quarter of a
 // straight frame with the fluid of a busy level (bench/README.md), and never
-// more than 1.25 frames even with nothing else on screen. Each frame copied
-// from the layer afterwards saves a few per cent, so a layer is worth drawing
-// only for a rest that lasts.
+// more than kRebuildCost frames even with nothing else on screen. Each frame
+// copied from the layer afterwards saves a few per cent (kCopySaving at the
+// least measured), so a layer is worth drawing only for a rest that lasts.
 //
-// A fresh view (a level's camera after its opening glide) is layered on its
-// first resting frame: most views rest long once they stop. Each move that
-// throws away a layer drawn in a rest shorter than kRestBeforeLayer doubles
-// the wait before the next one, up to kRestBeforeLayer; the wait never
-// shrinks again. A camera that stops and goes thus wastes at most seven
-// rebuilds (waits of 1, 2, ... 64 frames) in the view's life more than a
-// fixed wait of kRestBeforeLayer would, and then pays what that fixed wait
+// A fresh view is layered on its first resting frame: most views rest long
+// once they stop. A layer copied kPaidBackCopies times before a move threw it
+// away has paid its rebuild back, so such rests leave the wait alone: a
+// level's opening (a still look at the level, another at the drain, then the
+// glide) keeps it at one frame. Each move that throws away a layer before it
+// paid back doubles the wait before the next one, up to kRestBeforeLayer; the
+// wait never shrinks again. A camera that stops and goes thus wastes at most
+// seven rebuilds (waits of 1, 2, ... 64 frames) in the view's life more than
+// a fixed wait of kRestBeforeLayer would, and then pays what that fixed wait
 // pays: at worst a rest of exactly kRestBeforeLayer frames and a move right
 // after the rebuild, one rebuild over kRestBeforeLayer + 1 frames,
 // 1.25 / 129 < 1 % of them whatever the level draws. A rest of
@@ -26,6 +28,12 @@ class TerrainLayerSchedule {
 public:
     static constexpr int kFirstRestBeforeLayer = 1;
     static constexpr int kRestBeforeLayer = 128;
+    // The dearest rebuild and the smallest saving of a copy, in straight frames.
+    static constexpr double kRebuildCost = 1.25;
+    static constexpr double kCopySaving = 0.03;
+    // Copies that save at least a rebuild's cost: 42 x 0.03 = 1.26.
+    static constexpr int kPaidBackCopies = 42;
+    static_assert(kPaidBackCopies * kCopySaving >= kRebuildCost, "copies that pay a rebuild back");
 
     // Called once a frame: whether the view moved since the last frame (the
     // first view counts as moved). True when this frame is drawn through the layer.

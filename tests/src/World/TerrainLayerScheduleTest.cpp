@@ -11,6 +11,8 @@ using Rururuvo::TerrainLayerSchedule;
 
 constexpr int kT = TerrainLayerSchedule::kRestBeforeLayer;
 
+constexpr int kPaidBack = TerrainLayerSchedule::kPaidBackCopies;
+
 // Frame costs in frames drawn straight. Drawing the whole layer anew costs
 // 0.23 of a frame on top of it on the benched levels (bench/README.md); the
 // model takes the bound for any level, one more terrain draw, a clear and a
@@ -18,6 +20,8 @@ constexpr int kT = TerrainLayerSchedule::kRestBeforeLayer;
 // the layer saves 0.031 on the benched levels.
 constexpr double kRebuild = 1.25;
 constexpr double kSaving = 0.03;
+static_assert(kRebuild == TerrainLayerSchedule::kRebuildCost && kSaving == TerrainLayerSchedule::kCopySaving,
+              "the model prices frames as the schedule does");
 
 // What a run of frames made the layer do, and what it cost over drawing every
 // frame straight.
@@ -79,8 +83,8 @@ Cost settledPeriod(int move, int rest)
     return camera.frames(pattern(move, rest));
 }
 
-// Once settled, a rest shorter than the wait is drawn straight; a rest as
-// long as the fixed wait or longer is layered from its first frame on.
+// Once settled, a rest too short for its layer to pay the rebuild back is
+// drawn straight; a rest long enough is layered from its first frame on.
 TEST(TerrainLayerScheduleTest, SettledPatternsOfMovesAndRests)
 {
     struct Case {
@@ -98,8 +102,10 @@ TEST(TerrainLayerScheduleTest, SettledPatternsOfMovesAndRests)
         {"1/7", 1, 7, 8, 0, 0},
         {"1/10", 1, 10, 11, 0, 0},
         {"1/20", 1, 20, 21, 0, 0},
-        {"half the fixed wait", 1, kT / 2, kT / 2 + 1, 0, 0},
-        {"a rest one frame short of the fixed wait", 1, kT - 1, kT, 0, 0},
+        {"a rest one frame short of paying a layer back", 1, kPaidBack, kPaidBack + 1, 0, 0},
+        {"a rest that pays a layer back", 1, kPaidBack + 1, 1, 1, kPaidBack},
+        {"half the fixed wait", 1, kT / 2, 1, 1, kT / 2 - 1},
+        {"a rest one frame short of the fixed wait", 1, kT - 1, 1, 1, kT - 2},
         {"a rest of exactly the fixed wait", 1, kT, 1, 1, kT - 1},
         {"a long move, a rest of the fixed wait", 200, kT, 200, 1, kT - 1},
         {"a long rest", 1, 600, 1, 1, 599},
@@ -140,6 +146,26 @@ TEST(TerrainLayerScheduleTest, NoPatternCostsMoreThanOnePercentOverDrawingStraig
             ASSERT_LE(camera.frames(minute).share(), 0.01) << "a minute moving " << move << ", resting " << rest;
         }
     }
+}
+
+// Every shipped level opens the same way: one frame to place the camera, a
+// still look at the level (44 frames), a jump, a still look at the drain (46
+// frames), the glide (151 frames). The rest after it is layered from its
+// first frame on, as the schedule that always copied at rest did.
+TEST(TerrainLayerScheduleTest, ALevelsOpeningLeavesItsRestLayeredFromTheFirstFrame)
+{
+    TerrainLayerSchedule schedule;
+    Camera camera(schedule);
+    std::vector<bool> opening;
+    for (const std::vector<bool>& part : {pattern(1, 44), pattern(1, 46), pattern(151, 0)})
+        opening.insert(opening.end(), part.begin(), part.end());
+    const Cost open = camera.frames(opening);
+    EXPECT_EQ(open.rebuilds, 2);
+    EXPECT_EQ(open.straight, 1 + 1 + 151);
+    const Cost rest = camera.frames(std::vector<bool>(150, false));
+    EXPECT_EQ(rest.straight, 0);
+    EXPECT_EQ(rest.rebuilds, 1);
+    EXPECT_EQ(rest.copies, 149);
 }
 
 // A fresh view, as a level opens: however long the camera waits before its
