@@ -21,6 +21,8 @@ public:
     Node& operator=(const Node& other);
     ~Node() override;
 
+    Node* asNode() override { return this; }
+
     virtual void setLocalPosition(const Vector2& position);
     virtual void setLocalScale(const Vector2& scale);
     virtual void setLocalAngle(const float& angle);

@@ -5,6 +5,8 @@
 
 namespace Torvane {
 
+class Node;
+
 // A parent / first-child / next-sibling link record with an id and a
 // fixed-size name, plus operations over whole trees. Destroying a node
 // touches neither its parent nor its children: linked subtrees end only
@@ -28,6 +30,10 @@ public:
 
     int32_t getId() const { return mId; }
     void setId(int32_t id) { mId = id; }
+
+    // This node as a Node, or null: what dynamic_cast<Node*> answers, without
+    // the type-name walk the scene graph's dirty marks would pay per child.
+    virtual Node* asNode() { return nullptr; }
 
     PCSNode* getParent() const { return mParent; }
     PCSNode* getFirstChild() const { return mFirstChild; }

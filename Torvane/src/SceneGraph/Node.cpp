@@ -86,7 +86,7 @@ void Node::setWorldPosDirty(bool dirty)
 {
     mWorldPosDirty = dirty;
     for (PCSNode* child = mFirstChild; child; child = child->getNextSibling()) {
-        if (Node* node = dynamic_cast<Node*>(child))
+        if (Node* node = child->asNode())
             node->setWorldPosDirty(dirty);
     }
 }
@@ -95,7 +95,7 @@ void Node::setWorldScaleDirty(bool dirty)
 {
     mWorldScaleDirty = dirty;
     for (PCSNode* child = mFirstChild; child; child = child->getNextSibling()) {
-        if (Node* node = dynamic_cast<Node*>(child))
+        if (Node* node = child->asNode())
             node->setWorldScaleDirty(dirty);
     }
 }
@@ -104,7 +104,7 @@ void Node::setWorldAngleDirty(bool dirty)
 {
     mWorldAngleDirty = dirty;
     for (PCSNode* child = mFirstChild; child; child = child->getNextSibling()) {
-        if (Node* node = dynamic_cast<Node*>(child))
+        if (Node* node = child->asNode())
             node->setWorldAngleDirty(dirty);
     }
 }
@@ -112,14 +112,14 @@ void Node::setWorldAngleDirty(bool dirty)
 void Node::_markChildPositionsDirty()
 {
     for (PCSNode* child = mFirstChild; child; child = child->getNextSibling()) {
-        if (Node* node = dynamic_cast<Node*>(child))
+        if (Node* node = child->asNode())
             node->setWorldPosDirty(true);
     }
 }
 
 Node* Node::_parentNode() const
 {
-    return dynamic_cast<Node*>(mParent);
+    return mParent ? mParent->asNode() : nullptr;
 }
 
 Vector2 Node::getWorldScale()
