@@ -10,9 +10,10 @@
 // frame. Both frame modes also print the median and the processor time per
 // frame (all threads), steadier than the wall clock on a busy machine. The
 // frame is runOneFrame, out of line so callgrind can count it alone:
-// LP_NUM_THREADS=0 valgrind --tool=callgrind --collect-atstart=no
-// --toggle-collect='*runOneFrame*' level_bench frame --frames 10 (the
-// rasterizer then works in the counted thread). Mode "update": the same,
+// LP_NUM_THREADS=0 valgrind --tool=callgrind --instr-atstart=no
+// --collect-atstart=no --toggle-collect='*runOneFrame*' level_bench frame
+// --frames 10 (the rasterizer then works in the counted thread; the warm-up
+// runs uninstrumented). Mode "update": the same,
 // timing the screen's update alone (the world's step with every object of the level, no draw); the goal is a mean
 // of at most 0.5 ms on one core: taskset -c 0 level_bench update. The default
 // level is the shipped level with the most objects. In "frame" mode --whole
@@ -55,6 +56,15 @@
 #include <vector>
 
 #include <time.h>
+
+// Under callgrind with --instr-atstart=no, only the timed frames are
+// instrumented: the warm-up runs at the untraced speed.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 namespace {
 
@@ -180,12 +190,14 @@ bool timeFrames(const std::string& level, int frames, bool updateOnly, bool whol
     std::vector<double> times;
     double sum = 0.0;
     const double cpuStart = processCpuMilliseconds();
+    CALLGRIND_START_INSTRUMENTATION;
     for (int frame = 0; frame < frames; ++frame) {
         const auto start = std::chrono::steady_clock::now();
         runOneFrame(updateOnly);
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         sum += times.back();
     }
+    CALLGRIND_STOP_INSTRUMENTATION;
     result.cpuMean = (processCpuMilliseconds() - cpuStart) / static_cast<double>(frames);
     std::sort(times.begin(), times.end());
     result.mean = sum / static_cast<double>(frames);
