@@ -25,6 +25,7 @@
 //   level_bench [load|frame|update] [--level /Levels/<name>.png] [--runs N] [--frames N] [--warm-up N]
 //               [--whole] [--png FILE]
 
+#include "CallgrindMarks.h"
 #include "support/HeadlessGL.h"
 
 #include "Graphics/GLHeaders.h"
@@ -56,15 +57,6 @@
 #include <vector>
 
 #include <time.h>
-
-// Under callgrind with --instr-atstart=no, only the timed frames are
-// instrumented: the warm-up runs at the untraced speed.
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_START_INSTRUMENTATION
-#define CALLGRIND_STOP_INSTRUMENTATION
-#endif
 
 namespace {
 

@@ -34,6 +34,7 @@
 #include "Utilities/Random.h"
 #include "World/TerrainLayerSchedule.h"
 #include "World/World.h"
+#include "CallgrindMarks.h"
 #include "support/HeadlessGL.h"
 
 #include <algorithm>
@@ -44,15 +45,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// Under callgrind with --instr-atstart=no, only the timed frames are
-// instrumented: the warm-up runs at the untraced speed.
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_START_INSTRUMENTATION
-#define CALLGRIND_STOP_INSTRUMENTATION
-#endif
 
 using Rururuvo::World;
 using Torvane::SharedPtr;

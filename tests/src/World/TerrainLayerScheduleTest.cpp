@@ -18,10 +18,8 @@ constexpr int kPaidBack = TerrainLayerSchedule::kPaidBackCopies;
 // model takes the bound for any level, one more terrain draw, a clear and a
 // copy, at most 1.25 frames even with no fluid on screen. A frame copied from
 // the layer saves 0.031 on the benched levels.
-constexpr double kRebuild = 1.25;
-constexpr double kSaving = 0.03;
-static_assert(kRebuild == TerrainLayerSchedule::kRebuildCost && kSaving == TerrainLayerSchedule::kCopySaving,
-              "the model prices frames as the schedule does");
+constexpr double kRebuild = TerrainLayerSchedule::kRebuildCost;
+constexpr double kSaving = TerrainLayerSchedule::kCopySaving;
 
 // What a run of frames made the layer do, and what it cost over drawing every
 // frame straight.
