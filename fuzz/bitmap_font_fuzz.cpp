@@ -1,9 +1,10 @@
 // Loads arbitrary bytes as a bitmap font description through the font
-// manager, then lays text out and draws it as the game does, after adding an
-// icon glyph: every metric, page and kerning pair a font file sets reaches
-// measuring, wrapping and the sprite batch. Page images resolve in the
-// content tree (a font naming a missing one is refused whole) and are
-// uploaded; without a current GL context those calls do nothing.
+// manager, then lays text out (fitting it to boxes too) and draws it as the
+// game does, after adding an icon glyph: every metric, page and kerning pair
+// a font file sets reaches measuring, wrapping and the sprite batch. Page
+// images resolve in the content tree (a font naming a missing one is refused
+// whole) and are uploaded; without a current GL context those calls do
+// nothing.
 #include "Graphics/BitmapFont.h"
 #include "Graphics/FontManager.h"
 #include "Graphics/GUI/LabelFit.h"
@@ -47,6 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         font->wrapString(lines, text, 1.0f, 40.0f);
         float scale = 0.0f;
         Torvane::LabelFit::fit(*font, scale, text, 1.0f, Torvane::Vector2(40.0f, 20.0f));
+        // The font's own box fit in both wrap modes, into a box with room,
+        // one smaller than a glyph, one of no size and one of negative size.
+        for (int mode : {Torvane::BitmapFont::WRAP_AT_WORD, Torvane::BitmapFont::WRAP_AT_CHARACTER}) {
+            font->mWrapMode = mode;
+            for (const Torvane::Vector2& box : {Torvane::Vector2(40.0f, 20.0f), Torvane::Vector2(1.0f, 1.0f),
+                                                Torvane::Vector2(0.0f, 0.0f), Torvane::Vector2(-5.0f, -5.0f)}) {
+                font->wrapStringInSize(scale, text, 1.0f, box);
+                font->wrapStringInSize(lines, scale, "", 1.0f, box);
+            }
+        }
         for (unsigned index = 0; index < text.size(); ++index) {
             if (const Torvane::BitmapFont::GlyphInfo* glyph = font->getGlyph(index, text))
                 font->getPageTexture(*glyph);

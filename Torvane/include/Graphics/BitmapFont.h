@@ -74,6 +74,14 @@ public:
     std::string wrapString(const std::string& text, float scale, float width) const;
     std::string wrapString(int& lines, const std::string& text, float scale, float width) const;
 
+    // Wraps and, where needed, scales down so the text fits the box; the
+    // scale used comes back in outScale, which lies between nothing and
+    // `scale`. A text that fits at `scale` comes back as given. lines is left
+    // untouched.
+    std::string wrapStringInSize(float& outScale, const std::string& text, float scale, const Vector2& box) const;
+    std::string wrapStringInSize(int& lines, float& outScale, const std::string& text, float scale,
+                                 const Vector2& box) const;
+
     // Adds or replaces a glyph drawn from another texture (icons inline with
     // text); glyphs taller than a line shrink to the line height.
     void addGlyphKey(unsigned code, const Rect& pixelRect, const Vector2& size, const Vector2& offset, float advance,
@@ -105,6 +113,8 @@ private:
     float _getKern(unsigned int first, unsigned int second) const;
     std::string _wrapStringAtWord(int& lines, const std::string& text, float scale, float maxWidth) const;
     std::string _wrapStringAtChar(int& lines, const std::string& text, float scale, float maxWidth) const;
+    std::string _recursiveBinaryMeasure(float& outScale, const std::string& text, float hi, float lo,
+                                        const Vector2& box) const;
     static std::string _kernKey(unsigned int first, unsigned int second);
 
     std::string mFaceName;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -159,6 +160,9 @@ TEST_F(BitmapFontTest, BrokenDescriptionsLeaveAnEmptyFontThatMeasuresNothing)
         EXPECT_EQ(broken.wrapString("abc def", 1.0f, 1.0f), "abc def") << c.name;
         float scale = 0.0f;
         EXPECT_EQ(Torvane::LabelFit::fit(broken, scale, "abc-def", 2.0f, Vector2(1.0f, 1.0f)), "abc-def") << c.name;
+        EXPECT_FLOAT_EQ(scale, 2.0f) << c.name;
+        scale = 0.0f;
+        EXPECT_EQ(broken.wrapStringInSize(scale, "abc-def", 2.0f, Vector2(1.0f, 1.0f)), "abc-def") << c.name;
         EXPECT_FLOAT_EQ(scale, 2.0f) << c.name;
     }
 }
@@ -339,6 +343,135 @@ TEST_F(BitmapFontTest, CharacterWrapping)
         int lines = 1;
         EXPECT_EQ(font.wrapString(lines, c.text, 1.0f, c.width), c.wrapped) << c.text;
         EXPECT_EQ(lines, 1 + c.addedLines) << c.text;
+    }
+}
+
+TEST_F(BitmapFontTest, FittingToABox)
+{
+    struct Case {
+        const char* text;
+        Vector2 box;
+        const char* fitted;
+    };
+    const Case cases[] = {
+        {"a- b", {100.0f, 100.0f}, "a- b"},               // fits: returned as given
+        {"well-known", {30.0f, 100.0f}, "well-\nknown "}, // breaks after the hyphen, no space kept there
+        {"ab cd-", {20.0f, 100.0f}, "ab \ncd-"},          // a hyphen at the end of a line survives
+        {"ab cd\n", {12.0f, 100.0f}, "ab \ncd\n"},       // so does a line break at the end of the text
+        {"ab ab", {10.0f, 100.0f}, "ab \nab "},           // the space a line breaks after takes no room
+    };
+    for (const Case& c : cases) {
+        float scale = 0.0f;
+        int lines = 7;
+        EXPECT_EQ(font.wrapStringInSize(lines, scale, c.text, 1.0f, c.box), c.fitted) << c.text;
+        EXPECT_FLOAT_EQ(scale, 1.0f) << c.text;
+        EXPECT_EQ(lines, 7) << c.text;
+        scale = 0.0f;
+        EXPECT_EQ(font.wrapStringInSize(scale, c.text, 1.0f, c.box), c.fitted) << c.text;
+        EXPECT_FLOAT_EQ(scale, 1.0f) << c.text;
+    }
+}
+
+TEST_F(BitmapFontTest, FittingShrinksTheScaleUntilTheHeightIsWithinFiveUnits)
+{
+    float scale = 0.0f;
+    int lines = 7;
+    // Four lines of 10 at scale 1 are 40 high; the search settles at the
+    // second midpoint, whose height (28.55) is within 5 of the box's 25.
+    const std::string fitted = font.wrapStringInSize(lines, scale, "ab ab ab ab", 1.0f, Vector2(12.0f, 25.0f));
+    EXPECT_EQ(fitted, "ab \nab \nab \nab ");
+    EXPECT_NEAR(scale, (0.8025f + 0.625f) / 2.0f, 1e-5f);
+    EXPECT_EQ(lines, 7);
+
+    // A box that cannot be met still ends, with the last midpoint tried.
+    const std::string squeezed = font.wrapStringInSize(scale, "ab ab ab ab", 1000.0f, Vector2(12.0f, 0.5f));
+    EXPECT_FALSE(squeezed.empty());
+    EXPECT_LT(scale, 1000.0f);
+}
+
+// Captures what the font logs at DEBUG while fitting.
+std::string fittingLog(const BitmapFont& font, const std::string& text, const Vector2& box)
+{
+    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_DEBUG;
+    ::testing::internal::CaptureStderr();
+    float scale = 0.0f;
+    font.wrapStringInSize(scale, text, 1.0f, box);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_WARN;
+    return log;
+}
+
+TEST_F(BitmapFontTest, FittingLogsEachStepOfTheSearchOnTheEngineChannel)
+{
+    EXPECT_EQ(fittingLog(font, "ab", Vector2(100.0f, 100.0f)),
+              "[Torvane] DEBUG:[wrapStringInSize]: box -> 10.000000, 10.000000\n");
+
+    const std::string log = fittingLog(font, "ab ab ab ab", Vector2(12.0f, 25.0f));
+    const char* const steps[] = {
+        "[Torvane] DEBUG:[wrapStringInSize]: box -> 49.000000, 10.000000\n",
+        "[Torvane] DEBUG:[wrapStringInSize]: lines -> 4\n",
+        "[Torvane] DEBUG:[_recursiveBinaryMeasure]: y_height -> 32.500000\n",
+        "[Torvane] DEBUG:[_recursiveBinaryMeasure]: TOO BIG!\n",
+        "[Torvane] DEBUG:[_recursiveBinaryMeasure]: y_height -> 28.5",
+        "[Torvane] DEBUG:[_recursiveBinaryMeasure]: GOOD!\n",
+        "[Torvane] DEBUG:[wrapStringInSize]: size.X -> 12.000000\n",
+        "[Torvane] DEBUG:[wrapStringInSize]: strWidth -> ab, 7.1",
+    };
+    size_t at = 0;
+    for (const char* step : steps) {
+        at = log.find(step, at);
+        ASSERT_NE(at, std::string::npos) << step << " in order in\n" << log;
+    }
+}
+
+// Whatever the text, scale and box, fitting ends, loses no character and
+// only ever shrinks the text, down to nothing at most.
+TEST_F(BitmapFontTest, FittingEndsKeepsEveryCharacterAndNeverGrowsTheText)
+{
+    const auto ink = [](const std::string& text) {
+        std::string kept;
+        for (char c : text)
+            if (c != ' ' && c != '\n' && c != '\r')
+                kept += c;
+        return kept;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::string text;
+        float scale;
+        Vector2 box;
+    };
+    const Case cases[] = {
+        {"empty text", "", 1.0f, {10.0f, 10.0f}},
+        {"empty text in a box of no room", "", 1.0f, {-1.0f, -1.0f}},
+        {"a word longer than the box", "ab abcdefghijklmnop-qrstuvwxyz cd", 1.0f, {20.0f, 100.0f}},
+        {"a box smaller than a glyph", "ab cd-ef\ngh", 1.0f, {1.0f, 1.0f}},
+        {"a box of no size", "ab cd-ef\ngh", 1.0f, {0.0f, 0.0f}},
+        {"a box of negative size", "ab cd-ef\ngh", 1.0f, {-10.0f, -10.0f}},
+        {"a box of no height", "ab cd ef", 1.0f, {12.0f, 0.0f}},
+        {"a box of no number", "ab cd ef", 1.0f, {nan, nan}},
+        {"scale nothing", "ab cd ef", 0.0f, {-1.0f, -1.0f}},
+        {"a huge scale", "ab cd ef", 1e30f, {12.0f, 20.0f}},
+        {"a tiny scale", "ab cd ef", 1e-30f, {-12.0f, -20.0f}},
+        // One line at every scale under 0.9957, two above: the search runs
+        // up against the scale it was given.
+        {"wrapping only at the scale given", "ab ab", 1.0f, {22.95f, 16.0f}},
+        {"many words in a tiny box", std::string(200, 'a') + std::string(" b-c d") + std::string(300, ' ') + "e",
+         3.0f, {2.0f, 3.0f}},
+        {"multi-byte characters", "\u00e9\u20ac \u00e9-\u20ac\u2028\u20ac\u2603 a", 1.0f, {9.0f, 12.0f}},
+        {"cut and stray UTF-8 bytes", "ab \xE2\x82 \x80-\xF0 cd", 1.0f, {6.0f, 12.0f}},
+    };
+    for (int mode : {BitmapFont::WRAP_AT_WORD, BitmapFont::WRAP_AT_CHARACTER}) {
+        font.mWrapMode = mode;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (mode == BitmapFont::WRAP_AT_WORD ? " at words" : " at characters"));
+            float scale = nan;
+            const std::string fitted = font.wrapStringInSize(scale, c.text, c.scale, c.box);
+            EXPECT_EQ(ink(fitted), ink(c.text));
+            EXPECT_GE(scale, 0.0f);
+            EXPECT_LE(scale, c.scale);
+        }
     }
 }
 
