@@ -9,7 +9,9 @@
 
 #include "Editor/DevFolderResources.h"
 #include "Game/GameSettings.h"
+#include "PlayerData/HeldCommandJournal.h"
 #include "PlayerData/ProgressBookings.h"
+#include "PlayerData/ResultJournal.h"
 #include "Host/Ads/PlaceholderAdDrawing.h"
 #include "Host/Ads/QJParentalGate.h"
 #include "Screens/Base/ScreenLoader.h"
@@ -153,7 +155,10 @@ bool DesktopHost::_start()
 
     mLifecycle.didFinishLaunching(kBuildInfo.bundleVersion, kBuildInfo.bundleIdentifier);
 
-    // The launch payload: held by the command parser until the game has loaded.
+    // The launch payload: held by the command parser until the game has
+    // loaded, and kept in the player folder so that a run that ends first
+    // (another program holding the player database) does not lose it.
+    HeldCommandJournal::route((std::filesystem::path(mFolders.dataDir) / ResultJournal::kFileName).string());
     for (const std::string& address : mOptions.openAddresses) {
         Torvane::CommandData checked;
         if (!Torvane::PushCommand::ParseURI(address, checked))

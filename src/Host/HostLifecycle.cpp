@@ -5,6 +5,7 @@
 #include "Host/ContentUpdateFlow.h"
 #include "Host/DovelAssetManager.h"
 #include "Game/GameSettings.h"
+#include "PlayerData/HeldCommandJournal.h"
 #include "PlayerData/ProgressBookings.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"
@@ -266,6 +267,7 @@ void HostLifecycle::terminate()
     // Results the database refused so far get a last try, before the
     // progress goes to the cloud folder.
     ProgressBookings::flush();
+    HeldCommandJournal::logLostAtExit();
     // Quitting without minimising first must not keep the session's progress
     // from the cloud folder.
     if (mCloudSync)

@@ -39,6 +39,9 @@ using W = PlayerDatabaseWrites;
 
 const char* const kChannel = "QLH";
 const char* const kSavepoint = "kept_result";
+// A journal that cannot be removed is tried again at every write, but told
+// once until it goes.
+bool sRemovalFailureTold = false;
 
 // A write that sets a value (rather than adding to it or raising it) and the
 // row it sets: a kept one stored after a later write of the same row would
@@ -305,6 +308,7 @@ void ProgressBookings::reset()
     mLossesToTell.clear();
     mLossesTold.clear();
     mSinceRetry = 0.0f;
+    sRemovalFailureTold = false;
 }
 
 bool ProgressBookings::_submit(KeptResult result)
@@ -462,11 +466,15 @@ void ProgressBookings::_writeJournal()
         if (mJournalText.empty())
             return;
         if (!ResultJournal::remove(mJournalPath)) {
-            Logger::printf(kChannel, Logger::SEVERITY_ERROR,
-                           "The journal of kept results %s could not be removed; the next start skips what landed\n",
-                           mJournalPath.c_str());
+            if (!sRemovalFailureTold)
+                Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                               "The journal of kept results %s could not be removed; the next start skips what "
+                               "landed\n",
+                               mJournalPath.c_str());
+            sRemovalFailureTold = true;
             return;
         }
+        sRemovalFailureTold = false;
         mJournalText.clear();
         _forgetLandedTokens();
         return;

@@ -345,6 +345,29 @@ bool ResultJournal::load(const std::string& path, std::string& text, bool& found
     return read;
 }
 
+bool ResultJournal::append(const std::string& path, const KeptResult& result, std::string& reason)
+{
+    std::string text;
+    bool found = false;
+    std::vector<KeptResult> results;
+    if (!load(path, text, found, reason) || (found && !parse(text, results, reason)))
+        return false;
+    results.push_back(result);
+    text = format(results);
+    // A journal the next start refuses would lose every result in it, the
+    // former run's included.
+    std::vector<KeptResult> readBack;
+    if (!parse(text, readBack, reason)) {
+        reason = "with it the journal would be " + reason;
+        return false;
+    }
+    if (!save(path, text)) {
+        reason = "the folder takes no file";
+        return false;
+    }
+    return true;
+}
+
 bool ResultJournal::remove(const std::string& path)
 {
     if (unlink(path.c_str()) != 0 && errno != ENOENT)

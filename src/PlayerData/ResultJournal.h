@@ -39,6 +39,11 @@ public:
     // False with the reason when the file cannot be read or is too large;
     // a missing file reads as absent (true, `exists` false).
     static bool load(const std::string& path, std::string& text, bool& exists, std::string& reason);
+    // Adds one result to the file as it stands, for a run whose bookings do
+    // not hold the journal yet; what a former run left in it stays. False
+    // with the reason when the file cannot be read, is not a journal (it is
+    // left for the start to set aside), is full, or cannot be replaced.
+    static bool append(const std::string& path, const KeptResult& result, std::string& reason);
     // Removes the file; true when it is gone.
     static bool remove(const std::string& path);
     // Moves a damaged journal aside under a free name so it is kept for a

@@ -14,7 +14,8 @@ namespace Torvane {
 // Command addresses from outside the program (notifications, opened links,
 // the command line) reach the parts of the game registered for their command
 // name. Until the game has loaded, addresses are held, in memory or, once a
-// database key is set, in that database, and replayed when it has.
+// database key is set, in that database (or the program's own keeping, see
+// SetDatabaseWrites), and replayed when it has.
 class PushCommand {
 public:
     struct Registration {
@@ -35,12 +36,14 @@ public:
     // Where held addresses are added and, once replayed, removed, in place of
     // the table's own insert and delete on the key's database: for a program
     // that runs every write through one place of its own, which also keeps
-    // what the database refuses until it lands. The hold is true when the
-    // address is in that keeping (stored, or kept to be stored); only when
-    // false is the address held in memory too, or it would replay twice. The
-    // clear removes one row for each address replayed from the table, so that
-    // one the keeping stores in the meantime stays for the next replay.
-    // Null brings back the table's own.
+    // what the database refuses until it lands. The hold takes addresses with
+    // or without a key (a run may end before its database opens); the clear
+    // runs only with a key, after the table's rows were replayed. The hold is
+    // true when the address is in that keeping (stored, or kept to be
+    // stored); only when false is the address held in memory too, or it would
+    // replay twice. The clear removes one row for each address replayed from
+    // the table, so that one the keeping stores in the meantime stays for the
+    // next replay. Null brings back the table's own.
     using HoldStore = std::function<bool(const std::string& address)>;
     using ClearStore = std::function<bool(const std::vector<std::string>& replayed)>;
     static void SetDatabaseWrites(HoldStore hold, ClearStore clear);

@@ -108,7 +108,9 @@ void PushCommand::LoadHeldCommands()
 void PushCommand::SaveCommand(std::string address)
 {
     PushCommand* self = Get();
-    if (self->mDatabaseKey != -1) {
+    // The program's keeping takes addresses before a key is set too: a run
+    // may end before its database ever opens.
+    if (self->mHoldStore || self->mDatabaseKey != -1) {
         const bool stored = self->mHoldStore
                                 ? self->mHoldStore(address)
                                 : DatabaseManager::insertBoundEntry(self->mDatabaseKey, sTable, sColumn,

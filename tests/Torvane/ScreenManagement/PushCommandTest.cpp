@@ -331,6 +331,44 @@ TEST_F(PushCommandTest, AnAddressTheProgramKeepsIsHeldThereAloneAndOnlyReplayedR
     EXPECT_THAT(storedRows(key), ElementsAre("x://level:stored"));
 }
 
+// Before any database is open the program's keeping takes addresses too, so
+// a run that ends before its database opens does not lose them with its
+// memory; only one the keeping refuses is held in memory, and replayed once.
+TEST_F(PushCommandTest, TheProgramsKeepingTakesAddressesBeforeADatabaseKeyIsSet)
+{
+    Handler handler("h");
+    PushCommand::Register(handler.callback(), "level", "", "");
+    std::vector<std::string> keeping;
+    int clears = 0;
+    PushCommand::SetDatabaseWrites(
+        [&](const std::string& address) {
+            if (address == "x://level:refused")
+                return false;
+            keeping.push_back(address);
+            return true;
+        },
+        [&](const std::vector<std::string>&) {
+            ++clears;
+            return true;
+        });
+
+    EXPECT_FALSE(PushCommand::Parse("x://level:kept"));
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(PushCommand::Parse("x://level:refused"));
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+                HasSubstr("ERROR:Could not store held command, keeping it in memory: x://level:refused\n"));
+    EXPECT_THAT(keeping, ElementsAre("x://level:kept"));
+    EXPECT_THAT(PushCommand::Get()->mHeldCommands, ElementsAre("x://level:refused"));
+
+    ::testing::internal::CaptureStderr();
+    PushCommand::OnGameLoaded();
+    ::testing::internal::GetCapturedStderr();
+    // The kept one is the keeping's to give back, through the table.
+    EXPECT_THAT(dispatches(), ElementsAre("h:level/refused#"));
+    EXPECT_EQ(clears, 0) << "no table was read";
+    EXPECT_THAT(PushCommand::Get()->mHeldCommands, IsEmpty());
+}
+
 class DeepLinkTest : public PushCommandTest {
 protected:
     void SetUp() override

@@ -1,7 +1,10 @@
+#include "PlayerData/HeldCommandJournal.h"
+#include "PlayerData/PlayerDatabaseOpener.h"
 #include "PlayerData/ProgressBookings.h"
 #include "PlayerData/ResultJournal.h"
 
 #include "src/PlayerData/PlayerDatabaseTestSupport.h"
+#include "support/MainThreadPump.h"
 
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
@@ -14,9 +17,16 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 
+using Rururuvo::HeldCommandJournal;
+using Rururuvo::PlayerDatabaseOpener;
 using Rururuvo::ProgressBookings;
 using Rururuvo::ResultJournal;
 using Torvane::DatabaseManager;
@@ -132,6 +142,211 @@ TEST_F(HeldCommandsTest, ACommandHeldWhileTheDatabaseIsLockedRunsExactlyOnce)
         EXPECT_EQ(heldRows(), 0);
         EXPECT_EQ(ProgressBookings::pendingCount(), 0u);
         EXPECT_FALSE(std::filesystem::exists(mFolder + "/" + ResultJournal::kFileName));
+    }
+}
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+size_t linesWith(const std::string& text, const std::string& part)
+{
+    size_t found = 0;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line))
+        found += line.find(part) != std::string::npos ? 1 : 0;
+    return found;
+}
+
+// Runs of the game as the desktop host makes them, from the launch with a
+// link given on the command line, through the wait for another program's
+// lock on the player database, to the exit.
+class LaunchLinkTest : public HeldCommandsTest {
+protected:
+    void SetUp() override
+    {
+        HeldCommandsTest::SetUp();
+        mJournal = mFolder + "/" + ResultJournal::kFileName;
+        Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
+    }
+
+    void TearDown() override
+    {
+        mOpener.reset();
+        HeldCommandsTest::TearDown();
+    }
+
+    // The launch: the parser holds what it is given; the start opens the
+    // player database, or waits for it while another program holds it.
+    // What the run logged from its launch to here.
+    std::string launch(const std::vector<std::string>& links)
+    {
+        PushCommand::Reset();
+        ProgressBookings::reset();
+        DatabaseManager::closeDatabase();
+        ::testing::internal::CaptureStderr();
+        HeldCommandJournal::route(mJournal);
+        for (const std::string& link : links)
+            PushCommand::Parse(link);
+        mOpener = std::make_unique<PlayerDatabaseOpener>();
+        mOpener->open(mUser, std::string(CONTENT_DIR) + "/Data/tillow-Lite.db");
+        return ::testing::internal::GetCapturedStderr();
+    }
+
+    // The database is open: the bookings take the journal, the game loads.
+    void load()
+    {
+        ASSERT_NE(DatabaseManager::firstEntryInMap(), -1);
+        ProgressBookings::start(mJournal);
+        PushCommand::Register(Torvane::SharedPtr<Torvane::Callback>(new Torvane::Callback(&onLevel)), "level", "", "");
+        PushCommand::SetDataBaseKey(DatabaseManager::firstEntryInMap());
+        PushCommand::OnGameLoaded();
+    }
+
+    // The player closes the game; what the exit logged.
+    std::string close()
+    {
+        ::testing::internal::CaptureStderr();
+        mOpener.reset();
+        ProgressBookings::flush();
+        HeldCommandJournal::logLostAtExit();
+        DatabaseManager::closeDatabase();
+        return ::testing::internal::GetCapturedStderr();
+    }
+
+    // A whole later start with no lock in the way.
+    void startFree()
+    {
+        launch({});
+        load();
+        close();
+    }
+
+    // The player's copy as the seed ships it, no journal beside it.
+    void freshCopy()
+    {
+        DatabaseManager::closeDatabase();
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(mUser + suffix);
+        std::filesystem::remove_all(mJournal);
+        std::filesystem::copy_file(std::string(CONTENT_DIR) + "/Data/tillow-Lite.db", mUser);
+    }
+
+    std::string mJournal;
+    std::unique_ptr<PlayerDatabaseOpener> mOpener;
+};
+
+// A link given while another program holds the player database outlives a
+// run closed before the lock goes: it runs once, at the first start that
+// opens the database, however many starts follow; a former run's kept
+// result in the journal is not pushed out by it.
+TEST_F(LaunchLinkTest, ALinkGivenWhileTheDatabaseIsHeldRunsOnceAtALaterStart)
+{
+    const struct {
+        const char* name;
+        // Starts still locked out and closed before the later free ones.
+        int lockedStarts;
+        // The lock goes while the first run still waits: it loads and runs
+        // the link itself.
+        bool freedInTheFirstRun;
+    } cases[] = {
+        {"closed while waiting, the next start free", 1, false},
+        {"closed while waiting twice", 2, false},
+        {"the lock gone while the first run waits", 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runs().clear();
+        freshCopy();
+        // A result a former run could not store, waiting in the journal.
+        const std::string formerToken(ResultJournal::kTokenLength, 'a');
+        Rururuvo::KeptResult former{formerToken, {{Rururuvo::PlayerDatabaseWrites::PW_SETTING, {0, "MusicOn"}}}};
+        ASSERT_TRUE(ResultJournal::save(mJournal, ResultJournal::format({former})));
+
+        lock();
+        for (int start = 0; start < c.lockedStarts; ++start) {
+            const std::string said = launch(start == 0 ? std::vector<std::string>{"rururuvo://level:launched"}
+                                                       : std::vector<std::string>{});
+            EXPECT_NE(said.find("is locked by another program"), std::string::npos) << said;
+            ASSERT_TRUE(mOpener->isWaiting());
+            EXPECT_TRUE(PushCommand::Get()->mHeldCommands.empty()) << "held nowhere but in the journal";
+            if (c.freedInTheFirstRun) {
+                // The opener tries again once a frame and finds the lock gone.
+                release();
+                ASSERT_TRUE(
+                    TestSupport::pumpMainThreadUntil([] { return DatabaseManager::firstEntryInMap() != -1; }, 10.0));
+                load();
+                EXPECT_EQ(runs()["launched"], 1) << "run by the run it was given to";
+            }
+            const std::string closing = close();
+            EXPECT_EQ(linesWith(closing, "ERROR"), 0u) << closing;
+        }
+        if (mHolder)
+            release();
+        for (int later = 0; later < 3; ++later)
+            startFree();
+        EXPECT_EQ(runs(), (std::map<std::string, int>{{"launched", 1}}));
+        EXPECT_FALSE(std::filesystem::exists(mJournal));
+        ASSERT_TRUE(DatabaseManager::openDatabase(mUser));
+        EXPECT_EQ(heldRows(), 0);
+        {
+            Torvane::DatabaseIterator music("Value", "Settings", "Name = 'MusicOn'");
+            EXPECT_TRUE(music.next() && music.getIntAtIndex(0) == 0) << "the former run's result landed too";
+        }
+        DatabaseManager::closeDatabase();
+    }
+}
+
+// A journal that cannot take the link leaves it to this run's memory: told
+// once as it arrives, once more as lost when the run ends before the lock
+// goes; run once when the lock goes in time. A damaged journal is left as it
+// is, for the start to set aside.
+TEST_F(LaunchLinkTest, ALinkTheJournalCannotTakeIsHeldForTheRunAndToldLostOnce)
+{
+    const struct {
+        const char* name;
+        std::function<void(const std::string& journal)> spoil;
+    } journals[] = {
+        {"a folder where the journal goes", [](const std::string& journal) {
+             std::filesystem::create_directory(journal);
+         }},
+        {"a damaged journal", [](const std::string& journal) {
+             std::ofstream(journal) << "{\"journal\": \"kept-res";
+         }},
+    };
+    for (const auto& journal : journals) {
+        for (const bool freed : {false, true}) {
+            SCOPED_TRACE(std::string(journal.name) + (freed ? ", the lock gone in time" : ", closed while waiting"));
+            runs().clear();
+            freshCopy();
+            journal.spoil(mJournal);
+            const std::string before = std::filesystem::is_regular_file(mJournal) ? fileText(mJournal) : "";
+
+            lock();
+            const std::string said = launch({"rururuvo://level:launched"});
+            EXPECT_EQ(linesWith(said, "rururuvo://level:launched"), 1u) << said;
+            EXPECT_EQ(linesWith(said, "keeping it in memory"), 1u) << said;
+            if (freed) {
+                release();
+                ASSERT_TRUE(
+                    TestSupport::pumpMainThreadUntil([] { return DatabaseManager::firstEntryInMap() != -1; }, 10.0));
+                ::testing::internal::CaptureStderr();
+                load();
+                ::testing::internal::GetCapturedStderr();
+            }
+            const std::string closing = close();
+            if (mHolder)
+                release();
+            EXPECT_EQ(runs()["launched"], freed ? 1 : 0);
+            EXPECT_EQ(linesWith(closing, "rururuvo://level:launched is lost"), freed ? 0u : 1u) << closing;
+            EXPECT_EQ(linesWith(closing, "ERROR"), freed ? 0u : 1u) << closing;
+            if (!freed && !before.empty()) {
+                EXPECT_EQ(fileText(mJournal), before) << "left for the start to set aside";
+            }
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,53 @@ TEST_F(ResultJournalFiles, ADamagedJournalGoesAsideAndASaveReplacesTheWhole)
     EXPECT_TRUE(ResultJournal::remove(mPath));
     EXPECT_FALSE(std::filesystem::exists(mPath));
     EXPECT_TRUE(ResultJournal::remove(mPath)) << "a journal already gone is removed";
+}
+
+// A result added before the bookings hold the journal joins what a former
+// run left there; a journal the next start could not read back is never
+// written, and one it would set aside is left as it is.
+TEST_F(ResultJournalFiles, AnAddedResultKeepsWhatTheJournalHeld)
+{
+    const auto held = [](const std::string& address) {
+        return KeptResult{ResultJournal::newToken(), {{PlayerDatabaseWrites::PW_HELD_COMMAND, {address}}}};
+    };
+    const auto readBack = [this] {
+        std::string text, reason;
+        bool found = false;
+        std::vector<KeptResult> results;
+        EXPECT_TRUE(ResultJournal::load(mPath, text, found, reason) && ResultJournal::parse(text, results, reason))
+            << reason;
+        return results;
+    };
+    std::string reason;
+    ASSERT_TRUE(ResultJournal::append(mPath, held("x://level:a"), reason)) << reason;
+    write(mPath, journalWith(booking()));
+    ASSERT_TRUE(ResultJournal::append(mPath, held("x://level:b"), reason)) << reason;
+    std::vector<KeptResult> results = readBack();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].token, kToken);
+    EXPECT_EQ(results[0].writes[0].kind, PlayerDatabaseWrites::PW_BOOKING);
+    EXPECT_EQ(results[1].writes[0].values[0].getText(), "x://level:b");
+
+    const std::string before = journalWith(booking());
+    write(mPath, before);
+    EXPECT_FALSE(ResultJournal::append(mPath, held("x://level:" + std::string(ResultJournal::kMaxTextBytes, 'c')),
+                                       reason));
+    EXPECT_EQ(readBack().size(), 1u) << "unchanged";
+
+    std::string full = booking();
+    for (size_t i = 1; i < ResultJournal::kMaxResults; ++i)
+        full += "," + booking();
+    write(mPath, journalWith(full));
+    EXPECT_FALSE(ResultJournal::append(mPath, held("x://level:d"), reason));
+    EXPECT_EQ(readBack().size(), ResultJournal::kMaxResults);
+
+    for (const std::string& damaged : {before.substr(0, before.size() / 2), std::string("not json")}) {
+        write(mPath, damaged);
+        EXPECT_FALSE(ResultJournal::append(mPath, held("x://level:e"), reason));
+        std::ifstream in(mPath, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+    }
 }
 
 } // namespace
