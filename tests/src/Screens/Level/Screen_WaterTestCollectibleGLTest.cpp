@@ -145,7 +145,7 @@ TEST_F(CollectiblePickupTest, AnalyticsFollowTheFirstSightedRow)
         {-1, true, nullptr, -1},
         // Set is any value but 0, read at full width.
         {4294967296LL, true, "CollectibleCollected", 4294967296LL},
-        {-4294967296LL, false, "CollectibleCollected", -4294967296LL},
+        {8589934592LL, false, "CollectibleCollected", 8589934592LL},
     };
     for (const Case& c : cases) {
         database(c.sighted);
