@@ -3,6 +3,7 @@
 #include "Database/DatabaseValue.h"
 #include "Game/RururuvoConstants.h"
 #include "Math/Vector2.h"
+#include "PlayerData/ProgressValue.h"
 #include "Screens/Base/ScreenTypes.h"
 #include "Text/Language.h"
 #include "Utilities/PropertyList.h"
@@ -205,6 +206,11 @@ public:
     // The counted stars of the LevelInfo rows that match the condition; every
     // star total of the game is summed here.
     static int sumLevelStars(const std::string& where, const Torvane::DatabaseValues& values = {});
+    // The counted values of one progress column over the matching rows, held
+    // to the int range: for a flag, how many rows have it set. Every total of
+    // progress is summed here.
+    static int sumProgress(ProgressValue::Kind kind, const std::string& column, const std::string& table,
+                           const std::string& where, const Torvane::DatabaseValues& values = {});
     // Time bonus, star score, drop score, total.
     static std::vector<int> calculateScores(int playTime, int parTime, int stars, int drops);
 

@@ -171,7 +171,7 @@ int GameSettings::getFurthestLevelIndexInPack(std::string packName)
     int furthest = 0;
     while (it.next()) {
         ++row;
-        if (it.getIntAtIndex(0) != 0)
+        if (ProgressValue::read(ProgressValue::PV_COUNT, it, 0) != 0)
             furthest = row;
     }
     return furthest;
@@ -186,7 +186,7 @@ std::string GameSettings::getFurthestLevelInStoryline(RururuvoConstants::Storyli
     int level = 0;
     while (it.next()) {
         ++rows;
-        if (foundRow || !it.getBoolAtIndex(1))
+        if (foundRow || ProgressValue::read(ProgressValue::PV_FLAG, it, 1) == 0)
             continue;
         const int furthest = getFurthestLevelIndexInPack(it.getStringAtIndex(0));
         if (furthest != 0) {

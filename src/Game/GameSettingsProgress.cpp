@@ -125,14 +125,19 @@ int GameSettings::countedStars(int64_t stored)
 
 int GameSettings::sumLevelStars(const std::string& where, const DatabaseValues& values)
 {
-    // Row by row through the one reading of stars, so that a total always
-    // agrees with the levels it sums.
-    DatabaseIterator levels("Stars", "LevelInfo", where, "", values);
-    int stars = 0;
-    while (levels.next())
-        stars = Torvane::Utilities::saturatingAdd(
-            stars, static_cast<int>(ProgressValue::read(ProgressValue::PV_STARS, levels, 0)));
-    return stars;
+    return sumProgress(ProgressValue::PV_STARS, "Stars", "LevelInfo", where, values);
+}
+
+int GameSettings::sumProgress(ProgressValue::Kind kind, const std::string& column, const std::string& table,
+                              const std::string& where, const DatabaseValues& values)
+{
+    // Row by row through the one reading of progress, so that a total always
+    // agrees with the rows it sums.
+    DatabaseIterator rows(column, table, where, "", values);
+    int total = 0;
+    while (rows.next())
+        total = Torvane::Utilities::saturatingAdd(total, static_cast<int>(ProgressValue::read(kind, rows, 0)));
+    return total;
 }
 
 int GameSettings::getTotalLevelCount(RururuvoConstants::StorylineType storyline, bool includeNegativeIds)

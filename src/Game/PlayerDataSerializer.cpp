@@ -3,6 +3,7 @@
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "PlayerData/PlayerDatabaseWrites.h"
+#include "PlayerData/ProgressValue.h"
 #include "Utilities/AchievementManager.h"
 
 #include <algorithm>
@@ -163,6 +164,11 @@ PlayerDataSerializer::LevelInfo _levelRecord(int64_t stars, int64_t unlocked, in
     return record;
 }
 
+bool _flag(const DatabaseIterator& row, int index)
+{
+    return ProgressValue::read(ProgressValue::PV_FLAG, row, index) != 0;
+}
+
 // A flag the merge sets, or NULL where the row has it already.
 DatabaseValue _flagToSet(bool merged, bool stored)
 {
@@ -181,8 +187,8 @@ void _updateFlagPair(PlayerDatabaseWrites::Kind kind, const char* table, const c
                              {key});
         if (!row.next())
             return;
-        storedFirst = row.getBoolAtIndex(0);
-        storedSecond = row.getBoolAtIndex(1);
+        storedFirst = _flag(row, 0);
+        storedSecond = _flag(row, 1);
     }
     if ((first && !storedFirst) || (second && !storedSecond))
         PlayerDatabaseWrites::store(kind, {_flagToSet(first, storedFirst), _flagToSet(second, storedSecond), key});
@@ -234,7 +240,7 @@ bool PlayerDataSerializer::initAndMergeLocalLevelPackInfo()
     bool changed = false;
     DatabaseIterator rows("PackName,Unlocked,HasPlayed", "LevelPackInfo");
     while (rows.next()) {
-        const LevelPackInfo incoming{rows.getBoolAtIndex(1), rows.getBoolAtIndex(2)};
+        const LevelPackInfo incoming{_flag(rows, 1), _flag(rows, 2)};
         changed |= _mergeInto(mLevelPackInfo, rows.getStringAtIndex(0), incoming, _mergePack);
     }
     return changed;
@@ -254,8 +260,12 @@ bool PlayerDataSerializer::initAndMergeLocalLevelInfo()
         auto storyline = storylines.find(pack);
         if (storyline == storylines.end())
             storyline = storylines.emplace(pack, getStorylineForPack(pack)).first;
-        const LevelInfo incoming = _levelRecord(rows.getLongAtIndex(1), rows.getIntAtIndex(2), rows.getLongAtIndex(3),
-                                                rows.getLongAtIndex(4), rows.getLongAtIndex(5));
+        const LevelInfo incoming =
+            _levelRecord(ProgressValue::read(ProgressValue::PV_STARS, rows, 1),
+                         ProgressValue::read(ProgressValue::PV_FLAG, rows, 2),
+                         ProgressValue::read(ProgressValue::PV_COUNT, rows, 3),
+                         ProgressValue::read(ProgressValue::PV_COUNT, rows, 4),
+                         ProgressValue::read(ProgressValue::PV_COLLECTIBLE, rows, 5));
         changed |= _mergeInto(mLevelInfo, levelAndStorylineToKey(name, storyline->second), incoming, _mergeLevel);
     }
     return changed;
@@ -269,7 +279,7 @@ bool _mergeLocalFlagPairs(Map& map, const char* table)
     bool changed = false;
     DatabaseIterator rows("ID,Unlocked,HasViewed", table);
     while (rows.next()) {
-        const PlayerDataSerializer::CollectibleInfo incoming{rows.getBoolAtIndex(1), rows.getBoolAtIndex(2)};
+        const PlayerDataSerializer::CollectibleInfo incoming{_flag(rows, 1), _flag(rows, 2)};
         changed |= _mergeInto(map, static_cast<unsigned int>(rows.getIntAtIndex(0)), incoming, _mergeCollectible);
     }
     return changed;
@@ -298,7 +308,7 @@ bool PlayerDataSerializer::initAndMergeLocalTolvekChallengeInfo()
     bool changed = false;
     DatabaseIterator rows("ID,Completed", "TolvekChallengeInfo");
     while (rows.next()) {
-        const TolvekChallengeInfo incoming{rows.getBoolAtIndex(1)};
+        const TolvekChallengeInfo incoming{_flag(rows, 1)};
         changed |= _mergeInto(mTolvekChallengeInfo, static_cast<unsigned int>(rows.getIntAtIndex(0)), incoming,
                               _mergeChallenge);
     }
@@ -489,7 +499,7 @@ void PlayerDataSerializer::_updateLocalLevelInfo(const std::string& key, LevelIn
     const std::string name = decodeLevelAndStorylineBitmaskFromKey(key, mask);
 
     struct Row {
-        int stars;
+        int64_t stars;
         bool unlocked;
         int64_t timesFinished;
         int64_t bestScore;
@@ -503,8 +513,11 @@ void PlayerDataSerializer::_updateLocalLevelInfo(const std::string& key, LevelIn
         DatabaseIterator iterator("Stars,Unlocked,TimesFinished,BestScore,CollectibleFound,PackName", "LevelInfo",
                                   "Name=?", "", {name});
         while (iterator.next()) {
-            rows.push_back({iterator.getIntAtIndex(0), iterator.getBoolAtIndex(1), iterator.getLongAtIndex(2),
-                            iterator.getLongAtIndex(3), iterator.getLongAtIndex(4), iterator.getStringAtIndex(5)});
+            rows.push_back({ProgressValue::read(ProgressValue::PV_STARS, iterator, 0), _flag(iterator, 1),
+                            ProgressValue::read(ProgressValue::PV_COUNT, iterator, 2),
+                            ProgressValue::read(ProgressValue::PV_COUNT, iterator, 3),
+                            ProgressValue::read(ProgressValue::PV_COLLECTIBLE, iterator, 4),
+                            iterator.getStringAtIndex(5)});
         }
     }
 
@@ -580,7 +593,7 @@ void PlayerDataSerializer::_updateLocalTolvekChallengeInfo(unsigned int id, Tolv
         DatabaseIterator row("Completed", "TolvekChallengeInfo", "ID=?", "", {static_cast<long long>(id)});
         if (!row.next())
             return;
-        completed = row.getBoolAtIndex(0);
+        completed = _flag(row, 0);
     }
     if (!completed)
         PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_CHALLENGE_COMPLETED, {static_cast<long long>(id)});

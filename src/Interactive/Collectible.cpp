@@ -3,6 +3,7 @@
 #include "Database/DatabaseIterator.h"
 #include "Graphics/Sprite.h"
 #include "Interactive/ObjectKinds.h"
+#include "PlayerData/ProgressValue.h"
 #include "Utilities/Random.h"
 #include "World/World.h"
 
@@ -54,7 +55,7 @@ void Collectible::_checkGhost()
     // the item named last, either way.
     Torvane::DatabaseIterator row("Unlocked", mTolvekMode ? "FoodInfo" : "CollectibleInfo", "ID=?", "",
                                   {Torvane::DatabaseValue(mCollectibleID)});
-    const bool found = row.next() && row.getBoolAtIndex(0);
+    const bool found = row.next() && ProgressValue::read(ProgressValue::PV_FLAG, row, 0) != 0;
     if (found == mGhost)
         return;
     const size_t sprites = std::min<size_t>(mBackgroundSprites.size(), 2);

@@ -11,6 +11,7 @@
 #include "Graphics/Textures/TextureManager.h"
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/ObjectKinds.h"
+#include "PlayerData/ProgressValue.h"
 #include "Utilities/Logger.h"
 #include "Utilities/Random.h"
 
@@ -111,10 +112,11 @@ void World::_detachCharacter()
 void World::_createTolvekFood()
 {
     std::vector<std::string> foods;
-    Torvane::DatabaseIterator rows("ObjectName", "FoodInfo",
-                                   onFirstLevel() ? "Basename='food_drumstick'" : "Unlocked=1");
+    const bool firstLevel = onFirstLevel();
+    Torvane::DatabaseIterator rows("ObjectName, Unlocked", "FoodInfo", firstLevel ? "Basename='food_drumstick'" : "");
     while (rows.next())
-        foods.push_back(rows.getStringAtIndex(0));
+        if (firstLevel || ProgressValue::read(ProgressValue::PV_FLAG, rows, 1) != 0)
+            foods.push_back(rows.getStringAtIndex(0));
     if (foods.empty()) {
         Logger::printf(kChannel, Logger::SEVERITY_WARN, "%s: no food unlocked; Tolvek's food is left out\n",
                        mLevelFilePath.c_str());

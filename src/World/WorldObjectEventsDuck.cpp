@@ -3,6 +3,7 @@
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "PlayerData/PlayerDatabaseWrites.h"
+#include "PlayerData/ProgressValue.h"
 #include "Interactive/StarSeed.h"
 #include "Sound/SoundManager.h"
 #include "Utilities/AchievementManager.h"
@@ -231,7 +232,7 @@ void World::_countDuckKill()
     if (!PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_EVENT_COUNTER, row))
         return;
     Torvane::DatabaseIterator read(value, table, byName, "", row);
-    if (read.next() && read.getIntAtIndex(0) == kKillsForAchievement)
+    if (read.next() && ProgressValue::read(ProgressValue::PV_COUNT, read, 0) == kKillsForAchievement)
         Torvane::AchievementManager::getInstancePtr()->reportAchievement(kKillAchievement, 100.0f, true);
 }
 

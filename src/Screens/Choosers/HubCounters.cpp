@@ -24,7 +24,9 @@ bool storylineSuffix(const std::string& name, size_t prefixLength, int& storylin
 
 int countRows(const char* table, bool onlyUnlocked)
 {
-    return Torvane::DatabaseManager::numResults("ID", table, onlyUnlocked ? "Unlocked=1" : "");
+    if (onlyUnlocked)
+        return GameSettings::sumProgress(ProgressValue::PV_FLAG, "Unlocked", table, "");
+    return Torvane::DatabaseManager::numResults("ID", table, "");
 }
 
 } // namespace

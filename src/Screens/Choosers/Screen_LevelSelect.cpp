@@ -2,7 +2,6 @@
 
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Database/DatabaseIterator.h"
-#include "Database/DatabaseManager.h"
 #include "Effects/SeaweedStrand.h"
 #include "Game/GameSettings.h"
 #include "Graphics/GUI/WidgetHelper.h"
@@ -14,6 +13,7 @@
 #include "Host/HostMessageIds.h"
 #include "Math/CurveManager.h"
 #include "Math/ScreenCoord.h"
+#include "PlayerData/ProgressValue.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "ScreenManagement/Transition.h"
 #include "Screens/Choosers/PackGreyscaleLook.h"
@@ -166,9 +166,14 @@ void Screen_LevelSelect::_applyStorylineFixups()
 
 bool Screen_LevelSelect::_leaveLockedPack()
 {
-    const int locked = Torvane::DatabaseManager::numResults("*", "LevelPackInfo", "Unlocked = 0 AND PackName = ?",
-                                                            Torvane::DatabaseValues{GameSettings::currentLevelPackName});
-    if (locked < 1)
+    bool locked = false;
+    {
+        Torvane::DatabaseIterator pack("Unlocked", "LevelPackInfo", "PackName = ?", "",
+                                       Torvane::DatabaseValues{GameSettings::currentLevelPackName});
+        while (pack.next())
+            locked = locked || ProgressValue::read(ProgressValue::PV_FLAG, pack, 0) == 0;
+    }
+    if (!locked)
         return false;
     GameSettings::currentLevelPackIndex = -1;
     GameSettings::currentLevelPackName = "";

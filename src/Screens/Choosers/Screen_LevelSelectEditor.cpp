@@ -4,6 +4,7 @@
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
 #include "PlayerData/PlayerDatabaseWrites.h"
+#include "PlayerData/ProgressValue.h"
 #include "Graphics/FontManager.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Group.h"
@@ -208,7 +209,7 @@ void Screen_LevelSelect::_developerUnlock(bool all)
                                    Torvane::DatabaseValues{GameSettings::currentLevelPackName});
     bool first = true;
     for (int i = 0; i < LEVEL_BUTTON_COUNT && rows.next(); ++i) {
-        if (rows.getIntAtIndex(2) != 2 || rows.getBoolAtIndex(1))
+        if (rows.getIntAtIndex(2) != 2 || ProgressValue::read(ProgressValue::PV_FLAG, rows, 1) != 0)
             continue;
         PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_LEVEL_UNLOCK_BY_NAME, {rows.getStringAtIndex(0)});
         Torvane::Widget_PushButton* button = _button(FIRST_LEVEL_BUTTON + i);

@@ -231,7 +231,7 @@ void Screen_LevelSelect::_loadLevelList()
         mLevelNames.push_back(name);
         mLevelFiles.push_back(rows.getStringAtIndex(1));
         const int stars = GameSettings::countedStars(rows.getLongAtIndex(2));
-        bool unlocked = rows.getBoolAtIndex(3);
+        bool unlocked = ProgressValue::read(ProgressValue::PV_FLAG, rows, 3) != 0;
         const int collectibleFound =
             static_cast<int>(ProgressValue::read(ProgressValue::PV_COLLECTIBLE, rows, 4));
         const int type = rows.getIntAtIndex(5);

@@ -4,6 +4,7 @@
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
 #include "PlayerData/PlayerDatabaseWrites.h"
+#include "PlayerData/ProgressValue.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/Sprite.h"
@@ -27,6 +28,15 @@ namespace {
 // The chooser always lists the first storyline's packs.
 const int kStoryline = RururuvoConstants::ST_POBBLE;
 const int kFullPackLevels = 20;
+
+int playedLevels(const DatabaseValues& pack)
+{
+    DatabaseIterator levels("TimesPlayed", "LevelInfo", "PackName=?", "", pack);
+    int played = 0;
+    while (levels.next())
+        played += ProgressValue::read(ProgressValue::PV_COUNT, levels, 0) > 0 ? 1 : 0;
+    return played;
+}
 
 } // namespace
 
@@ -103,7 +113,7 @@ void Screen_WorldSelect::_readPackList(int stars)
         const std::string name = rows.getStringAtIndex(0);
         const int id = rows.getIntAtIndex(1);
         const int type = rows.getIntAtIndex(2);
-        const bool unlocked = rows.getBoolAtIndex(3);
+        const bool unlocked = ProgressValue::read(ProgressValue::PV_FLAG, rows, 3) != 0;
         mPackTypes.push_back(static_cast<RururuvoConstants::PackType>(type));
         if (type == RururuvoConstants::PT_LEVELS || type == RururuvoConstants::PT_LEVELS_PAGE) {
             const int required = rows.getIntAtIndex(4);
@@ -187,14 +197,12 @@ void Screen_WorldSelect::_chooseCurrentPack()
                 chosen = i - 1;
                 break;
             }
-            const DatabaseValues pack{mPackNames[static_cast<size_t>(i)]};
-            DatabaseIterator played("ID", "LevelInfo", "PackName=? AND TimesPlayed>0", "", pack);
-            if (!played.next() && !previousFull) {
+            const int played = playedLevels(DatabaseValues{mPackNames[static_cast<size_t>(i)]});
+            if (played == 0 && !previousFull) {
                 chosen = i == 0 ? 0 : i - 1;
                 break;
             }
-            previousFull = DatabaseManager::numResults("ID", "LevelInfo", "PackName=? AND TimesPlayed>0", pack) ==
-                           kFullPackLevels;
+            previousFull = played == kFullPackLevels;
         }
     }
     if (chosen < 0 || chosen >= static_cast<int>(mPackNames.size()))
@@ -210,8 +218,8 @@ void Screen_WorldSelect::_unlockByStars()
     if (!mPackJustUnlocked)
         return;
     mMoveToPack = index + mSpecialRowsBeforeFirstPack;
-    const int playTime = DatabaseManager::sumColAsInt("PlayTime", "LevelInfo", "PackName=?",
-                                                      DatabaseValues{GameSettings::currentLevelPackName});
+    const int playTime = GameSettings::sumProgress(ProgressValue::PV_SECONDS, "PlayTime", "LevelInfo", "PackName=?",
+                                                   DatabaseValues{GameSettings::currentLevelPackName});
     Torvane::PropertyList event;
     event.setValueForKey("Event", Torvane::Property("PackEvent"));
     event.setValueForKey("UnlockPackIndex", Torvane::Property(index));
@@ -222,7 +230,7 @@ void Screen_WorldSelect::_unlockByStars()
 void Screen_WorldSelect::_checkTolvekReveal()
 {
     DatabaseIterator shown("EventValue", "PlayerData", "EventName = ?", "", DatabaseValues{"TolvekPackShown"});
-    if (!shown.next() || shown.getBoolAtIndex(0))
+    if (!shown.next() || ProgressValue::read(ProgressValue::PV_FLAG, shown, 0) != 0)
         return;
     if (GameSettings::getStarCount(RururuvoConstants::ST_POBBLE) >= 31) {
         mShowTolvekReveal = true;

@@ -14,6 +14,7 @@
 #include "Graphics/Sprite.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Math/ScreenCoord.h"
+#include "PlayerData/ProgressValue.h"
 #include "Text/TextManager.h"
 #include "Graphics/GUI/LabelFit.h"
 #include "Utilities/Logger.h"
@@ -171,7 +172,7 @@ bool Screen_WorldSelect::_buildCarousel()
     for (int row = 0; rows.next(); ++row) {
         const int id = rows.getIntAtIndex(0);
         const std::string packName = rows.getStringAtIndex(1);
-        const bool unlocked = rows.getBoolAtIndex(2);
+        const bool unlocked = ProgressValue::read(ProgressValue::PV_FLAG, rows, 2) != 0;
         const int packType = rows.getIntAtIndex(3);
         const std::string icon = "/Textures/" + rows.getStringAtIndex(4) + ".png";
         const Torvane::Color lockColor = rows.getColorAtIndex(5);

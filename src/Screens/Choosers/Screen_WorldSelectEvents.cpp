@@ -5,6 +5,7 @@
 #include "Game/DateText.h"
 #include "Game/GameSettings.h"
 #include "PlayerData/PlayerDatabaseWrites.h"
+#include "PlayerData/ProgressValue.h"
 #include "Game/TextFormatter.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Host/HostMessageIds.h"
@@ -252,7 +253,7 @@ void Screen_WorldSelect::_pressCalendar()
     if (!row.next())
         return;
     _bounce(mCalendarPromoID);
-    if (row.getBoolAtIndex(0)) {
+    if (ProgressValue::read(ProgressValue::PV_FLAG, row, 0) != 0) {
         PropertyList link;
         link.setValueForKey("URLName", Property(1));
         _send(MID_OpenLocalizedLink, link);

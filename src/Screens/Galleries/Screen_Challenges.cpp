@@ -1,6 +1,7 @@
 #include "Screens/Galleries/Screen_Challenges.h"
 
 #include "PlayerData/PlayerDatabaseWrites.h"
+#include "PlayerData/ProgressValue.h"
 #include "Screens/Galleries/GalleryPage.h"
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
@@ -274,7 +275,7 @@ bool Screen_Challenges::_layOutPoster(const PosterTemplates& templates, int post
         texts.descriptions.push_back({text, title + "\n" + Torvane::TextManager::getString(desc), boxOf(text)});
         mChallengeButtons[play] = id;
 
-        const bool completed = !mMysteryList && rows.getBoolAtIndex(3);
+        const bool completed = !mMysteryList && ProgressValue::read(ProgressValue::PV_FLAG, rows, 3) != 0;
         if (completed) {
             auto* marker = copyLabel(templates.markers[r], FIRST_MARKER + slot, offset, templates.markers[r]->mText, Widget_Label::HA_LEFT);
             marker->setLayer(templates.markers[r]->getLayer() + 1);
@@ -320,7 +321,7 @@ void Screen_Challenges::_layOutBonusLevel(int poster, Widget_PushButton* button,
         const std::string file = levels.getStringAtIndex(2);
         mBonusLevelButtons[button] = file;
         stars = GameSettings::countedStars(levels.getLongAtIndex(1));
-        if (!levels.getBoolAtIndex(0))
+        if (ProgressValue::read(ProgressValue::PV_FLAG, levels, 0) == 0)
             PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_LEVEL_UNLOCK_BY_FILE, {file});
     } else {
         button->mVisible = false;

@@ -1,6 +1,7 @@
 #include "Screens/Galleries/Screen_Collectibles.h"
 
 #include "PlayerData/PlayerDatabaseWrites.h"
+#include "PlayerData/ProgressValue.h"
 #include "Screens/Galleries/GalleryPage.h"
 #include "Screens/Base/HostMessage.h"
 #include "Database/DatabaseIterator.h"
@@ -143,7 +144,7 @@ void Screen_Collectibles::_layOutItems()
         const int id = rows.getIntAtIndex(0);
         if (id >= kSkippedFirstItem && id <= kSkippedLastItem)
             continue;
-        const bool found = rows.getBoolAtIndex(1);
+        const bool found = ProgressValue::read(ProgressValue::PV_FLAG, rows, 1) != 0;
         auto* tile = id >= 0 && id + FIRST_ITEM <= LAST_ITEM
                          ? dynamic_cast<Widget_PushButton*>(mWidgetMgr->getWidget(id + FIRST_ITEM))
                          : nullptr;
@@ -177,7 +178,7 @@ void Screen_Collectibles::_layOutItems()
             mark->setLayer(tile->getLayer() + 1);
             mWidgetMgr->addWidget(mark, UNFOUND_MARK);
             mUnfoundMarks.push_back(mark);
-        } else if (!rows.getBoolAtIndex(3)) {
+        } else if (ProgressValue::read(ProgressValue::PV_FLAG, rows, 3) == 0) {
             _addNewLabel(id + FIRST_ITEM, n < 9);
             PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_COLLECTIBLE_VIEWED, Torvane::DatabaseValues{id});
         }
@@ -219,7 +220,7 @@ void Screen_Collectibles::_layOutBonusLevels()
         // through the pack sets it as the row's three items do, so every row
         // honours it. A row unlocked on an earlier visit is neither written,
         // announced nor revealed again.
-        bool unlocked = rows.getBoolAtIndex(3);
+        bool unlocked = ProgressValue::read(ProgressValue::PV_FLAG, rows, 3) != 0;
         // Only row 0 answers a tap while locked: the dialogue it opens asks
         // for items, which the itemless row cannot use.
         if (r >= kItemlessBonusRow) {

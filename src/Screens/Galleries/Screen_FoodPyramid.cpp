@@ -1,6 +1,7 @@
 #include "Screens/Galleries/Screen_FoodPyramid.h"
 
 #include "PlayerData/PlayerDatabaseWrites.h"
+#include "PlayerData/ProgressValue.h"
 #include "Screens/Galleries/GalleryPage.h"
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
@@ -191,8 +192,9 @@ int Screen_FoodPyramid::_layOutTiers()
                 more = false;
                 break;
             }
-            _layOutFood(FOODS_PER_TIER * tier + k, background, rows.getStringAtIndex(0), rows.getBoolAtIndex(2),
-                        rows.getBoolAtIndex(3), newest);
+            _layOutFood(FOODS_PER_TIER * tier + k, background, rows.getStringAtIndex(0),
+                        ProgressValue::read(ProgressValue::PV_FLAG, rows, 2) != 0,
+                        ProgressValue::read(ProgressValue::PV_FLAG, rows, 3) != 0, newest);
         }
         _decorate(background);
         more = more && rows.next();

@@ -3,6 +3,7 @@
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "PlayerData/PlayerDatabaseWrites.h"
+#include "PlayerData/ProgressValue.h"
 #include "Graphics/Camera.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
@@ -76,7 +77,7 @@ void Screen_WaterTest::_collectibleCallback(void* params)
         Torvane::DatabaseIterator sighted("EventValue", "PlayerData", "EventName=?", "",
                                           {Torvane::DatabaseValue(kFirstSightedEvent)});
         hasRow = sighted.next();
-        seenBefore = hasRow && sighted.getBoolAtIndex(0);
+        seenBefore = hasRow && ProgressValue::read(ProgressValue::PV_FLAG, sighted, 0) != 0;
     }
     if (!hasRow)
         return;

@@ -5,6 +5,7 @@
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
 #include "PlayerData/PlayerDatabaseWrites.h"
+#include "PlayerData/ProgressValue.h"
 #include "Game/RururuvoConstants.h"
 #include "Graphics/Camera.h"
 #include "Graphics/CameraController.h"
@@ -256,7 +257,7 @@ void Screen_WaterTest::_touchPobble()
     bool unset = false;
     {
         Torvane::DatabaseIterator row(PlayerDataFieldNames[3], PlayerDataFieldNames[0], where, "", touched);
-        unset = row.next() && row.getIntAtIndex(0) == 0;
+        unset = row.next() && ProgressValue::read(ProgressValue::PV_FLAG, row, 0) == 0;
     }
     if (unset) {
         PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_EVENT_VALUE, {1, "PobbleTouched"});

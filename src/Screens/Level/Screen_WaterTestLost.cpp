@@ -4,6 +4,7 @@
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "PlayerData/PlayerDatabaseWrites.h"
+#include "PlayerData/ProgressValue.h"
 #include "Game/RururuvoConstants.h"
 #include "Screens/Level/LevelPlayRules.h"
 #include "Utilities/AchievementManager.h"
@@ -71,7 +72,7 @@ void Screen_WaterTest::_countPoisonWaterLoss()
     Torvane::DatabaseIterator rows("EventValue", "PlayerData", kPoisonCondition, "",
                                    Torvane::DatabaseValues{counter});
     while (rows.next())
-        if (rows.getIntAtIndex(0) == RururuvoConstants::POISONWATERLOSSES_ACHIEVEMENT)
+        if (ProgressValue::read(ProgressValue::PV_COUNT, rows, 0) == RururuvoConstants::POISONWATERLOSSES_ACHIEVEMENT)
             Torvane::AchievementManager::getInstancePtr()->reportAchievement("ACH_POISONWATER", 100.0f, true);
 }
 

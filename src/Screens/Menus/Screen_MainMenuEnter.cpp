@@ -3,7 +3,6 @@
 #include "Animation/SkeletalAnimation/CharacterManager.h"
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Database/DatabaseIterator.h"
-#include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
 #include "PlayerData/PlayerDatabaseWrites.h"
 #include "Graphics/GUI/WidgetManager.h"
@@ -112,9 +111,9 @@ void Screen_MainMenu::_readSuffixes()
 void Screen_MainMenu::_logPlayTime()
 {
     // "PlayTime" counts seconds; the row keeps whole hours.
-    int storedHours = 0;
-    playerDataValue("LastHourCount", storedHours);
-    const int hours = Torvane::DatabaseManager::sumColAsInt("PlayTime", "LevelInfo", "") / 3600;
+    int64_t storedHours = 0;
+    playerDataProgress("LastHourCount", ProgressValue::PV_COUNT, storedHours);
+    const int hours = GameSettings::sumProgress(ProgressValue::PV_SECONDS, "PlayTime", "LevelInfo", "") / 3600;
     if (hours <= storedHours)
         return;
     setPlayerDataValue("LastHourCount", hours);
@@ -158,7 +157,7 @@ void Screen_MainMenu::_migrateFood()
         return;
     for (int i = 0; i < 12; ++i) {
         const Torvane::DatabaseValues level{Torvane::DatabaseValue(kFoodLevels[i])};
-        if (Torvane::DatabaseManager::numResults("ID", "LevelInfo", "Name=? AND TimesFinished>0", level) <= 0)
+        if (GameSettings::sumProgress(ProgressValue::PV_COUNT, "TimesFinished", "LevelInfo", "Name=?", level) <= 0)
             continue;
         PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_COLLECTIBLE_FOUND_BY_NAME, {i + 3, kFoodLevels[i]});
         PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_FOOD_UNLOCK,

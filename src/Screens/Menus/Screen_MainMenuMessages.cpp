@@ -158,9 +158,9 @@ void Screen_MainMenu::_networkStatus(const Torvane::Message& message)
     int available = 0;
     if (GameSettings::enabledFeatures[4] && connected != 0 && playerDataValue("RateMePromptEligible", eligible) &&
         eligible != 0 && settingsValue("RateAppAvailable", available) && available != 0) {
-        const int finished = Torvane::DatabaseManager::sumColAsInt("TimesFinished", "LevelInfo", "");
-        int threshold = 0;
-        if (playerDataValue("RateMePromptNumToPrompt", threshold) && threshold < finished) {
+        const int finished = GameSettings::sumProgress(ProgressValue::PV_COUNT, "TimesFinished", "LevelInfo", "");
+        int64_t threshold = 0;
+        if (playerDataProgress("RateMePromptNumToPrompt", ProgressValue::PV_COUNT, threshold) && threshold < finished) {
             PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_EVENT_VALUE,
                                         {finished + 10, "RateMePromptNumToPrompt"});
             _pushDialogue(list({{"ID", Torvane::Property(DIALOGUE_RATE)},

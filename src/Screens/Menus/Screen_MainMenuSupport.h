@@ -2,11 +2,13 @@
 
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseValue.h"
+#include "PlayerData/ProgressValue.h"
 #include "Utilities/BroadcastManager.h"
 #include "Utilities/Message.h"
 #include "Utilities/Property.h"
 #include "Utilities/PropertyList.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -49,6 +51,18 @@ inline bool playerDataValue(const std::string& name, int& value)
     if (!row.next())
         return false;
     value = row.getIntAtIndex(0);
+    return true;
+}
+
+// The named PlayerData row's progress as the game counts it; false without
+// the row.
+inline bool playerDataProgress(const std::string& name, ProgressValue::Kind kind, int64_t& value)
+{
+    Torvane::DatabaseIterator row("EventValue", "PlayerData", "EventName=?", "",
+                                  Torvane::DatabaseValues{Torvane::DatabaseValue(name)});
+    if (!row.next())
+        return false;
+    value = ProgressValue::read(kind, row, 0);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
 #include "Host/HostMessageIds.h"
+#include "PlayerData/ProgressValue.h"
 #include "Utilities/AchievementManager.h"
 #include "Utilities/BroadcastManager.h"
 #include "Utilities/Message.h"
@@ -32,12 +33,12 @@ int Screen_Popup::_checkLevelPackCompletionAchievement()
     const std::string& pack = GameSettings::currentLevelPackName;
     // The pack's counted levels never finished; the result just won is not
     // booked yet, so its level is among them the first time.
-    Torvane::DatabaseIterator unfinished("Name", "LevelInfo",
-                                         "TimesFinished = 0 AND PackName = ? AND IgnoreInStarCount = 0", "",
-                                         Torvane::DatabaseValues{pack});
+    Torvane::DatabaseIterator levels("Name, TimesFinished", "LevelInfo", "PackName = ? AND IgnoreInStarCount = 0",
+                                     "", Torvane::DatabaseValues{pack});
     std::vector<std::string> names;
-    while (unfinished.next())
-        names.push_back(unfinished.getStringAtIndex(0));
+    while (levels.next())
+        if (ProgressValue::read(ProgressValue::PV_COUNT, levels, 1) == 0)
+            names.push_back(levels.getStringAtIndex(0));
     if (names.size() != 1 || names[0] != GameSettings::currentLevelName)
         return 0;
     int count = 0;
@@ -84,7 +85,7 @@ int Screen_Popup::_checkCollectibleFoundAchievements()
     if (mTolvekCollectible)
         return 0;
     const int all = Torvane::DatabaseManager::numResults("ID", "CollectibleInfo", "");
-    const int found = Torvane::DatabaseManager::numResults("ID", "CollectibleInfo", "Unlocked = 1");
+    const int found = GameSettings::sumProgress(ProgressValue::PV_FLAG, "Unlocked", "CollectibleInfo", "");
     int count = 0;
     if (found == 10)
         _reportAchievement("ACH_10_COLLECTIBLES", false, count);

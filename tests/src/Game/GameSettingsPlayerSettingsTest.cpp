@@ -202,4 +202,18 @@ TEST_F(GameSettingsPlayerSettingsTest, FurthestLevelOfAStoryline)
     EXPECT_EQ(GameSettings::getFurthestLevelInStoryline(RururuvoConstants::ST_MYSTERY), "0_0");
 }
 
+// Played and finished are read at full width: 2^32 is played, and a
+// negative count that wraps to 1 in 32 bits is no finish.
+TEST_F(GameSettingsPlayerSettingsTest, FurthestLevelReadsPlayedAndFinishedAsTheGameCountsThem)
+{
+    openPlayerDatabase(R"(
+        INSERT INTO LevelPackInfo (ID, PackName, HasPlayed, PackType, Storyline) VALUES
+          (10, 'A', 1, 0, 1), (20, 'B', 4294967296, 0, 1), (30, 'C', 0, 0, 1);
+        INSERT INTO LevelInfo (ID, PackName, TimesFinished) VALUES
+          (1, 'A', 1), (2, 'B', 0), (3, 'B', 4294967296), (4, 'B', -4294967295), (5, 'B', 0);
+    )");
+    EXPECT_EQ(GameSettings::getFurthestLevelIndexInPack("B"), 2);
+    EXPECT_EQ(GameSettings::getFurthestLevelInStoryline(RururuvoConstants::ST_TOLVEK), "2_2");
+}
+
 } // namespace

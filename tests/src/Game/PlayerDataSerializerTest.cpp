@@ -170,6 +170,72 @@ TEST_F(PlayerDataSerializerTest, FlagRecordsWriteOnlyTheMissingFlags)
     EXPECT_FALSE(PlayerDataSerializer::deserializeAndMergeTolvekFoodInfo("4:uV;"));
 }
 
+// Local rows travel as the game counts them: a value past 32 bits is neither
+// wrapped to nothing nor to a negative, whatever the column.
+TEST_F(PlayerDataSerializerTest, LocalValuesPastThirtyTwoBitsTravelAsTheGameCountsThem)
+{
+    struct Case {
+        const char* stored;
+        std::string (*serialise)();
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"UPDATE LevelInfo SET Unlocked = 4294967296 WHERE Name = 'L2'", PlayerDataSerializer::serializeLevelInfo,
+         "L2:0,U,0,0,-1;"},
+        {"UPDATE LevelInfo SET Unlocked = -4294967296 WHERE Name = 'L2'", PlayerDataSerializer::serializeLevelInfo,
+         "L2:0,U,0,0,-1;"},
+        {"UPDATE LevelInfo SET Stars = 4294967298, TimesFinished = 4294967296, BestScore = 2147483648, "
+         "CollectibleFound = 4294967297 WHERE Name = 'L2'",
+         PlayerDataSerializer::serializeLevelInfo, "L2:3,u,2147483647,2147483647,2147483647;"},
+        {"UPDATE LevelPackInfo SET Unlocked = 4294967296, HasPlayed = 8589934592 WHERE PackName = 'M1'",
+         PlayerDataSerializer::serializeLevelPackInfo, "M1:UP;"},
+        {"UPDATE CollectibleInfo SET Unlocked = 4294967296, HasViewed = -4294967296 WHERE ID = 1",
+         PlayerDataSerializer::serializeCollectibleInfo, "1:UV;"},
+        {"UPDATE FoodInfo SET Unlocked = 4294967296, HasViewed = 4294967296 WHERE ID = 4",
+         PlayerDataSerializer::serializeTolvekFoodInfo, "4:UV;"},
+        {"UPDATE TolvekChallengeInfo SET Completed = 4294967296 WHERE ID = 0",
+         PlayerDataSerializer::serializeTolvekChallengeInfo, "0:C;"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Torvane::DatabaseManager::closeDatabase();
+        const std::string path =
+            createDatabase("case" + std::to_string(n++) + ".db", TestSupport::readFixtureText("cloud/progress.sql"));
+        ASSERT_TRUE(Torvane::DatabaseManager::openDatabase(path));
+        ASSERT_TRUE(Torvane::DatabaseManager::queryDatabase(Torvane::DatabaseManager::firstEntryInMap(), c.stored));
+        PlayerDataSerializer::resetAll();
+        PlayerDataSerializer::initAndMergeLocalInfo();
+        EXPECT_NE(c.serialise().find(c.sent), std::string::npos) << c.serialise();
+    }
+}
+
+// A cloud record raises only what the game counts lower: stars held past
+// 32 bits are three, not a negative a single star would beat, and stars
+// that wrap to three are none.
+TEST_F(PlayerDataSerializerTest, RemoteStarsAreWrittenBackAgainstTheStarsTheGameCounts)
+{
+    struct Case {
+        const char* stored;
+        const char* record;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"2147483648", "L1:1,U,1,10,-1;", "2147483648"},
+        {"4294967297", "L1:2,U,1,10,-1;", "4294967297"},
+        {"-4294967293", "L1:2,U,1,10,-1;", "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_TRUE(Torvane::DatabaseManager::queryDatabase(
+            Torvane::DatabaseManager::firstEntryInMap(),
+            std::string("UPDATE LevelInfo SET Stars = ") + c.stored + " WHERE Name = 'L1' AND PackName = 'P1'"));
+        PlayerDataSerializer::resetAll();
+        PlayerDataSerializer::deserializeAndMergeLevelInfo(c.record);
+        EXPECT_EQ(value("Stars", "LevelInfo", "Name='L1' AND PackName='P1'"), c.kept);
+    }
+}
+
 class AchievementReports : public Torvane::MessageReceiver {
 public:
     AchievementReports() : MessageReceiver(Torvane::MC_ALL) {}

@@ -111,6 +111,36 @@ TEST_F(CollectibleTest, AnItemFoundBeforeIsAGhostOfItsOwnTableAndFadesFromItsGre
     }
 }
 
+// Found is any stored value but 0, at full width: a 32-bit read takes
+// 2^32 for 0 and leaves the item looking new.
+TEST_F(CollectibleTest, AnItemFoundUnderAValuePastThirtyTwoBitsIsStillAGhost)
+{
+    const std::string path =
+        createDatabase("player.db", "CREATE TABLE CollectibleInfo (ID INTEGER, Unlocked INTEGER);"
+                                    "CREATE TABLE FoodInfo (ID INTEGER, Unlocked INTEGER);"
+                                    "INSERT INTO CollectibleInfo VALUES (1, 4294967296), (2, -4294967296), "
+                                    "(3, 2147483648), (4, 9223372036854775807), (5, 0);"
+                                    "INSERT INTO FoodInfo VALUES (1, 8589934592), (5, 0);");
+    ASSERT_TRUE(Torvane::DatabaseManager::openDatabase(path));
+    struct Case {
+        int tolvek;
+        int id;
+        bool ghost;
+    };
+    for (const Case& c : {Case{0, 1, true}, Case{0, 2, true}, Case{0, 3, true}, Case{0, 4, true},
+                          Case{0, 5, false}, Case{1, 1, true}, Case{1, 5, false}}) {
+        SCOPED_TRACE(testing::Message() << "tolvek " << c.tolvek << " id " << c.id);
+        Torvane::PropertyList level;
+        level.setValueForKey("TolvekMode", Torvane::Property(c.tolvek));
+        level.setValueForKey("CollectibleID", Torvane::Property(c.id));
+        std::unique_ptr<Collectible> item = make(level);
+        EXPECT_EQ(item->isGhost(), c.ghost);
+        const Torvane::Color look = c.ghost ? Collectible::GHOST_COLOR : Torvane::Color::White;
+        EXPECT_EQ(item->mBackgroundSprites[0].sprite->mColor, look);
+        EXPECT_EQ(item->mBackgroundSprites[1].sprite->mColor, look);
+    }
+}
+
 // The shipped object file names item 0; a level names its own item after it.
 // Whether the file's item was found before must not decide the level's.
 TEST_F(CollectibleTest, TheGhostLookFollowsTheItemTheLevelNamesNotTheObjectFilesDefault)

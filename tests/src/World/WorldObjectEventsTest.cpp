@@ -137,4 +137,26 @@ TEST_F(DuckKillCounterTest, TheFiftiethKillReportsTheAchievementOnce)
     EXPECT_FLOAT_EQ(progress(), 0.0f);
 }
 
+// The count is read at full width: one that wraps to the fiftieth in 32 bits
+// is far past it and reports nothing.
+TEST_F(DuckKillCounterTest, OnlyTheTrueFiftiethKillReports)
+{
+    const struct {
+        long long before;
+        bool reports;
+    } cases[] = {{49, true}, {4294967345LL, false}, {8589934641LL, false}, {-4294967247LL, false}};
+    World world(0.8f, 80);
+    StarSeed duck(Torvane::Vector2(0, 0), 0.0f, Torvane::Vector2(1, 1));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        mManager->resetAchievementProgress();
+        ASSERT_TRUE(Torvane::DatabaseManager::queryDatabase(
+            Torvane::DatabaseManager::firstEntryInMap(),
+            "UPDATE PlayerData SET EventValue = " + std::to_string(c.before) +
+                " WHERE EventName = 'RubberDuckiesKilled'"));
+        kill(world, duck, true);
+        EXPECT_FLOAT_EQ(progress(), c.reports ? 100.0f : 0.0f);
+    }
+}
+
 } // namespace

@@ -336,6 +336,27 @@ TEST_F(HubTest, CounterNamesAreAFixedList)
     }
 }
 
+// Found is any stored value but 0, read at full width: 2^32 is found, and
+// neither 2 nor 2^32 + 1 counts twice.
+TEST_F(HubTest, FoundCountersCountEveryItemSetAtAnyWidth)
+{
+    database({}, 0, 3,
+             "UPDATE CollectibleInfo SET Unlocked = 4294967296 WHERE ID = 5;"
+             "UPDATE CollectibleInfo SET Unlocked = -4294967296 WHERE ID = 6;"
+             "UPDATE CollectibleInfo SET Unlocked = 4294967297 WHERE ID = 7;"
+             "UPDATE CollectibleInfo SET Unlocked = 2 WHERE ID = 0;"
+             "UPDATE FoodInfo SET Unlocked = 8589934592 WHERE ID = 2;");
+    const struct {
+        const char* name;
+        int value;
+    } cases[] = {{"COLLECTIBLES_FOUND", 6}, {"COLLECTIBLES_TOTAL", 10}, {"FOOD_FOUND", 1}, {"FOOD_TOTAL", 2}};
+    for (const auto& c : cases) {
+        int value = -7;
+        EXPECT_TRUE(Rururuvo::HubCounters::value(c.name, value)) << c.name;
+        EXPECT_EQ(value, c.value) << c.name;
+    }
+}
+
 // A title plate shows the words its picture's name keys in the text table;
 // a row downloaded content adds with a picture of its own, whose name keys
 // nothing, shows that picture without the raw key over it.

@@ -292,6 +292,44 @@ TEST_F(LevelSelectTest, GridDressesEachRowAndCountsStars)
     }
 }
 
+// A stored flag is open when it is not 0 and stars are held to 0..3, both at
+// full width: 2^32 is not 0, and not 0 stars either.
+TEST_F(LevelSelectTest, ValuesPastThirtyTwoBitsShowAsTheGameCountsThem)
+{
+    struct Case {
+        const char* unlocked;
+        const char* stars;
+        bool open;
+        const char* icon;
+    };
+    const Case cases[] = {
+        {"4294967296", "0", true, "/Textures/level_icon_0.png"},
+        {"-4294967296", "4294967298", true, "/Textures/level_icon_3.png"},
+        {"2147483648", "2147483648", true, "/Textures/level_icon_3.png"},
+        {"1", "-4294967295", true, "/Textures/level_icon_0.png"},
+        {"1", "4294967297", true, "/Textures/level_icon_3.png"},
+        {"0", "4294967296", false, nullptr},
+    };
+    std::vector<Row> rows;
+    std::string stored;
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        rows.push_back({i + 1, 0, 0});
+        stored += std::string("UPDATE LevelInfo SET Unlocked = ") + cases[i].unlocked + ", Stars = " +
+                  cases[i].stars + " WHERE ID = " + std::to_string(i + 1) + ";";
+    }
+    database(rows, "LP_ONE", stored);
+    Screen_LevelSelect* screen = chooser("LP_ONE");
+    ASSERT_NE(screen, nullptr);
+    const std::string locked = textureOf(screen, 10 + 19);
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "Unlocked " << c.unlocked << ", Stars " << c.stars);
+        EXPECT_EQ(screen->mLevelUnlocked[static_cast<size_t>(i)], c.open);
+        EXPECT_EQ(textureOf(screen, 10 + i), c.open ? c.icon : locked);
+        EXPECT_EQ(screen->_button(10 + i)->mText, c.open ? std::to_string(i + 1) : "");
+    }
+}
+
 TEST_F(LevelSelectTest, RowsPastTheTwentiethAreDroppedAndAnEmptyPackHidesEveryButton)
 {
     std::vector<Row> rows;

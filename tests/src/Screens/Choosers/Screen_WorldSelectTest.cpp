@@ -409,6 +409,32 @@ TEST_F(WorldSelectTest, CarouselDressesOpenLockedAndComingPacks)
                                               RururuvoConstants::ST_POBBLE)));
 }
 
+// A pack the player opened stays open whatever its stars say, with its
+// Unlocked flag read at full width: 2^32 is not 0.
+TEST_F(WorldSelectTest, APackUnlockedPastThirtyTwoBitsIsOpen)
+{
+    database({{2, "LP_A"}, {3, "LP_HELD", 0, 40}, {4, "LP_NEGATIVE", 0, 40}, {5, "LP_WIDE", 0, 40},
+              {6, "LP_LOCKED", 0, 40}},
+             levels("LP_A", 1, 1) + levels("LP_HELD", 1, 0) + levels("LP_NEGATIVE", 1, 0) +
+                 levels("LP_WIDE", 1, 0) + levels("LP_LOCKED", 1, 0),
+             "UPDATE LevelPackInfo SET Unlocked = 4294967296 WHERE ID = 3;"
+             "UPDATE LevelPackInfo SET Unlocked = -4294967296 WHERE ID = 4;"
+             "UPDATE LevelPackInfo SET Unlocked = 9223372036854775807 WHERE ID = 5;");
+    Screen_WorldSelect* screen = chooser();
+    ASSERT_NE(screen, nullptr);
+    Torvane::WidgetManager* widgets = screen->mWidgetMgr;
+    const struct {
+        int id;
+        bool open;
+    } packs[] = {{3, true}, {4, true}, {5, true}, {6, false}};
+    for (const auto& p : packs) {
+        SCOPED_TRACE(p.id);
+        EXPECT_EQ(widgets->getWidget(p.id + 401) == nullptr, p.open) << "the lock";
+        auto* starsToGet = dynamic_cast<Torvane::Widget_Label*>(widgets->getWidget(p.id + 201));
+        EXPECT_EQ(starsToGet && starsToGet->mVisible && starsToGet->mText == "X 40", !p.open);
+    }
+}
+
 TEST_F(WorldSelectTest, UnlockByStarsRevealsTheLockAndGivesTheMenuBack)
 {
     database({{2, "LP_A"}, {3, "LP_B", 0, 3, 0, nullptr, "100 200 50"}},
@@ -463,22 +489,27 @@ TEST_F(WorldSelectTest, UnlockByStarsRevealsTheLockAndGivesTheMenuBack)
 
 TEST_F(WorldSelectTest, TheOtherStorylineIsRevealedOnceWithEnoughStars)
 {
+    // A mark set past 32 bits is set: the reveal was shown.
     const struct {
         int stars;
+        const char* shown;
         bool reveal;
-    } cases[] = {{35, true}, {10, false}};
+    } cases[] = {{35, "0", true}, {10, "0", false}, {35, "4294967296", false}, {35, "-4294967296", false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.stars);
+        SCOPED_TRACE(testing::Message() << c.stars << " stars, shown " << c.shown);
         TearDown();
         SetUp();
         database({{2, "LP_A"}, {3, "LP_B"}, {20, "TOLVEK_STORY_TITLE_COMING", 1, 0, 1}},
                  levels("LP_A", 1, 1, c.stars) + levels("LP_B", 1, 0),
-                 "INSERT INTO PlayerData (EventName, EventValue) VALUES ('TolvekPackShown', 0);");
+                 std::string("INSERT INTO PlayerData (EventName, EventValue) VALUES ('TolvekPackShown', ") + c.shown +
+                     ");");
         Screen_WorldSelect* screen = chooser();
         ASSERT_NE(screen, nullptr);
         EXPECT_EQ(screen->mShowTolvekReveal, c.reveal);
         EXPECT_EQ(screen->mMoveToPack, c.reveal ? 2 : -1);
-        EXPECT_EQ(intOf("SELECT EventValue FROM PlayerData WHERE EventName='TolvekPackShown'"), 1);
+        Torvane::DatabaseIterator shown("SELECT EventValue FROM PlayerData WHERE EventName='TolvekPackShown'");
+        ASSERT_TRUE(shown.next());
+        EXPECT_EQ(shown.getStringAtIndex(0), std::string(c.shown) == "0" ? "1" : c.shown);
         frames(140, kFrame);
         const PropertyList* dialogue = pushedDialogue();
         ASSERT_EQ(dialogue != nullptr, c.reveal);

@@ -54,7 +54,7 @@ protected:
     }
 
     // sighted: -1 no row, else its EventValue.
-    void database(int sighted)
+    void database(int64_t sighted)
     {
         mPath = "/tmp/rururuvo-pickup-" + std::to_string(getpid()) + ".db";
         std::remove(mPath.c_str());
@@ -80,10 +80,10 @@ protected:
         screen->_collectibleCallback(&pickup);
     }
 
-    int sightedValue()
+    int64_t sightedValue()
     {
         Torvane::DatabaseIterator row("EventValue", "PlayerData", "EventName='FirstCollectibleSighted'");
-        return row.next() ? row.getIntAtIndex(0) : -1;
+        return row.next() ? row.getLongAtIndex(0) : -1;
     }
 
     std::string pictureName() { return picture->mBGTexture ? picture->mBGTexture->getFileName() : ""; }
@@ -132,10 +132,10 @@ TEST_F(CollectiblePickupTest, GhostShowsGreyAndLeavesTheFindAlone)
 TEST_F(CollectiblePickupTest, AnalyticsFollowTheFirstSightedRow)
 {
     struct Case {
-        int sighted;
+        int64_t sighted;
         bool food;
         const char* key;
-        int rowAfter;
+        int64_t rowAfter;
     };
     const Case cases[] = {
         {1, false, "CollectibleCollected", 1},
@@ -143,6 +143,9 @@ TEST_F(CollectiblePickupTest, AnalyticsFollowTheFirstSightedRow)
         {0, false, nullptr, 0},
         {0, true, "FirstCollectibleCollected", 1},
         {-1, true, nullptr, -1},
+        // Set is any value but 0, read at full width.
+        {4294967296LL, true, "CollectibleCollected", 4294967296LL},
+        {8589934592LL, false, "CollectibleCollected", 8589934592LL},
     };
     for (const Case& c : cases) {
         database(c.sighted);
@@ -157,7 +160,7 @@ TEST_F(CollectiblePickupTest, AnalyticsFollowTheFirstSightedRow)
             ASSERT_NE(event, nullptr) << label;
             EXPECT_EQ(event->mProperties["Event"].asString(), "MiscEvent") << label;
             EXPECT_EQ(event->mProperties[c.key].asInt(), id) << label;
-            if (c.sighted == 1) {
+            if (std::string(c.key) == "CollectibleCollected") {
                 EXPECT_EQ(event->mProperties["TolvekCollectible"].asInt(), c.food ? 1 : 0) << label;
             }
         }

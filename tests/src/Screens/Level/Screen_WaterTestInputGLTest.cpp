@@ -492,6 +492,26 @@ TEST_F(CharacterTouchTest, AMissingFlagRowCountsAsAnOrdinaryTouchAndWritesNothin
     EXPECT_EQ(touchedFlag(), -1);
 }
 
+TEST_F(CharacterTouchTest, AFlagSetPastThirtyTwoBitsMakesNoFirstTouch)
+{
+    for (const char* stored : {"4294967296", "-4294967296"}) {
+        SCOPED_TRACE(stored);
+        Torvane::DatabaseManager::updateEntry("PlayerData", std::string("EventValue = ") + stored,
+                                              "EventName = 'PobbleTouched'");
+        ASSERT_NE(play("dig_to_win", "LN_END_A", 4), nullptr);
+        bus->messages.clear();
+        touchPobble();
+        ASSERT_EQ(presses().size(), 1u);
+        EXPECT_EQ(intOf(presses()[0], "PobblePressOnLevel"), 4);
+        EXPECT_EQ(intOf(presses()[0], "FirstPobblePressEverOnLevel"), -999);
+        Torvane::DatabaseIterator row("EventValue", "PlayerData", "EventName = 'PobbleTouched'");
+        ASSERT_TRUE(row.next());
+        EXPECT_EQ(row.getStringAtIndex(0), stored) << "the flag is left as it was";
+        TearDown();
+        SetUp();
+    }
+}
+
 // The challenge button's dialogue, with the challenge rows of the level.
 class ChallengeOfferTest : public LevelInputTest {
 protected:

@@ -11,19 +11,20 @@ namespace {
 
 class LevelLostTest : public LevelEndTest {
 protected:
-    static int poisonLosses()
+    static int64_t poisonLosses()
     {
         Torvane::DatabaseIterator row("EventValue", "PlayerData", "EventName = 'PoisonWaterLosses'");
-        return row.next() ? row.getIntAtIndex(0) : -1;
+        return row.next() ? row.getLongAtIndex(0) : -1;
     }
 };
 
 TEST_F(LevelLostTest, ContaminatedWaterIsOneLossAndCountsTowardsTheAchievement)
 {
+    // Counts that a 32-bit read would take for the nineteenth are far from it.
     const struct {
-        int storedLosses;
+        int64_t storedLosses;
         bool achieved;
-    } cases[] = {{18, false}, {19, true}, {20, false}};
+    } cases[] = {{18, false}, {19, true}, {20, false}, {4294967315LL, false}, {-4294967277LL, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.storedLosses);
         playerDatabase("UPDATE PlayerData SET EventValue = " + std::to_string(c.storedLosses) +

@@ -369,6 +369,45 @@ TEST_F(MainMenuTest, TheRatePromptShowsOncePerPassedThreshold)
     EXPECT_EQ(playerValue("RateMePromptNumToPrompt"), 15);
 }
 
+// The hours already logged and the rate prompt's threshold are counts held at
+// full width: past 32 bits they are large, never wrapped small.
+TEST_F(MainMenuTest, CountsPastThirtyTwoBitsAreNotTakenForSmallOnes)
+{
+    const struct {
+        const char* lastHours;
+        const char* threshold;
+        bool hoursLogged;
+        bool prompted;
+    } cases[] = {
+        {"0", "2", true, true},
+        {"4294967296", "4294967298", false, false},
+        {"2147483648", "2147483648", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "hours " << c.lastHours << ", threshold " << c.threshold);
+        TearDown();
+        SetUp();
+        playerDatabase(std::string(kBirthDateKnown) +
+                       "INSERT INTO PlayerData(EventName, EventValue) VALUES ('RateMePromptEligible', 1), "
+                       "('RateMePromptNumToPrompt', " + c.threshold + ");"
+                       "UPDATE PlayerData SET EventValue = " + c.lastHours + " WHERE EventName = 'LastHourCount';"
+                       "INSERT INTO Settings(Name, Value) VALUES ('RateAppAvailable', 1);"
+                       "INSERT INTO LevelInfo(Name, TimesFinished, PlayTime) VALUES ('A', 3, 7200), ('B', 2, 0);");
+        Screen_MainMenu* screen = enteredMenu();
+        ASSERT_NE(screen, nullptr);
+        const Torvane::Message* hours = bus->last(MID_LogAnalyticsEvent);
+        EXPECT_EQ(hours && hours->mProperties.getValueForKey("HourCount"), c.hoursLogged);
+        GameSettings::enabledFeatures[4] = true;
+        screen->messageRx(message(MID_ReportNetworkStatus, withKey("IsConnected", Torvane::Property(1))));
+        frame();
+        EXPECT_EQ(ScreensTest::stackIds().size(), c.prompted ? 2u : 1u);
+        Torvane::DatabaseIterator kept("group_concat(EventValue)", "PlayerData",
+                                       "EventName IN ('LastHourCount', 'RateMePromptNumToPrompt')");
+        ASSERT_TRUE(kept.next());
+        EXPECT_EQ(kept.getStringAtIndex(0), c.hoursLogged ? "2,15" : std::string(c.lastHours) + "," + c.threshold);
+    }
+}
+
 TEST_F(MainMenuTest, TheRewardOfferIsIgnoredWhileItCannotBeShown)
 {
     playerDatabase(kBirthDateKnown);

@@ -128,6 +128,9 @@ TEST_F(PopupAchievementsTest, TheLastUnfinishedLevelCompletesThePackOnce)
         {"two left", "A2", -1, "UPDATE LevelInfo SET TimesFinished = 0 WHERE Name = 'A1'"},
         // The replay: the win was booked when the results came.
         {"replayed", "A2", -1, "UPDATE LevelInfo SET TimesFinished = 1"},
+        // A negative count is no finish, though its low 32 bits are 1.
+        {"the others hold -2^32 + 1", "A2", -1,
+         "UPDATE LevelInfo SET TimesFinished = CASE Name WHEN 'A2' THEN 0 ELSE -4294967295 END"},
     };
     for (const auto& c : cases) {
         forget();
@@ -231,6 +234,25 @@ TEST_F(PopupAchievementsTest, CollectiblesTakeTheFirstMatchingCount)
         EXPECT_EQ(popup()._checkCollectibleFoundAchievements(), *c.id ? 1 : 0) << where;
         EXPECT_EQ(reported(), *c.id ? Ids{c.id} : Ids{}) << where;
         EXPECT_EQ(logged(), c.logged ? Ids{c.id} : Ids{}) << where;
+    }
+}
+
+// An item is found when its stored flag is anything but 0, read at full width.
+TEST_F(PopupAchievementsTest, CollectiblesFoundUnderWideValuesCount)
+{
+    const struct {
+        const char* stored;
+        const char* id; // "" for none
+    } cases[] = {{"4294967296", "ACH_1_COLLECTIBLE"}, {"-4294967296", "ACH_1_COLLECTIBLE"},
+                 {"2", "ACH_1_COLLECTIBLE"}, {"0", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        forget();
+        collectibles(20, 0);
+        sql(std::string("UPDATE CollectibleInfo SET Unlocked = ") + c.stored + " WHERE ID = 4");
+        popup().mTolvekCollectible = false;
+        EXPECT_EQ(popup()._checkCollectibleFoundAchievements(), *c.id ? 1 : 0);
+        EXPECT_EQ(reported(), *c.id ? Ids{c.id} : Ids{});
     }
 }
 
