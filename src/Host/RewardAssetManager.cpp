@@ -42,13 +42,6 @@ std::string _zoltRoot()
     return _joined(GameSettings::UserStoreBasePath, "Zolt");
 }
 
-void _scriptCompleted(void* data)
-{
-    const auto* result = static_cast<const DatabaseManager::SQLScriptCompletedParameters*>(data);
-    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "Reward update script %s ended with %d errors\n",
-                   result->fullPath.c_str(), result->failedStatements);
-}
-
 } // namespace
 
 RewardAssetManager::RewardAssetManager() : mAlive(std::make_shared<RewardAssetManager*>(this))
@@ -199,13 +192,13 @@ void RewardAssetManager::runRewardUpdateScript()
         return;
     std::printf("[RururuvoViewController] Attempting to run reward update script: %s\n", path.c_str());
     // The update steps' rules: re-adding a table or column is no error, any
-    // other failure is logged and reported, and the script always goes on.
-    // The holder lives as long as the process: the script runner keeps its
-    // callbacks until the read ends.
+    // other failure is logged and reported, and the script is kept whole or
+    // not at all. The holder lives as long as the process: the script runner
+    // keeps its callbacks until the read ends.
     static PlayerDatabaseUpdater holder;
-    DatabaseManager::runSQL(path, SharedPtr<Callback>(new Callback(&_scriptCompleted)),
-                            SharedPtr<Callback>(new MemberCallback<PlayerDatabaseUpdater>(
-                                &holder, &PlayerDatabaseUpdater::databaseErrorCallback)));
+    const bool kept = holder.runScriptWhole(DatabaseManager::firstEntryInMap(), path);
+    Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "Reward update script %s %s\n", path.c_str(),
+                   kept ? "kept" : "not kept");
 }
 
 void RewardAssetManager::loadRewardTexts()

@@ -24,7 +24,7 @@ PlayerDatabaseGuard::PlayerDatabaseGuard(const std::string& seedPath)
     sqlite3_close(seed);
 }
 
-void PlayerDatabaseGuard::beforeScript(sqlite3* db, Budget&)
+void PlayerDatabaseGuard::beforeScript(sqlite3* db)
 {
     mReadProblem.clear();
     std::string error;
@@ -32,7 +32,7 @@ void PlayerDatabaseGuard::beforeScript(sqlite3* db, Budget&)
         mReadProblem = "the player database could not be read before it: " + error;
 }
 
-std::string PlayerDatabaseGuard::afterScript(sqlite3* db, Budget&)
+std::string PlayerDatabaseGuard::afterScript(sqlite3* db)
 {
     if (!mSeedProblem.empty())
         return mSeedProblem;

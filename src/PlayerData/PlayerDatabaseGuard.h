@@ -22,8 +22,8 @@ class PlayerDatabaseGuard : public Torvane::ScriptGuard {
 public:
     explicit PlayerDatabaseGuard(const std::string& seedPath);
 
-    void beforeScript(sqlite3* db, Budget& budget) override;
-    std::string afterScript(sqlite3* db, Budget& budget) override;
+    void beforeScript(sqlite3* db) override;
+    std::string afterScript(sqlite3* db) override;
 
     // The seed's tables, as read once when the guard was made.
     const std::vector<PlayerDatabaseSchema::Table>& tables() const { return mTables; }

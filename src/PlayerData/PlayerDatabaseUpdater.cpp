@@ -90,12 +90,6 @@ int versionOnKey(int key)
     return it.next() ? it.getIntAtIndex(0) : -1;
 }
 
-void runOnUserCopy(const char* sql)
-{
-    if (!DatabaseManager::queryDatabase(kUserKey, sql))
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Player database: %s failed\n", sql);
-}
-
 } // namespace
 
 int PlayerDatabaseUpdater::readVersion(const std::string& path)
@@ -311,33 +305,48 @@ bool PlayerDatabaseUpdater::_runStep(const std::string& userPath, const std::str
     const std::string script = "/Data/UpdateScripts/db_update_" + step + "_lite.sql";
     const std::string description = "/Data/UpdateScripts/zolt_update_" + step + "_lite.xml";
 
-    mErrorCount = 0;
-    Torvane::SharedPtr<Torvane::Callback> completed(
-        new Torvane::MemberCallback<PlayerDatabaseUpdater>(this, &PlayerDatabaseUpdater::databaseCompletedCallback));
-    Torvane::SharedPtr<Torvane::Callback> failed(
-        new Torvane::MemberCallback<PlayerDatabaseUpdater>(this, &PlayerDatabaseUpdater::databaseErrorCallback));
-
     DatabaseManager::setScriptGuard(kUserKey, std::make_shared<PlayerDatabaseGuard>(seedPath));
-    runOnUserCopy("BEGIN");
     Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "attempting to run update script: %s\n", script.c_str());
-    DatabaseManager::runSQL(kUserKey, script, completed, failed);
-    Torvane::ZipUtilities::LoadArchiveDescription(description, GameSettings::UserStoreBasePath + "/Zolt/Content",
-                                                  false);
-
-    sqlite3* db = DatabaseManager::getDatabase(kUserKey);
-    const bool inTransaction = db && !sqlite3_get_autocommit(db);
-    if (mErrorCount != 0) {
-        if (inTransaction)
-            runOnUserCopy("ROLLBACK");
-    } else if (inTransaction) {
-        runOnUserCopy("COMMIT");
-    }
-
-    const bool success = mErrorCount == 0 && db && sqlite3_get_autocommit(db);
+    // The step's content goes with its script: a step that is not kept runs
+    // again, content and all, at the next start.
+    const bool success = runScriptWhole(kUserKey, script, [&] {
+        Torvane::ZipUtilities::LoadArchiveDescription(description, GameSettings::UserStoreBasePath + "/Zolt/Content",
+                                                      false);
+    });
     if (versionOnKey(kUserKey) == kGameCenterUpdatedVersion && mWasUpdated)
         mWasUpdated->invoke(nullptr);
     DatabaseManager::closeDatabase(kUserKey);
     return success;
+}
+
+bool PlayerDatabaseUpdater::runScriptWhole(int key, const std::string& path, const std::function<void()>& alsoInside)
+{
+    // Outside a transaction of ours, a failure the error callback lets the
+    // script go on past would leave the statements around it stored.
+    if (!DatabaseManager::queryDatabase(key, "BEGIN")) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Script %s not run: its transaction could not begin\n",
+                       path.c_str());
+        return false;
+    }
+    // Until the completion counts, the script has not run.
+    mErrorCount = -1;
+    DatabaseManager::runSQL(
+        key, path,
+        Torvane::SharedPtr<Torvane::Callback>(
+            new Torvane::MemberCallback<PlayerDatabaseUpdater>(this, &PlayerDatabaseUpdater::databaseCompletedCallback)),
+        Torvane::SharedPtr<Torvane::Callback>(
+            new Torvane::MemberCallback<PlayerDatabaseUpdater>(this, &PlayerDatabaseUpdater::databaseErrorCallback)));
+    if (alsoInside)
+        alsoInside();
+    // A transaction SQLite ended under the script leaves a new one open in
+    // its place, with nothing of the script in it.
+    sqlite3* db = DatabaseManager::getDatabase(key);
+    if (mErrorCount == 0 && db && !sqlite3_get_autocommit(db) && DatabaseManager::queryDatabase(key, "COMMIT"))
+        return true;
+    if (db && !sqlite3_get_autocommit(db) && !DatabaseManager::queryDatabase(key, "ROLLBACK"))
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Script %s: its transaction could not be rolled back\n",
+                       path.c_str());
+    return false;
 }
 
 void PlayerDatabaseUpdater::databaseCompletedCallback(void* data)

@@ -3,6 +3,7 @@
 #include "Containers/SharedPtr.h"
 #include "Utilities/Callback.h"
 
+#include <functional>
 #include <string>
 
 namespace Rururuvo {
@@ -31,13 +32,21 @@ public:
     // Invoked (with no data) when an upgrade step reaches version 10.
     void setWasUpdatedCallback(Torvane::SharedPtr<Torvane::Callback> callback) { mWasUpdated = callback; }
 
+    // Runs a downloaded script on the database under the key by the update
+    // steps' rules, whole or not at all: inside a transaction of its own,
+    // shared by `alsoInside` (what else the same download brings), rolled
+    // back when a failure of the script counts. True when the script's work
+    // was kept; nothing runs when the transaction cannot begin.
+    bool runScriptWhole(int key, const std::string& path, const std::function<void()>& alsoInside = {});
+
     // The script runner's callbacks: the completion stores the count of
     // errors not tolerated, the error callback tolerates re-adding a column or
     // table and reports every other failure.
     void databaseCompletedCallback(void* data);
     void databaseErrorCallback(void* data);
 
-    // Errors of the last script that were not tolerated.
+    // Errors of the last script that were not tolerated; -1 while it has not
+    // completed.
     int mErrorCount = 0;
 
     // The version row's value, -1 when the file does not open or has none.

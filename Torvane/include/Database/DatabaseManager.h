@@ -152,13 +152,19 @@ public:
     // far it may grow the file; its BEGIN, COMMIT and ROLLBACK act on a
     // savepoint inside that one. A script that runs past either bound, that
     // the key's guard finds fault with afterwards, or that stops at a failure
-    // no error callback let it go on past is rolled back whole and fails; the reason is
-    // logged. The guard's looks count against the script's budget. Until the
-    // whole is accepted the connection commits nothing, and once SQLite ends
-    // the transaction on its own (a full disk, an interrupt, ...) the run
-    // stops and the script fails: a failed script leaves the file as it was.
-    // When SQLite ended a transaction the caller had begun, the caller finds
-    // a new, empty one open in its place.
+    // no error callback let it go on past is rolled back whole and fails; the
+    // reason is logged. The guard's looks count against the script's budget.
+    // Until the whole is accepted the connection commits nothing, and once
+    // SQLite ends the transaction on its own (a full disk, an interrupt, a
+    // statement's ON CONFLICT ROLLBACK, ...) the run stops there and the
+    // script fails. When SQLite ended a transaction the caller had begun, the
+    // caller finds a new, empty one open in its place.
+    //
+    // A failure an error callback lets the script go on past is counted, and
+    // the statements around it are kept. A caller that wants the script whole
+    // or not at all runs it inside a transaction of its own and rolls that
+    // back when failedStatements is not 0: then every failed script leaves
+    // the file as it was.
     static void runSQL(const std::string& path, SharedPtr<Callback> completion,
                        SharedPtr<Callback> error);
     static void runSQL(int key, const std::string& path, SharedPtr<Callback> completion,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 struct sqlite3;
@@ -17,22 +16,15 @@ namespace Torvane {
 // keep what it depends on out of a script's reach.
 class ScriptGuard {
 public:
-    // The script's step budget as the guard's own statements meet it: they
-    // count against it as the script's do, so a script cannot make its check
-    // take longer than the budget allows. A statement of the guard that runs
-    // past the budget is interrupted and the script rolled back for it.
-    class Budget {
-    public:
-        virtual ~Budget() = default;
-        // Steps left of the budget; 0 once it is spent.
-        virtual int64_t stepsLeft() const = 0;
-    };
-
     virtual ~ScriptGuard() = default;
 
-    virtual void beforeScript(sqlite3* db, Budget& budget) = 0;
+    // The guard's statements count against the script's step budget as the
+    // script's do, so a script cannot make its check take longer than the
+    // budget allows: one that runs past it is interrupted and the script
+    // rolled back for it.
+    virtual void beforeScript(sqlite3* db) = 0;
     // Empty when the database may keep what the script did, else why not.
-    virtual std::string afterScript(sqlite3* db, Budget& budget) = 0;
+    virtual std::string afterScript(sqlite3* db) = 0;
 };
 
 } // namespace Torvane

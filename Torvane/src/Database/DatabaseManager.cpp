@@ -296,19 +296,6 @@ int countStatementEnd(unsigned type, void* data, void* statement, void*)
     return 0;
 }
 
-// What the guard sees of the script's budget.
-class GuardBudget : public ScriptGuard::Budget {
-public:
-    explicit GuardBudget(ScriptRun& run) : mRun(run) {}
-    int64_t stepsLeft() const override
-    {
-        return std::max<int64_t>(0, DatabaseManager::kScriptStepBudget - mRun.steps);
-    }
-
-private:
-    ScriptRun& mRun;
-};
-
 // A script comes with downloaded content: it may read and change the tables
 // of the database it runs on, and nothing else. ATTACH (and VACUUM, which
 // attaches its output file) would reach files outside the game's folders,
@@ -621,9 +608,8 @@ int runScript(sqlite3* db, const std::string& name, const std::string& text,
         return failed;
     }
     run.open = true;
-    GuardBudget budget(run);
     if (guard) {
-        const std::string looked = guardLooks(db, run, [&] { guard->beforeScript(db, budget); });
+        const std::string looked = guardLooks(db, run, [&] { guard->beforeScript(db); });
         // Its check would not fit, or could not look: nothing of the script runs.
         std::string problem = run.overBudget ? boundReached(run, SQLITE_INTERRUPT) : endedTransaction(run, "");
         if (problem.empty())
@@ -706,7 +692,7 @@ int runScript(sqlite3* db, const std::string& name, const std::string& text,
     if (problem.empty())
         problem = grownPastLimit(db, run, growth, pageSize);
     if (guard && problem.empty()) {
-        const std::string looked = guardLooks(db, run, [&] { problem = guard->afterScript(db, budget); });
+        const std::string looked = guardLooks(db, run, [&] { problem = guard->afterScript(db); });
         // Whatever the guard made of its interrupted or refused looks.
         if (run.overBudget)
             problem = boundReached(run, SQLITE_INTERRUPT);

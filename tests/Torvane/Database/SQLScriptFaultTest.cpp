@@ -45,8 +45,8 @@ int execute(sqlite3* db, const std::string& sql)
 // of its own and undoes it, as a guard that tests the script's effect does.
 class ReadingAndWritingGuard : public Torvane::ScriptGuard {
 public:
-    void beforeScript(sqlite3* db, Budget&) override { execute(db, "SELECT count(*), sum(Stars) FROM Levels"); }
-    std::string afterScript(sqlite3* db, Budget&) override
+    void beforeScript(sqlite3* db) override { execute(db, "SELECT count(*), sum(Stars) FROM Levels"); }
+    std::string afterScript(sqlite3* db) override
     {
         execute(db, "SELECT * FROM Levels");
         execute(db, "SAVEPOINT tryout");

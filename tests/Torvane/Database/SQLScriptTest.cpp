@@ -530,12 +530,12 @@ namespace {
 // Finds fault with a script that leaves the database without its Log table.
 class LogTableGuard : public Torvane::ScriptGuard {
 public:
-    void beforeScript(sqlite3* db, Budget&) override
+    void beforeScript(sqlite3* db) override
     {
         ++mBefore;
         mHadLog = hasLog(db);
     }
-    std::string afterScript(sqlite3* db, Budget&) override
+    std::string afterScript(sqlite3* db) override
     {
         ++mAfter;
         return mHadLog && !hasLog(db) ? "table Log is missing" : "";
@@ -562,33 +562,51 @@ using SQLScriptBoundsTest = SQLScriptTest;
 TEST_F(SQLScriptBoundsTest, ScriptPastABoundOrFaultedByTheGuardIsRolledBackWhole)
 {
     const std::string endless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c)";
+    // A statement that makes SQLite end the whole transaction.
+    const std::string endsTheTransaction = "CREATE TABLE Once (X UNIQUE);\nINSERT INTO Once VALUES (1);\n"
+                                           "INSERT OR ROLLBACK INTO Once VALUES (1);\n";
     struct Case {
         const char* name;
         std::string body;
         bool callerTransaction;
         const char* reason;
+        // Whether the script stops at its offending statement.
+        bool stopsThere;
     };
     const Case cases[] = {
-        {"endless query", endless + " SELECT count(*) FROM c;\n", false, "ran past its budget of"},
+        {"endless query", endless + " SELECT count(*) FROM c;\n", false, "ran past its budget of", true},
         {"endless write in the script's transaction",
          "BEGIN;\nUPDATE Log SET Text = (" + endless + " SELECT count(*) FROM c);\nCOMMIT;\n", false,
-         "ran past its budget of"},
+         "ran past its budget of", true},
         {"endless growth in the script's transaction",
          "BEGIN;\n" + endless + " INSERT INTO Log SELECT randomblob(100000) FROM c;\nCOMMIT;\n", false,
-         "grew the database past its limit of"},
+         "grew the database past its limit of", true},
         {"endless query in the caller's transaction", endless + " SELECT count(*) FROM c;\n", true,
-         "ran past its budget of"},
+         "ran past its budget of", true},
         {"blobs filling the disk",
          "CREATE TABLE Big (B BLOB);\n"
          "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 64)\n"
          "  INSERT INTO Big SELECT randomblob(500000) FROM c;\n",
-         false, "grew the database past its limit of"},
-        {"a table the game reads dropped", "DROP TABLE Log;\n", false, "table Log is missing"},
-        {"a table dropped in the caller's transaction", "DROP TABLE Log;\n", true, "table Log is missing"},
+         false, "grew the database past its limit of", true},
+        {"a table the game reads dropped", "DROP TABLE Log;\n", false, "table Log is missing", false},
+        {"a table dropped in the caller's transaction", "DROP TABLE Log;\n", true, "table Log is missing", false},
+        {"a statement that ends the transaction", endsTheTransaction, false, "SQLite ended its transaction", true},
+        {"a statement that ends the caller's transaction", endsTheTransaction, true, "SQLite ended its transaction",
+         true},
     };
     auto guard = std::make_shared<LogTableGuard>();
     DatabaseManager::setScriptGuard(0, guard);
     sqlite3* db = DatabaseManager::getDatabase(0);
+    // Counts the statements after the offending one that reach their rows.
+    int ranAfter = 0;
+    ASSERT_EQ(sqlite3_create_function(
+                  db, "ran", 1, SQLITE_UTF8, &ranAfter,
+                  [](sqlite3_context* context, int, sqlite3_value** values) {
+                      ++*static_cast<int*>(sqlite3_user_data(context));
+                      sqlite3_result_value(context, values[0]);
+                  },
+                  nullptr, nullptr),
+              SQLITE_OK);
     const auto pragma = [&](const char* sql) {
         DatabaseIterator value(sql);
         return value.next() ? value.getLongAtIndex(0) : -1;
@@ -599,7 +617,9 @@ TEST_F(SQLScriptBoundsTest, ScriptPastABoundOrFaultedByTheGuardIsRolledBackWhole
         ASSERT_TRUE(DatabaseManager::clearTable(0, "Log"));
         const int64_t pages = pragma("PRAGMA page_count");
         guard->mBefore = guard->mAfter = 0;
-        writeScript("/bounded.sql", "INSERT INTO Log VALUES ('before');\n" + c.body + "INSERT INTO Log VALUES ('after');\n");
+        ranAfter = 0;
+        writeScript("/bounded.sql",
+                    "INSERT INTO Log VALUES ('before');\n" + c.body + "INSERT INTO Log VALUES (ran('after'));\n");
         if (c.callerTransaction) {
             ASSERT_TRUE(DatabaseManager::queryDatabase(0, "BEGIN"));
         }
@@ -621,6 +641,9 @@ TEST_F(SQLScriptBoundsTest, ScriptPastABoundOrFaultedByTheGuardIsRolledBackWhole
         EXPECT_NE(log.find(c.reason), std::string::npos) << log;
         ASSERT_FALSE(failures.empty());
         EXPECT_NE(failures.back().errorMessage.find(c.reason), std::string::npos) << failures.back().errorMessage;
+        if (c.stopsThere) {
+            EXPECT_EQ(ranAfter, 0);
+        }
         EXPECT_EQ(guard->mBefore, 1);
         EXPECT_TRUE(LogTableGuard::hasLog(db));
         EXPECT_TRUE(logged().empty());
@@ -644,10 +667,10 @@ TEST_F(SQLScriptBoundsTest, ScriptPastABoundOrFaultedByTheGuardIsRolledBackWhole
 // A guard whose looks are given as functions.
 class LookingGuard : public Torvane::ScriptGuard {
 public:
-    using Look = std::function<std::string(sqlite3*, Budget&)>;
+    using Look = std::function<std::string(sqlite3*)>;
     LookingGuard(Look before, Look after) : mBefore(std::move(before)), mAfter(std::move(after)) {}
-    void beforeScript(sqlite3* db, Budget& budget) override { mBefore(db, budget); }
-    std::string afterScript(sqlite3* db, Budget& budget) override { return mAfter(db, budget); }
+    void beforeScript(sqlite3* db) override { mBefore(db); }
+    std::string afterScript(sqlite3* db) override { return mAfter(db); }
 
 private:
     Look mBefore;
@@ -659,6 +682,18 @@ int execute(sqlite3* db, const std::string& sql)
     return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
 }
 
+// The virtual-machine steps one run of the statement takes.
+int64_t vmSteps(sqlite3* db, const std::string& sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+    }
+    const int64_t steps = sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_VM_STEP, 0);
+    sqlite3_finalize(statement);
+    return steps;
+}
+
 // The guard's looks share the script's step budget: a check that would run
 // past it fails the script as the script's own statements would. A write
 // of the guard cut there may end the whole transaction: the script is
@@ -666,14 +701,14 @@ int execute(sqlite3* db, const std::string& sql)
 TEST_F(SQLScriptBoundsTest, TheGuardsLooksShareTheScriptsBudget)
 {
     const std::string endless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
-    const LookingGuard::Look nothing = [](sqlite3*, Torvane::ScriptGuard::Budget&) { return std::string(); };
-    const LookingGuard::Look endlessRead = [&](sqlite3* db, Torvane::ScriptGuard::Budget&) {
+    const LookingGuard::Look nothing = [](sqlite3*) { return std::string(); };
+    const LookingGuard::Look endlessRead = [&](sqlite3* db) {
         EXPECT_EQ(execute(db, endless), SQLITE_INTERRUPT);
         return std::string();
     };
     std::vector<int> writes;
     // Writes until one is cut, then goes on as a guard that did not notice.
-    const LookingGuard::Look writesPastTheBudget = [&](sqlite3* db, Torvane::ScriptGuard::Budget&) {
+    const LookingGuard::Look writesPastTheBudget = [&](sqlite3* db) {
         execute(db, "SAVEPOINT trial");
         do {
             writes.push_back(execute(db, "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < "
@@ -684,11 +719,14 @@ TEST_F(SQLScriptBoundsTest, TheGuardsLooksShareTheScriptsBudget)
         return std::string();
     };
     // Leaves a little of the budget.
-    const LookingGuard::Look spendAlmostAll = [&](sqlite3* db, Torvane::ScriptGuard::Budget& budget) {
-        while (budget.stepsLeft() > 20000)
-            EXPECT_EQ(execute(db, "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000) "
-                                  "SELECT count(*) FROM c"),
-                      SQLITE_OK);
+    const std::string counting = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000) "
+                                 "SELECT count(*) FROM c";
+    const int64_t stepsOfCounting = vmSteps(DatabaseManager::getDatabase(0), counting);
+    ASSERT_GT(stepsOfCounting, 0);
+    const LookingGuard::Look spendAlmostAll = [&](sqlite3* db) {
+        for (int64_t spent = 0; spent + stepsOfCounting < DatabaseManager::kScriptStepBudget - 20000;
+             spent += stepsOfCounting)
+            EXPECT_EQ(execute(db, counting), SQLITE_OK);
         return std::string();
     };
     // Each far shorter than the step counter's interval.
@@ -726,6 +764,52 @@ TEST_F(SQLScriptBoundsTest, TheGuardsLooksShareTheScriptsBudget)
     // The guard's writes were cut, and none of them is kept.
     ASSERT_GE(writes.size(), 2u);
     EXPECT_EQ(writes[writes.size() - 2], SQLITE_INTERRUPT);
+}
+
+// A guard that commits inside its look stores nothing: not the script's
+// work, not its own write, not the work of a caller the script runs for.
+// SQLite ends the transaction instead, and the script is refused for it.
+TEST_F(SQLScriptBoundsTest, ACheckThatCommitsInsideItsLookStoresNothing)
+{
+    const LookingGuard::Look nothing = [](sqlite3*) { return std::string(); };
+    const LookingGuard::Look commits = [](sqlite3* db) {
+        execute(db, "INSERT INTO Log VALUES ('guard')");
+        execute(db, "COMMIT");
+        return std::string();
+    };
+    struct Case {
+        const char* name;
+        LookingGuard::Look before;
+        LookingGuard::Look after;
+        bool callerTransaction;
+    };
+    const Case cases[] = {
+        {"after the script", nothing, commits, false},
+        {"after the script, in the caller's transaction", nothing, commits, true},
+        {"before the script, in the caller's transaction", commits, nothing, true},
+    };
+    sqlite3* db = DatabaseManager::getDatabase(0);
+    writeScript("/checked.sql", "INSERT INTO Log VALUES ('script');\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(DatabaseManager::clearTable(0, "Log"));
+        DatabaseManager::setScriptGuard(0, std::make_shared<LookingGuard>(c.before, c.after));
+        if (c.callerTransaction) {
+            ASSERT_TRUE(DatabaseManager::queryDatabase(0, "BEGIN"));
+            ASSERT_TRUE(DatabaseManager::insertEntry("Log", "", "'caller'"));
+        }
+        testing::internal::CaptureStderr();
+        const Completed completed = run("/checked.sql");
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(completed.failedStatements, 1);
+        EXPECT_NE(log.find("SQLite ended its transaction"), std::string::npos) << log;
+        // The caller ends what it finds open, as it does after a failure.
+        EXPECT_EQ(sqlite3_get_autocommit(db), c.callerTransaction ? 0 : 1);
+        if (!sqlite3_get_autocommit(db)) {
+            EXPECT_TRUE(DatabaseManager::queryDatabase(0, "ROLLBACK"));
+        }
+        EXPECT_TRUE(logged().empty()) << testing::PrintToString(logged());
+    }
 }
 
 // The scripts of one set (one download's) may together grow the database no

@@ -100,10 +100,14 @@ TEST_F(RewardAssetManagerTest, InstalledIsReportedWhateverTheScriptDoes)
                              "(9001, 'r', '/Levels/rain_barrel', 'LP_BURSTLY_REWARD');\n";
     const Case cases[] = {
         {"neither script nor texts", {{"Reward/Content/Levels/readme.txt", "no script"}}, 0},
-        {"failing statements first",
-         {{"Reward/Content/Data/updateScript.sql",
-           "ALTER TABLE LevelInfo ADD COLUMN StartDate TEXT;\nINSERT INTO NoSuchTable VALUES (1);\n" + good}},
+        {"a column added again first",
+         {{"Reward/Content/Data/updateScript.sql", "ALTER TABLE LevelInfo ADD COLUMN StartDate TEXT;\n" + good}},
          1},
+        // Whole or not at all: the statements around a failing one go too.
+        {"a failing statement between good ones",
+         {{"Reward/Content/Data/updateScript.sql",
+           "ALTER TABLE LevelInfo ADD COLUMN StartDate TEXT;\n" + good + "INSERT INTO NoSuchTable VALUES (1);\n"}},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -60,7 +60,7 @@ inline std::string spriteEntry(const std::string& file, const std::string& pos, 
 // Serves the shared atlas; tests add their sprite and object files.
 class Files {
 public:
-    Files()
+    Files() : mSeverityBefore(Torvane::Logger::mMinimalSeverityToLog)
     {
         Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_FATAL;
         Torvane::TextureManager::reset();
@@ -74,6 +74,8 @@ public:
         Torvane::TextureManager::reset();
         memory.reset();
         Torvane::FileManager::reset();
+        // A later test in the process reads the log.
+        Torvane::Logger::mMinimalSeverityToLog = mSeverityBefore;
     }
     void add(const std::string& name, const std::string& text) { memory->add(name, text); }
 
@@ -89,6 +91,7 @@ public:
     std::unique_ptr<TestSupport::FreshMemoryFiles> memory;
 
 private:
+    int32_t mSeverityBefore;
     int mLoads = 0;
 };
 

@@ -614,24 +614,7 @@ TEST_F(PlayerDatabaseGuardTest, AValueTheGameNeverWritesCountsAlikeForGameAndGua
 // change to one row among them is still found.
 TEST_F(PlayerDatabaseGuardTest, TenThousandRowsAreCheckedWithinTheScriptsBudget)
 {
-    // The guard, with what its check left of each script's budget.
-    class Measured : public Torvane::ScriptGuard {
-    public:
-        explicit Measured(const std::string& seed) : mGuard(seed) {}
-        void beforeScript(sqlite3* db, Budget& budget) override { mGuard.beforeScript(db, budget); }
-        std::string afterScript(sqlite3* db, Budget& budget) override
-        {
-            const std::string problem = mGuard.afterScript(db, budget);
-            left.push_back(budget.stepsLeft());
-            return problem;
-        }
-        std::vector<int64_t> left;
-
-    private:
-        PlayerDatabaseGuard mGuard;
-    };
-    auto guard = std::make_shared<Measured>(mSeed);
-    DatabaseManager::setScriptGuard(0, guard);
+    DatabaseManager::setScriptGuard(0, std::make_shared<PlayerDatabaseGuard>(mSeed));
 
     const std::string pack = "(SELECT PackName FROM LevelPackInfo WHERE ID = 2)";
     std::string log = install("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 10000)\n"
@@ -653,10 +636,23 @@ TEST_F(PlayerDatabaseGuardTest, TenThousandRowsAreCheckedWithinTheScriptsBudget)
     EXPECT_EQ(log.find("budget"), std::string::npos) << log;
     EXPECT_EQ(DatabaseManager::numResults("ID", "LevelInfo", "Filename = '/Levels/again'"), 0);
 
-    // Each script and its check left most of the budget.
-    ASSERT_EQ(guard->left.size(), 3u);
-    for (int64_t left : guard->left)
-        EXPECT_GT(left, DatabaseManager::kScriptStepBudget * 4 / 5);
+    // Both looks of the check at 10 000 rows take a small part of a script's
+    // budget.
+    PlayerDatabaseGuard check(mSeed);
+    sqlite3* db = DatabaseManager::getDatabase(0);
+    int64_t steps = 0;
+    sqlite3_progress_handler(
+        db, 1,
+        [](void* counted) {
+            ++*static_cast<int64_t*>(counted);
+            return 0;
+        },
+        &steps);
+    check.beforeScript(db);
+    EXPECT_EQ(check.afterScript(db), "");
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    EXPECT_GT(steps, 0);
+    EXPECT_LT(steps, DatabaseManager::kScriptStepBudget / 5);
 }
 
 // A table the copy lacks (an older copy, or damage) comes only as the game

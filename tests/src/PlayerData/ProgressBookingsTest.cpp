@@ -414,21 +414,26 @@ TEST_F(ProgressBookingsTest, ADamagedJournalIsSetAsideAndItsResultsAreToldLostOn
 
 // A kept result whose row is gone (a content update took the level away)
 // can never land: it is told lost once and dropped, wherever it meets the
-// missing row, and never told as kept to be saved later.
+// missing row, and never told as kept to be saved later. Two such results
+// in one run are told once.
 TEST_F(ProgressBookingsTest, AResultWhoseRowIsGoneIsToldLostOnceAndDropped)
 {
     enum class Met { AtTheFirstTry, AtARetryDuringPlay, AtTheNextStart };
     const struct {
         const char* name;
         Met met;
+        bool bothGone;
     } cases[] = {
-        {"at the first try", Met::AtTheFirstTry},
-        {"at a retry during play", Met::AtARetryDuringPlay},
-        {"at the next start", Met::AtTheNextStart},
+        {"at the first try", Met::AtTheFirstTry, false},
+        {"at a retry during play", Met::AtARetryDuringPlay, false},
+        {"at the next start", Met::AtTheNextStart, false},
+        {"two at the first try", Met::AtTheFirstTry, true},
+        {"two at a retry during play", Met::AtARetryDuringPlay, true},
+        {"two at the next start", Met::AtTheNextStart, true},
     };
-    const auto removeLevel = [] {
+    const auto removeLevel = [](const char* name) {
         ASSERT_TRUE(DatabaseManager::queryDatabase(DatabaseManager::firstEntryInMap(),
-                                                   "DELETE FROM LevelInfo WHERE Name = 'LN_FIRST_DIG'"));
+                                                   "DELETE FROM LevelInfo WHERE Name = ?", {name}));
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -439,22 +444,33 @@ TEST_F(ProgressBookingsTest, AResultWhoseRowIsGoneIsToldLostOnceAndDropped)
         mLost.clear();
         ProgressBookings::LevelResult other = result(1, 1, 2, 20, 3);
         other.levelName = "LN_DOWNHILL";
+        const auto removeLevels = [&] {
+            removeLevel("LN_FIRST_DIG");
+            if (c.bothGone)
+                removeLevel("LN_DOWNHILL");
+        };
 
         if (c.met == Met::AtTheFirstTry) {
-            removeLevel();
+            removeLevels();
             EXPECT_FALSE(ProgressBookings::book(result(1, 1, 3, 300, 30)));
+            if (c.bothGone) {
+                ProgressBookings::update(ProgressBookings::kRetrySeconds);
+                EXPECT_FALSE(ProgressBookings::book(other));
+            }
         } else {
             TestSupport::StorageFaultFiles::setDiskFull(true);
             EXPECT_FALSE(ProgressBookings::book(result(1, 1, 3, 300, 30)));
             EXPECT_FALSE(ProgressBookings::book(other));
             TestSupport::StorageFaultFiles::setDiskFull(false);
             ASSERT_TRUE(std::filesystem::exists(journal()));
-            removeLevel();
+            removeLevels();
             if (c.met == Met::AtTheNextStart)
                 restart();
             else
                 ProgressBookings::update(ProgressBookings::kRetrySeconds);
-            EXPECT_EQ(stored("LN_DOWNHILL").plays, 1) << "the other kept result landed";
+            if (!c.bothGone) {
+                EXPECT_EQ(stored("LN_DOWNHILL").plays, 1) << "the other kept result landed";
+            }
         }
         EXPECT_EQ(ProgressBookings::pendingCount(), 0u);
         EXPECT_FALSE(std::filesystem::exists(journal()));
