@@ -249,12 +249,8 @@ void Screen_Editor::_showInLabel(Torvane::Widget_Label& label, const std::string
     // The wrapping counts advances; the fit counts the ink that reaches past them.
     const float inkPast = (oneLine.x - font->measureString(text, 1.0f).x) * textScale;
     const float lineWidth = width - paddingX - margins - inkPast;
-    std::string wrapped = unbreakable(font->wrapString(unbreakable(text, true), textScale, lineWidth), false);
-    // The space a line breaks at is not drawn; it would count in the measure.
-    for (size_t space; (space = wrapped.find(" \n")) != std::string::npos;)
-        wrapped.erase(space, 1);
-    while (!wrapped.empty() && wrapped.back() == ' ')
-        wrapped.pop_back();
+    const std::string wrapped =
+        unbreakable(Torvane::LabelFit::wrap(*font, unbreakable(text, true), textScale, lineWidth), false);
     // A pixel to spare, so that rounding never shrinks the text to fit.
     const float inked = Torvane::LabelFit::measure(*font, wrapped).y * textScale + margins + 1.0f;
     const float height = std::max(size.y, inked / (1.0f - top - bottom));

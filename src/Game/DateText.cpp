@@ -3,6 +3,7 @@
 #include "Text/TextManager.h"
 #include "Utilities/Logger.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -12,6 +13,7 @@ namespace {
 
 const char kDateFields[] = "aAbBdemHIMpyY%";
 const size_t kMaxLength = 512;
+const char* const kNoBreakSpace = "\xC2\xA0";
 
 // The month's name from the text table ("MONTH_1" to "MONTH_12"), so that a
 // translated date never shows the C library's English; empty when the table
@@ -54,6 +56,34 @@ std::string withMonthNames(const std::string& format, int month)
     return out;
 }
 
+// The spaces between the format's first date field and its last become
+// no-break spaces, so that a line never parts a day from its month
+// ("21 / June").
+std::string heldTogether(const std::string& format)
+{
+    size_t first = std::string::npos;
+    size_t last = std::string::npos;
+    for (size_t i = 0; i + 1 < format.size(); ++i) {
+        if (format[i] != '%')
+            continue;
+        if (format[i + 1] != '%') {
+            first = std::min(first, i);
+            last = i + 1;
+        }
+        ++i;
+    }
+    if (first == std::string::npos)
+        return format;
+    std::string out = format.substr(0, first);
+    for (size_t i = first; i < format.size(); ++i) {
+        if (i < last && format[i] == ' ')
+            out += kNoBreakSpace;
+        else
+            out += format[i];
+    }
+    return out;
+}
+
 } // namespace
 
 bool DateText::isSafeFormat(const std::string& format)
@@ -80,7 +110,7 @@ std::string DateText::format(const std::string& format, long long unixTime)
     std::tm parts{};
     if (!gmtime_r(&time, &parts))
         return format;
-    const std::string named = withMonthNames(format, parts.tm_mon);
+    const std::string named = withMonthNames(heldTogether(format), parts.tm_mon);
     char buffer[kMaxLength];
     const size_t written = std::strftime(buffer, sizeof(buffer), named.c_str(), &parts);
     if (written == 0 && !named.empty()) {

@@ -16,9 +16,10 @@ public:
     static bool isSafeFormat(const std::string& format);
     // The format filled in with the date of the Unix time read as UTC, at most
     // 511 bytes; %B and %b show the month's name of the text table
-    // ("MONTH_1" to "MONTH_12") in the current language when it has one. An
-    // unsafe format, or one too long once dated, comes back unchanged (logged
-    // as an error).
+    // ("MONTH_1" to "MONTH_12") in the current language when it has one. The
+    // spaces between the first date field and the last are no-break spaces:
+    // a date stays on one line. An unsafe format, or one too long once
+    // dated, comes back unchanged (logged as an error).
     static std::string format(const std::string& format, long long unixTime);
 };
 

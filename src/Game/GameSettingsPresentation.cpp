@@ -201,8 +201,8 @@ void loadLanguageFonts(Torvane::FontManager* fonts, const LanguageFonts& wanted)
         if (outlined)
             outlined->mWrapMode = Torvane::BitmapFont::WRAP_AT_CHARACTER;
     }
-    // Labels that break their own lines break such text where a reader expects.
-    Torvane::LabelFit::setCharacterLineBreaker(&LineBreaks::wrap);
+    // Labels that break their own lines break them where a reader expects.
+    Torvane::LabelFit::setLineBreaker(&LineBreaks::wrap);
     if (wanted.copyrightGlyph)
         registerGlyph(kCopyrightGlyph);
     if (wanted.smallGlyphs) {

@@ -3,11 +3,14 @@
 #include "Graphics/BitmapFont.h"
 #include "Text/TextManager.h"
 #include "Utilities/UTF8Helper.h"
-#include "Widgets/CharacterWrap.h"
+
+#include <algorithm>
 
 namespace Rururuvo {
 
 namespace {
+
+const unsigned int kNoBreakSpace = 0xA0;
 
 enum class Script { Space, Kana, Hangul, Han, Word, Other };
 
@@ -26,6 +29,18 @@ Script scriptOf(unsigned int c)
     if (c < 0x2000 || (c >= 0xFF10 && c <= 0xFF5A))
         return Script::Word;
     return Script::Other;
+}
+
+bool isDigit(unsigned int c)
+{
+    return (c >= '0' && c <= '9') || (c >= 0xFF10 && c <= 0xFF19);
+}
+
+// Kana, Hangul and Han: the letters a counter or a word ending is written in.
+bool isLetterOfEastAsia(unsigned int c)
+{
+    const Script script = scriptOf(c);
+    return script == Script::Kana || script == Script::Hangul || script == Script::Han;
 }
 
 bool opensPhrase(unsigned int c)
@@ -69,6 +84,22 @@ void trimTrailingSpaces(std::string& line)
         line.pop_back();
 }
 
+// A piece wider than a whole line in parts that each end after a "/": a
+// folder path breaks between its folders. Any other piece stays whole.
+std::vector<std::string> partsOfAPath(const Torvane::BitmapFont& font, const std::string& piece, float scale,
+                                      float width)
+{
+    if (piece.find('/') == std::string::npos || font.measureString(piece, scale).x <= width)
+        return {piece};
+    std::vector<std::string> parts(1);
+    for (size_t at = 0; at < piece.size(); ++at) {
+        parts.back() += piece[at];
+        if (piece[at] == '/' && at + 1 < piece.size() && piece[at + 1] != '/')
+            parts.emplace_back();
+    }
+    return parts;
+}
+
 // Splits a piece wider than a whole line at characters, keeping closing
 // punctuation with the character before it.
 std::vector<std::string> splitAtCharacters(const Torvane::BitmapFont& font, const std::string& piece, float scale,
@@ -77,7 +108,7 @@ std::vector<std::string> splitAtCharacters(const Torvane::BitmapFont& font, cons
     std::vector<std::string> parts(1);
     for (const Character& c : charactersOf(piece)) {
         const std::string glyph = piece.substr(c.at, c.length);
-        if (!parts.back().empty() && !CharacterWrap::closesPhrase(c.code) &&
+        if (!parts.back().empty() && !LineBreaks::closesPhrase(c.code) &&
             font.measureString(parts.back() + glyph, scale).x > width)
             parts.emplace_back();
         parts.back() += glyph;
@@ -85,8 +116,8 @@ std::vector<std::string> splitAtCharacters(const Torvane::BitmapFont& font, cons
     return parts;
 }
 
-std::string wrapPieces(const Torvane::BitmapFont& font, int& lines, const std::string& text, float scale, float width,
-                       bool splitLongPieces)
+std::string wrapPieces(const Torvane::BitmapFont& font, int& lines, const std::vector<std::string>& pieces,
+                       float scale, float width, bool splitLongPieces)
 {
     std::string out;
     std::string line;
@@ -96,16 +127,7 @@ std::string wrapPieces(const Torvane::BitmapFont& font, int& lines, const std::s
         ++lines;
         line.clear();
     };
-    for (const std::string& piece : LineBreaks::pieces(text, LineBreaks::keptWords())) {
-        if (piece == "\n") {
-            breakLine();
-            continue;
-        }
-        if (isSpaces(piece)) {
-            if (!line.empty())
-                line += piece;
-            continue;
-        }
+    const auto place = [&](const std::string& piece) {
         if (line.empty() || font.measureString(line + piece, scale).x <= width) {
             line += piece;
         } else {
@@ -120,6 +142,19 @@ std::string wrapPieces(const Torvane::BitmapFont& font, int& lines, const std::s
             }
             line = parts.back();
         }
+    };
+    for (const std::string& piece : pieces) {
+        if (piece == "\n") {
+            breakLine();
+            continue;
+        }
+        if (isSpaces(piece)) {
+            if (!line.empty())
+                line += piece;
+            continue;
+        }
+        for (const std::string& part : partsOfAPath(font, piece, scale, width))
+            place(part);
     }
     trimTrailingSpaces(line);
     return out + line;
@@ -148,28 +183,65 @@ std::vector<std::string> LineBreaks::keptWords()
     return words;
 }
 
+bool LineBreaks::closesPhrase(unsigned int code)
+{
+    switch (code) {
+    case '.': case ',': case '!': case '?': case ':': case ';': case ')': case ']': case '}':
+    case 0x2026: // horizontal ellipsis
+    case 0x3001: case 0x3002: // ideographic comma and full stop
+    case 0x3009: case 0x300B: case 0x300D: case 0x300F: case 0x3011: case 0x3015: // closing brackets
+    case 0xFF01: case 0xFF09: case 0xFF0C: case 0xFF0E: case 0xFF1A: case 0xFF1B: case 0xFF1F: // full-width
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool LineBreaks::mayBreakBetween(unsigned int before, unsigned int after)
 {
     if (before == '\n' || after == '\n')
         return true;
-    if (CharacterWrap::closesPhrase(after) || opensPhrase(before))
+    if (before == kNoBreakSpace || after == kNoBreakSpace)
+        return false;
+    if (closesPhrase(after) || opensPhrase(before))
+        return false;
+    // A number keeps its counter ("21日", "3つ", "21일"); a date's parts stay together.
+    if ((isDigit(before) && isLetterOfEastAsia(after)) || (isLetterOfEastAsia(before) && isDigit(after)))
         return false;
     const Script a = scriptOf(before);
     const Script b = scriptOf(after);
     if (a == Script::Space || b == Script::Space)
         return true;
+    // A kanji keeps the kana written after it: its word's ending ("開けない")
+    // or the particle that belongs to the word.
+    if (a == Script::Han && b == Script::Kana)
+        return false;
     return a != b || a == Script::Han || a == Script::Other;
 }
 
-std::vector<std::string> LineBreaks::pieces(const std::string& text, const std::vector<std::string>& keptWords)
+std::vector<std::string> LineBreaks::pieces(const std::string& text, const std::vector<std::string>& keptWords,
+                                            bool betweenCharacters)
 {
     const std::vector<Character> characters = charactersOf(text);
     std::vector<bool> breakBefore(characters.size(), false);
-    for (size_t i = 1; i < characters.size(); ++i)
-        breakBefore[i] = mayBreakBetween(characters[i - 1].code, characters[i].code);
+    for (size_t i = 1; i < characters.size(); ++i) {
+        const unsigned int before = characters[i - 1].code;
+        const unsigned int after = characters[i].code;
+        breakBefore[i] = betweenCharacters ? mayBreakBetween(before, after)
+                                           : before == '\n' || after == '\n' ||
+                                                 (!closesPhrase(after) && (before == ' ') != (after == ' '));
+    }
+    // Japanese (the only text with kana) writes its words of kanji as runs:
+    // a run is one word ("進行状況"), unlike Chinese, where any two may part.
+    const bool japanese =
+        betweenCharacters && std::any_of(characters.begin(), characters.end(),
+                                         [](const Character& c) { return scriptOf(c.code) == Script::Kana; });
+    for (size_t i = 1; japanese && i < characters.size(); ++i)
+        if (scriptOf(characters[i - 1].code) == Script::Han && scriptOf(characters[i].code) == Script::Han)
+            breakBefore[i] = false;
     // A space before closing punctuation ("arrive !") stays with the word.
     for (size_t i = 1; i + 1 < characters.size(); ++i)
-        if (scriptOf(characters[i].code) == Script::Space && CharacterWrap::closesPhrase(characters[i + 1].code))
+        if (scriptOf(characters[i].code) == Script::Space && closesPhrase(characters[i + 1].code))
             breakBefore[i] = false;
     for (const std::string& word : keptWords) {
         if (word.empty())
@@ -193,7 +265,10 @@ std::vector<std::string> LineBreaks::pieces(const std::string& text, const std::
 std::string LineBreaks::wrap(const Torvane::BitmapFont& font, int& lines, const std::string& text, float scale,
                              float width, bool cutWide)
 {
-    return wrapPieces(font, lines, text, scale, width, cutWide);
+    const bool betweenCharacters = font.mWrapMode == Torvane::BitmapFont::WRAP_AT_CHARACTER;
+    return wrapPieces(font, lines, pieces(text, betweenCharacters ? keptWords() : std::vector<std::string>(),
+                                          betweenCharacters),
+                      scale, width, cutWide);
 }
 
 } // namespace Rururuvo

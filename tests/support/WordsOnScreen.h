@@ -9,7 +9,6 @@
 #include "Graphics/GUI/Widget_PushButton.h"
 #include "Text/TextManager.h"
 #include "Utilities/UTF8Helper.h"
-#include "Widgets/CharacterWrap.h"
 #include "Widgets/LineBreaks.h"
 
 #include <gtest/gtest.h>
@@ -257,9 +256,20 @@ inline bool isHangul(unsigned int c)
     return (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F);
 }
 
+inline bool isHan(unsigned int c)
+{
+    return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0x3005 && c <= 0x3007);
+}
+
+inline bool isDigit(unsigned int c)
+{
+    return (c >= '0' && c <= '9') || (c >= 0xFF10 && c <= 0xFF19);
+}
+
 inline bool isPunctuation(unsigned int c)
 {
-    return (c < 0x80 && std::ispunct(static_cast<int>(c))) || Rururuvo::CharacterWrap::closesPhrase(c);
+    return (c < 0x80 && std::ispunct(static_cast<int>(c))) || Rururuvo::LineBreaks::closesPhrase(c);
 }
 
 // The space-separated words of every text of the current language, without
@@ -303,7 +313,8 @@ inline std::string edgeWord(const std::string& line, bool last)
 
 // How a reader meets the lines of a text: none begins with closing
 // punctuation or is punctuation alone, and none ends inside a run of kana, a
-// Korean word or a word the text table keeps whole.
+// Korean word, a Japanese word of kanji or a kanji's kana, between a number
+// and the counter beside it, or inside a word the text table keeps whole.
 // `paragraphs` are texts a label ends with after a break of its own (a
 // title line above them); that break is the author's.
 inline void expectLinesReadWell(const std::string& text, const std::vector<std::string>& keptWords,
@@ -324,7 +335,7 @@ inline void expectLinesReadWell(const std::string& text, const std::vector<std::
         // A one-line sign ("<", "?") is no wrapped line.
         if (codes.empty() || lines.size() < 2)
             continue;
-        EXPECT_FALSE(Rururuvo::CharacterWrap::closesPhrase(codes.front()))
+        EXPECT_FALSE(Rururuvo::LineBreaks::closesPhrase(codes.front()))
             << where << ": line \"" << lines[i] << "\" of \"" << text << "\" begins with closing punctuation";
         const bool onlyPunctuation = std::all_of(codes.begin(), codes.end(), [](unsigned int c) {
             return c == ' ' || isPunctuation(c);
@@ -340,6 +351,13 @@ inline void expectLinesReadWell(const std::string& text, const std::vector<std::
             const unsigned int a = codes.back();
             const unsigned int b = next.front();
             EXPECT_FALSE(isKana(a) && isKana(b)) << where << ": \"" << text << "\" breaks inside a run of kana";
+            const std::vector<unsigned int> all = codesOf(text);
+            const bool japanese = std::any_of(all.begin(), all.end(), isKana);
+            EXPECT_FALSE(japanese && isHan(a) && (isHan(b) || isKana(b)))
+                << where << ": \"" << text << "\" breaks inside a Japanese word";
+            const auto eastAsian = [](unsigned int c) { return isKana(c) || isHangul(c) || isHan(c); };
+            EXPECT_FALSE((isDigit(a) && eastAsian(b)) || (eastAsian(a) && isDigit(b)))
+                << where << ": \"" << text << "\" parts a number from its counter";
             // Korean breaks where the text has a space: both sides are words.
             if (isHangul(a) && isHangul(b)) {
                 static const std::set<std::string>* known = nullptr;

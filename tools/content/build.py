@@ -154,10 +154,11 @@ CODE_CHARACTERS = {'Japanese': '\uff5e'}
 
 
 def font_characters(table, languages, cjk):
-    """The globe of the language button, every character the languages' texts
-    and the game's own labels use, Latin Extended-A for the fonts of European
+    """The globe of the language button, the no-break space that holds a
+    date's parts on one line, every character the languages' texts and the
+    game's own labels use, Latin Extended-A for the fonts of European
     languages and Cyrillic whole for Russian."""
-    chars = {'\u2708'}
+    chars = {'\u2708', '\u00a0'}
     for language in languages:
         chars |= set(CODE_CHARACTERS.get(language, ''))
     if not cjk:

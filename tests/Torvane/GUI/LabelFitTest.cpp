@@ -27,7 +27,7 @@ protected:
     void TearDown() override
     {
         Torvane::ScreenCoord::sResConvert = mSavedConvert;
-        LabelFit::setCharacterLineBreaker(nullptr);
+        LabelFit::setLineBreaker(nullptr);
     }
 
     TestSupport::QuietLogger quiet;
@@ -118,12 +118,11 @@ TEST_F(LabelFitTest, TheSmallestSizeAndMarginFollowTheScreen)
     EXPECT_EQ(LabelFit::inner(Vector2(50, 30)), Vector2(42, 22));
 }
 
-TEST_F(LabelFitTest, FontsThatWrapAtCharactersBreakWhereTheBreakerSays)
+TEST_F(LabelFitTest, FontsOfEitherWrapModeBreakWhereTheBreakerSays)
 {
-    font.mWrapMode = Torvane::BitmapFont::WRAP_AT_CHARACTER;
-    // Breaks only after "-": the character wrap alone would cut anywhere.
-    LabelFit::setCharacterLineBreaker([](const Torvane::BitmapFont&, int& lines, const std::string& text, float,
-                                         float, bool) {
+    // Breaks only after "-": the font's own wrap would cut anywhere or nowhere.
+    LabelFit::setLineBreaker([](const Torvane::BitmapFont&, int& lines, const std::string& text, float, float,
+                                bool) {
         std::string out = text;
         for (size_t at = out.find('-'); at != std::string::npos; at = out.find('-', at + 2)) {
             out.insert(at + 1, "\n");
@@ -131,9 +130,12 @@ TEST_F(LabelFitTest, FontsThatWrapAtCharactersBreakWhereTheBreakerSays)
         }
         return out;
     });
-    float scale = 0.0f;
-    EXPECT_EQ(LabelFit::fit(font, scale, "aaaaaaa-aaaaaaa", 1.0f, Vector2(50, 40)), "aaaaaaa-\naaaaaaa");
-    EXPECT_FLOAT_EQ(scale, 1.0f);
+    for (const int mode : {Torvane::BitmapFont::WRAP_AT_WORD, Torvane::BitmapFont::WRAP_AT_CHARACTER}) {
+        font.mWrapMode = mode;
+        float scale = 0.0f;
+        EXPECT_EQ(LabelFit::fit(font, scale, "aaaaaaa-aaaaaaa", 1.0f, Vector2(50, 40)), "aaaaaaa-\naaaaaaa") << mode;
+        EXPECT_FLOAT_EQ(scale, 1.0f) << mode;
+    }
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // The window a start that cannot go on shows, in every language the game
 // offers: both notices (a second copy on the player folder, a folder that
-// cannot be written) keep their ink inside their boxes by the widgets'
-// margin, show at a readable size, break lines only where the language
-// allows, and tell their detail in the player's language.
+// cannot be made or written) keep their ink inside their boxes by the
+// widgets' margin, show at a readable size, break lines only where the
+// language allows, and tell their detail in the player's language, for
+// player folders of every length a player's folder has, of ordinary folder
+// names and of one long name.
 
 #include "StartNotice.h"
 
@@ -13,22 +15,21 @@
 
 #include "Graphics/BitmapFont.h"
 #include "Graphics/FontManager.h"
+#include "Graphics/GUI/LabelFit.h"
 #include "Host/HostAlertView.h"
 #include "Text/TextManager.h"
 #include "Widgets/LineBreaks.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
 
 namespace {
 
@@ -55,9 +56,24 @@ const char* localeOf(Torvane::Language language)
     }
 }
 
-bool isLatinLetterOrDigit(char c)
+// A character of a folder's name in the test's paths: ASCII, neither the
+// separator nor a space.
+bool isInAName(char c)
 {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+    return c > ' ' && c < 0x7F && c != '/';
+}
+
+// Player folders of `length` characters under `base`: ordinary folder names
+// of up to nine letters, or one long name.
+fs::path playerFolder(const fs::path& base, size_t length, bool oneLongName)
+{
+    std::string path = base.string();
+    static const char* const kNames[] = {"home", "rururuvo", "projects", "games", "save", "players", "data"};
+    for (size_t i = 0; !oneLongName && path.size() + 1 + 9 < length; ++i)
+        path += std::string("/") + kNames[i % std::size(kNames)];
+    path += "/";
+    path += std::string(length > path.size() ? length - path.size() : 1, 'n');
+    return path;
 }
 
 class StartNoticeFitGLTest : public ShippedContent::ScreenGLTest, public ::testing::WithParamInterface<LanguageCase> {
@@ -71,14 +87,10 @@ protected:
         mLanguage = language ? language : "";
         mHadLanguage = language != nullptr;
         setenv("LANGUAGE", localeOf(GetParam().language), 1);
-        // The same width in every run: a random name's letters would change
-        // how wide the path is drawn, and with it the size the detail fits at.
-        char digits[16];
-        std::snprintf(digits, sizeof(digits), "%06d", static_cast<int>(getpid() % 1000000));
-        mFolder = fs::path("/tmp") / (std::string("rururuvo-fit-") + digits);
-        std::error_code ignored;
-        fs::remove_all(mFolder, ignored);
-        ASSERT_TRUE(fs::create_directory(mFolder));
+        // A folder of its own for each run, however high process ids go.
+        char folder[] = "/tmp/rfXXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        mFolder = folder;
         fs::permissions(mFolder, fs::perms::all);
     }
     void TearDown() override
@@ -142,90 +154,118 @@ void expectInkInsideTheTextBoxes(TestSupport::HeadlessGL& gl, const HostAlertVie
     EXPECT_GT(inked[2], 40) << where << ": the detail";
 }
 
-// Lines break where the language allows: the rules every label keeps, and
-// a break the text had no space for never falls inside a run of Latin
-// letters and digits (a word, a part of a path).
-void expectLinesBreakWhereAllowed(const std::string& shown, const std::string& text, const std::string& where)
+// Lines break where the language allows: the rules every label keeps; no
+// byte of the text is lost; and a break the text had no space for falls
+// inside a folder's name (or a word) only when that name is wider than a
+// whole line at the size it shows.
+void expectLinesBreakWhereAllowed(const Torvane::BitmapFont& font, const HostAlertView::FittedText& fitted,
+                                  const std::string& text, float width, const std::string& where)
 {
+    const std::string& shown = fitted.text;
     WordsOnScreen::expectLinesReadWell(shown, Rururuvo::LineBreaks::keptWords(), where);
     size_t at = 0;
     for (const char c : shown) {
-        if (c != '\n' || (at < text.size() && text[at] == '\n')) {
-            at += at < text.size() ? 1 : 0;
-            continue;
-        }
-        if (at < text.size() && text[at] == ' ') {
+        if (at < text.size() && c == text[at]) {
             ++at;
             continue;
         }
-        EXPECT_FALSE(at > 0 && at < text.size() && isLatinLetterOrDigit(text[at - 1]) &&
-                     isLatinLetterOrDigit(text[at]))
-            << where << ": \"" << shown << "\" breaks inside a word";
+        ASSERT_EQ(c, '\n') << where << ": \"" << shown << "\" is not \"" << text << "\"";
+        if (at < text.size() && text[at] == ' ') {
+            while (at < text.size() && text[at] == ' ')
+                ++at;
+            continue;
+        }
+        if (at == 0 || at >= text.size() || !isInAName(text[at - 1]) || !isInAName(text[at]))
+            continue;
+        size_t first = at - 1;
+        while (first > 0 && isInAName(text[first - 1]))
+            --first;
+        size_t end = at;
+        while (end < text.size() && isInAName(text[end]))
+            ++end;
+        const std::string name = text.substr(first, end - first);
+        EXPECT_GT(font.measureString(name, fitted.scale).x, width)
+            << where << ": \"" << shown << "\" breaks inside \"" << name << "\", which fits a line";
     }
+    EXPECT_EQ(at, text.size()) << where << ": \"" << shown << "\" is not \"" << text << "\"";
 }
 
-TEST_P(StartNoticeFitGLTest, BothNoticesFitTheirWindowInThePlayersLanguage)
+TEST_P(StartNoticeFitGLTest, EveryNoticeFitsItsWindowForAPlayerFolderOfAnyLength)
 {
-    // A player folder with a path as long as a home folder's, a file where
-    // its cache would go, and a folder the player may not write to.
-    const fs::path player = mFolder / "rururuvo";
-    const fs::path locked = mFolder / "locked";
-    fs::create_directories(player);
-    fs::create_directories(locked);
-    std::ofstream(player / "cache") << "x";
-    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
-                                fs::perms::others_exec);
     const std::string content = CONTENT_DIR;
-    const StartNotice inUse(content, player.string(), "FOLDER_IN_USE_HEADER", "FOLDER_IN_USE_BODY", "", "");
-    const StartNotice notWritable(content, player.string(), "FOLDER_NOT_WRITABLE_HEADER", "FOLDER_NOT_WRITABLE_BODY",
-                                  "", "");
-    ASSERT_EQ(Torvane::TextManager::mCurrentLanguage, GetParam().language);
-    std::string readOnly;
-    {
-        AsOrdinaryUser ordinary;
-        readOnly = notWritable.folderNotMade((locked / "rururuvo" / "cache").string());
-    }
-    const struct {
-        const char* name;
-        const StartNotice& notice;
-        std::string detail;
-        const char* english;
-    } notices[] = {
-        {"second copy", inUse, inUse.folderInUse(player.string()), "Player folder: "},
-        {"read-only folder", notWritable, readOnly, "is read-only"},
-        {"file for a folder", notWritable, notWritable.folderNotMade((player / "cache").string()),
-         "is a file, not a folder"},
-    };
-    for (const auto& n : notices) {
-        const std::string at = where(n.name);
-        SCOPED_TRACE(at);
-        if (GetParam().language != Torvane::LANGUAGE_ENGLISH_NTSC) {
-            EXPECT_EQ(n.detail.find(n.english), std::string::npos) << at << ": the detail is English: " << n.detail;
-        }
+    for (const size_t length : {20, 37, 51, 75, 102, 120}) {
+        for (const bool oneLongName : {false, true}) {
+            // A player folder with a file where its cache would go, a folder
+            // inside it the player may not write to, and one that cannot be made.
+            const fs::path player = playerFolder(mFolder, length, oneLongName);
+            ASSERT_EQ(player.string().size(), length) << player;
+            const fs::path locked = player / "locked";
+            fs::create_directories(locked);
+            std::ofstream(player / "cache") << "x";
+            fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                        fs::perms::others_exec);
+            const StartNotice inUse(content, player.string(), "FOLDER_IN_USE_HEADER", "FOLDER_IN_USE_BODY", "",
+                                    "");
+            const StartNotice notWritable(content, player.string(), "FOLDER_NOT_WRITABLE_HEADER",
+                                          "FOLDER_NOT_WRITABLE_BODY", "", "");
+            ASSERT_EQ(Torvane::TextManager::mCurrentLanguage, GetParam().language);
+            std::string readOnly;
+            {
+                AsOrdinaryUser ordinary;
+                readOnly = notWritable.folderNotMade((locked / "rururuvo").string());
+            }
+            const struct {
+                const char* name;
+                const StartNotice& notice;
+                std::string detail;
+                const char* english;
+            } notices[] = {
+                {"second copy", inUse, inUse.folderInUse(player.string()), "Player folder: "},
+                {"read-only folder", notWritable, readOnly, "is read-only"},
+                {"file for a folder", notWritable, notWritable.folderNotMade((player / "cache" / "x").string()),
+                 "is a file, not a folder"},
+                {"folder not made", notWritable, notWritable.folderNotMade((player / "new" / "rururuvo").string()),
+                 "cannot be made"},
+            };
+            for (const auto& n : notices) {
+                const std::string at = where(std::string(n.name) + ", " + std::to_string(length) + " characters" +
+                                             (oneLongName ? " in one name" : ""));
+                SCOPED_TRACE(at);
+                if (GetParam().language != Torvane::LANGUAGE_ENGLISH_NTSC) {
+                    EXPECT_EQ(n.detail.find(n.english), std::string::npos)
+                        << at << ": the detail is English: " << n.detail;
+                }
+                EXPECT_NE(n.detail.find(player.string()), std::string::npos) << at << ": " << n.detail;
 
-        // Drawn as the window draws it: the fonts are the alert's to load.
-        Torvane::FontManager::getInstancePtr()->removeAllFonts();
-        HostAlertView view;
-        view.showAlert(n.notice.request(n.detail));
-        glClearColor(0.0f, 0.8f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        view.draw();
-        const HostAlertView::Layout parts = view.layout();
-        expectInkInsideTheTextBoxes(gl(), parts, at);
-        if (HasFailure()) {
-            EXPECT_TRUE(gl().savePNG(std::string("start_notice_") + GetParam().name + "_" + n.name + ".png"));
-        }
+                // Drawn as the window draws it: the fonts are the alert's to load.
+                Torvane::FontManager::getInstancePtr()->removeAllFonts();
+                HostAlertView view;
+                view.showAlert(n.notice.request(n.detail));
+                glClearColor(0.0f, 0.8f, 0.0f, 1.0f);
+                glClear(GL_COLOR_BUFFER_BIT);
+                view.draw();
+                const HostAlertView::Layout parts = view.layout();
+                expectInkInsideTheTextBoxes(gl(), parts, at);
 
-        Torvane::BitmapFont* font = Torvane::FontManager::getInstancePtr()->getFont("normal");
-        ASSERT_NE(font, nullptr);
-        const HostAlertView::FittedTexts texts = view.fittedTexts();
-        const Rururuvo::HostAlertRequest asked = n.notice.request(n.detail);
-        const std::pair<const HostAlertView::FittedText*, std::string> shown[] = {
-            {&texts.title, asked.title}, {&texts.message, asked.message}, {&texts.detail, asked.detail}};
-        for (const auto& [text, written] : shown) {
-            EXPECT_GE(WordsOnScreen::capHeightOf(*font) * text->scale, WordsOnScreen::kSmallestCapHeight - 1e-3f)
-                << at << ": \"" << text->text << "\" is shrunk below a readable size";
-            expectLinesBreakWhereAllowed(text->text, written, at);
+                Torvane::BitmapFont* font = Torvane::FontManager::getInstancePtr()->getFont("normal");
+                ASSERT_NE(font, nullptr);
+                const HostAlertView::FittedTexts texts = view.fittedTexts();
+                const Rururuvo::HostAlertRequest asked = n.notice.request(n.detail);
+                const std::pair<const HostAlertView::FittedText*, std::string> shown[] = {
+                    {&texts.title, asked.title}, {&texts.message, asked.message}, {&texts.detail, asked.detail}};
+                const float width = Torvane::LabelFit::inner(parts.detail.size).x;
+                for (const auto& [text, written] : shown) {
+                    EXPECT_GE(WordsOnScreen::capHeightOf(*font) * text->scale,
+                              WordsOnScreen::kSmallestCapHeight - 1e-3f)
+                        << at << ": \"" << text->text << "\" is shrunk below a readable size";
+                    expectLinesBreakWhereAllowed(*font, *text, written, width, at);
+                }
+                if (HasFailure()) {
+                    EXPECT_TRUE(gl().savePNG(std::string("start_notice_") + GetParam().name + "_" + n.name + "_" +
+                                             std::to_string(length) + ".png"));
+                    return;
+                }
+            }
         }
     }
 }

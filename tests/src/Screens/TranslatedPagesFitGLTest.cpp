@@ -4,6 +4,7 @@
 
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
+#include "Game/DateText.h"
 #include "Game/GameSettings.h"
 #include "Graphics/BitmapFont.h"
 #include "Graphics/FontManager.h"
@@ -34,6 +35,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <utility>
@@ -383,6 +385,46 @@ TEST_P(TranslatedPagesFitGLTest, TheFullScreenAlertsPictureTextKeepsToItsBox)
     ASSERT_NE(blank, std::string::npos) << words.text;
     for (const std::string& paragraph : {words.text.substr(0, blank), words.text.substr(blank + after)})
         expectLinesReadWell(paragraph, Rururuvo::LineBreaks::keptWords(), where("picture alert"));
+}
+
+// The calendar page's alert says until when a level stays shut: whatever
+// the month, its day and month share a line, and the words fit the panel.
+TEST_P(TranslatedPagesFitGLTest, TheCalendarAlertKeepsItsDateOnOneLine)
+{
+    for (int month = 0; month < 12; ++month) {
+        std::tm day{};
+        day.tm_year = 2025 - 1900;
+        day.tm_mon = month;
+        day.tm_mday = 21;
+        Torvane::PropertyList keys;
+        keys.setValueForKey("Text", Torvane::Property(Rururuvo::DateText::format(
+                                        Torvane::TextManager::getString("DO_NOT_OPEN"), timegm(&day))));
+        auto* alert = open<Rururuvo::Screen_FullScreenAlert>(Rururuvo::ST_FullScreenAlert, keys);
+        ASSERT_NE(alert, nullptr);
+        const std::string at = where("calendar alert") + ", month " + std::to_string(month + 1);
+        Words words;
+        ASSERT_TRUE(wordsOf(0, *alert->mPanel, words)) << at << ": no words";
+        EXPECT_GE(words.capHeight, kSmallestCapHeight - 1e-3f) << at << ": too small";
+        expectLinesReadWell(words.text, Rururuvo::LineBreaks::keptWords(), at);
+        const std::string name = Torvane::TextManager::getString("MONTH_" + std::to_string(month + 1));
+        bool shown = false;
+        std::string line;
+        for (const char c : words.text + "\n") {
+            if (c != '\n') {
+                line += c;
+                continue;
+            }
+            if (line.find(name) != std::string::npos) {
+                shown = true;
+                EXPECT_NE(line.find("21"), std::string::npos)
+                    << at << ": \"" << words.text << "\" parts the day from its month";
+            }
+            line.clear();
+        }
+        EXPECT_TRUE(shown) << at << ": the month is not drawn in \"" << words.text << "\"";
+        Torvane::ScreenManager::popScreen(false, false);
+        Torvane::ScreenManager::commitScreenChanges();
+    }
 }
 
 // The age wheel draws its digits from one page of the language's font: the

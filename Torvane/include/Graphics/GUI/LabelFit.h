@@ -11,8 +11,9 @@ class BitmapFont;
 // The one rule by which widgets fit their words to a box. The words keep
 // INK_MARGIN design points clear of the box on every side and only ever
 // shrink; before they would shrink below the font's smallest readable size,
-// their lines are broken where the font breaks lines, at the largest size
-// the broken lines fit, so that they can stay larger. A text that cannot be kept readable that way shrinks further
+// their lines are broken where the line breaker (else the font) breaks
+// lines, at the largest size the broken lines fit, so that they can stay
+// larger. A text that cannot be kept readable that way shrinks further
 // rather than leave its box.
 class LabelFit {
 public:
@@ -38,16 +39,16 @@ public:
     // The box less the margin on every side, never below nothing.
     static Vector2 inner(const Vector2& box);
 
-    // Breaks a text's lines to a width for the fonts that wrap at
-    // characters, in place of breaking between any two: a writing system's
-    // own rules of where a line may end. Adds one to lines for every line
-    // break in the result. A piece no line may break inside that is wider
-    // than the whole width is cut at characters only when cutWide is set:
-    // the fit first looks for a size at which it need not be.
+    // Breaks a text's lines to a width in place of the font's own wrapping:
+    // a writing system's rules of where a line may end, for every font.
+    // Adds one to lines for every line break in the result. A piece no line
+    // may break inside that is wider than the whole width is cut at
+    // characters only when cutWide is set: the fit first looks for a size at
+    // which it need not be.
     using LineBreaker = std::string (*)(const BitmapFont& font, int& lines, const std::string& text, float scale,
                                         float width, bool cutWide);
     // Null goes back to the font's own wrapping.
-    static void setCharacterLineBreaker(LineBreaker breaker);
+    static void setLineBreaker(LineBreaker breaker);
 
     // The text as it is to be drawn (with the line breaks it needed) at the
     // largest scale up to `scale` at which it fits inside `box` less the
@@ -61,7 +62,7 @@ public:
     static std::string wrap(const BitmapFont& font, const std::string& text, float scale, float width);
 
 private:
-    // The text broken to `width` at `scale` by the font's own rule.
+    // The text broken to `width` at `scale` by the line breaker, else by the font's own rule.
     static std::string _wrapped(const BitmapFont& font, const std::string& text, float scale, float width,
                                 bool cutWide);
 };

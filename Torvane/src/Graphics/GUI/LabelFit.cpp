@@ -9,9 +9,11 @@ namespace Torvane {
 
 namespace {
 
-LabelFit::LineBreaker sCharacterLineBreaker = nullptr;
+LabelFit::LineBreaker sLineBreaker = nullptr;
 // Steps of 4 % from any scale down to a smallest a hundredth of it.
 const int kMostWrapSteps = 120;
+// Times a wrap is done again narrower for ink past the advances.
+const int kMostNarrowings = 2;
 
 // Screen points per design point; one until the screen is set up.
 float designPoint()
@@ -99,9 +101,9 @@ std::string tidied(std::string wrapped, const std::string& text)
 
 } // namespace
 
-void LabelFit::setCharacterLineBreaker(LineBreaker breaker)
+void LabelFit::setLineBreaker(LineBreaker breaker)
 {
-    sCharacterLineBreaker = breaker;
+    sLineBreaker = breaker;
 }
 
 float LabelFit::smallestScale(const BitmapFont& font)
@@ -147,8 +149,17 @@ std::string LabelFit::fit(const BitmapFont& font, float& outScale, const std::st
         const bool last = !(at > smallest) || step >= kMostWrapSteps;
         if (last)
             at = smallest;
-        wrapped = _wrapped(font, text, at, room.x, last);
-        const Vector2 size = inkMeasure(font, wrapped) * at;
+        // The breaker counts advances; where the ink reaches past them, the
+        // lines are broken again that much narrower.
+        float width = room.x;
+        Vector2 size;
+        for (int narrowing = 0;; ++narrowing) {
+            wrapped = _wrapped(font, text, at, width, last);
+            size = inkMeasure(font, wrapped) * at;
+            if (size.x <= room.x || narrowing >= kMostNarrowings)
+                break;
+            width -= size.x - room.x;
+        }
         if (last || (size.x <= room.x && size.y <= room.y))
             break;
     }
@@ -168,9 +179,8 @@ std::string LabelFit::_wrapped(const BitmapFont& font, const std::string& text, 
                                bool cutWide)
 {
     int lines = 1;
-    return tidied(font.mWrapMode == BitmapFont::WRAP_AT_CHARACTER && sCharacterLineBreaker
-                      ? sCharacterLineBreaker(font, lines, text, scale, width, cutWide)
-                      : font.wrapString(text, scale, width),
+    return tidied(sLineBreaker ? sLineBreaker(font, lines, text, scale, width, cutWide)
+                               : font.wrapString(text, scale, width),
                   text);
 }
 

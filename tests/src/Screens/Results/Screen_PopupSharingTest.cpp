@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -411,7 +412,9 @@ TEST_F(PopupSharingTest, LikeTextIsFilledSafelyAndCut)
     popup->_updateFacebookLikeLabel("%n%d %s%s");
     EXPECT_EQ(likeLabel()->mText, "%n3 %s%s") << "only our formatter fills the text";
     popup->_updateFacebookLikeLabel(std::string(600, 'x') + "%s");
-    EXPECT_EQ(likeLabel()->mText.size(), 511u);
+    // A word wider than the label breaks inside, as the last resort.
+    const std::string& shown = likeLabel()->mText;
+    EXPECT_EQ(shown.size() - static_cast<size_t>(std::count(shown.begin(), shown.end(), '\n')), 511u);
 }
 
 TEST_F(PopupSharingTest, TheLabelTakesTheButtonsPlaceUnlessTheLanguageKeepsIt)
