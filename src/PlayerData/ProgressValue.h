@@ -36,8 +36,9 @@ public:
     static double read(Kind kind, sqlite3_stmt* statement, int column);
 
     // Whether the value is one the game itself writes for the kind: an
-    // INTEGER within the range (for a day, none after today), or for seconds and percents a float within
-    // it (whole for seconds). Text, blobs, NULL and fractions are not.
+    // INTEGER within the range (for a day, none after today), or for seconds
+    // and percents a float within it (whole for seconds). Text, blobs, NULL
+    // and fractions are not.
     static bool written(Kind kind, sqlite3_stmt* statement, int column);
 };
 
