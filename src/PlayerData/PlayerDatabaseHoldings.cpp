@@ -84,16 +84,17 @@ std::vector<PlayerDatabaseHoldings::Table> makeTables()
          {"Value"}},
         // The player's age and install id cannot be asked for or made again
         // without the player noticing, and the language is the player's
-        // choice. Counters and once-set marks only grow, the day streak and
-        // the day it was last counted too: the game alone tells a missed day.
-        // The rest are requests between content and game, which both set
-        // and clear.
+        // choice. Counters and once-set marks only grow, the day streak too:
+        // the game alone tells a missed day. The day the streak was last
+        // counted only grows and is never after today. The rest are requests
+        // between content and game, which both set and clear.
         {"PlayerData",
          Keys{{"EventName"}},
          {{"EventValue",
            ProgressValue::PV_COUNT,
-           {"PoisonWaterLosses", "RubberDuckiesKilled", "LastHourCount", "DateLastPlayed", "ConsecutiveDaysPlayed",
+           {"PoisonWaterLosses", "RubberDuckiesKilled", "LastHourCount", "ConsecutiveDaysPlayed",
             "RateMePromptNumToPrompt"}},
+          {"EventValue", ProgressValue::PV_DAY, {"DateLastPlayed"}},
           {"EventValue",
            ProgressValue::PV_FLAG,
            {"FirstCollectibleSighted", "PobbleTouched", "CloudSyncPrompted", "TolvekPackShown"}}},

@@ -76,9 +76,6 @@ std::vector<PlayerDatabaseWrites::Write> makeWrites()
              raisedTo("BestScore", "?5") + ", " + added("PlayTime", "?6") + " WHERE PackName = ?7 AND Name = ?8",
          {value(), value(), value(), value(),
           value(), value(), row("PackName"), row("Name")}},
-        {W::PW_BEST_SCORE, "a level's best score", "LevelInfo",
-         "UPDATE LevelInfo SET BestScore = ? WHERE PackName = ? AND Name = ?",
-         {value(), row("PackName"), row("Name")}},
         {W::PW_COLLECTIBLE_FOUND, "a level's collectible", "LevelInfo",
          "UPDATE LevelInfo SET CollectibleFound = ? WHERE PackName = ? AND Name = ?",
          {value(), row("PackName"), row("Name")}},
@@ -130,7 +127,7 @@ std::vector<PlayerDatabaseWrites::Write> makeWrites()
         {W::PW_EVENT_VALUE, "a player event", "PlayerData", "UPDATE PlayerData SET EventValue=? WHERE EventName=?",
          {value(), row("EventName")}},
         {W::PW_EVENT_COUNTER, "a player event's count", "PlayerData",
-         "UPDATE PlayerData SET EventValue = EventValue + 1 WHERE EventName=?", {row("EventName")}},
+         "UPDATE PlayerData SET " + added("EventValue", "1") + " WHERE EventName=?", {row("EventName")}},
         // The player event's statement with text, as the identifier is stored.
         {W::PW_INSTALL_ID, "the install's identifier", "PlayerData",
          "UPDATE PlayerData SET EventValue=? WHERE EventName=?", {value(), row("EventName")}},

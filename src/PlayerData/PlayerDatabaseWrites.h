@@ -19,7 +19,6 @@ class PlayerDatabaseWrites {
 public:
     enum Kind {
         PW_BOOKING,
-        PW_BEST_SCORE,
         PW_COLLECTIBLE_FOUND,
         PW_LEVEL_UNLOCK,
         PW_LEVEL_UNLOCK_BY_NAME,

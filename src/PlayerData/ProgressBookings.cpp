@@ -60,7 +60,6 @@ SetShape shapeOf(W::Kind kind)
 {
     const int own = G_OWN_KIND + static_cast<int>(kind);
     switch (kind) {
-    case W::PW_BEST_SCORE:
     case W::PW_COLLECTIBLE_FOUND: return {own, {1, 2}, {0}, false};
     case W::PW_ACHIEVEMENT: return {own, {1}, {0}, false};
     case W::PW_SETTING: return {G_SETTING, {1}, {0}, false};

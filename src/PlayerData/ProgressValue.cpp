@@ -1,6 +1,7 @@
 #include "PlayerData/ProgressValue.h"
 
 #include "Database/DatabaseIterator.h"
+#include "Utilities/DateTime.h"
 
 #include <sqlite3.h>
 
@@ -12,6 +13,7 @@ namespace Rururuvo {
 namespace {
 
 constexpr int64_t kLargest = 2147483647;
+constexpr int64_t kSecondsPerDay = 86400;
 
 struct Range {
     int64_t lowest;
@@ -25,6 +27,10 @@ Range rangeOf(ProgressValue::Kind kind)
     case ProgressValue::PV_FLAG: return {0, 1};
     case ProgressValue::PV_COLLECTIBLE: return {-1, kLargest};
     case ProgressValue::PV_PERCENT: return {0, 100};
+    // The game writes only today, so no stored day is later: a day moved
+    // ahead would hold the day streak still until that day came.
+    case ProgressValue::PV_DAY:
+        return {0, std::max<int64_t>(0, Torvane::DateTime::getCurrentUnixLocalTime() / kSecondsPerDay)};
     case ProgressValue::PV_COUNT:
     case ProgressValue::PV_SECONDS: break;
     }

@@ -33,7 +33,6 @@ const char* kindName(Kind kind)
     using W = PlayerDatabaseWrites;
     switch (kind) {
     case W::PW_BOOKING: return "booking";
-    case W::PW_BEST_SCORE: return "best_score";
     case W::PW_COLLECTIBLE_FOUND: return "collectible_found";
     case W::PW_LEVEL_UNLOCK: return "level_unlock";
     case W::PW_LEVEL_UNLOCK_BY_NAME: return "level_unlock_by_name";

@@ -6,6 +6,7 @@
 #include "Database/DatabaseManager.h"
 #include "Effects/Blending.h"
 #include "PlayerData/PlayerDatabaseWrites.h"
+#include "PlayerData/ProgressValue.h"
 #include "Game/RururuvoConstants.h"
 #include "Graphics/GLHeaders.h"
 #include "Graphics/GUI/Widget_Label.h"
@@ -364,33 +365,36 @@ void NotificationSingleton::_handle10DaysAchievement()
     const std::string table = PlayerDataFieldNames[0];
     const std::string value = PlayerDataFieldNames[3];
     const std::string byName = std::string(PlayerDataFieldNames[2]) + "=?";
-    long last = 0;
+    int64_t stored = 0;
     {
         Torvane::DatabaseIterator row(value, table, byName, "",
                                       Torvane::DatabaseValues{Torvane::DatabaseValue("DateLastPlayed")});
         if (!row.next())
             return;
-        last = static_cast<long>(row.getLongAtIndex(0));
+        stored = row.getLongAtIndex(0);
     }
+    // A day after today (a clock set back, a damaged file) counts as today.
+    const int64_t last = ProgressValue::counted(ProgressValue::PV_DAY, stored);
     const long today = now / kSecondsPerDay;
     // Remembered after every read, so that a day that is not after the
-    // stored one (a clock set back) is not looked up again every frame.
+    // stored one is not looked up again every frame.
     sDateLastPlayed = today * kSecondsPerDay;
-    const long days = today - last;
-    if (days <= 0)
-        return;
+    const int64_t days = today - last;
 
     const Torvane::DatabaseValues streakRow{Torvane::DatabaseValue("ConsecutiveDaysPlayed")};
     if (days == 1) {
         PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_EVENT_COUNTER, streakRow);
         Torvane::DatabaseIterator streak(value, table, byName, "", streakRow);
-        if (streak.next() && streak.getIntAtIndex(0) > 8)
+        if (streak.next() && ProgressValue::read(ProgressValue::PV_COUNT, streak, 0) > 8)
             Torvane::AchievementManager::getInstancePtr()->reportAchievement("ACH_10_DAYS", 100.0f, true);
-    } else {
+    } else if (days > 1) {
         PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_EVENT_VALUE, {0, "ConsecutiveDaysPlayed"});
     }
-    PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_EVENT_VALUE,
-                                {static_cast<long long>(today), "DateLastPlayed"});
+    // A day stored after today is put back to today, so that tomorrow counts
+    // as the next day rather than waiting for the stored one.
+    if (days > 0 || stored != last)
+        PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_EVENT_VALUE,
+                                    {static_cast<long long>(today), "DateLastPlayed"});
 }
 
 } // namespace Rururuvo

@@ -9,6 +9,7 @@
 #include "PlayerData/PlayerDatabaseSchema.h"
 #include "PlayerData/ProgressValue.h"
 #include "Screens/Menus/Screen_AgeGate.h"
+#include "Screens/Notifications/NotificationSingleton.h"
 
 #include "src/PlayerData/PlayerDatabaseTestSupport.h"
 
@@ -17,6 +18,9 @@
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
 #include "IO/ZipUtilities.h"
+#include "Utilities/AchievementManager.h"
+#include "Utilities/Clock.h"
+#include "Utilities/DateTime.h"
 #include "Utilities/Logger.h"
 
 #include "support/SQLWriteTrace.h"
@@ -24,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <fstream>
@@ -607,6 +612,166 @@ TEST_F(PlayerDatabaseGuardTest, AValueTheGameNeverWritesCountsAlikeForGameAndGua
     const std::string log = install("UPDATE LevelInfo SET BestScore = 650 WHERE ID = 3;\n");
     EXPECT_NE(log.find("rolled back: it lowered LevelInfo.BestScore of the row ID=3, "), std::string::npos) << log;
     EXPECT_NE(log.find("from 2147483647 to 650"), std::string::npos) << log;
+}
+
+// The game's clock at noon of the local day, so that whole days later are
+// noon of the days after it whatever the zone.
+void setClockToLocalNoon(int64_t day)
+{
+    const std::time_t noon = static_cast<std::time_t>(day * 86400 + 12 * 3600);
+    Torvane::Clock::set(noon);
+    Torvane::Clock::set(noon - (Torvane::DateTime::getCurrentUnixLocalTime() - noon));
+    ASSERT_EQ(Torvane::DateTime::getCurrentUnixLocalTime() / 86400, day);
+}
+
+// The day the streak was last counted is one the game writes only as today
+// by the game's clock. A script may raise it up to today and no further; one
+// a copy already holds after today counts as today, so a script may bring it
+// back to today but not below.
+TEST_F(PlayerDatabaseGuardTest, TheLastDayPlayedIsNeverAfterToday)
+{
+    sqlite3* db = DatabaseManager::getDatabase(0);
+    giveProgress(db);
+    const int64_t today = 20510;
+    setClockToLocalNoon(today);
+    const auto setDay = [](int64_t day) {
+        return "UPDATE PlayerData SET EventValue = " + std::to_string(day) + " WHERE EventName = 'DateLastPlayed';\n";
+    };
+    const auto lastDay = [] {
+        Torvane::DatabaseIterator row("EventValue", "PlayerData", "EventName = 'DateLastPlayed'");
+        return row.next() ? row.getLongAtIndex(0) : -1;
+    };
+    const std::string named = "rolled back: it set PlayerData.EventValue of the row EventName='DateLastPlayed' to ";
+
+    std::string log = install(setDay(today + 1));
+    EXPECT_NE(log.find(named + std::to_string(today + 1) + ", which the game never writes there"), std::string::npos)
+        << log;
+    EXPECT_EQ(lastDay(), 20500);
+    log = install(setDay(today));
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_EQ(lastDay(), today);
+
+    ASSERT_EQ(sqlite3_exec(db, setDay(2147483647).c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    log = install(setDay(today - 1));
+    EXPECT_NE(log.find("rolled back: it lowered PlayerData.EventValue of the row EventName='DateLastPlayed'"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("from " + std::to_string(today) + " to " + std::to_string(today - 1)), std::string::npos)
+        << log;
+    log = install(setDay(today));
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_EQ(lastDay(), today);
+}
+
+// The game's streak check on days played in a row, by a clock the test sets,
+// with something done to the copy after the first day: the control earns the
+// ten-days achievement on its ninth day after the first. A script may not
+// move the last day played past today, where it would hold the streak still
+// until that day came; a day a copy already holds past today costs one day.
+// A streak at or past the top of its range stays at the top when the game
+// counts a day, and reads as a streak longer than nine days.
+class DayStreakTest : public PlayerDatabaseGuardTest {
+protected:
+    void SetUp() override
+    {
+        PlayerDatabaseGuardTest::SetUp();
+        setClockToLocalNoon(20000);
+        Torvane::AchievementManager::getInstancePtr()->loadAchievements("Achievements");
+    }
+
+    void TearDown() override
+    {
+        Rururuvo::NotificationSingleton::reset();
+        Rururuvo::ProgressBookings::reset();
+        Torvane::AchievementManager::getInstancePtr()->reset();
+        PlayerDatabaseGuardTest::TearDown();
+    }
+
+    // One frame of play on the day `days` after the present one.
+    static void playLater(int days)
+    {
+        Torvane::Clock::set(Torvane::Clock::now() + days * 86400);
+        float frame = 1.0f / 60.0f;
+        Rururuvo::NotificationSingleton::update(&frame);
+    }
+
+    static int64_t today() { return Torvane::DateTime::getCurrentUnixLocalTime() / 86400; }
+
+    static int64_t event(const char* name)
+    {
+        Torvane::DatabaseIterator row("EventValue", "PlayerData", "EventName = ?", "", {name});
+        return row.next() ? row.getLongAtIndex(0) : -1;
+    }
+
+    static bool earned()
+    {
+        return Torvane::AchievementManager::getInstancePtr()->mAchievementsByID.at("ACH_10_DAYS")->percentComplete ==
+               100.0f;
+    }
+};
+
+TEST_F(DayStreakTest, DaysPlayedInARowCountWhateverAScriptOrACopyHolds)
+{
+    constexpr int64_t kTop = 2147483647;
+    struct Case {
+        const char* name;
+        // Run as a downloaded script, or straight on the copy as an older
+        // version may have left it; nothing for the control.
+        const char* script;
+        bool straight;
+        // In the log, or null when the script stays.
+        const char* refused;
+        // The streak on day 1 (then one more each day), or the top.
+        int64_t firstStreak;
+        int earnedOn;
+    };
+    const Case cases[] = {
+        {"control", "", false, nullptr, 1, 9},
+        {"the last day played moved to the end of time",
+         "UPDATE PlayerData SET EventValue = 2147483647 WHERE EventName = 'DateLastPlayed';", false,
+         "it set PlayerData.EventValue of the row EventName='DateLastPlayed' to 2147483647, which the game never "
+         "writes there",
+         1, 9},
+        {"the last day played moved ten years on",
+         "UPDATE PlayerData SET EventValue = EventValue + 3650 WHERE EventName = 'DateLastPlayed';", false,
+         "it set PlayerData.EventValue of the row EventName='DateLastPlayed' to ", 1, 9},
+        {"the streak raised to the top of its range",
+         "UPDATE PlayerData SET EventValue = 2147483647 WHERE EventName = 'ConsecutiveDaysPlayed';", false, nullptr,
+         kTop, 1},
+        {"a copy holding a last day played after today",
+         "UPDATE PlayerData SET EventValue = 2147483647 WHERE EventName = 'DateLastPlayed';", true, nullptr, 0, 10},
+        {"a copy holding a streak past the top of its range",
+         "UPDATE PlayerData SET EventValue = 4294967296 WHERE EventName = 'ConsecutiveDaysPlayed';", true, nullptr,
+         kTop, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        playLater(0);
+        ASSERT_EQ(event("DateLastPlayed"), today());
+        ASSERT_EQ(event("ConsecutiveDaysPlayed"), 0);
+        if (c.straight) {
+            ASSERT_EQ(sqlite3_exec(DatabaseManager::getDatabase(0), c.script, nullptr, nullptr, nullptr), SQLITE_OK);
+        } else if (*c.script) {
+            const std::string log = install(std::string(c.script) + "\n");
+            if (c.refused)
+                EXPECT_NE(log.find(std::string("rolled back: ") + c.refused), std::string::npos) << log;
+            else
+                EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+        }
+        int earnedOn = 0;
+        for (int day = 1; day <= 10; ++day) {
+            SCOPED_TRACE(day);
+            playLater(1);
+            const int64_t streak = c.firstStreak == kTop ? kTop : c.firstStreak + day - 1;
+            EXPECT_EQ(event("ConsecutiveDaysPlayed"), streak);
+            EXPECT_EQ(event("DateLastPlayed"), today());
+            if (earned() && earnedOn == 0)
+                earnedOn = day;
+        }
+        EXPECT_EQ(earnedOn, c.earnedOn);
+    }
 }
 
 // A script of 10 000 new levels stays, and so do later ones: the check holds

@@ -142,6 +142,62 @@ TEST_F(PlayerDatabaseWritesTest, ARowMatchedIsStoredAndAFailureIsToldWithItsReas
     EXPECT_NE(log.find("no player database is open"), std::string::npos) << log;
 }
 
+// Every count the game raises stops at the top of its range: a count already
+// there, or past it in a damaged copy, stays at 2147483647 and never becomes
+// a value the game does not write; one below the range counts from 0.
+TEST_F(PlayerDatabaseWritesTest, ACountTheGameRaisesStopsAtTheTopOfItsRange)
+{
+    using W = PlayerDatabaseWrites;
+    std::string pack;
+    std::string level;
+    {
+        Torvane::DatabaseIterator first("PackName, Name", "LevelInfo", "", "ID");
+        ASSERT_TRUE(first.next());
+        pack = first.getStringAtIndex(0);
+        level = first.getStringAtIndex(1);
+    }
+    struct Raise {
+        const char* name;
+        W::Kind kind;
+        Torvane::DatabaseValues values;
+        const char* table;
+        const char* column;
+        std::string where;
+    };
+    const Raise raises[] = {
+        {"a player event's count", W::PW_EVENT_COUNTER, {"RubberDuckiesKilled"}, "PlayerData", "EventValue",
+         "EventName = 'RubberDuckiesKilled'"},
+        {"a level's plays", W::PW_BOOKING, {1, 0, 0, 0, 0, 0, pack, level}, "LevelInfo", "TimesPlayed",
+         "PackName = '" + pack + "' AND Name = '" + level + "'"},
+        {"a level's finishes", W::PW_BOOKING, {1, 1, 0, 0, 0, 0, pack, level}, "LevelInfo", "TimesFinished",
+         "PackName = '" + pack + "' AND Name = '" + level + "'"},
+        {"a challenge's plays", W::PW_CHALLENGE_BOOKING, {1, 0, 1}, "TolvekChallengeInfo", "TimesPlayed", "ID = 1"},
+        {"a challenge's completions", W::PW_CHALLENGE_BOOKING, {1, 1, 1}, "TolvekChallengeInfo", "TimesCompleted",
+         "ID = 1"},
+    };
+    struct Stored {
+        const char* value;
+        int64_t raised;
+    };
+    const Stored stored[] = {{"2147483646", 2147483647}, {"2147483647", 2147483647},
+                             {"2147483648", 2147483647}, {"9223372036854775807", 2147483647},
+                             {"-5", 1},                  {"NULL", 1}};
+    for (const Raise& raise : raises) {
+        for (const Stored& before : stored) {
+            SCOPED_TRACE(std::string(raise.name) + " from " + before.value);
+            ASSERT_TRUE(exec(std::string("UPDATE ") + raise.table + " SET " + raise.column + " = " + before.value +
+                             " WHERE " + raise.where));
+            std::string log;
+            EXPECT_TRUE(run(raise.kind, raise.values, log)) << log;
+            Torvane::DatabaseIterator row(std::string("typeof(") + raise.column + "), " + raise.column, raise.table,
+                                          raise.where);
+            ASSERT_TRUE(row.next());
+            EXPECT_EQ(row.getStringAtIndex(0), "integer");
+            EXPECT_EQ(row.getLongAtIndex(1), before.raised);
+        }
+    }
+}
+
 // The writes run on the game's connection while `body` runs.
 std::set<std::string> writesDuring(const std::function<void()>& body)
 {

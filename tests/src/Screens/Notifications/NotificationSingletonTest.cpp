@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 using Rururuvo::Notification;
@@ -248,7 +249,7 @@ TEST_F(NotificationCentreTest, PresentersAreRegisteredOncePerTypeAndReloadTheirF
 // The play streak, against a player database with its two rows.
 class PlayStreakTest : public NotificationCentreTest {
 protected:
-    void openPlayerData(long lastDay, int streak)
+    void openPlayerData(long lastDay, int64_t streak)
     {
         const std::string schema =
             "CREATE TABLE PlayerData (ID INTEGER PRIMARY KEY, EventName TEXT, EventValue INTEGER,"
@@ -286,8 +287,8 @@ TEST_F(PlayStreakTest, StreakFollowsTheDaysPlayed)
     struct Case {
         const char* name;
         long lastOffset;
-        int streak;
-        int expectedStreak;
+        int64_t streak;
+        int64_t expectedStreak;
         long expectedLastOffset;
         float expectedAchievement;
     };
@@ -296,6 +297,10 @@ TEST_F(PlayStreakTest, StreakFollowsTheDaysPlayed)
         {"a day skipped", -2, 5, 0, 0, 0.0f},
         {"same day", 0, 5, 5, 0, 0.0f},
         {"tenth day in a row", -1, 8, 9, 0, 100.0f},
+        // Put back to today, so that tomorrow counts as the next day.
+        {"a day after today, as today", 3650, 5, 5, 0, 0.0f},
+        {"a streak at the top of its range", -1, 2147483647, 2147483647, 0, 100.0f},
+        {"a streak past the top of its range", -1, 4294967296, 2147483647, 0, 100.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
