@@ -2,15 +2,21 @@
 #include "support/TranslatedScreenFixture.h"
 #include "support/WordsOnScreen.h"
 
+#include "Animation/SkeletalAnimation/CharacterManager.h"
+#include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Editor/Screen_Editor.h"
+#include "Graphics/SpriteBatch.h"
+#include "Host/HostMessageIds.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_PushButton.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Base/ScreenTypes.h"
+#include "Screens/Extras/Screen_Credits.h"
 #include "Screens/Galleries/Screen_Challenges.h"
 #include "Screens/Results/Screen_Popup.h"
 #include "Text/TextManager.h"
+#include "Utilities/BroadcastManager.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +31,8 @@ using namespace WordsOnScreen;
 
 // Sizes and places the player compares at a glance, in each language: the
 // results' total row against the lines it sums, the results title on its
-// plate, the challenge names and the editor's command buttons.
+// plate, the challenge names, the editor's command buttons and the credits'
+// version line beside the walking character.
 using TranslatedLooksGLTest = TranslatedScreenGLTest;
 
 // The rows of the results panel's title plate, as fractions of the panel's
@@ -190,6 +197,46 @@ TEST_P(TranslatedLooksGLTest, TheEditorsCommandButtonsShowAtOneReadableSize)
     }
     EXPECT_EQ(words.size(), 17u) << where("editor commands");
     expectOneSize(words, 1, 20, where("editor commands"));
+}
+
+TEST_P(TranslatedLooksGLTest, TheCreditsVersionLineStaysClearOfTheWalker)
+{
+    Torvane::SkeletonActor* walker = Torvane::CharacterManager::getInstancePtr()->createSkeletonActorWithID(0);
+    walker->loadSkeletonWithAnimationDescriptions("POBBLE", "/Skeletons/pobble.skeleton", "/Animations/pobbleNew.xml");
+    walker->update(0.0f);
+    host().answers[Rururuvo::MID_RequestVersionString] = [](const Torvane::Message&) {
+        Torvane::Message reply(Torvane::MC_APPLICATION, Rururuvo::MID_ReportVersionString);
+        reply.mProperties.setValueForKey("version", Torvane::Property("10.12.100"));
+        Torvane::BroadcastManager::getInstancePtr()->messageTx(reply);
+    };
+    auto* credits = open<Rururuvo::Screen_Credits>(Rururuvo::ST_Credits, Torvane::PropertyList(), 1);
+    ASSERT_NE(credits, nullptr);
+    ASSERT_EQ(credits->mCharacter, walker);
+    Torvane::Widget* version = credits->mWidgetMgr->getWidget(Rururuvo::Screen_Credits::VERSION_LABEL);
+    ASSERT_NE(version, nullptr);
+    Words words;
+    ASSERT_TRUE(wordsOf(Rururuvo::Screen_Credits::VERSION_LABEL, *version, words));
+    const Box ink = uprightBoxOf(words.glyphCorners, 0.0f, Vector2(0.0f, 0.0f));
+    // A whole walk across, a tenth of a second at a time.
+    for (float t = 0.0f; t < Rururuvo::Screen_Credits::WALK_CYCLE; t += 0.1f) {
+        credits->update(0.1f, true);
+        Torvane::SpriteBatch batch;
+        batch.start();
+        walker->draw(&batch, true, false);
+        std::vector<Vector2> corners;
+        for (const auto& layer : batch.getDrawActions())
+            for (const Torvane::SpriteBatch::DrawAction* action : layer.second)
+                for (const Torvane::PositionTextureColorVert& vertex : action->verts)
+                    corners.push_back(vertex.position);
+        batch.flush();
+        ASSERT_FALSE(corners.empty());
+        const Box body = uprightBoxOf(corners, 0.0f, Vector2(0.0f, 0.0f));
+        EXPECT_FALSE(ink.grown(kInkMargin).overlaps(body))
+            << where("credits") << ": \"" << words.text << "\" " << ink << " lies over the walker " << body
+            << " at " << t << " s";
+        if (ink.grown(kInkMargin).overlaps(body))
+            break;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLanguage, TranslatedLooksGLTest, everyLanguage(), languageName);
