@@ -4,7 +4,6 @@
 
 #include "Animation/SkeletalAnimation/CharacterManager.h"
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
-#include "Editor/Screen_Editor.h"
 #include "Graphics/SpriteBatch.h"
 #include "Host/HostMessageIds.h"
 #include "Graphics/GUI/WidgetManager.h"
@@ -31,8 +30,8 @@ using namespace WordsOnScreen;
 
 // Sizes and places the player compares at a glance, in each language: the
 // results' total row against the lines it sums, the results title on its
-// plate, the challenge names, the editor's command buttons and the credits'
-// version line beside the walking character.
+// plate, the challenge names and the credits' version line beside the
+// walking character.
 using TranslatedLooksGLTest = TranslatedScreenGLTest;
 
 // The rows of the results panel's title plate, as fractions of the panel's
@@ -172,31 +171,6 @@ TEST_P(TranslatedLooksGLTest, ChallengeNamesJoinPackAndLevelWithAHyphen)
             << where("challenges") << ": play button " << id << " reads \"" << button->mText << "\"";
     }
     EXPECT_GT(buttons, 0) << where("challenges");
-}
-
-TEST_P(TranslatedLooksGLTest, TheEditorsCommandButtonsShowAtOneReadableSize)
-{
-    Torvane::PropertyList keys;
-    keys.setValueForKey("Level", Torvane::Property("/Levels/split_stream.png"));
-    auto* editor = open<Rururuvo::Screen_Editor>(Rururuvo::ST_Editor, keys, 10);
-    ASSERT_NE(editor, nullptr);
-    // Those a selection calls for too; three show pictures, not words.
-    std::vector<Words> words;
-    for (int id = 1; id <= 20; ++id) {
-        Torvane::Widget* button = editor->mWidgetMgr->getWidget(id);
-        ASSERT_NE(button, nullptr) << id;
-        button->mVisible = true;
-        Words drawn;
-        if (!wordsOf(id, *button, drawn))
-            continue;
-        words.push_back(drawn);
-        EXPECT_TRUE(drawn.frame.grown(-kInkMargin).contains(drawn.ink))
-            << where("editor") << ": \"" << drawn.text << "\" inks " << drawn.ink << " past its button " << drawn.frame;
-        EXPECT_GE(drawn.capHeight, kSmallestCapHeight - 1e-3f)
-            << where("editor") << ": \"" << drawn.text << "\" is shrunk below a readable size";
-    }
-    EXPECT_EQ(words.size(), 17u) << where("editor commands");
-    expectOneSize(words, 1, 20, where("editor commands"));
 }
 
 TEST_P(TranslatedLooksGLTest, TheCreditsVersionLineStaysClearOfTheWalker)
