@@ -235,23 +235,12 @@ void Screen_Popup::_adjustForLanguage()
 {
     const Torvane::Vector2& screen = Torvane::ScreenCoord::sScreenSize;
     const Torvane::Language language = Torvane::TextManager::mCurrentLanguage;
-    float f = 1.0f;
-    if (language == Torvane::LANGUAGE_CHINESE_TRADITIONAL) {
-        f = 0.95f;
-    } else if (language == Torvane::LANGUAGE_JAPANESE) {
+    // The total row keeps its laid-out size in every language: its labels
+    // already fit their words to their boxes, and a language's shrink on top
+    // of that drew the total below the score lines it sums.
+    if (language == Torvane::LANGUAGE_JAPANESE)
         if (Torvane::Widget* label = _widget(16))
             label->setLocalPosition(label->getLocalPosition() - Torvane::Vector2(0.0f, 0.015f * screen.y));
-        f = 0.9f;
-    }
-    if (f != 1.0f) {
-        if (Torvane::Widget* caption = _widget(11))
-            caption->setLocalScale(caption->getLocalScale() * f);
-        if (Torvane::Widget* total = _widget(15)) {
-            const float grow = total->getWorldScale().x * (0.5f - 0.5f * f) * total->mBaseSize.x;
-            total->setLocalPosition(total->getLocalPosition() + Torvane::Vector2(grow, 0.0f));
-            total->setLocalScale(total->getLocalScale() * f);
-        }
-    }
     if (language == Torvane::LANGUAGE_GERMAN || language == Torvane::LANGUAGE_JAPANESE ||
         language == Torvane::LANGUAGE_RUSSIAN || language == Torvane::LANGUAGE_DUTCH) {
         mEnlargeLikeLabel = false;
