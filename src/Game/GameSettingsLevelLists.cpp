@@ -107,6 +107,8 @@ std::string GameSettings::levelShorthand(int packIndex, int levelIndex, int stor
 {
     if (packIndex == -1 || levelIndex == -1)
         return "";
+    const std::string separator =
+        TextManager::mCurrentLanguage == Torvane::LANGUAGE_JAPANESE ? "\xEF\xBD\x9E" : "-";
     const std::string prefix = storyline == RururuvoConstants::ST_TOLVEK
                                    ? withoutTrailingBlanks(TextManager::getString("TOLVEK_LEVEL_ABR"))
                                    : "";
@@ -121,9 +123,7 @@ std::string GameSettings::levelShorthand(int packIndex, int levelIndex, int stor
     }
     if (withLevelWord)
         head = TextManager::getString("LEVEL") + " " + head;
-    // One separator in every language: a level reads "1-3" wherever its
-    // number shows, and every font of the game draws "-".
-    return head + "-" + tail;
+    return head + separator + tail;
 }
 
 std::string GameSettings::levelShorthand(const std::string& levelFile, bool withLevelWord)

@@ -292,7 +292,7 @@ bool PlayerDataSerializer::initAndMergeLocalAchievementInfo()
     bool changed = false;
     DatabaseIterator rows("ID,PercentComplete", "Achievements");
     while (rows.next()) {
-        const AchievementInfo incoming{_progressFromPercent(rows.getFloatAtIndex(1))};
+        const AchievementInfo incoming{_progressFromPercent(static_cast<float>(ProgressValue::readPercent(rows, 1)))};
         changed |= _mergeInto(mAchievementInfo, rows.getStringAtIndex(0), incoming, _mergeAchievement);
     }
     return changed;
@@ -567,7 +567,7 @@ void PlayerDataSerializer::_updateLocalAchievementInfo(const std::string& id, Ac
         DatabaseIterator row("PercentComplete", "Achievements", "ID=?", "", {id});
         if (!row.next())
             return;
-        storedPercent = row.getFloatAtIndex(0);
+        storedPercent = static_cast<float>(ProgressValue::readPercent(row, 0));
     }
     if (record.progress <= _progressFromPercent(storedPercent))
         return;

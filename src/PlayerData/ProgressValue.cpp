@@ -62,6 +62,12 @@ double ProgressValue::read(Kind kind, sqlite3_stmt* statement, int column)
     return static_cast<double>(counted(kind, sqlite3_column_int64(statement, column)));
 }
 
+double ProgressValue::readPercent(const Torvane::DatabaseIterator& row, int index)
+{
+    const double stored = row.getFloatAtIndex(index);
+    return stored > 0.0 ? std::min(stored, 100.0) : 0.0;
+}
+
 bool ProgressValue::written(Kind kind, sqlite3_stmt* statement, int column)
 {
     const Range range = rangeOf(kind);

@@ -34,6 +34,8 @@ public:
     static int64_t counted(Kind kind, int64_t stored);
     static int64_t read(Kind kind, const Torvane::DatabaseIterator& row, int index);
     static double read(Kind kind, sqlite3_stmt* statement, int column);
+    // A percent as the game counts it, fractions kept: 0 to 100.
+    static double readPercent(const Torvane::DatabaseIterator& row, int index);
 
     // Whether the value is one the game itself writes for the kind: an
     // INTEGER within the range (for a day, none after today), or for seconds

@@ -12,6 +12,9 @@
 #include "Screens/Menus/Screen_MainMenuSupport.h"
 #include "Text/TextManager.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace Rururuvo {
 
 using namespace MainMenuSupport;
@@ -161,8 +164,10 @@ void Screen_MainMenu::_networkStatus(const Torvane::Message& message)
         const int finished = GameSettings::sumProgress(ProgressValue::PV_COUNT, "TimesFinished", "LevelInfo", "");
         int64_t threshold = 0;
         if (playerDataProgress("RateMePromptNumToPrompt", ProgressValue::PV_COUNT, threshold) && threshold < finished) {
+            // Held to the top of a count: the finished total itself may be there.
+            const int64_t next = std::min<int64_t>(static_cast<int64_t>(finished) + 10, 2147483647);
             PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_EVENT_VALUE,
-                                        {finished + 10, "RateMePromptNumToPrompt"});
+                                        {static_cast<long long>(next), "RateMePromptNumToPrompt"});
             _pushDialogue(list({{"ID", Torvane::Property(DIALOGUE_RATE)},
                                 {"DialogueType", Torvane::Property(2)},
                                 {"Header", Torvane::Property(Torvane::TextManager::getString("RATE_TITLE"))},

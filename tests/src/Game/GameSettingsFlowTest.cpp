@@ -442,7 +442,7 @@ TEST_F(GameSettingsFlowTest, LevelLabels)
     const Case cases[] = {
         {2, 11, 0, false, false, Torvane::LANGUAGE_ENGLISH_NTSC, "3-12"},
         {2, 11, 0, false, true, Torvane::LANGUAGE_ENGLISH_NTSC, "Level 3-12"},
-        {2, 11, 0, false, false, Torvane::LANGUAGE_JAPANESE, "3-12"},
+        {2, 11, 0, false, false, Torvane::LANGUAGE_JAPANESE, "3\xEF\xBD\x9E" "12"},
         {2, 11, 1, false, false, Torvane::LANGUAGE_ENGLISH_NTSC, "T3-12"},
         {2, 11, 1, true, false, Torvane::LANGUAGE_ENGLISH_NTSC, "B-T12"},
         {-1, 11, 0, false, true, Torvane::LANGUAGE_ENGLISH_NTSC, ""},

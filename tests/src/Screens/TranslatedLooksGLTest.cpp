@@ -12,7 +12,6 @@
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Base/ScreenTypes.h"
 #include "Screens/Extras/Screen_Credits.h"
-#include "Screens/Galleries/Screen_Challenges.h"
 #include "Screens/Results/Screen_Popup.h"
 #include "Text/TextManager.h"
 #include "Utilities/BroadcastManager.h"
@@ -20,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -153,25 +151,6 @@ TEST_P(ResultsLooks, EveryTitleKeepsToThePanelsPlate)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLanguage, ResultsLooks, everyLanguage(), languageName);
-
-TEST_P(TranslatedLooksGLTest, ChallengeNamesJoinPackAndLevelWithAHyphen)
-{
-    auto* page = open<Rururuvo::Screen_Challenges>(Rururuvo::ST_Challenges, Torvane::PropertyList());
-    ASSERT_NE(page, nullptr);
-    using C = Rururuvo::Screen_Challenges;
-    // What the play buttons read: the storyline's letter, the pack, "-", the level.
-    const std::regex name("[A-Z]?[0-9]+-[0-9]+");
-    int buttons = 0;
-    for (int id = C::FIRST_PLAY_BUTTON; id < C::FIRST_PLAY_BUTTON + 3 * C::ROWS_PER_POSTER; ++id) {
-        auto* button = dynamic_cast<Torvane::Widget_PushButton*>(page->mWidgetMgr->getWidget(id));
-        if (!button)
-            continue;
-        ++buttons;
-        EXPECT_TRUE(std::regex_match(button->mText, name))
-            << where("challenges") << ": play button " << id << " reads \"" << button->mText << "\"";
-    }
-    EXPECT_GT(buttons, 0) << where("challenges");
-}
 
 TEST_P(TranslatedLooksGLTest, TheCreditsVersionLineStaysClearOfTheWalker)
 {

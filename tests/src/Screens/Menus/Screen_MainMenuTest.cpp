@@ -408,6 +408,26 @@ TEST_F(MainMenuTest, CountsPastThirtyTwoBitsAreNotTakenForSmallOnes)
     }
 }
 
+// A finished total at the top of a count moves the threshold to the top, not
+// past it into values the game never writes.
+TEST_F(MainMenuTest, TheRateThresholdStopsAtTheTopOfACount)
+{
+    playerDatabase(std::string(kBirthDateKnown) +
+                   "INSERT INTO PlayerData(EventName, EventValue) VALUES ('RateMePromptEligible', 1), "
+                   "('RateMePromptNumToPrompt', 2);"
+                   "INSERT INTO Settings(Name, Value) VALUES ('RateAppAvailable', 1);"
+                   "INSERT INTO LevelInfo(Name, TimesFinished) VALUES ('A', 2147483647), ('B', 5);");
+    Screen_MainMenu* screen = enteredMenu();
+    ASSERT_NE(screen, nullptr);
+    GameSettings::enabledFeatures[4] = true;
+    screen->messageRx(message(MID_ReportNetworkStatus, withKey("IsConnected", Torvane::Property(1))));
+    frame();
+    EXPECT_EQ(ScreensTest::stackIds().size(), 2u);
+    Torvane::DatabaseIterator kept("EventValue", "PlayerData", "EventName = 'RateMePromptNumToPrompt'");
+    ASSERT_TRUE(kept.next());
+    EXPECT_EQ(kept.getLongAtIndex(0), 2147483647);
+}
+
 TEST_F(MainMenuTest, TheRewardOfferIsIgnoredWhileItCannotBeShown)
 {
     playerDatabase(kBirthDateKnown);
