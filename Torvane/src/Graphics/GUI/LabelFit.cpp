@@ -12,8 +12,10 @@ namespace {
 LabelFit::LineBreaker sLineBreaker = nullptr;
 // Steps of 4 % from any scale down to a smallest a hundredth of it.
 const int kMostWrapSteps = 120;
-// Times a wrap is done again narrower for ink past the advances.
-const int kMostNarrowings = 2;
+// Times a wrap is done again narrower for ink past the advances: each
+// narrowing takes at least a hundredth of the room, so a few dozen reach any
+// line a cut can make.
+const int kMostNarrowings = 32;
 
 // Screen points per design point; one until the screen is set up.
 float designPoint()
@@ -156,9 +158,10 @@ std::string LabelFit::fit(const BitmapFont& font, float& outScale, const std::st
         for (int narrowing = 0;; ++narrowing) {
             wrapped = _wrapped(font, text, at, width, last);
             size = inkMeasure(font, wrapped) * at;
-            if (size.x <= room.x || narrowing >= kMostNarrowings)
+            if (size.x <= room.x || narrowing >= kMostNarrowings || width <= 0.0f)
                 break;
-            width -= size.x - room.x;
+            // Another line may now be the widest, so it can take several.
+            width -= std::max(size.x - room.x, 0.01f * room.x);
         }
         if (last || (size.x <= room.x && size.y <= room.y))
             break;

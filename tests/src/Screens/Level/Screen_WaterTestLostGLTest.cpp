@@ -20,11 +20,17 @@ protected:
 
 TEST_F(LevelLostTest, ContaminatedWaterIsOneLossAndCountsTowardsTheAchievement)
 {
-    // Counts that a 32-bit read would take for the nineteenth are far from it.
+    // Counts that a 32-bit read would take for the nineteenth are far from it;
+    // the count the game raises stays within the range it writes.
     const struct {
         int64_t storedLosses;
         bool achieved;
-    } cases[] = {{18, false}, {19, true}, {20, false}, {4294967315LL, false}, {-4294967277LL, false}};
+        int64_t keptLosses;
+    } cases[] = {{18, false, 19},
+                 {19, true, 20},
+                 {20, false, 21},
+                 {4294967315LL, false, 2147483647},
+                 {-4294967277LL, false, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.storedLosses);
         playerDatabase("UPDATE PlayerData SET EventValue = " + std::to_string(c.storedLosses) +
@@ -37,7 +43,7 @@ TEST_F(LevelLostTest, ContaminatedWaterIsOneLossAndCountsTowardsTheAchievement)
         ASSERT_EQ(events.size(), 1u) << "one event per loss, though the game stays over";
         EXPECT_EQ(textOf(events[0]->mProperties, "EventType"), "Loss-Contaminated");
         EXPECT_EQ(textOf(events[0]->mProperties, "Level"), "LN_END_A");
-        EXPECT_EQ(poisonLosses(), c.storedLosses + 1);
+        EXPECT_EQ(poisonLosses(), c.keptLosses);
         EXPECT_EQ(percent("ACH_POISONWATER"), c.achieved ? 100.0f : 0.0f);
         EXPECT_EQ(screen->mRetryCount, 0);
         EXPECT_TRUE(screen->mCharacterFocusDone);
