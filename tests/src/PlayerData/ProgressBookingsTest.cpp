@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -417,6 +418,36 @@ TEST_F(ProgressBookingsTest, AResultTheJournalCannotHoldIsLostAloneAndTheOthersL
             EXPECT_EQ(intValue("SELECT count(*) FROM CommandURI"), 0);
         }
     }
+}
+
+// Results kept before the start took a former run's full journal do not fit
+// beside it: the journal stays as the former run wrote it, readable, rather
+// than being replaced by one the next start refuses whole.
+TEST_F(ProgressBookingsTest, ResultsKeptBeforeTheStartNeverMakeAFullJournalUnreadable)
+{
+    std::vector<Rururuvo::KeptResult> former(ResultJournal::kMaxResults);
+    for (Rururuvo::KeptResult& kept : former)
+        kept = {ResultJournal::newToken(),
+                {{PlayerDatabaseWrites::PW_BOOKING, {1, 0, 0, 0, 0, 0, "LP_ONE", "LN_FIRST_DIG"}}}};
+    const std::string formerText = ResultJournal::format(former);
+    ASSERT_TRUE(ResultJournal::save(journal(), formerText));
+    const long long playsBefore = stored("LN_FIRST_DIG").plays;
+
+    TestSupport::StorageFaultFiles::setDiskFull(true);
+    EXPECT_FALSE(ProgressBookings::book(result(1, 1, 2, 20, 3)));
+    ProgressBookings::setJournalPath(journal());
+    ProgressBookings::storeJournal();
+    EXPECT_TRUE(ProgressBookings::progressLost());
+    std::ifstream in(journal());
+    EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) == formerText)
+        << "the former run's journal is left as it was";
+    TestSupport::StorageFaultFiles::setDiskFull(false);
+
+    restart();
+    ProgressBookings::update(0.0f);
+    EXPECT_EQ(stored("LN_FIRST_DIG").plays, playsBefore + static_cast<long long>(ResultJournal::kMaxResults));
+    EXPECT_EQ(std::count(mLost.begin(), mLost.end(), StorageFault::SF_KEPT_DAMAGED), 0);
+    EXPECT_FALSE(std::filesystem::exists(journal()));
 }
 
 // A damaged journal stores nothing, is kept aside for a look with one
