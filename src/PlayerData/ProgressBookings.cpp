@@ -326,15 +326,34 @@ bool ProgressBookings::_submit(KeptResult result)
     if (!landed && changedNoRow(code)) {
         _dropRowless(result);
     } else if (!landed) {
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR,
-                       "The result of %s was not stored (%s); it is kept to be stored later\n",
-                       subjectOf(result).c_str(), message.c_str());
-        result.token = ResultJournal::newToken();
-        mKept.push_back(std::move(result));
-        _refused(code, message);
+        _keep(std::move(result), code, message);
     }
     _writeJournal();
     return landed;
+}
+
+void ProgressBookings::_keep(KeptResult result, int code, const std::string& message)
+{
+    result.token = ResultJournal::newToken();
+    mKept.push_back(std::move(result));
+    // Written into a journal the next start refuses, it would cost every
+    // other kept result with it: one the journal cannot hold is lost alone,
+    // now.
+    std::string text;
+    std::string reason;
+    if (!ResultJournal::formatReadable(mKept, text, reason)) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                       "The result of %s is lost: it was not stored (%s) and the journal of kept results cannot "
+                       "hold it (%s)\n",
+                       subjectOf(mKept.back()).c_str(), message.c_str(), reason.c_str());
+        mKept.pop_back();
+        _lost(StorageFault::fromSQLite(code));
+        return;
+    }
+    Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                   "The result of %s was not stored (%s); it is kept to be stored later\n",
+                   subjectOf(mKept.back()).c_str(), message.c_str());
+    _refused(code, message);
 }
 
 void ProgressBookings::_supersede(const KeptResult& later)
@@ -478,18 +497,22 @@ void ProgressBookings::_writeJournal()
         _forgetLandedTokens();
         return;
     }
-    const std::string text = ResultJournal::format(mKept);
-    if (text == mJournalText && mJournalHoldsKept)
+    std::string text;
+    std::string reason;
+    // Results kept before the start took a former run's journal may not fit
+    // beside it; the journal on disk then stays as it is, readable.
+    const bool readable = ResultJournal::formatReadable(mKept, text, reason);
+    if (readable && text == mJournalText && mJournalHoldsKept)
         return;
-    if (ResultJournal::save(mJournalPath, text)) {
+    if (readable && ResultJournal::save(mJournalPath, text)) {
         mJournalText = text;
         mJournalHoldsKept = true;
         return;
     }
     if (mJournalHoldsKept || mJournalText.empty())
         Logger::printf(kChannel, Logger::SEVERITY_ERROR,
-                       "The kept results cannot be written to %s: they are lost when the game exits\n",
-                       mJournalPath.c_str());
+                       "The kept results cannot be written to %s (%s): they are lost when the game exits\n",
+                       mJournalPath.c_str(), readable ? "the folder takes no file" : reason.c_str());
     mJournalHoldsKept = false;
 }
 

@@ -104,6 +104,7 @@ public:
 
 private:
     static bool _submit(KeptResult result);
+    static void _keep(KeptResult result, int code, const std::string& message);
     static void _supersede(const KeptResult& later);
     static bool _land(const KeptResult& result, int& code, std::string& message);
     static void _landKept();

@@ -257,6 +257,19 @@ std::string ResultJournal::format(const std::vector<KeptResult>& results)
     return journal.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
+bool ResultJournal::formatReadable(const std::vector<KeptResult>& results, std::string& text, std::string& reason)
+{
+    // Read back by the start's own reader, so that the two never disagree on
+    // a limit; the writer's replacement of bytes that are not UTF-8 can make
+    // a text longer than the game wrote it.
+    text = format(results);
+    std::vector<KeptResult> readBack;
+    if (parse(text, readBack, reason))
+        return true;
+    text.clear();
+    return false;
+}
+
 bool ResultJournal::parse(const std::string& text, std::vector<KeptResult>& results, std::string& reason)
 {
     results.clear();
@@ -352,11 +365,9 @@ bool ResultJournal::append(const std::string& path, const KeptResult& result, st
     if (!load(path, text, found, reason) || (found && !parse(text, results, reason)))
         return false;
     results.push_back(result);
-    text = format(results);
     // A journal the next start refuses would lose every result in it, the
     // former run's included.
-    std::vector<KeptResult> readBack;
-    if (!parse(text, readBack, reason)) {
+    if (!formatReadable(results, text, reason)) {
         reason = "with it the journal would be " + reason;
         return false;
     }

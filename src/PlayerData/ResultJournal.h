@@ -28,6 +28,10 @@ public:
     static constexpr size_t kTokenLength = 32;
 
     static std::string format(const std::vector<KeptResult>& results);
+    // The journal of `results` as format() writes it; false with the reason
+    // when the start would refuse it (a text over kMaxTextBytes once written,
+    // too many results, too many bytes), so that no caller saves it.
+    static bool formatReadable(const std::vector<KeptResult>& results, std::string& text, std::string& reason);
     // False with the reason when the text is not a journal; `results` is then
     // left empty.
     static bool parse(const std::string& text, std::vector<KeptResult>& results, std::string& reason);

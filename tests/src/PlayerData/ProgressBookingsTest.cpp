@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -351,6 +352,102 @@ TEST_F(ProgressBookingsTest, AKeptResultSurvivesAnExitAndLandsOnceAtTheNextStart
             << "nothing of the journal stays in the database once it is gone";
         EXPECT_EQ(ProgressBookings::pendingCount(), 0u);
     }
+}
+
+// A result the next start's reader would refuse (a text longer than the
+// journal takes, as written; one result more than it holds) is told lost
+// once as it is refused, alone: the results kept beside it, a former run's
+// included, land at the next start and nothing else is told lost.
+TEST_F(ProgressBookingsTest, AResultTheJournalCannotHoldIsLostAloneAndTheOthersLandAtTheNextStart)
+{
+    const std::string link = "rururuvo://level:";
+    const struct {
+        const char* name;
+        // Results a former run left in the journal.
+        size_t former;
+        // The address of a link given while the disk is full.
+        std::string oversize;
+    } cases[] = {
+        {"a link longer than a journal text", 0, link + std::string(ResultJournal::kMaxTextBytes, 'x')},
+        {"a link the writer makes longer", 0, link + std::string(ResultJournal::kMaxTextBytes / 2, '\xff')},
+        {"one result more than the journal holds", ResultJournal::kMaxResults - 1, link + "ordinary"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& path : {journal(), journal() + ".damaged"})
+            std::filesystem::remove(path);
+        for (const char* sql : {"UPDATE LevelInfo SET TimesPlayed = 0 WHERE Name = 'LN_FIRST_DIG'",
+                                "DELETE FROM CommandURI", "UPDATE Settings SET Value = '1' WHERE Name = 'MusicOn'"})
+            ASSERT_TRUE(DatabaseManager::queryDatabase(DatabaseManager::firstEntryInMap(), sql));
+        std::vector<Rururuvo::KeptResult> former(c.former);
+        for (Rururuvo::KeptResult& kept : former)
+            kept = {ResultJournal::newToken(),
+                    {{PlayerDatabaseWrites::PW_BOOKING, {1, 0, 0, 0, 0, 0, "LP_ONE", "LN_FIRST_DIG"}}}};
+        if (!former.empty()) {
+            ASSERT_TRUE(ResultJournal::save(journal(), ResultJournal::format(former)));
+        }
+        TestSupport::StorageFaultFiles::setDiskFull(true);
+        restart();
+        mLost.clear();
+
+        EXPECT_FALSE(ProgressBookings::book(result(1, 1, 2, 20, 3)));
+        EXPECT_FALSE(ProgressBookings::store(PlayerDatabaseWrites::PW_HELD_COMMAND, {c.oversize}));
+        EXPECT_FALSE(ProgressBookings::store(PlayerDatabaseWrites::PW_SETTING, {"0", "MusicOn"}));
+        EXPECT_FALSE(ProgressBookings::flush());
+        EXPECT_FALSE(ProgressBookings::progressLost()) << "the journal holds what it kept";
+        ProgressBookings::update(0.0f);
+        ProgressBookings::update(0.0f);
+        EXPECT_EQ(mLost, std::vector<StorageFault::Kind>{StorageFault::SF_FULL});
+        TestSupport::StorageFaultFiles::setDiskFull(false);
+
+        restart();
+        ProgressBookings::update(0.0f);
+        EXPECT_EQ(mLost, std::vector<StorageFault::Kind>{StorageFault::SF_FULL}) << "nothing more is lost";
+        EXPECT_EQ(ProgressBookings::pendingCount(), 0u);
+        EXPECT_FALSE(std::filesystem::exists(journal()));
+        EXPECT_FALSE(std::filesystem::exists(journal() + ".damaged"));
+        if (c.former == 0) {
+            EXPECT_EQ(stored("LN_FIRST_DIG").plays, 1);
+            EXPECT_EQ(setting("MusicOn"), "0");
+            EXPECT_EQ(intValue("SELECT count(*) FROM CommandURI"), 0);
+        } else {
+            // The journal was full with the level's result: the link and the
+            // setting are what was lost.
+            EXPECT_EQ(stored("LN_FIRST_DIG").plays, static_cast<long long>(c.former) + 1);
+            EXPECT_EQ(setting("MusicOn"), "1");
+            EXPECT_EQ(intValue("SELECT count(*) FROM CommandURI"), 0);
+        }
+    }
+}
+
+// Results kept before the start took a former run's full journal do not fit
+// beside it: the journal stays as the former run wrote it, readable, rather
+// than being replaced by one the next start refuses whole.
+TEST_F(ProgressBookingsTest, ResultsKeptBeforeTheStartNeverMakeAFullJournalUnreadable)
+{
+    std::vector<Rururuvo::KeptResult> former(ResultJournal::kMaxResults);
+    for (Rururuvo::KeptResult& kept : former)
+        kept = {ResultJournal::newToken(),
+                {{PlayerDatabaseWrites::PW_BOOKING, {1, 0, 0, 0, 0, 0, "LP_ONE", "LN_FIRST_DIG"}}}};
+    const std::string formerText = ResultJournal::format(former);
+    ASSERT_TRUE(ResultJournal::save(journal(), formerText));
+    const long long playsBefore = stored("LN_FIRST_DIG").plays;
+
+    TestSupport::StorageFaultFiles::setDiskFull(true);
+    EXPECT_FALSE(ProgressBookings::book(result(1, 1, 2, 20, 3)));
+    ProgressBookings::setJournalPath(journal());
+    ProgressBookings::storeJournal();
+    EXPECT_TRUE(ProgressBookings::progressLost());
+    std::ifstream in(journal());
+    EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) == formerText)
+        << "the former run's journal is left as it was";
+    TestSupport::StorageFaultFiles::setDiskFull(false);
+
+    restart();
+    ProgressBookings::update(0.0f);
+    EXPECT_EQ(stored("LN_FIRST_DIG").plays, playsBefore + static_cast<long long>(ResultJournal::kMaxResults));
+    EXPECT_EQ(std::count(mLost.begin(), mLost.end(), StorageFault::SF_KEPT_DAMAGED), 0);
+    EXPECT_FALSE(std::filesystem::exists(journal()));
 }
 
 // A damaged journal stores nothing, is kept aside for a look with one
