@@ -4,12 +4,16 @@
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Canvas.h"
+#include "Graphics/GUI/Widget_PushButton.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Base/ScreenTypes.h"
 #include "Utilities/Callback.h"
 #include "Utilities/StringHelper.h"
+#include "Widgets/SiblingButtons.h"
+
+#include <vector>
 
 namespace Rururuvo {
 
@@ -97,6 +101,12 @@ void Screen_Editor::enter()
     mLineTexture = texture("/Textures/editor_line.png");
     Torvane::WidgetHelper::loadWidgetsXML(kLayout, mWidgetMgr,
                                           Torvane::SharedPtr<Torvane::Callback>(new Torvane::Callback([](void*) {})));
+    // The command buttons down both edges read as one set: a short word
+    // shows no larger than a long one.
+    std::vector<Torvane::Widget_PushButton*> commands;
+    for (int id = EW_BACK; id <= EW_PORT; ++id)
+        commands.push_back(dynamic_cast<Torvane::Widget_PushButton*>(mWidgetMgr->getWidget(id)));
+    SiblingButtons::shareTextScale(commands);
     if (Torvane::Widget* label = mWidgetMgr->getWidget(EW_LABEL)) {
         mLabelLayoutPosition = label->getLocalPosition();
         mLabelLayoutSize = label->mBaseSize;

@@ -237,7 +237,7 @@ void Screen_Editor::_showInLabel(Torvane::Widget_Label& label, const std::string
     const float paddingY = label.mPaddingTop + label.mPaddingBottom;
     const Torvane::Vector2 room = Torvane::LabelFit::inner(Torvane::Vector2(size.x - paddingX, size.y - paddingY));
     const Torvane::Vector2 oneLine = Torvane::LabelFit::measure(*font, text);
-    const float textScale = std::min(label.mBaseTextScale, room.y / oneLine.y);
+    float textScale = std::min(label.mBaseTextScale, room.y / oneLine.y);
     if (oneLine.x * textScale <= room.x) {
         label.setText(text);
         return;
@@ -249,8 +249,18 @@ void Screen_Editor::_showInLabel(Torvane::Widget_Label& label, const std::string
     // The wrapping counts advances; the fit counts the ink that reaches past them.
     const float inkPast = (oneLine.x - font->measureString(text, 1.0f).x) * textScale;
     const float lineWidth = width - paddingX - margins - inkPast;
-    const std::string wrapped =
-        unbreakable(Torvane::LabelFit::wrap(*font, unbreakable(text, true), textScale, lineWidth), false);
+    // A name or a quoted value wider than a line would be cut apart: the
+    // words shrink until the widest such piece fits a line whole.
+    const std::string held = unbreakable(text, true);
+    float widest = 0.0f;
+    for (size_t start = 0; start <= held.size();) {
+        const size_t end = std::min(held.find(' ', start), held.size());
+        widest = std::max(widest, font->measureString(held.substr(start, end - start), 1.0f).x);
+        start = end + 1;
+    }
+    if (widest * textScale > lineWidth && widest > 0.0f)
+        textScale = lineWidth / widest;
+    const std::string wrapped = unbreakable(Torvane::LabelFit::wrap(*font, held, textScale, lineWidth), false);
     // A pixel to spare, so that rounding never shrinks the text to fit.
     const float inked = Torvane::LabelFit::measure(*font, wrapped).y * textScale + margins + 1.0f;
     const float height = std::max(size.y, inked / (1.0f - top - bottom));

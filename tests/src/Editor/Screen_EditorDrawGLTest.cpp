@@ -6,6 +6,7 @@
 #include "Graphics/GUI/Widget_Label.h"
 #include "Host/HostMessageIds.h"
 #include "Interactive/YSwitch.h"
+#include "support/WordsOnScreen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -265,6 +266,34 @@ TEST_F(Screen_EditorDrawGLTest, AnAddedObjectShowsInsideItsOutlineOnTheNextFrame
     ASSERT_GT(inside, 16);
     EXPECT_GT(changed, inside / 2);
     EXPECT_EQ(outlined, 0);
+}
+
+// The command buttons down both edges read as one set: a short word shows no
+// larger than a long one, and the longest still reads whole.
+TEST_F(Screen_EditorDrawGLTest, CommandButtonsShowTheirWordsAtOneReadableSize)
+{
+    using namespace WordsOnScreen;
+    openLinks();
+    std::vector<Words> all;
+    for (int id = 1; id <= 20; ++id) {
+        Torvane::Widget* button = widget(id);
+        ASSERT_NE(button, nullptr) << id;
+        // Those a selection calls for too.
+        button->mVisible = true;
+        Words words;
+        if (!wordsOf(id, *button, words))
+            continue;
+        all.push_back(words);
+        EXPECT_TRUE(words.frame.grown(-kInkMargin).contains(words.ink))
+            << "\"" << words.text << "\" inks " << words.ink << " past its button " << words.frame;
+        EXPECT_GE(words.capHeight, kSmallestCapHeight - 1e-3f) << "\"" << words.text << "\" is shrunk below a readable size";
+        EXPECT_EQ(words.text.find('\n'), std::string::npos) << "\"" << words.text << "\" is cut";
+    }
+    // Three of the twenty show pictures instead of words.
+    EXPECT_EQ(all.size(), 17u);
+    expectOneSize(all, 1, 20, "editor commands");
+    EXPECT_GT(drawnPixels(), 0);
+    gl().savePNG("editor_commands.png");
 }
 
 // The read-only reason is told at the size the label's one line has: the

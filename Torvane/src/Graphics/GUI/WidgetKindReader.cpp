@@ -166,6 +166,24 @@ void WidgetKindReader::_readPushButton(const WidgetAttributeReader& reader, Widg
         button->mHighlightTexture = reader.parseTexture("texHilightName");
         button->_applyTile();
     }
+    // The paddings come before the words: a word fitted to the default
+    // padding would keep the line breaks that narrower box needed.
+    const Vector2 size = button->getSize();
+    if (reader.has("edgePadding")) {
+        button->mEdgePaddingH = button->mEdgePaddingV = reader.parseFloat("edgePadding");
+    } else if (reader.has("edgePaddingRelative")) {
+        const float relative = reader.parseFloat("edgePaddingRelative");
+        button->mEdgePaddingH = relative * size.x;
+        button->mEdgePaddingV = relative * size.y;
+    }
+    if (reader.has("edgePaddingH"))
+        button->mEdgePaddingH = reader.parseFloat("edgePaddingH");
+    else if (reader.has("edgePaddingRelativeH"))
+        button->mEdgePaddingH = reader.parseFloat("edgePaddingRelativeH") * size.x;
+    if (reader.has("edgePaddingV"))
+        button->mEdgePaddingV = reader.parseFloat("edgePaddingV");
+    else if (reader.has("edgePaddingRelativeV"))
+        button->mEdgePaddingV = reader.parseFloat("edgePaddingRelativeV") * size.y;
     std::string text;
     if (readNonEmpty(reader, "font", text))
         button->setFont(text);
@@ -193,31 +211,6 @@ void WidgetKindReader::_readPushButton(const WidgetAttributeReader& reader, Widg
         button->mDisabledColor = reader.parseColor("disabledColorRGB");
     if (reader.has("disabledTextColorRGB"))
         button->mDisabledTextColor = reader.parseColor("disabledTextColorRGB");
-
-    const Vector2 size = button->getSize();
-    if (reader.has("edgePadding")) {
-        button->mEdgePaddingH = button->mEdgePaddingV = reader.parseFloat("edgePadding");
-        button->_resizeFont();
-    } else if (reader.has("edgePaddingRelative")) {
-        const float relative = reader.parseFloat("edgePaddingRelative");
-        button->mEdgePaddingH = relative * size.x;
-        button->mEdgePaddingV = relative * size.y;
-        button->_resizeFont();
-    }
-    if (reader.has("edgePaddingH")) {
-        button->mEdgePaddingH = reader.parseFloat("edgePaddingH");
-        button->_resizeFont();
-    } else if (reader.has("edgePaddingRelativeH")) {
-        button->mEdgePaddingH = reader.parseFloat("edgePaddingRelativeH") * size.x;
-        button->_resizeFont();
-    }
-    if (reader.has("edgePaddingV")) {
-        button->mEdgePaddingV = reader.parseFloat("edgePaddingV");
-        button->_resizeFont();
-    } else if (reader.has("edgePaddingRelativeV")) {
-        button->mEdgePaddingV = reader.parseFloat("edgePaddingRelativeV") * size.y;
-        button->_resizeFont();
-    }
     if (reader.has("textOffset"))
         button->mTextOffset = reader.parsePair("textOffset");
     else if (reader.has("textOffsetRelative"))
