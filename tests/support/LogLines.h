@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -68,6 +69,24 @@ inline std::vector<std::string> badLines(const std::string& log)
         if (std::regex_search(line, bad))
             found.push_back(line);
     return found;
+}
+
+// How many lines of `text` hold `part`.
+inline size_t linesWith(const std::string& text, const std::string& part)
+{
+    size_t found = 0;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line))
+        found += line.find(part) != std::string::npos ? 1 : 0;
+    return found;
+}
+
+// A file's bytes, or nothing when it cannot be read.
+inline std::string fileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 } // namespace TestSupport

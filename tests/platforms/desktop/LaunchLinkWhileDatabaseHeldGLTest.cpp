@@ -4,6 +4,7 @@
 // again.
 
 #include "HeadlessGameProcess.h"
+#include "support/LogLines.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,6 +22,9 @@
 
 namespace {
 
+using TestSupport::fileText;
+using TestSupport::linesWith;
+
 namespace fs = std::filesystem;
 using DesktopTestSupport::GameProcess;
 
@@ -28,22 +32,6 @@ using DesktopTestSupport::GameProcess;
 // command runs: the count of those lines is the count of the link's runs.
 const char* const kLink = "rururuvo://level:from.launch";
 const char* const kRun = "unusable id [from.launch]";
-
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-size_t linesWith(const std::string& text, const std::string& part)
-{
-    size_t found = 0;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line))
-        found += line.find(part) != std::string::npos ? 1 : 0;
-    return found;
-}
 
 class LaunchLinkWhileDatabaseHeldGLTest : public ::testing::Test {
 protected:
@@ -75,8 +63,8 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         GameProcess game(args, "", output);
         EXPECT_TRUE(game.started());
-        EXPECT_EQ(game.wait(), 0) << readText(output);
-        return readText(output);
+        EXPECT_EQ(game.wait(), 0) << fileText(output);
+        return fileText(output);
     }
 
     fs::path mFolder;
@@ -107,11 +95,11 @@ TEST_F(LaunchLinkWhileDatabaseHeldGLTest, ALinkGivenWhileAnotherProgramHoldsTheD
         GameProcess game(args, "", waitingOutput);
         ASSERT_TRUE(game.started());
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (readText(waitingOutput).find("the game waits for it") == std::string::npos && game.running() &&
+        while (fileText(waitingOutput).find("the game waits for it") == std::string::npos && game.running() &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_NE(readText(waitingOutput).find("the game waits for it"), std::string::npos)
-            << readText(waitingOutput);
+        ASSERT_NE(fileText(waitingOutput).find("the game waits for it"), std::string::npos)
+            << fileText(waitingOutput);
         // The player closes the window with the alert still up.
         ::kill(game.pid(), SIGTERM);
         const auto closing = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -119,7 +107,7 @@ TEST_F(LaunchLinkWhileDatabaseHeldGLTest, ALinkGivenWhileAnotherProgramHoldsTheD
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_FALSE(game.running()) << "the game did not close";
     }
-    const std::string waiting = readText(waitingOutput);
+    const std::string waiting = fileText(waitingOutput);
     EXPECT_EQ(linesWith(waiting, kRun), 0u) << waiting;
     EXPECT_EQ(linesWith(waiting, "is lost"), 0u) << waiting;
     sqlite3_close(mHolder);

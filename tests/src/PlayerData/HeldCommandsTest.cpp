@@ -1,4 +1,5 @@
 #include "PlayerData/HeldCommandJournal.h"
+#include "support/LogLines.h"
 #include "PlayerData/PlayerDatabaseOpener.h"
 #include "PlayerData/ProgressBookings.h"
 #include "PlayerData/ResultJournal.h"
@@ -33,6 +34,9 @@ using Torvane::DatabaseManager;
 using Torvane::PushCommand;
 
 namespace {
+
+using TestSupport::fileText;
+using TestSupport::linesWith;
 
 // How often each level command ran, by its id.
 std::map<std::string, int>& runs()
@@ -143,22 +147,6 @@ TEST_F(HeldCommandsTest, ACommandHeldWhileTheDatabaseIsLockedRunsExactlyOnce)
         EXPECT_EQ(ProgressBookings::pendingCount(), 0u);
         EXPECT_FALSE(std::filesystem::exists(mFolder + "/" + ResultJournal::kFileName));
     }
-}
-
-std::string fileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-size_t linesWith(const std::string& text, const std::string& part)
-{
-    size_t found = 0;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line))
-        found += line.find(part) != std::string::npos ? 1 : 0;
-    return found;
 }
 
 // Runs of the game as the desktop host makes them, from the launch with a

@@ -1,4 +1,5 @@
 #include "PlayerData/ProgressBookings.h"
+#include "support/LogLines.h"
 #include "PlayerData/ResultJournal.h"
 
 #include "support/AsOrdinaryUser.h"
@@ -22,6 +23,9 @@ using Rururuvo::ResultJournal;
 using Torvane::DatabaseManager;
 
 namespace {
+
+using TestSupport::fileText;
+using TestSupport::linesWith;
 
 // A journal the game may read but not remove: another user's file in a
 // shared folder that keeps each user's files to their owner.
@@ -60,16 +64,6 @@ protected:
     std::string mJournal;
     int32_t mSavedSeverity = 0;
 };
-
-size_t linesWith(const std::string& text, const std::string& part)
-{
-    size_t found = 0;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line))
-        found += line.find(part) != std::string::npos ? 1 : 0;
-    return found;
-}
 
 // Its results land at start; that it stays is told once, not at every write
 // of every frame after.
