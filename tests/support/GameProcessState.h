@@ -3,6 +3,7 @@
 #include "Animation/SkeletalAnimation/CharacterManager.h"
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
+#include "Game/RururuvoConstants.h"
 #include "Graphics/FontManager.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/Textures/TextureManager.h"
@@ -46,6 +47,12 @@ inline void resetGameProcessState()
     Torvane::TextManager::reset();
     Torvane::FileManager::reset();
     Rururuvo::GameSettings::resetState();
+    // The fluids' pictures the boot loaded, made by the texture manager just reset.
+    for (RururuvoConstants::FluidDescription& fluid : RururuvoConstants::FluidDescriptions) {
+        fluid.colorTexture = Torvane::SharedPtr<Torvane::Texture>();
+        fluid.overlayTexture = Torvane::SharedPtr<Torvane::Texture>();
+        fluid.alphaTexture = Torvane::SharedPtr<Torvane::Texture>();
+    }
     // What the game's start set up for the device and its tuning: the tuning
     // values still bound to the variables of objects that are gone, the
     // random source seeded from the time of day, the screen's size.

@@ -12,6 +12,7 @@
 #include "ScreenManagement/ScreenManager.h"
 #include "Text/TextManager.h"
 #include "Utilities/Logger.h"
+#include "support/KeptFluidTextures.h"
 #include "support/MemoryFiles.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +125,7 @@ protected:
 private:
     std::string mFolder;
     int32_t mSavedSeverity = 0;
+    TestSupport::KeptFluidTextures mFluidTextures;
 };
 
 } // namespace ScreensTest

@@ -2,6 +2,7 @@
 
 #include "Torvane/Graphics/TextureTestSupport.h"
 #include "support/HeadlessGL.h"
+#include "support/KeptFluidTextures.h"
 #include "support/ScreensTestSupport.h"
 #include "support/ShippedContentFixture.h"
 
@@ -146,6 +147,7 @@ private:
     std::filesystem::path mFolder;
     Torvane::Vector2 mSavedResConvert;
     int32_t mSavedSeverity = 0;
+    TestSupport::KeptFluidTextures mFluidTextures;
 };
 
 } // namespace ShippedContent

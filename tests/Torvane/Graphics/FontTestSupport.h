@@ -3,8 +3,8 @@
 #include "Graphics/BitmapFont.h"
 #include "Graphics/Textures/Texture.h"
 #include "IO/FileManager.h"
-#include "Utilities/Logger.h"
 #include "support/MemoryFiles.h"
+#include "support/QuietLogger.h"
 
 #include <fstream>
 #include <sstream>
@@ -55,18 +55,5 @@ inline Torvane::SharedPtr<Torvane::Texture> fakeTexture(uint32_t name, uint32_t 
     texture->maxUV_ = Torvane::Vector2(1.0f, 1.0f);
     return texture;
 }
-
-// Keeps the loader's per-glyph debug lines out of the test output.
-class QuietLogger {
-public:
-    QuietLogger() : mSaved(Torvane::Logger::mMinimalSeverityToLog)
-    {
-        Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_WARN;
-    }
-    ~QuietLogger() { Torvane::Logger::mMinimalSeverityToLog = mSaved; }
-
-private:
-    int32_t mSaved;
-};
 
 } // namespace TestSupport

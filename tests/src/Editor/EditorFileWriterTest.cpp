@@ -4,6 +4,7 @@
 #include "IO/XML/XML.h"
 #include "Interactive/Spout.h"
 #include "Utilities/Logger.h"
+#include "support/QuietLogger.h"
 
 #include <gtest/gtest.h>
 
@@ -190,7 +191,7 @@ TEST(EditorFileWriterPaths, ContentNamesAndUploadDestinations)
         {"/Levels\\x.png", nullptr},
         {"/", nullptr},
     };
-    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_FATAL;
+    const TestSupport::QuietLogger quiet(Torvane::Logger::SEVERITY_FATAL);
     for (const NameCase& c : names) {
         std::string name;
         const bool ok = W::contentName(c.level, bases, name);
@@ -208,7 +209,6 @@ TEST(EditorFileWriterPaths, ContentNamesAndUploadDestinations)
     for (const std::vector<std::string>& folders :
          {std::vector<std::string>{".."}, {"a/b"}, {""}, {"a\\b"}, {"."}})
         EXPECT_FALSE(W::uploadDestination(folders, "L12.xml", dest)) << folders[0];
-    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_ERROR;
 }
 
 TEST(EditorTrackRules, StepsBetweenTwoEnds)

@@ -1,6 +1,7 @@
 #include "Game/GameSettings.h"
 
 #include "Torvane/Graphics/FontTestSupport.h"
+#include "support/KeptFluidTextures.h"
 #include "support/HeadlessGL.h"
 
 #include "Graphics/BitmapFont.h"
@@ -85,6 +86,7 @@ protected:
     }
 
     TestSupport::QuietLogger mQuiet;
+    TestSupport::KeptFluidTextures mFluidTextures;
     Vector2 mSavedScreen;
 };
 

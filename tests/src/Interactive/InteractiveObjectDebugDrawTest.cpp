@@ -2,6 +2,7 @@
 
 #include "Graphics/SpriteBatch.h"
 #include "Utilities/Logger.h"
+#include "support/QuietLogger.h"
 #include "World/World.h"
 
 #include <gtest/gtest.h>
@@ -116,7 +117,7 @@ TEST(InteractiveObjectDebugDraw, PinArmsAndPathSegmentsFollowTheOutlines)
 
 TEST(InteractiveObjectDebugDraw, TheEditorOutlinesABuiltVacuumInRed)
 {
-    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_FATAL;
+    const TestSupport::QuietLogger quiet(Torvane::Logger::SEVERITY_FATAL);
     auto world = std::make_unique<Rururuvo::World>(0.8f, 80);
     struct Case {
         bool editor;
@@ -147,7 +148,6 @@ TEST(InteractiveObjectDebugDraw, TheEditorOutlinesABuiltVacuumInRed)
         object.mWorld = nullptr;
     }
     world.reset();
-    Torvane::Logger::mMinimalSeverityToLog = 0;
 }
 
 } // namespace

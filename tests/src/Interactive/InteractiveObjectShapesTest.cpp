@@ -4,6 +4,7 @@
 #include "Game/RururuvoConstants.h"
 #include "Graphics/Particles/FluidParticleSet.h"
 #include "Utilities/Logger.h"
+#include "support/QuietLogger.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +133,7 @@ TEST(InteractiveObjectShapes, OverlapIgnoresThisObjectsRotation)
 
 TEST(InteractiveObjectCollision, InwardParticlesBounceSoftlyAndOutwardOnesAreOnlyMoved)
 {
-    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_FATAL;
+    const TestSupport::QuietLogger quiet(Torvane::Logger::SEVERITY_FATAL);
     Rururuvo::Fluids fluids(50, Torvane::AABB(Vector2(-20, -20), Vector2(20, 20)));
     // Clockwise, so the left normals point outwards.
     const InteractiveObject::Polygon box = {Vector2(0, 0), Vector2(0, 10), Vector2(10, 10), Vector2(10, 0)};

@@ -6,6 +6,7 @@
 #include "Graphics/Particles/FluidParticleSet.h"
 #include "Utilities/Logger.h"
 #include "Utilities/Random.h"
+#include "support/QuietLogger.h"
 
 #include <gtest/gtest.h>
 
@@ -54,19 +55,21 @@ struct Reports {
 
 class SpoutTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        Torvane::Random::seed(7);
-        mSeverity = Torvane::Logger::mMinimalSeverityToLog;
-        Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_FATAL;
-        fluids.reset(new Rururuvo::Fluids(400, Torvane::AABB(Vector2(-100, -100), Vector2(100, 100))));
-        fluids->mGravity = Vector2(0, 0);
-    }
+    void SetUp() override { freshFluids(); }
     void TearDown() override
     {
         spouts.clear();
         fluids.reset();
-        Torvane::Logger::mMinimalSeverityToLog = mSeverity;
+    }
+
+    // No spouts, empty fluids and the random source as at the start: a case
+    // of a table begins here.
+    void freshFluids()
+    {
+        spouts.clear();
+        Torvane::Random::seed(7);
+        fluids.reset(new Rururuvo::Fluids(400, Torvane::AABB(Vector2(-100, -100), Vector2(100, 100))));
+        fluids->mGravity = Vector2(0, 0);
     }
 
     Spout* spout(const std::vector<std::pair<std::string, std::string>>& keys, Vector2 at = Vector2(0, 0))
@@ -88,7 +91,7 @@ protected:
 
     std::unique_ptr<Rururuvo::Fluids> fluids;
     std::vector<std::unique_ptr<Spout>> spouts;
-    int32_t mSeverity = 0;
+    TestSupport::QuietLogger mQuiet{Torvane::Logger::SEVERITY_FATAL};
 };
 
 TEST_F(SpoutTest, AFiniteSupplyPoursAtItsRateAndAnEndlessOneNeverStops)
@@ -108,7 +111,7 @@ TEST_F(SpoutTest, AFiniteSupplyPoursAtItsRateAndAnEndlessOneNeverStops)
                8},
           Case{"30/s", {{"FluidType", "water"}, {"ParticlesPerSecond", "30"}}, 10 * kDt, 5}}) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        freshFluids();
         Spout* s = spout(c.keys);
         const int frames = static_cast<int>(std::lround(c.seconds / kDt));
         int lastCount = 0;
@@ -120,7 +123,6 @@ TEST_F(SpoutTest, AFiniteSupplyPoursAtItsRateAndAnEndlessOneNeverStops)
             lastCount = live();
         }
         EXPECT_EQ(live(), c.poured);
-        TearDown();
     }
 }
 
@@ -145,7 +147,7 @@ TEST_F(SpoutTest, ASprinklerSweepsItsWidth)
     };
     for (const Case& c : {Case{"0", {-5, -2.5f, 0, 2.5f, 5, -5}}, Case{"1", {-5, -3, -1, 1, 3, -5}}}) {
         SCOPED_TRACE(c.legacy);
-        SetUp();
+        freshFluids();
         Spout* s = spout({{"FluidType", "water"},
                           {"ParticlesPerSecond", "60"},
                           {"SprinklerWidth", "10"},
@@ -159,11 +161,10 @@ TEST_F(SpoutTest, ASprinklerSweepsItsWidth)
             const ParticleDescription& newest = s->mRecentParticles.getNewest(0);
             EXPECT_NEAR(set.mParticles[static_cast<size_t>(newest.index)].mPos.y, expected, 1e-4f);
         }
-        TearDown();
     }
 
     // Steps that would divide by zero are raised.
-    SetUp();
+    freshFluids();
     EXPECT_EQ(spout({{"SprinklerSteps", "1"}})->mSprinklerSteps, 2);
     EXPECT_EQ(spout({{"SprinklerSteps", "0"}, {"LegacySprinkler", "1"}})->mSprinklerSteps, 1);
 }

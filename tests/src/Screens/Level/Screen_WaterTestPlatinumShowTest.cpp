@@ -233,7 +233,7 @@ TEST_F(PlatinumShowTest, NoSeedsNoShow)
 
 TEST(StarSeedLightIntro, OnlyAWaitingSpecialDuckLights)
 {
-    Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_FATAL;
+    const TestSupport::QuietLogger quiet(Torvane::Logger::SEVERITY_FATAL);
     struct Case {
         int type;
         int state;
@@ -257,7 +257,6 @@ TEST(StarSeedLightIntro, OnlyAWaitingSpecialDuckLights)
         EXPECT_FLOAT_EQ(seed.mTimer, c.state == StarSeed::SEED_HIDDEN ? 0.0f : 2.0f) << c.type << "/" << c.state;
     }
     Torvane::SoundManager::teardown();
-    Torvane::Logger::mMinimalSeverityToLog = 0;
 }
 
 } // namespace
