@@ -26,10 +26,11 @@ if [ "${1:-}" = "--sanitize" ]; then
   # that still trips over the driver gets one more run.
   export LP_NUM_THREADS=0
   CTEST_FLAGS+=(--repeat until-pass:2)
-  # The whole-binary GL runs look for state one test leaves to the next; the
-  # normal build runs them. Here, on one rasteriser thread, they would take
-  # longer than the rest of the suite together.
-  CTEST_FLAGS+=(-E '_gl_whole$')
+  # The whole-binary GL runs (in file order and shuffled) look for state one
+  # test leaves to the next; the normal build runs them. Here, on one
+  # rasteriser thread, they would take longer than the rest of the suite
+  # together. The plain binaries run whole and shuffled here too.
+  CTEST_FLAGS+=(-E '_gl_whole$|_gl_whole_shuffled$|^screenshot_tests_whole_shuffled$')
   # The terrain layer's picture check draws every level twice with the same
   # code the normal build checks; under the sanitizers it adds nothing but time.
   CTEST_FLAGS+=(-LE pictures)
