@@ -4,7 +4,8 @@
 // widgets' margin, show at a readable size, break lines only where the
 // language allows, and tell their detail in the player's language, for
 // player folders of every length a player's folder has, of ordinary folder
-// names and of one long name.
+// names and of one long name, each under a folder whose name is wide enough
+// that the fit at the smallest size must narrow its lines several times.
 
 #include "StartNotice.h"
 
@@ -22,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <filesystem>
@@ -29,6 +32,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 
 namespace {
@@ -63,6 +69,29 @@ bool isInAName(char c)
     return c > ' ' && c < 0x7F && c != '/';
 }
 
+// The test's own folder: "/tmp/r", six digits and "f". Its name has the same
+// length in every run, every digit has one advance in each font of the game
+// and no kerning, and letters stand on both sides of the digits, so no line
+// ends or begins with one: the notices draw alike in every run, which
+// mkdtemp's letters would not.
+fs::path ownFolder()
+{
+    for (unsigned n = static_cast<unsigned>(getpid()), tries = 0; tries < 1000000; ++n, ++tries) {
+        char name[16];
+        std::snprintf(name, sizeof name, "/tmp/r%06uf", n % 1000000);
+        if (mkdir(name, 0777) == 0)
+            return name;
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
+}
+
+// The first folder of every player folder below: names that put a line of a
+// notice past its box at the smallest size by more than two narrowings of
+// the lines take away ("K8x6Mj" in French, "PTTKtb" in Japanese).
+const char* const kNamedFolders[] = {"K8x6Mj", "PTTKtb"};
+
 // Player folders of `length` characters under `base`: ordinary folder names
 // of up to nine letters, or one long name.
 fs::path playerFolder(const fs::path& base, size_t length, bool oneLongName)
@@ -87,10 +116,8 @@ protected:
         mLanguage = language ? language : "";
         mHadLanguage = language != nullptr;
         setenv("LANGUAGE", localeOf(GetParam().language), 1);
-        // A folder of its own for each run, however high process ids go.
-        char folder[] = "/tmp/rfXXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        mFolder = folder;
+        mFolder = ownFolder();
+        ASSERT_FALSE(mFolder.empty());
         fs::permissions(mFolder, fs::perms::all);
     }
     void TearDown() override
@@ -112,6 +139,17 @@ protected:
     std::string mLanguage;
     bool mHadLanguage = false;
 };
+
+// The premise of the test's own folder name: its digits draw alike, whichever
+// they are.
+bool digitsDrawAlike(const Torvane::BitmapFont& font)
+{
+    const float zeros = font.measureString("r0000000000f", 1.0f).x;
+    for (const char* digits : {"r0123456789f", "r9876543210f", "r1111111111f", "r7777777777f"})
+        if (font.measureString(digits, 1.0f).x != zeros)
+            return false;
+    return true;
+}
 
 // Every pixel of dark ink on the panel, outside its buttons, lies inside
 // the box of a text less the margin; every text inks its box.
@@ -193,77 +231,80 @@ void expectLinesBreakWhereAllowed(const Torvane::BitmapFont& font, const HostAle
 TEST_P(StartNoticeFitGLTest, EveryNoticeFitsItsWindowForAPlayerFolderOfAnyLength)
 {
     const std::string content = CONTENT_DIR;
-    for (const size_t length : {20, 37, 51, 75, 102, 120}) {
-        for (const bool oneLongName : {false, true}) {
-            // A player folder with a file where its cache would go, a folder
-            // inside it the player may not write to, and one that cannot be made.
-            const fs::path player = playerFolder(mFolder, length, oneLongName);
-            ASSERT_EQ(player.string().size(), length) << player;
-            const fs::path locked = player / "locked";
-            fs::create_directories(locked);
-            std::ofstream(player / "cache") << "x";
-            fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
-                                        fs::perms::others_exec);
-            const StartNotice inUse(content, player.string(), "FOLDER_IN_USE_HEADER", "FOLDER_IN_USE_BODY", "",
-                                    "");
-            const StartNotice notWritable(content, player.string(), "FOLDER_NOT_WRITABLE_HEADER",
-                                          "FOLDER_NOT_WRITABLE_BODY", "", "");
-            ASSERT_EQ(Torvane::TextManager::mCurrentLanguage, GetParam().language);
-            std::string readOnly;
-            {
-                AsOrdinaryUser ordinary;
-                readOnly = notWritable.folderNotMade((locked / "rururuvo").string());
-            }
-            const struct {
-                const char* name;
-                const StartNotice& notice;
-                std::string detail;
-                const char* english;
-            } notices[] = {
-                {"second copy", inUse, inUse.folderInUse(player.string()), "Player folder: "},
-                {"read-only folder", notWritable, readOnly, "is read-only"},
-                {"file for a folder", notWritable, notWritable.folderNotMade((player / "cache" / "x").string()),
-                 "is a file, not a folder"},
-                {"folder not made", notWritable, notWritable.folderNotMade((player / "new" / "rururuvo").string()),
-                 "cannot be made"},
-            };
-            for (const auto& n : notices) {
-                const std::string at = where(std::string(n.name) + ", " + std::to_string(length) + " characters" +
-                                             (oneLongName ? " in one name" : ""));
-                SCOPED_TRACE(at);
-                if (GetParam().language != Torvane::LANGUAGE_ENGLISH_NTSC) {
-                    EXPECT_EQ(n.detail.find(n.english), std::string::npos)
-                        << at << ": the detail is English: " << n.detail;
+    for (const char* named : kNamedFolders) {
+        for (const size_t length : {24, 37, 51, 75, 102, 120}) {
+            for (const bool oneLongName : {false, true}) {
+                // A player folder with a file where its cache would go, a folder
+                // inside it the player may not write to, and one that cannot be made.
+                const fs::path player = playerFolder(mFolder / named, length, oneLongName);
+                ASSERT_EQ(player.string().size(), length) << player;
+                const fs::path locked = player / "locked";
+                fs::create_directories(locked);
+                std::ofstream(player / "cache") << "x";
+                fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                            fs::perms::others_exec);
+                const StartNotice inUse(content, player.string(), "FOLDER_IN_USE_HEADER", "FOLDER_IN_USE_BODY", "",
+                                        "");
+                const StartNotice notWritable(content, player.string(), "FOLDER_NOT_WRITABLE_HEADER",
+                                              "FOLDER_NOT_WRITABLE_BODY", "", "");
+                ASSERT_EQ(Torvane::TextManager::mCurrentLanguage, GetParam().language);
+                std::string readOnly;
+                {
+                    AsOrdinaryUser ordinary;
+                    readOnly = notWritable.folderNotMade((locked / "rururuvo").string());
                 }
-                EXPECT_NE(n.detail.find(player.string()), std::string::npos) << at << ": " << n.detail;
+                const struct {
+                    const char* name;
+                    const StartNotice& notice;
+                    std::string detail;
+                    const char* english;
+                } notices[] = {
+                    {"second copy", inUse, inUse.folderInUse(player.string()), "Player folder: "},
+                    {"read-only folder", notWritable, readOnly, "is read-only"},
+                    {"file for a folder", notWritable, notWritable.folderNotMade((player / "cache" / "x").string()),
+                     "is a file, not a folder"},
+                    {"folder not made", notWritable, notWritable.folderNotMade((player / "new" / "rururuvo").string()),
+                     "cannot be made"},
+                };
+                for (const auto& n : notices) {
+                    const std::string at = where(std::string(n.name) + ", " + named + ", " + std::to_string(length) +
+                                                 " characters" + (oneLongName ? " in one name" : ""));
+                    SCOPED_TRACE(at);
+                    if (GetParam().language != Torvane::LANGUAGE_ENGLISH_NTSC) {
+                        EXPECT_EQ(n.detail.find(n.english), std::string::npos)
+                            << at << ": the detail is English: " << n.detail;
+                    }
+                    EXPECT_NE(n.detail.find(player.string()), std::string::npos) << at << ": " << n.detail;
 
-                // Drawn as the window draws it: the fonts are the alert's to load.
-                Torvane::FontManager::getInstancePtr()->removeAllFonts();
-                HostAlertView view;
-                view.showAlert(n.notice.request(n.detail));
-                glClearColor(0.0f, 0.8f, 0.0f, 1.0f);
-                glClear(GL_COLOR_BUFFER_BIT);
-                view.draw();
-                const HostAlertView::Layout parts = view.layout();
-                expectInkInsideTheTextBoxes(gl(), parts, at);
+                    // Drawn as the window draws it: the fonts are the alert's to load.
+                    Torvane::FontManager::getInstancePtr()->removeAllFonts();
+                    HostAlertView view;
+                    view.showAlert(n.notice.request(n.detail));
+                    glClearColor(0.0f, 0.8f, 0.0f, 1.0f);
+                    glClear(GL_COLOR_BUFFER_BIT);
+                    view.draw();
+                    const HostAlertView::Layout parts = view.layout();
+                    expectInkInsideTheTextBoxes(gl(), parts, at);
 
-                Torvane::BitmapFont* font = Torvane::FontManager::getInstancePtr()->getFont("normal");
-                ASSERT_NE(font, nullptr);
-                const HostAlertView::FittedTexts texts = view.fittedTexts();
-                const Rururuvo::HostAlertRequest asked = n.notice.request(n.detail);
-                const std::pair<const HostAlertView::FittedText*, std::string> shown[] = {
-                    {&texts.title, asked.title}, {&texts.message, asked.message}, {&texts.detail, asked.detail}};
-                const float width = Torvane::LabelFit::inner(parts.detail.size).x;
-                for (const auto& [text, written] : shown) {
-                    EXPECT_GE(WordsOnScreen::capHeightOf(*font) * text->scale,
-                              WordsOnScreen::kSmallestCapHeight - 1e-3f)
-                        << at << ": \"" << text->text << "\" is shrunk below a readable size";
-                    expectLinesBreakWhereAllowed(*font, *text, written, width, at);
-                }
-                if (HasFailure()) {
-                    EXPECT_TRUE(gl().savePNG(std::string("start_notice_") + GetParam().name + "_" + n.name + "_" +
-                                             std::to_string(length) + ".png"));
-                    return;
+                    Torvane::BitmapFont* font = Torvane::FontManager::getInstancePtr()->getFont("normal");
+                    ASSERT_NE(font, nullptr);
+                    ASSERT_TRUE(digitsDrawAlike(*font)) << mFolder;
+                    const HostAlertView::FittedTexts texts = view.fittedTexts();
+                    const Rururuvo::HostAlertRequest asked = n.notice.request(n.detail);
+                    const std::pair<const HostAlertView::FittedText*, std::string> shown[] = {
+                        {&texts.title, asked.title}, {&texts.message, asked.message}, {&texts.detail, asked.detail}};
+                    const float width = Torvane::LabelFit::inner(parts.detail.size).x;
+                    for (const auto& [text, written] : shown) {
+                        EXPECT_GE(WordsOnScreen::capHeightOf(*font) * text->scale,
+                                  WordsOnScreen::kSmallestCapHeight - 1e-3f)
+                            << at << ": \"" << text->text << "\" is shrunk below a readable size";
+                        expectLinesBreakWhereAllowed(*font, *text, written, width, at);
+                    }
+                    if (HasFailure()) {
+                        EXPECT_TRUE(gl().savePNG(std::string("start_notice_") + GetParam().name + "_" + n.name + "_" +
+                                                 named + "_" + std::to_string(length) + ".png"));
+                        return;
+                    }
                 }
             }
         }
