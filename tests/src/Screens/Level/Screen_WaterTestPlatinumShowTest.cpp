@@ -1,4 +1,5 @@
 #include "src/Screens/Level/WaterTestHudFixture.h"
+#include "support/QuietLogger.h"
 
 #include "Graphics/CameraController.h"
 #include "Interactive/StarSeed.h"
