@@ -4,6 +4,7 @@
 #include "Graphics/Textures/TextureManager.h"
 #include "Utilities/Logger.h"
 #include "support/MemoryFiles.h"
+#include "support/QuietLogger.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,6 @@ class InteractiveObjectLoadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_FATAL;
         Torvane::TextureManager::reset();
         InteractiveObject::resetDefaultPropertiesCallbacks();
         files.reset(new TestSupport::FreshMemoryFiles());
@@ -104,6 +104,7 @@ protected:
         return *object;
     }
 
+    TestSupport::QuietLogger mQuiet{Torvane::Logger::SEVERITY_FATAL};
     std::unique_ptr<TestSupport::FreshMemoryFiles> files;
     std::unique_ptr<RecordingObject> object;
     LoadRecorder recorder;
