@@ -256,6 +256,9 @@ struct ScriptRun {
     // The same, of the guard's looks only: a guard that could not read says
     // so as its finding.
     int lookFault = SQLITE_OK;
+    // What SQLite last said when the transaction was found ended: the
+    // failures after it (savepoints no longer there) only follow from it.
+    int endFault = SQLITE_OK;
 };
 
 // Whether the runner's transaction is gone. SQLite ends it without a word
@@ -263,8 +266,12 @@ struct ScriptRun {
 // guard's, is checked while it runs and when it ends.
 bool transactionEnded(ScriptRun& run)
 {
-    if (run.open && !run.ended && sqlite3_get_autocommit(run.db))
+    if (run.open && !run.ended && sqlite3_get_autocommit(run.db)) {
         run.ended = true;
+        const int code = sqlite3_errcode(run.db);
+        if (code != SQLITE_OK && code != SQLITE_ROW && code != SQLITE_DONE)
+            run.endFault = code;
+    }
     return run.ended;
 }
 
@@ -472,21 +479,29 @@ std::string grownPastLimit(sqlite3* db, ScriptRun& run, const DatabaseManager::S
 int runScriptTransaction(sqlite3* db, ScriptRun& run, std::string& message)
 {
     const std::string savepoint = kScriptTransaction;
+    // A savepoint SQLite could not take or end (a full disk at a release)
+    // fails with SQLite's result; a misuse of the script's with SQLITE_ERROR.
+    int failure = SQLITE_ERROR;
+    const auto own = [&](const std::string& sql) {
+        message = runOwn(db, run, sql);
+        if (!message.empty())
+            failure = run.fault;
+        return message.empty();
+    };
     if (run.transaction == "BEGIN") {
         if (run.inTransaction)
             message = "cannot start a transaction within a transaction";
-        else if ((message = runOwn(db, run, "SAVEPOINT " + savepoint)).empty())
+        else if (own("SAVEPOINT " + savepoint))
             run.inTransaction = true;
     } else if (!run.inTransaction) {
         message = run.transaction == "COMMIT" ? "cannot commit - no transaction is active"
                                               : "cannot rollback - no transaction is active";
     } else {
         run.inTransaction = false;
-        message = runOwn(db, run,
-                         run.transaction == "COMMIT" ? "RELEASE " + savepoint
-                                                     : "ROLLBACK TO " + savepoint + "; RELEASE " + savepoint);
+        own(run.transaction == "COMMIT" ? "RELEASE " + savepoint
+                                        : "ROLLBACK TO " + savepoint + "; RELEASE " + savepoint);
     }
-    return message.empty() ? SQLITE_DONE : SQLITE_ERROR;
+    return message.empty() ? SQLITE_DONE : failure;
 }
 
 void rollBackScriptTransaction(sqlite3* db, ScriptRun& run)
@@ -503,6 +518,12 @@ int runFailure(const ScriptRun& run)
 {
     if (run.overBudget)
         return SQLITE_INTERRUPT;
+    // Outside the script's statements (whose endings are caught at each of
+    // them) SQLite ends the transaction only for a failure of the storage or
+    // of memory; which one may be known no longer, the guard's next statement
+    // having cleared it.
+    if (run.ended)
+        return run.endFault != SQLITE_OK ? run.endFault : SQLITE_IOERR;
     return run.fault != SQLITE_OK ? run.fault : SQLITE_ABORT;
 }
 

@@ -293,11 +293,11 @@ TEST_F(RewardScriptFaultTest, AScriptKeptFromLandingByAPassingFaultRunsAgainAtTh
         bus.messages.clear();
 
         c.fault();
-        start("faulty");
+        const std::string log = start("faulty");
         c.clear();
         ASSERT_FALSE(HasFailure());
         EXPECT_EQ(gifts(), 0) << "nothing of the script kept";
-        EXPECT_FALSE(installedInCatalog());
+        EXPECT_FALSE(installedInCatalog()) << log;
         EXPECT_EQ(bus.count(Rururuvo::MID_ReportRewardContentInstalled), 0);
 
         start("clean");
@@ -319,8 +319,10 @@ TEST_F(RewardScriptFaultTest, AScriptFailingForItsOwnStatementIsToldOnceAndNotRu
 
     const std::string first = start("refused");
     EXPECT_EQ(gifts(), 0) << "nothing of the script kept";
-    EXPECT_EQ(TestSupport::linesWith(first, "] ERROR:"), 1u) << first;
-    EXPECT_EQ(TestSupport::linesWith(first, "NoSuchTable"), 1u) << first;
+    // The analytics event the failure also makes is not a line of the log.
+    EXPECT_EQ(TestSupport::linesWith(first, "] ERROR:") - TestSupport::linesWith(first, "[XKVAnalytics] ERROR:"), 1u)
+        << first;
+    EXPECT_EQ(TestSupport::linesWith(first, "ERROR:Update Script Error"), 1u) << first;
     EXPECT_EQ(bus.count(Rururuvo::MID_ReportRewardContentInstalled), 1) << "told as the game is told any arrival";
 
     const int downloadsBefore = downloads();
