@@ -184,21 +184,25 @@ void RewardAssetManager::resumeDownloadQueue()
         mAssetManager->resumeDownloadQueue();
 }
 
-void RewardAssetManager::runRewardUpdateScript()
+PlayerDatabaseUpdater::ScriptOutcome RewardAssetManager::runRewardUpdateScript()
 {
     const std::string path = _joined(_zoltRoot(), kUpdateScript);
     std::error_code error;
     if (!fs::is_regular_file(path, error))
-        return;
+        return PlayerDatabaseUpdater::SO_KEPT;
     std::printf("[RururuvoViewController] Attempting to run reward update script: %s\n", path.c_str());
     // The update steps' rules: re-adding a table or column is no error, any
     // other failure is logged and reported, and the script is kept whole or
     // not at all. The holder lives as long as the process: the script runner
     // keeps its callbacks until the read ends.
     static PlayerDatabaseUpdater holder;
-    const bool kept = holder.runScriptWhole(DatabaseManager::firstEntryInMap(), path);
+    const PlayerDatabaseUpdater::ScriptOutcome outcome = holder.runScriptWhole(DatabaseManager::firstEntryInMap(), path);
+    // A refusal was told by the script's own failure.
     Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "Reward update script %s %s\n", path.c_str(),
-                   kept ? "kept" : "not kept");
+                   outcome == PlayerDatabaseUpdater::SO_KEPT      ? "kept"
+                   : outcome == PlayerDatabaseUpdater::SO_REFUSED ? "refused for its own statements"
+                                                                  : "not kept");
+    return outcome;
 }
 
 void RewardAssetManager::loadRewardTexts()
@@ -233,9 +237,19 @@ void RewardAssetManager::_downloadSucceeded(const XKVAssetDownloadNotification& 
 {
     const ContentAssetEntry entry = ContentAssetEntry::of(notification);
     Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "Download Succeeded for: %s\n", entry.assetName.c_str());
+    // Marked installed only once its script is done with: an asset marked
+    // first would never be fetched again, and its reward would be lost with
+    // a script the storage kept from landing. A script refused for its own
+    // statements would fail the same way again, so that asset is done too.
+    if (runRewardUpdateScript() == PlayerDatabaseUpdater::SO_NOT_KEPT) {
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                       "[RewardAssetManager] Reward %s not installed: its update script could not be stored; it is "
+                       "fetched again at the next start\n",
+                       entry.assetName.c_str());
+        return;
+    }
     downloadSucceededForAsset(entry.assetName);
     saveZoltAssetCatalogToDisk(mRoot);
-    runRewardUpdateScript();
     loadRewardTexts();
     Message message(MC_APPLICATION, MID_ReportRewardContentInstalled);
     BroadcastManager::getInstancePtr()->messageTx(message);

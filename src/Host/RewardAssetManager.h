@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlayerData/PlayerDatabaseUpdater.h"
 #include "XKVAssetManager.h"
 
 #include <memory>
@@ -15,8 +16,11 @@ namespace Rururuvo {
 // request per run, as soon as the network is known to be reachable; every
 // reward asset that is new or not installed is downloaded, and each arrival
 // runs the reward update script on the player database and loads the reward
-// texts. The host owns one; the content folder's preparation starts it
-// afresh. Main thread only.
+// texts. An arrival counts as installed only once its script is kept, or
+// refused for its own statements: one the storage kept from landing (a lock,
+// a full disk) is fetched and run again at the next start, so the reward is
+// never lost to a passing fault. The host owns one; the content folder's
+// preparation starts it afresh. Main thread only.
 class RewardAssetManager : public XKVAssetManagerDelegate {
 public:
     static constexpr const char* kAppName = "qlhl-reward-v1";
@@ -47,8 +51,9 @@ public:
     void resumeDownloadQueue();
 
     // The reward rows come back after the player database is reinstalled:
-    // runs the update script of the reward content already on disk, if any.
-    static void runRewardUpdateScript();
+    // runs the update script of the reward content already on disk, if any
+    // (no script counts as kept).
+    static PlayerDatabaseUpdater::ScriptOutcome runRewardUpdateScript();
     static void loadRewardTexts();
 
     XKVAssetManager* assetManager() const { return mAssetManager.get(); }

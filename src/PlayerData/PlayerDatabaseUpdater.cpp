@@ -312,24 +312,44 @@ bool PlayerDatabaseUpdater::_runStep(const std::string& userPath, const std::str
     const bool success = runScriptWhole(kUserKey, script, [&] {
         Torvane::ZipUtilities::LoadArchiveDescription(description, GameSettings::UserStoreBasePath + "/Zolt/Content",
                                                       false);
-    });
+    }) == SO_KEPT;
     if (versionOnKey(kUserKey) == kGameCenterUpdatedVersion && mWasUpdated)
         mWasUpdated->invoke(nullptr);
     DatabaseManager::closeDatabase(kUserKey);
     return success;
 }
 
-bool PlayerDatabaseUpdater::runScriptWhole(int key, const std::string& path, const std::function<void()>& alsoInside)
+bool PlayerDatabaseUpdater::isPassingFault(int sqliteResult)
+{
+    switch (sqliteResult & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_NOMEM:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+PlayerDatabaseUpdater::ScriptOutcome PlayerDatabaseUpdater::runScriptWhole(int key, const std::string& path,
+                                                                          const std::function<void()>& alsoInside)
 {
     // Outside a transaction of ours, a failure the error callback lets the
     // script go on past would leave the statements around it stored.
     if (!DatabaseManager::queryDatabase(key, "BEGIN")) {
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Script %s not run: its transaction could not begin\n",
                        path.c_str());
-        return false;
+        return SO_NOT_KEPT;
     }
     // Until the completion counts, the script has not run.
     mErrorCount = -1;
+    mPassingFault = false;
+    mOwnFault = false;
     DatabaseManager::runSQL(
         key, path,
         Torvane::SharedPtr<Torvane::Callback>(
@@ -341,12 +361,17 @@ bool PlayerDatabaseUpdater::runScriptWhole(int key, const std::string& path, con
     // A transaction SQLite ended under the script leaves a new one open in
     // its place, with nothing of the script in it.
     sqlite3* db = DatabaseManager::getDatabase(key);
-    if (mErrorCount == 0 && db && !sqlite3_get_autocommit(db) && DatabaseManager::queryDatabase(key, "COMMIT"))
-        return true;
+    if (mErrorCount == 0 && db && !sqlite3_get_autocommit(db)) {
+        if (DatabaseManager::queryDatabase(key, "COMMIT"))
+            return SO_KEPT;
+        (isPassingFault(sqlite3_extended_errcode(db)) ? mPassingFault : mOwnFault) = true;
+    }
     if (db && !sqlite3_get_autocommit(db) && !DatabaseManager::queryDatabase(key, "ROLLBACK"))
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Script %s: its transaction could not be rolled back\n",
                        path.c_str());
-    return false;
+    // Only a script seen failing for itself alone is refused: one that met
+    // the storage failing, or ended for no reason told, may yet be kept.
+    return mOwnFault && !mPassingFault ? SO_REFUSED : SO_NOT_KEPT;
 }
 
 void PlayerDatabaseUpdater::databaseCompletedCallback(void* data)
@@ -362,6 +387,7 @@ void PlayerDatabaseUpdater::databaseErrorCallback(void* data)
         (statement.find("ALTER") != std::string::npos || statement.find("CREATE") != std::string::npos))
         error->errorHandled = true;
     if (!error->errorHandled) {
+        (isPassingFault(error->sqliteResult) ? mPassingFault : mOwnFault) = true;
         Logger::printf(kChannel, Logger::SEVERITY_ERROR,
                        "Update Script Error -> code: [%i] -> query: [%s] -> desc: [%s] \n", error->sqliteResult,
                        statement.c_str(), error->errorMessage.c_str());

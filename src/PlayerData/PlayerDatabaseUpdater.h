@@ -32,12 +32,28 @@ public:
     // Invoked (with no data) when an upgrade step reaches version 10.
     void setWasUpdatedCallback(Torvane::SharedPtr<Torvane::Callback> callback) { mWasUpdated = callback; }
 
+    // What became of a script run whole or not at all.
+    enum ScriptOutcome {
+        SO_KEPT,
+        // Not kept for a passing fault of the storage (the database busy or
+        // locked, a full disk, an I/O error, no memory, the transaction not
+        // begun, ...): the same script may be kept when run again.
+        SO_NOT_KEPT,
+        // Not kept for a failure of its own statements, or the guard's
+        // refusal: running it again would fail the same way.
+        SO_REFUSED,
+    };
+
     // Runs a downloaded script on the database under the key by the update
     // steps' rules, whole or not at all: inside a transaction of its own,
     // shared by `alsoInside` (what else the same download brings), rolled
-    // back when a failure of the script counts. True when the script's work
-    // was kept; nothing runs when the transaction cannot begin.
-    bool runScriptWhole(int key, const std::string& path, const std::function<void()>& alsoInside = {});
+    // back when a failure of the script counts. Nothing runs when the
+    // transaction cannot begin.
+    ScriptOutcome runScriptWhole(int key, const std::string& path, const std::function<void()>& alsoInside = {});
+
+    // Whether an SQLite result (primary or extended) tells of the storage
+    // rather than of the statement that met it.
+    static bool isPassingFault(int sqliteResult);
 
     // The script runner's callbacks: the completion stores the count of
     // errors not tolerated, the error callback tolerates re-adding a column or
@@ -48,6 +64,9 @@ public:
     // Errors of the last script that were not tolerated; -1 while it has not
     // completed.
     int mErrorCount = 0;
+    // Of those, whether one was a passing fault, and whether one was not.
+    bool mPassingFault = false;
+    bool mOwnFault = false;
 
     // The version row's value, -1 when the file does not open or has none.
     static int readVersion(const std::string& path);

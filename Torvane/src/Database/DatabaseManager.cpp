@@ -248,6 +248,17 @@ struct ScriptRun {
     // Of the statement running now, what countSteps already counted.
     int64_t stepsOfStatement = 0;
     bool overBudget = false;
+    // The last failure of SQLite itself the runner met outside the script's
+    // statements (its own statements, a write-out, the guard's looks): what
+    // a rollback for such a failure reports as its cause, so that a caller
+    // can tell a busy or full disk from a script at fault.
+    int fault = SQLITE_OK;
+    // The same, of the guard's looks only: a guard that could not read says
+    // so as its finding.
+    int lookFault = SQLITE_OK;
+    // What SQLite last said when the transaction was found ended: the
+    // failures after it (savepoints no longer there) only follow from it.
+    int endFault = SQLITE_OK;
 };
 
 // Whether the runner's transaction is gone. SQLite ends it without a word
@@ -255,8 +266,12 @@ struct ScriptRun {
 // guard's, is checked while it runs and when it ends.
 bool transactionEnded(ScriptRun& run)
 {
-    if (run.open && !run.ended && sqlite3_get_autocommit(run.db))
+    if (run.open && !run.ended && sqlite3_get_autocommit(run.db)) {
         run.ended = true;
+        const int code = sqlite3_errcode(run.db);
+        if (code != SQLITE_OK && code != SQLITE_ROW && code != SQLITE_DONE)
+            run.endFault = code;
+    }
     return run.ended;
 }
 
@@ -371,6 +386,8 @@ std::string runOwn(sqlite3* db, ScriptRun& run, const std::string& sql)
     char* error = nullptr;
     const int result = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
     run.ours = false;
+    if (result != SQLITE_OK)
+        run.fault = result;
     const std::string message = result == SQLITE_OK ? "" : error ? error : sqlite3_errstr(result);
     sqlite3_free(error);
     return message;
@@ -390,6 +407,11 @@ std::string guardLooks(sqlite3* db, ScriptRun& run, const std::function<void()>&
     run.guarding = true;
     look();
     run.guarding = false;
+    // A look that could not read tells only why in words; what SQLite said
+    // last is the cause.
+    const int looked = sqlite3_errcode(db);
+    if (looked != SQLITE_OK && looked != SQLITE_ROW && looked != SQLITE_DONE)
+        run.fault = run.lookFault = looked;
     problem = runOwn(db, run, "ROLLBACK TO " + savepoint + "; RELEASE " + savepoint);
     return problem.empty() ? "" : "what its check did could not be undone: " + problem;
 }
@@ -429,11 +451,14 @@ int64_t commitReserve(int64_t journal, int64_t pageSize)
 // would not. The pages the transaction changed are written to the journal
 // first, so what the commit adds is known before it runs.
 std::string grownPastLimit(sqlite3* db, ScriptRun& run, const DatabaseManager::ScriptGrowth& growth,
-                           int64_t pageSize)
+                           int64_t pageSize, int& cause)
 {
+    cause = SQLITE_ABORT;
     const int flushed = sqlite3_db_cacheflush(db);
-    if (flushed != SQLITE_OK)
+    if (flushed != SQLITE_OK) {
+        cause = run.fault = flushed;
         return std::string("its changes could not be written out: ") + sqlite3_errstr(flushed);
+    }
     run.ours = true;
     const int64_t pages = pragmaNumber(db, "PRAGMA page_count");
     run.ours = false;
@@ -454,21 +479,29 @@ std::string grownPastLimit(sqlite3* db, ScriptRun& run, const DatabaseManager::S
 int runScriptTransaction(sqlite3* db, ScriptRun& run, std::string& message)
 {
     const std::string savepoint = kScriptTransaction;
+    // A savepoint SQLite could not take or end (a full disk at a release)
+    // fails with SQLite's result; a misuse of the script's with SQLITE_ERROR.
+    int failure = SQLITE_ERROR;
+    const auto own = [&](const std::string& sql) {
+        message = runOwn(db, run, sql);
+        if (!message.empty())
+            failure = run.fault;
+        return message.empty();
+    };
     if (run.transaction == "BEGIN") {
         if (run.inTransaction)
             message = "cannot start a transaction within a transaction";
-        else if ((message = runOwn(db, run, "SAVEPOINT " + savepoint)).empty())
+        else if (own("SAVEPOINT " + savepoint))
             run.inTransaction = true;
     } else if (!run.inTransaction) {
         message = run.transaction == "COMMIT" ? "cannot commit - no transaction is active"
                                               : "cannot rollback - no transaction is active";
     } else {
         run.inTransaction = false;
-        message = runOwn(db, run,
-                         run.transaction == "COMMIT" ? "RELEASE " + savepoint
-                                                     : "ROLLBACK TO " + savepoint + "; RELEASE " + savepoint);
+        own(run.transaction == "COMMIT" ? "RELEASE " + savepoint
+                                        : "ROLLBACK TO " + savepoint + "; RELEASE " + savepoint);
     }
-    return message.empty() ? SQLITE_DONE : SQLITE_ERROR;
+    return message.empty() ? SQLITE_DONE : failure;
 }
 
 void rollBackScriptTransaction(sqlite3* db, ScriptRun& run)
@@ -480,11 +513,27 @@ void rollBackScriptTransaction(sqlite3* db, ScriptRun& run)
     runOwn(db, run, "ROLLBACK TO " + savepoint + "; RELEASE " + savepoint);
 }
 
+// The cause a rollback for a failure of the run itself reports.
+int runFailure(const ScriptRun& run)
+{
+    if (run.overBudget)
+        return SQLITE_INTERRUPT;
+    // Outside the script's statements (whose endings are caught at each of
+    // them) SQLite ends the transaction only for a failure of the storage or
+    // of memory; which one may be known no longer, the guard's next statement
+    // having cleared it.
+    if (run.ended)
+        return run.endFault != SQLITE_OK ? run.endFault : SQLITE_IOERR;
+    return run.fault != SQLITE_OK ? run.fault : SQLITE_ABORT;
+}
+
 // Undoes the whole script, logs why and tells the error callbacks unless
 // they were told of its failures already; the failure counts whatever they
-// mark.
+// mark. They are told SQLite's result behind it (a full disk, a lock, an I/O
+// error, SQLITE_INTERRUPT past the budget), or SQLITE_ABORT when the runner's
+// rules or the guard refused the script.
 void rollBackScript(sqlite3* db, ScriptRun& run, const std::string& statement, const std::string& reason,
-                    const std::vector<SharedPtr<Callback>>& errors, int& failed)
+                    int cause, const std::vector<SharedPtr<Callback>>& errors, int& failed)
 {
     run.inTransaction = false;
     const std::string savepoint = kScriptSavepoint;
@@ -496,7 +545,7 @@ void rollBackScript(sqlite3* db, ScriptRun& run, const std::string& statement, c
     // A script whose own failures were told is not told of again.
     if (failed == 0) {
         int ignored = 0;
-        reportScriptError(errors, SQLITE_ABORT, statement, "rolled back: " + reason, ignored);
+        reportScriptError(errors, cause, statement, "rolled back: " + reason, ignored);
     }
     failed = std::max(failed, 1);
 }
@@ -602,7 +651,7 @@ int runScript(sqlite3* db, const std::string& name, const std::string& text,
     if (!opened.empty()) {
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "SQL script %s not run: %s\n", name.c_str(), opened.c_str());
         int ignored = 0;
-        reportScriptError(errors, SQLITE_ERROR, "", opened, ignored);
+        reportScriptError(errors, run.fault != SQLITE_OK ? run.fault : SQLITE_ERROR, "", opened, ignored);
         failed = 1;
         leaveAsFound(db, run, failed);
         return failed;
@@ -615,7 +664,7 @@ int runScript(sqlite3* db, const std::string& name, const std::string& text,
         if (problem.empty())
             problem = looked;
         if (!problem.empty()) {
-            rollBackScript(db, run, "", problem, errors, failed);
+            rollBackScript(db, run, "", problem, runFailure(run), errors, failed);
             leaveAsFound(db, run, failed);
             return failed;
         }
@@ -659,7 +708,8 @@ int runScript(sqlite3* db, const std::string& name, const std::string& text,
         if (bound.empty())
             bound = endedTransaction(run, message);
         if (!bound.empty()) {
-            rollBackScript(db, run, piece, bound, errors, failed);
+            rollBackScript(db, run, piece, bound,
+                           result == SQLITE_OK || result == SQLITE_DONE ? runFailure(run) : result, errors, failed);
             leaveAsFound(db, run, failed);
             return failed;
         }
@@ -687,12 +737,14 @@ int runScript(sqlite3* db, const std::string& name, const std::string& text,
     // A script stopped part-way is kept for another try: a part of it kept
     // now would meet its own work then.
     std::string problem = stopped ? "it stopped at a failed statement" : endedTransaction(run, "");
+    int cause = runFailure(run);
     // Measured before the guard, so a script past the limit is not checked
     // further, and again after it, which may have written pages.
     if (problem.empty())
-        problem = grownPastLimit(db, run, growth, pageSize);
+        problem = grownPastLimit(db, run, growth, pageSize, cause);
     if (guard && problem.empty()) {
         const std::string looked = guardLooks(db, run, [&] { problem = guard->afterScript(db); });
+        cause = runFailure(run);
         // Whatever the guard made of its interrupted or refused looks.
         if (run.overBudget)
             problem = boundReached(run, SQLITE_INTERRUPT);
@@ -700,17 +752,22 @@ int runScript(sqlite3* db, const std::string& name, const std::string& text,
             problem = endedTransaction(run, "");
         else if (!looked.empty())
             problem = looked;
+        else if (!problem.empty())
+            cause = run.lookFault != SQLITE_OK ? run.lookFault : SQLITE_ABORT;
         if (problem.empty())
-            problem = grownPastLimit(db, run, growth, pageSize);
+            problem = grownPastLimit(db, run, growth, pageSize, cause);
     }
-    if (problem.empty())
+    if (problem.empty()) {
         problem = endedTransaction(run, "");
+        cause = runFailure(run);
+    }
     if (problem.empty()) {
         run.accepted = !run.callerTransaction;
         problem = runOwn(db, run, std::string("RELEASE ") + kScriptSavepoint);
+        cause = runFailure(run);
     }
     if (!problem.empty())
-        rollBackScript(db, run, "", problem, errors, failed);
+        rollBackScript(db, run, "", problem, cause, errors, failed);
     leaveAsFound(db, run, failed);
     return failed;
 }

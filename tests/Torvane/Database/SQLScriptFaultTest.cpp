@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 using Torvane::Callback;
 using Torvane::DatabaseManager;
@@ -102,6 +104,10 @@ protected:
         // The caller's transaction, or one standing in for it, after the run.
         bool callerTransactionOpen = false;
         std::string dump;
+        // The primary results the error callbacks were told, and the last
+        // message.
+        std::vector<int> told;
+        std::string lastMessage;
     };
 
     // A fresh copy of the player's file, the script run on it with the fault
@@ -131,7 +137,11 @@ protected:
                                         static_cast<DatabaseManager::SQLScriptCompletedParameters*>(data)
                                             ->failedStatements;
                                 })),
-                                SharedPtr<Callback>());
+                                SharedPtr<Callback>(new FunctionCallback([&](void* data) {
+                                    const auto* error = static_cast<DatabaseManager::SQLScriptErrorParameters*>(data);
+                                    outcome.told.push_back(error->sqliteResult & 0xFF);
+                                    outcome.lastMessage = error->errorMessage;
+                                })));
         outcome.struck = InjectedSQLiteFault::disarm();
         outcome.callerTransactionOpen = !sqlite3_get_autocommit(db);
         if (inCallerTransaction)
@@ -173,6 +183,16 @@ TEST_F(SQLScriptFaultTest, AFaultAtAnyStepLeavesTheFileAsBeforeOrAsAfterACleanRu
                 EXPECT_TRUE(outcome.dump == expected) << TestSupport::firstDifference(outcome.dump, expected);
                 EXPECT_EQ(outcome.callerTransactionOpen, inCallerTransaction);
                 refused += outcome.failed != 0;
+                // A caller tells a script the storage kept from landing (to
+                // run again) from one at fault by what it is told.
+                if (outcome.failed != 0 && kind != InjectedSQLiteFault::IF_INTERRUPT &&
+                    kind != InjectedSQLiteFault::IF_OUT_OF_MEMORY) {
+                    const bool storage = std::any_of(outcome.told.begin(), outcome.told.end(), [](int result) {
+                        return result == SQLITE_FULL || result == SQLITE_IOERR || result == SQLITE_BUSY ||
+                               result == SQLITE_LOCKED || result == SQLITE_NOMEM;
+                    });
+                    EXPECT_TRUE(storage) << outcome.lastMessage;
+                }
                 if (!outcome.struck || HasFailure())
                     break;
             }

@@ -572,27 +572,32 @@ TEST_F(SQLScriptBoundsTest, ScriptPastABoundOrFaultedByTheGuardIsRolledBackWhole
         const char* reason;
         // Whether the script stops at its offending statement.
         bool stopsThere;
+        // What the error callbacks are told is behind the rollback.
+        int cause;
     };
     const Case cases[] = {
-        {"endless query", endless + " SELECT count(*) FROM c;\n", false, "ran past its budget of", true},
+        {"endless query", endless + " SELECT count(*) FROM c;\n", false, "ran past its budget of", true,
+         SQLITE_INTERRUPT},
         {"endless write in the script's transaction",
          "BEGIN;\nUPDATE Log SET Text = (" + endless + " SELECT count(*) FROM c);\nCOMMIT;\n", false,
-         "ran past its budget of", true},
+         "ran past its budget of", true, SQLITE_INTERRUPT},
         {"endless growth in the script's transaction",
          "BEGIN;\n" + endless + " INSERT INTO Log SELECT randomblob(100000) FROM c;\nCOMMIT;\n", false,
-         "grew the database past its limit of", true},
+         "grew the database past its limit of", true, SQLITE_FULL},
         {"endless query in the caller's transaction", endless + " SELECT count(*) FROM c;\n", true,
-         "ran past its budget of", true},
+         "ran past its budget of", true, SQLITE_INTERRUPT},
         {"blobs filling the disk",
          "CREATE TABLE Big (B BLOB);\n"
          "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 64)\n"
          "  INSERT INTO Big SELECT randomblob(500000) FROM c;\n",
-         false, "grew the database past its limit of", true},
-        {"a table the game reads dropped", "DROP TABLE Log;\n", false, "table Log is missing", false},
-        {"a table dropped in the caller's transaction", "DROP TABLE Log;\n", true, "table Log is missing", false},
-        {"a statement that ends the transaction", endsTheTransaction, false, "SQLite ended its transaction", true},
+         false, "grew the database past its limit of", true, SQLITE_FULL},
+        {"a table the game reads dropped", "DROP TABLE Log;\n", false, "table Log is missing", false, SQLITE_ABORT},
+        {"a table dropped in the caller's transaction", "DROP TABLE Log;\n", true, "table Log is missing", false,
+         SQLITE_ABORT},
+        {"a statement that ends the transaction", endsTheTransaction, false, "SQLite ended its transaction", true,
+         SQLITE_CONSTRAINT},
         {"a statement that ends the caller's transaction", endsTheTransaction, true, "SQLite ended its transaction",
-         true},
+         true, SQLITE_CONSTRAINT},
     };
     auto guard = std::make_shared<LogTableGuard>();
     DatabaseManager::setScriptGuard(0, guard);
@@ -641,6 +646,7 @@ TEST_F(SQLScriptBoundsTest, ScriptPastABoundOrFaultedByTheGuardIsRolledBackWhole
         EXPECT_NE(log.find(c.reason), std::string::npos) << log;
         ASSERT_FALSE(failures.empty());
         EXPECT_NE(failures.back().errorMessage.find(c.reason), std::string::npos) << failures.back().errorMessage;
+        EXPECT_EQ(failures.back().sqliteResult & 0xFF, c.cause);
         if (c.stopsThere) {
             EXPECT_EQ(ranAfter, 0);
         }

@@ -7,7 +7,15 @@
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
 #include "Text/TextManager.h"
+#include "Utilities/Logger.h"
 #include "XKVAssetDownloadItem.h"
+
+#include "support/LogLines.h"
+#include "support/StorageFaultFiles.h"
+
+#include <sqlite3.h>
+
+#include <functional>
 
 using Rururuvo::RewardAssetManager;
 using TestSupport::pumpMainThreadUntil;
@@ -180,6 +188,152 @@ TEST_F(RewardAssetManagerTest, ResettingThePlayerDatabaseRunsTheRewardScriptAgai
 
     EXPECT_EQ(rewardRows(), 1);
     EXPECT_EQ(bus.count(Rururuvo::MID_ReportRewardContentInstalled), 0) << "nothing told to the game";
+}
+
+} // namespace
+
+namespace {
+
+// A reward whose script adds a row each time it runs: a second run, or a part
+// of one, shows.
+class RewardScriptFaultTest : public RewardAssetManagerTest {
+protected:
+    static constexpr const char* kGift = "Filename='/Levels/gift' AND PackName='LP_BURSTLY_REWARD'";
+
+    void SetUp() override
+    {
+        RewardAssetManagerTest::SetUp();
+        mSavedSeverity = Torvane::Logger::mMinimalSeverityToLog;
+        Torvane::Logger::mMinimalSeverityToLog = Torvane::Logger::SEVERITY_DEBUG;
+        // The main content has nothing new: its flow has nothing to tell.
+        serveCatalog(Rururuvo::ContentUpdateFlow::kAppName, catalogJson(""));
+    }
+    void TearDown() override
+    {
+        Torvane::Logger::mMinimalSeverityToLog = mSavedSeverity;
+        RewardAssetManagerTest::TearDown();
+    }
+
+    void serveScript(const std::string& script)
+    {
+        const std::string archive = XKVAssetsTest::makeZip({{"Reward/Content/Data/updateScript.sql", script}});
+        serveCatalog(kApp, catalogJson(assetJson("Reward-Pack-1", "1", "reward_pack.zip", archive, true)));
+        serveFile(kApp, "Reward-Pack-1", archive);
+    }
+    static std::string giftScript(const std::string& after = std::string())
+    {
+        return "INSERT INTO LevelInfo (Name, Filename, PackName) VALUES ('LN_GIFT', '/Levels/gift', "
+               "'LP_BURSTLY_REWARD');\n"
+               "UPDATE LevelInfo SET Unlocked = 1 WHERE Filename = '/Levels/gift';\n" +
+               after;
+    }
+    static int gifts() { return Torvane::DatabaseManager::numResults("ID", "LevelInfo", kGift); }
+
+    // A start of the game as the host makes it, until the reward catalog has
+    // answered and what it fetched has come back and been dealt with; its log.
+    std::string start(const char* name)
+    {
+        const int downloadsBefore = downloads();
+        TestSupport::StderrCapture capture(mStore + "/" + name + ".log");
+        send(Rururuvo::MID_PrepareContentFolder);
+        send(Rururuvo::MID_StartRewardContent);
+        const bool done = pumpMainThreadUntil([&] {
+            const XKVAssetManager* assets = reward->assetManager();
+            return assets && assets->assetCatalogDownloaded() && assets->pendingDownloads() == 0 &&
+                   (downloads() == downloadsBefore ||
+                    TestSupport::linesWith(capture.text(), "Reward update script") > 0);
+        });
+        EXPECT_TRUE(done) << name;
+        return capture.release();
+    }
+    bool installedInCatalog() { return reward->assetManager()->assetNamed("Reward-Pack-1")->isInstalled; }
+
+    int32_t mSavedSeverity = 0;
+};
+
+TEST_F(RewardScriptFaultTest, AScriptKeptFromLandingByAPassingFaultRunsAgainAtTheNextStart)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        std::function<void()> clear;
+    };
+    sqlite3* other = nullptr;
+    std::unique_ptr<TestSupport::StorageFaultFiles> files;
+    const Case cases[] = {
+        {"another program holds the database",
+         [&] {
+             // No wait for the lock to go: it stays while the script runs.
+             Torvane::DatabaseManager::setBusyTimeout(0, 0);
+             ASSERT_EQ(sqlite3_open(mDatabase.c_str(), &other), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+         },
+         [&] {
+             sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+             sqlite3_close(other);
+             other = nullptr;
+             Torvane::DatabaseManager::setBusyTimeout(0, Torvane::DatabaseManager::kStartBusyMilliseconds);
+         }},
+        {"the disk is full",
+         [&] {
+             files = std::make_unique<TestSupport::StorageFaultFiles>();
+             ASSERT_TRUE(Torvane::DatabaseManager::openDatabase(mDatabase));
+             TestSupport::StorageFaultFiles::setDiskFull(true);
+         },
+         [&] {
+             EXPECT_GT(TestSupport::StorageFaultFiles::refusedWrites(), 0) << "the disk was never asked";
+             TestSupport::StorageFaultFiles::setDiskFull(false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(zolt());
+        Torvane::DatabaseManager::queryDatabase(0, std::string("DELETE FROM LevelInfo WHERE ") + kGift);
+        serveScript(giftScript());
+        bus.messages.clear();
+
+        c.fault();
+        const std::string log = start("faulty");
+        c.clear();
+        ASSERT_FALSE(HasFailure());
+        EXPECT_EQ(gifts(), 0) << "nothing of the script kept";
+        EXPECT_FALSE(installedInCatalog()) << log;
+        EXPECT_EQ(bus.count(Rururuvo::MID_ReportRewardContentInstalled), 0);
+
+        start("clean");
+        EXPECT_EQ(gifts(), 1) << "the reward lands once";
+        EXPECT_TRUE(installedInCatalog());
+        EXPECT_EQ(bus.count(Rururuvo::MID_ReportRewardContentInstalled), 1);
+
+        const int downloadsBefore = downloads();
+        start("later");
+        EXPECT_EQ(downloads(), downloadsBefore);
+        EXPECT_EQ(gifts(), 1);
+    }
+    files.reset();
+}
+
+TEST_F(RewardScriptFaultTest, AScriptFailingForItsOwnStatementIsToldOnceAndNotRunAgain)
+{
+    serveScript(giftScript("INSERT INTO NoSuchTable VALUES (1);\n"));
+
+    const std::string first = start("refused");
+    EXPECT_EQ(gifts(), 0) << "nothing of the script kept";
+    // The analytics event the failure also makes is not a line of the log.
+    EXPECT_EQ(TestSupport::linesWith(first, "] ERROR:") - TestSupport::linesWith(first, "[XKVAnalytics] ERROR:"), 1u)
+        << first;
+    EXPECT_EQ(TestSupport::linesWith(first, "ERROR:Update Script Error"), 1u) << first;
+    EXPECT_EQ(bus.count(Rururuvo::MID_ReportRewardContentInstalled), 1) << "told as the game is told any arrival";
+
+    const int downloadsBefore = downloads();
+    for (const char* name : {"second", "third"}) {
+        SCOPED_TRACE(name);
+        const std::string later = start(name);
+        EXPECT_EQ(TestSupport::linesWith(later, "] ERROR:"), 0u) << later;
+        EXPECT_EQ(TestSupport::linesWith(later, "Reward update script"), 0u) << later;
+        EXPECT_EQ(downloads(), downloadsBefore);
+        EXPECT_EQ(gifts(), 0);
+    }
 }
 
 } // namespace
