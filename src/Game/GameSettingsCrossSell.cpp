@@ -1,6 +1,7 @@
 #include "Game/GameSettings.h"
 
 #include "Database/DatabaseIterator.h"
+#include "PlayerData/ProgressValue.h"
 #include "Screens/Notifications/NotificationSingleton.h"
 #include "Text/TextManager.h"
 #include "Utilities/StringHelper.h"
@@ -89,11 +90,17 @@ void requestCrossSellSettingsWhenDue()
     // Without a configured service there is nobody to ask.
     if (RururuvoConstants::IAP_AD_SERVER.empty())
         return;
-    int64_t lastUpdate = 0;
+    int64_t stored = 0;
     int64_t interval = 0;
-    if (!settingsInt64("LastTimeUpdateADServer", lastUpdate) || !settingsInt64("UpdateADServerInterval", interval))
+    if (!settingsInt64("LastTimeUpdateADServer", stored) || !settingsInt64("UpdateADServerInterval", interval))
         return;
     const int64_t now = Torvane::DateTime::getCurrentUnixLocalTime();
+    // The last refresh is written as now: one stored after now counts as now
+    // and is put back to it, so that the next is due one interval on rather
+    // than at the time stored.
+    const int64_t lastUpdate = ProgressValue::counted(ProgressValue::PV_LOCAL_TIME, stored);
+    if (stored > lastUpdate)
+        GameSettings::updateSettingsDatabaseEntry("LastTimeUpdateADServer", std::to_string(lastUpdate));
     // Stored values come from the database: a sum past the range is never due.
     int64_t due = 0;
     if (__builtin_add_overflow(lastUpdate, interval, &due) || due >= now)

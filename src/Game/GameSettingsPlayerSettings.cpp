@@ -8,8 +8,8 @@
 #include "Utilities/Clock.h"
 #include "Utilities/Logger.h"
 
-#include <climits>
-#include <cstdlib>
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 using Torvane::DatabaseIterator;
@@ -26,20 +26,9 @@ const char* const kSettingsWhere = "Name=?";
 const char* const kPlayerDataWhere = "EventName=?";
 
 // 30 days: the window in which play days are counted.
-const long long kDayWindowSeconds = 2592000;
-const long long kDaySeconds = 86400;
-
-// The decimal number at the start of the text, limited to the int range; 0
-// when the text does not start with one.
-int leadingInt(const std::string& text)
-{
-    const long long value = std::strtoll(text.c_str(), nullptr, 10);
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
-}
+const int64_t kDayWindowSeconds = 2592000;
+const int64_t kDaySeconds = 86400;
+const int64_t kLargestCount = 2147483647;
 
 } // namespace
 
@@ -65,12 +54,12 @@ void GameSettings::updateSettingsDatabaseEntry(std::string name, std::string val
     PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_SETTING, DatabaseValues{value, name});
 }
 
-int GameSettings::getSettingsDatabaseIntValue(std::string name)
+int64_t GameSettings::getSettingsDatabaseIntValue(std::string name)
 {
     DatabaseIterator it("Value", kSettings, kSettingsWhere, "", DatabaseValues{name});
     if (!it.next())
         return -1;
-    return leadingInt(it.getStringAtIndex(0));
+    return it.getLongAtIndex(0);
 }
 
 bool GameSettings::getCloudSyncSetting()
@@ -121,19 +110,27 @@ int GameSettings::getConsecutiveDaysPlayed()
 
 void GameSettings::incrementNumDaysPlayed()
 {
-    const long long now = static_cast<long long>(Torvane::Clock::now());
+    const int64_t now = static_cast<int64_t>(Torvane::Clock::now());
     const std::string nowText = std::to_string(now);
-    const long long reset = getSettingsDatabaseIntValue("RollingDateReset");
+    // Each is counted as the game writes it: a time after now as now, a
+    // count at most the top of its range. A missing row (-1) counts as 0, as
+    // it did before: a new window, a last play long ago, no play days yet.
+    const int64_t storedReset = getSettingsDatabaseIntValue("RollingDateReset");
+    const int64_t reset = ProgressValue::counted(ProgressValue::PV_TIME, storedReset);
     if (now - reset >= kDayWindowSeconds) {
         updateSettingsDatabaseEntry("NumDaysPlayed", "1");
         updateSettingsDatabaseEntry("RollingDateReset", nowText);
     } else {
-        long long last = getSettingsDatabaseIntValue("LastPlayDate");
-        if (last == -1)
-            last = 0;
+        // A start stored after now is put back to now, so that the window
+        // ends 30 days on rather than never.
+        if (storedReset != reset)
+            updateSettingsDatabaseEntry("RollingDateReset", nowText);
+        const int64_t last =
+            ProgressValue::counted(ProgressValue::PV_TIME, getSettingsDatabaseIntValue("LastPlayDate"));
         if (now - last > kDaySeconds) {
-            const int days = getSettingsDatabaseIntValue("NumDaysPlayed");
-            updateSettingsDatabaseEntry("NumDaysPlayed", days == -1 ? "1" : std::to_string(days + 1LL));
+            const int64_t days =
+                ProgressValue::counted(ProgressValue::PV_COUNT, getSettingsDatabaseIntValue("NumDaysPlayed"));
+            updateSettingsDatabaseEntry("NumDaysPlayed", std::to_string(std::min(days + 1, kLargestCount)));
         }
     }
     updateSettingsDatabaseEntry("LastPlayDate", nowText);

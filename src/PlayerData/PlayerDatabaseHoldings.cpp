@@ -75,10 +75,15 @@ std::vector<PlayerDatabaseHoldings::Table> makeTables()
          {}},
         {"LevelPackInfo", Keys{{"ID"}, {"PackName"}}, flags({"Unlocked", "HasPlayed"}), "", {}, {}},
         // A script may add settings and change the content's, such as the
-        // database version, but not what the player chose.
+        // database version, but not what the player chose. The play days of
+        // the 30-day window only grow, and the times the game writes as now
+        // (the window's start, the last play, the last cross-sell refresh)
+        // only grow and are never after now.
         {"Settings",
          Keys{{"Name"}},
-         {},
+         {{"Value", ProgressValue::PV_COUNT, {"NumDaysPlayed"}},
+          {"Value", ProgressValue::PV_TIME, {"RollingDateReset", "LastPlayDate"}},
+          {"Value", ProgressValue::PV_LOCAL_TIME, {"LastTimeUpdateADServer"}}},
          "Name",
          {"MusicOn", "AudioOn", "CloudSync", "AllowFacebookPublishing", "PreferredLanguage"},
          {"Value"}},

@@ -1,12 +1,14 @@
 #include "PlayerData/ProgressValue.h"
 
 #include "Database/DatabaseIterator.h"
+#include "Utilities/Clock.h"
 #include "Utilities/DateTime.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace Rururuvo {
 
@@ -31,6 +33,11 @@ Range rangeOf(ProgressValue::Kind kind)
     // ahead would hold the day streak still until that day came.
     case ProgressValue::PV_DAY:
         return {0, std::max<int64_t>(0, Torvane::DateTime::getCurrentUnixLocalTime() / kSecondsPerDay)};
+    // Likewise for a time written as now: one moved ahead would hold back
+    // whatever waits for a span to pass since it.
+    case ProgressValue::PV_TIME: return {0, std::max<int64_t>(0, Torvane::Clock::now())};
+    case ProgressValue::PV_LOCAL_TIME:
+        return {0, std::max<int64_t>(0, Torvane::DateTime::getCurrentUnixLocalTime())};
     case ProgressValue::PV_COUNT:
     case ProgressValue::PV_SECONDS: break;
     }
@@ -58,7 +65,7 @@ double ProgressValue::read(Kind kind, sqlite3_stmt* statement, int column)
         // NaN is stored as NULL, so the float is a number.
         return std::clamp(sqlite3_column_double(statement, column), 0.0, 100.0);
     }
-    // Within the int range, so the double holds it exactly.
+    // Below 2^53, so the double holds it exactly.
     return static_cast<double>(counted(kind, sqlite3_column_int64(statement, column)));
 }
 
@@ -75,6 +82,15 @@ bool ProgressValue::written(Kind kind, sqlite3_stmt* statement, int column)
     if (type == SQLITE_INTEGER) {
         const sqlite3_int64 value = sqlite3_column_int64(statement, column);
         return value >= range.lowest && value <= range.highest;
+    }
+    if (type == SQLITE_TEXT) {
+        // As the game writes a number into a text column: plain decimal.
+        const char* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        if (!bytes)
+            return false;
+        const std::string text(bytes, static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+        const sqlite3_int64 value = sqlite3_column_int64(statement, column);
+        return value >= range.lowest && value <= range.highest && std::to_string(value) == text;
     }
     if (type != SQLITE_FLOAT || (kind != PV_SECONDS && kind != PV_PERCENT))
         return false;

@@ -20,6 +20,8 @@ public:
         PV_STARS,       // 0 to 3
         PV_COUNT,       // counts, scores and whole hours: 0 to 2147483647
         PV_DAY,         // a local day number (days since 1970): 0 to today by the game's clock
+        PV_TIME,        // Unix seconds the game writes as now: 0 to now by the game's clock
+        PV_LOCAL_TIME,  // the same in local time (Unix seconds plus the zone's offset)
         PV_SECONDS,     // whole seconds, 0 to 2147483647, kept as a float by a REAL column
         PV_FLAG,        // 0 or 1
         PV_COLLECTIBLE, // the id of the level's collectible found, -1 for none
@@ -30,7 +32,7 @@ public:
     // it held to the kind's range (a flag is set when that integer is not
     // 0); a percent is its float held to 0..100. Damaged values count as
     // something the game could have written, never as a wrapped 32-bit one;
-    // a day after today counts as today.
+    // a day after today counts as today, a time after now as now.
     static int64_t counted(Kind kind, int64_t stored);
     static int64_t read(Kind kind, const Torvane::DatabaseIterator& row, int index);
     static double read(Kind kind, sqlite3_stmt* statement, int column);
@@ -38,9 +40,10 @@ public:
     static double readPercent(const Torvane::DatabaseIterator& row, int index);
 
     // Whether the value is one the game itself writes for the kind: an
-    // INTEGER within the range (for a day, none after today), or for seconds
-    // and percents a float within it (whole for seconds). Text, blobs, NULL
-    // and fractions are not.
+    // INTEGER within the range (for a day, none after today), its decimal
+    // text as a text column keeps it, or for seconds and percents a float
+    // within it (whole for seconds). Other text, blobs, NULL and fractions
+    // are not.
     static bool written(Kind kind, sqlite3_stmt* statement, int column);
 };
 

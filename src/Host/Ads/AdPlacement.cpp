@@ -7,6 +7,7 @@
 #include "Game/RururuvoConstants.h"
 #include "Host/DeviceHelpers.h"
 #include "IO/XML/PropertyListReader.h"
+#include "PlayerData/ProgressValue.h"
 #include "Math/ScreenCoord.h"
 #include "Sound/SoundManager.h"
 #include "Text/TextManager.h"
@@ -123,8 +124,9 @@ void AdPlacement::loadAds(const std::string& adsPath)
     {
         Torvane::DatabaseIterator row("EventValue", "PlayerData", "EventName=?", "",
                                       {std::string(RururuvoConstants::PlayerDataEventNames[kAgeEvent])});
+        // As the main menu reads it to tell whether the age is known.
         if (row.next())
-            age = row.getIntAtIndex(0);
+            age = static_cast<int>(ProgressValue::read(ProgressValue::PV_COUNT, row, 0));
     }
     GameSettings::aboveMinAge = age > RururuvoConstants::LOWER_AGE_RANGE;
     const int previousAge = GameSettings::currentAge;

@@ -202,8 +202,8 @@ void Screen_MainMenu::_placeCharacter()
 
 void Screen_MainMenu::_enterAgeGateOrAds()
 {
-    int birthDate = 0;
-    if (!playerDataValue("EDOB", birthDate) || birthDate < 1) {
+    int64_t age = 0;
+    if (!playerDataProgress("EDOB", ProgressValue::PV_COUNT, age) || age < 1) {
         Torvane::ScreenManager::pushScreen(ST_AgeGate, list({{"BootSet", Torvane::Property(1)}}));
         commitWithStandardFade();
         return;

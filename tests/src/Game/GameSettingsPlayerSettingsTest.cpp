@@ -61,6 +61,9 @@ TEST_F(GameSettingsPlayerSettingsTest, SettingsRowsAreCreatedStoredAndReadBack)
     GameSettings::updateSettingsDatabaseEntry("Fresh", "42");
     EXPECT_EQ(settingsValue("Fresh"), "42");
     EXPECT_EQ(GameSettings::getSettingsDatabaseIntValue("Fresh"), 42);
+    // A time after January 2038 is read whole.
+    GameSettings::updateSettingsDatabaseEntry("Fresh", "2208988800");
+    EXPECT_EQ(GameSettings::getSettingsDatabaseIntValue("Fresh"), 2208988800);
     EXPECT_EQ(DatabaseManager::numResults("Value", "Settings", "Name='Fresh'"), 1);
 
     // Names and values are data, never SQL.

@@ -1,3 +1,4 @@
+#include "Game/GameSettings.h"
 #include "Game/PlayerDataSerializer.h"
 #include "PlayerData/PlayerDatabaseWrites.h"
 #include "PlayerData/ProgressBookings.h"
@@ -22,6 +23,8 @@
 #include "Utilities/Clock.h"
 #include "Utilities/DateTime.h"
 #include "Utilities/Logger.h"
+#include "Utilities/Message.h"
+#include "Utilities/MessageReceiver.h"
 
 #include "support/SQLWriteTrace.h"
 
@@ -771,6 +774,150 @@ TEST_F(DayStreakTest, DaysPlayedInARowCountWhateverAScriptOrACopyHolds)
                 earnedOn = day;
         }
         EXPECT_EQ(earnedOn, c.earnedOn);
+    }
+}
+
+// The play days of the 30-day window and the cross-sell refresh on 40 starts
+// 25 hours apart, by a clock the test sets, with something done to the copy
+// after the first start. The host's part of a refresh is played by the test:
+// it stores the time of the reply as the host does. Untouched, the window
+// begins again on start 29 and a refresh is asked for on every seventh start.
+// A script may not move a time the game writes as now past now, nor raise a
+// count past the top of its range; a copy that already holds a time after now
+// costs at most one start, and a count at the top stays there.
+class SettingsTimesTest : public PlayerDatabaseGuardTest, public Torvane::MessageReceiver {
+protected:
+    SettingsTimesTest() : Torvane::MessageReceiver(Torvane::MC_APPLICATION) {}
+
+    void SetUp() override
+    {
+        PlayerDatabaseGuardTest::SetUp();
+        mServer = RururuvoConstants::IAP_AD_SERVER;
+        RururuvoConstants::IAP_AD_SERVER = "http://127.0.0.1:1/ux/";
+        mRequests = 0;
+    }
+
+    void TearDown() override
+    {
+        RururuvoConstants::IAP_AD_SERVER = mServer;
+        PlayerDatabaseGuardTest::TearDown();
+    }
+
+    bool messageRx(const Torvane::Message& message) override
+    {
+        if (message.mID == 116) {
+            ++mRequests;
+            Rururuvo::GameSettings::updateSettingsDatabaseEntry(
+                "LastTimeUpdateADServer", std::to_string(Torvane::DateTime::getCurrentUnixLocalTime()));
+        }
+        return false;
+    }
+
+    // What a start does with these settings; whether it asked for a refresh.
+    bool start()
+    {
+        const int before = mRequests;
+        Rururuvo::GameSettings::incrementNumDaysPlayed();
+        Rururuvo::GameSettings::showIAPADAndUpdateServer(Rururuvo::ST_Hub);
+        return mRequests > before;
+    }
+
+    static int64_t setting(const char* name)
+    {
+        Torvane::DatabaseIterator row("Value", "Settings", "Name = ?", "", {name});
+        return row.next() ? row.getLongAtIndex(0) : -1;
+    }
+
+    std::string mServer;
+    int mRequests = 0;
+};
+
+TEST_F(SettingsTimesTest, TheWindowOfPlayDaysAndTheRefreshComeWhateverAScriptOrACopyHolds)
+{
+    constexpr int64_t kTop = 2147483647;
+    constexpr int64_t kStep = 25 * 3600;
+    struct Case {
+        const char* name;
+        // Run as a downloaded script, or straight on the copy as an older
+        // version may have left it; empty for the control.
+        const char* script;
+        bool straight;
+        // In the log, or null when the script stays.
+        const char* refused;
+        // Play days on start i before the window begins again: i plus this,
+        // held to the top.
+        int64_t daysAfter;
+        // The start the first window counts from (it begins again 29 starts
+        // later), and the first start after the first that asks for a
+        // refresh (then every seventh).
+        int windowFrom;
+        int firstRefresh;
+    };
+    const Case cases[] = {
+        {"control", "", false, nullptr, 1, 0, 7},
+        {"the window's start moved to the end of time",
+         "UPDATE Settings SET Value = '1099511627776' WHERE Name = 'RollingDateReset';", false,
+         "it set Settings.Value of the row Name='RollingDateReset' to '1099511627776', which the game never writes "
+         "there",
+         1, 0, 7},
+        {"the last play moved ten years on",
+         "UPDATE Settings SET Value = Value + 315360000 WHERE Name = 'LastPlayDate';", false,
+         "it set Settings.Value of the row Name='LastPlayDate' to '", 1, 0, 7},
+        {"the last refresh moved ten years on",
+         "UPDATE Settings SET Value = Value + 315360000 WHERE Name = 'LastTimeUpdateADServer';", false,
+         "it set Settings.Value of the row Name='LastTimeUpdateADServer' to '", 1, 0, 7},
+        {"the play days raised past the top of their range",
+         "UPDATE Settings SET Value = '2147483648' WHERE Name = 'NumDaysPlayed';", false,
+         "it set Settings.Value of the row Name='NumDaysPlayed' to '2147483648', which the game never writes there",
+         1, 0, 7},
+        {"the play days raised to the top of their range",
+         "UPDATE Settings SET Value = '2147483647' WHERE Name = 'NumDaysPlayed';", false, nullptr, kTop, 0, 7},
+        {"a copy holding a window's start after now",
+         "UPDATE Settings SET Value = '1099511627776' WHERE Name = 'RollingDateReset';", true, nullptr, 1, 1, 7},
+        {"a copy holding a last play after now",
+         "UPDATE Settings SET Value = '1099511627776' WHERE Name = 'LastPlayDate';", true, nullptr, 0, 0, 7},
+        {"a copy holding a last refresh after now",
+         "UPDATE Settings SET Value = '1099511627776' WHERE Name = 'LastTimeUpdateADServer';", true, nullptr, 1, 0,
+         8},
+        {"a copy holding play days past the top of their range",
+         "UPDATE Settings SET Value = '4294967296' WHERE Name = 'NumDaysPlayed';", true, nullptr, kTop, 0, 7},
+    };
+    // Days since 1970 of a start in 2026 and of one in 2040, after every
+    // time fits in 32 bits.
+    for (const int64_t firstDay : {int64_t{20500}, int64_t{25600}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", from day " + std::to_string(firstDay));
+            TearDown();
+            SetUp();
+            setClockToLocalNoon(firstDay);
+            const int64_t first = Torvane::Clock::now();
+            ASSERT_TRUE(start());
+            ASSERT_EQ(setting("NumDaysPlayed"), 1);
+            ASSERT_EQ(setting("RollingDateReset"), first);
+            if (c.straight) {
+                ASSERT_EQ(sqlite3_exec(DatabaseManager::getDatabase(0), c.script, nullptr, nullptr, nullptr), SQLITE_OK);
+            } else if (*c.script) {
+                const std::string log = install(std::string(c.script) + "\n");
+                if (c.refused)
+                    EXPECT_NE(log.find(std::string("rolled back: ") + c.refused), std::string::npos) << log;
+                else
+                    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+            }
+            for (int i = 1; i < 40; ++i) {
+                SCOPED_TRACE(i);
+                const int64_t now = first + i * kStep;
+                Torvane::Clock::set(static_cast<std::time_t>(now));
+                const bool refreshed = start();
+                const int newWindow = c.windowFrom + 29;
+                const int64_t days =
+                    i < newWindow ? std::min(kTop, c.daysAfter + i) : static_cast<int64_t>(i - newWindow + 1);
+                EXPECT_EQ(setting("NumDaysPlayed"), days);
+                EXPECT_EQ(setting("RollingDateReset"), first + (i < newWindow ? c.windowFrom : newWindow) * kStep);
+                EXPECT_EQ(setting("LastPlayDate"), now);
+                EXPECT_EQ(refreshed, i >= c.firstRefresh && (i - c.firstRefresh) % 7 == 0);
+                EXPECT_LE(setting("LastTimeUpdateADServer"), Torvane::DateTime::getCurrentUnixLocalTime());
+            }
+        }
     }
 }
 

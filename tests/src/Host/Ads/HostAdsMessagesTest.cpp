@@ -139,7 +139,10 @@ TEST_F(HostAdsMessagesTest, LoadAdsReadsTheAgeAndSwitchesAdvertisingOn)
         bool above;
         int group;
     };
-    const Case cases[] = {{nullptr, 0, false, 1}, {"0", 0, false, 1}, {"8", 8, false, 3}, {"30", 30, true, 8}};
+    // An age past 32 bits is read at full width, as the main menu reads it,
+    // not as the 5 its low bits would make.
+    const Case cases[] = {{nullptr, 0, false, 1}, {"0", 0, false, 1},  {"8", 8, false, 3},
+                          {"30", 30, true, 8},    {"4294967301", 2147483647, true, 12}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "none");
         GameSettings::resetState();

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -67,6 +69,28 @@ TEST_F(MainMenuTest, AnUnknownBirthDateSendsThePlayerToTheAgeGate)
         ASSERT_NE(gate, nullptr);
         EXPECT_EQ(gate->properties["BootSet"].asInt(), 1);
         EXPECT_TRUE(menu()->mWidgetMgr->getWidget(8)->mVisible) << "left as the layout made it";
+    }
+}
+
+// The age is read at full width: one whose low 32 bits are 0 is known, one
+// below 0 whose low bits are 1 is not.
+TEST_F(MainMenuTest, TheAgeGateShowsOnlyWhileTheStoredAgeIsBelowOne)
+{
+    const struct {
+        const char* age;
+        bool gate;
+    } cases[] = {{"4294967296", false}, {"-4294967295", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.age);
+        Torvane::ScreenManager::reset();
+        ScreensTest::installScreenLoader();
+        playerDatabase(std::string("INSERT INTO PlayerData(EventName, EventValue) VALUES ('EDOB', ") + c.age + ");");
+        openMenu(Torvane::PropertyList());
+        for (int i = 0; i < 61; ++i)
+            frame();
+        const std::vector<unsigned int> stack =
+            c.gate ? std::vector<unsigned int>{ST_MainMenu, ST_AgeGate} : std::vector<unsigned int>{ST_MainMenu};
+        EXPECT_EQ(ScreensTest::stackIds(), stack);
     }
 }
 
