@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Host/HostAlert.h"
+
 #include <string>
 
 namespace Rururuvo::Desktop {

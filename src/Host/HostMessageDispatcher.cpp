@@ -696,7 +696,7 @@ void HostMessageDispatcher::_reopenDatabase()
     // Whatever the open tells the player (the copy locked, unavailable, a
     // write refused) speaks the language chosen in the player's folder, as
     // the start notice does: the main menu reads that choice only later, and
-    // only from a copy that opened. Read once an open, not on every pass that
+    // only from a copy that opened. Read once per open, not on every pass that
     // waits for a lock.
     if (!mDatabaseOpener.isWaiting()) {
         Language chosen = TextManager::mCurrentLanguage;
