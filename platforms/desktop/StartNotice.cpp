@@ -2,18 +2,16 @@
 
 #include "DesktopWindow.h"
 #include "Letterbox.h"
-#include "ReadOnlyDatabase.h"
 
-#include "Game/GameSettings.h"
 #include "Game/TextFormatter.h"
 #include "Graphics/ScreenCapture.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Host/GameInitialiser.h"
 #include "Host/HostAlertView.h"
+#include "PlayerData/ChosenLanguage.h"
 #include "Text/TextManager.h"
 
 #include <SDL.h>
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,9 +49,7 @@ StartNotice::StartNotice(const std::string& contentFolder, const std::string& da
         return;
     Torvane::Language language =
         GameInitialiser::preferredLanguage([](const char* name) -> const char* { return std::getenv(name); });
-    Torvane::Language saved = language;
-    if (savedLanguage(dataFolder + "/" + kDatabaseName, saved) && GameSettings::languageIsSupported(saved))
-        language = saved;
+    ChosenLanguage::read(dataFolder + "/" + kDatabaseName, language);
     GameInitialiser::loadShippedTexts(content.lexically_normal().string(), language);
     if (Torvane::TextManager::stringExists(titleKey) && Torvane::TextManager::stringExists(bodyKey)) {
         mTitle = Torvane::TextManager::getString(titleKey);
@@ -61,31 +57,6 @@ StartNotice::StartNotice(const std::string& contentFolder, const std::string& da
     }
     if (Torvane::TextManager::stringExists("OK"))
         mButton = Torvane::TextManager::getString("OK");
-}
-
-bool StartNotice::savedLanguage(const std::string& databasePath, Torvane::Language& language)
-{
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(databasePath, error))
-        return false;
-    // Read as the game committed it, its log included, while another copy of
-    // the game may have it open: nothing there is changed or locked for long.
-    const ReadOnlyDatabase database(databasePath);
-    sqlite3* db = database.connection();
-    if (!db)
-        return false;
-    sqlite3_stmt* statement = nullptr;
-    bool found = false;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT EventValue, EventStringValue FROM PlayerData WHERE EventName = "
-                           "'PreferredLanguage'",
-                           -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int64(statement, 0) != -1) {
-        const unsigned char* text = sqlite3_column_text(statement, 1);
-        found = text && Torvane::TextManager::stringToLanguage(reinterpret_cast<const char*>(text), language);
-    }
-    sqlite3_finalize(statement);
-    return found;
 }
 
 std::string StartNotice::folderInUse(const std::string& folder) const

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Host/HostAlert.h"
-#include "Text/Language.h"
 
 #include <string>
 
@@ -15,15 +14,10 @@ namespace Rururuvo::Desktop {
 class StartNotice {
 public:
     // The text under the keys in the language the game would pick: the
-    // player's saved choice when the database in dataFolder can be read
-    // (opened read-only and unchanged), else the system's locale. English
-    // stays when the content holds no such text.
+    // player's choice in the database in dataFolder (ChosenLanguage), else
+    // the system's locale. English stays when the content holds no such text.
     StartNotice(const std::string& contentFolder, const std::string& dataFolder, const char* titleKey,
                 const char* bodyKey, std::string title, std::string body);
-
-    // The language saved in the player database at path; false when none is
-    // saved or the file cannot be read.
-    static bool savedLanguage(const std::string& databasePath, Torvane::Language& language);
 
     // The detail lines under the body, in the notice's language: the folder
     // another copy holds; why a folder could not be made (read-only, a file

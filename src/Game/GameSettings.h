@@ -128,6 +128,10 @@ public:
     static bool languageIsSupported(Torvane::Language& language);
     static void nextLanguage();
     static void setCurrentLanguage(Torvane::Language language);
+    // Speaks the language from now on, its texts reloaded (message 76) and
+    // its fonts loaded, without storing it as the player's choice: for a
+    // choice read back. Nothing when it is spoken already.
+    static void useLanguage(Torvane::Language language);
 
     // Advertising age group; a computed group is cached in mAgeGroup.
     static int getAgeGroup();

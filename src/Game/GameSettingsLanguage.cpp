@@ -59,6 +59,16 @@ void GameSettings::setCurrentLanguage(Language language)
                                 Torvane::DatabaseValues{TextManager::languageToString(language), "PreferredLanguage"});
 }
 
+void GameSettings::useLanguage(Language language)
+{
+    if (language == TextManager::mCurrentLanguage)
+        return;
+    TextManager::mCurrentLanguage = language;
+    Torvane::BroadcastManager::getInstancePtr()->messageTx(
+        Torvane::Message(Torvane::MC_APPLICATION, kReloadLocalizationMessage));
+    reloadGameFonts();
+}
+
 int GameSettings::getAgeGroup()
 {
     if (mAgeGroup > 0)

@@ -3,6 +3,7 @@
 #include "Database/DatabaseManager.h"
 #include "Game/CloudSync.h"
 #include "Game/GameSettings.h"
+#include "PlayerData/ChosenLanguage.h"
 #include "PlayerData/ProgressBookings.h"
 #include "PlayerData/ResultJournal.h"
 #include "Host/GameCenterManager.h"
@@ -692,6 +693,16 @@ int HostMessageDispatcher::_reachabilityStatus() const
 
 void HostMessageDispatcher::_reopenDatabase()
 {
+    // Whatever the open tells the player (the copy locked, unavailable, a
+    // write refused) speaks the language chosen in the player's folder, as
+    // the start notice does: the main menu reads that choice only later, and
+    // only from a copy that opened. Read once per open, not on every pass that
+    // waits for a lock.
+    if (!mDatabaseOpener.isWaiting()) {
+        Language chosen = TextManager::mCurrentLanguage;
+        if (ChosenLanguage::read(userDatabasePath(), chosen))
+            GameSettings::useLanguage(chosen);
+    }
     mDatabaseOpener.open(userDatabasePath(), shippedDatabasePath());
 }
 

@@ -142,12 +142,8 @@ void Screen_MainMenu::_applyStoredLanguage()
     if (!row.next() || row.getIntAtIndex(0) == -1)
         return;
     Torvane::Language language = Torvane::TextManager::mCurrentLanguage;
-    if (!Torvane::TextManager::stringToLanguage(row.getStringAtIndex(1), language) ||
-        language == Torvane::TextManager::mCurrentLanguage)
-        return;
-    Torvane::TextManager::mCurrentLanguage = language;
-    send(MID_ReloadLocalization);
-    GameSettings::reloadGameFonts();
+    if (Torvane::TextManager::stringToLanguage(row.getStringAtIndex(1), language))
+        GameSettings::useLanguage(language);
 }
 
 void Screen_MainMenu::_migrateFood()

@@ -4,7 +4,7 @@
 
 struct sqlite3;
 
-namespace Rururuvo::Desktop {
+namespace Rururuvo {
 
 // A database another copy of the game may hold open, read as that copy
 // committed it, its write-ahead log included. Nothing beside the file is
@@ -29,4 +29,4 @@ private:
     sqlite3* mDb = nullptr;
 };
 
-} // namespace Rururuvo::Desktop
+} // namespace Rururuvo

@@ -1,11 +1,11 @@
-#include "ReadOnlyDatabase.h"
+#include "PlayerData/ReadOnlyDatabase.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 
-namespace Rururuvo::Desktop {
+namespace Rururuvo {
 
 namespace {
 
@@ -116,4 +116,4 @@ bool ReadOnlyDatabase::_open(const std::string& uri)
     return true;
 }
 
-} // namespace Rururuvo::Desktop
+} // namespace Rururuvo

@@ -1,11 +1,11 @@
 // What another copy of the game committed is read, its log included, in a
 // folder it may write or not, and nothing in that folder changes.
 
-#include "ReadOnlyDatabase.h"
+#include "PlayerData/ReadOnlyDatabase.h"
 
 #include "support/AsOrdinaryUser.h"
 
-#include "OpenFolderTest.h"
+#include "platforms/desktop/OpenFolderTest.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -27,7 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Rururuvo::Desktop::ReadOnlyDatabase;
+using Rururuvo::ReadOnlyDatabase;
 
 // Each entry's kind, bytes and modification time, and the folder's own
 // (which changes with any entry made or removed, even for a moment).
