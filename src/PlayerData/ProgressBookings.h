@@ -105,7 +105,9 @@ public:
 private:
     static bool _submit(KeptResult result);
     static void _keep(KeptResult result, int code, const std::string& message);
-    static void _supersede(const KeptResult& later);
+    // Removes what `later` replaces; the token of a kept result it replaced
+    // whole, or empty.
+    static std::string _supersede(const KeptResult& later);
     static bool _land(const KeptResult& result, int& code, std::string& message);
     static void _landKept();
     static void _refused(int code, const std::string& message);
