@@ -17,6 +17,8 @@
 #include "Screens/Base/ScreenLoader.h"
 #include "Transitions/CustomTransitionLoader.h"
 #include "Graphics/ScreenCapture.h"
+#include "Host/GameCenterManager.h"
+#include "IO/FileHelper.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Math/ScreenCoord.h"
 #include "Network/ReachabilityService.h"
@@ -111,6 +113,7 @@ bool DesktopHost::_start()
     }
     if (!_holdUserFolder())
         return false;
+    _removeSaveLeftovers();
     EasyURLDownloader::setCachesFolder(mFolders.cacheDir);
     std::error_code folderError;
     const std::filesystem::path content = std::filesystem::absolute(mContentDir, folderError);
@@ -185,6 +188,19 @@ bool DesktopHost::_holdUserFolder()
     }
     _tellUserFolderInUse();
     return false;
+}
+
+// A kill inside a save leaves its temporary file beside what it saves. Held,
+// the folder is this run's alone and nothing of it is saving yet: every such
+// file is a leftover. A cloud folder given on the command line may be another
+// game's too, and is left alone.
+void DesktopHost::_removeSaveLeftovers()
+{
+    for (const char* name :
+         {ResultJournal::kFileName, HostMessageDispatcher::kDatabaseFileName, GameCenterManager::kStoreFileName})
+        Torvane::FileHelper::removeLeftoverTemporaries((std::filesystem::path(mFolders.dataDir) / name).string());
+    if (mOptions.cloudDir.empty())
+        mCloudStore.removeLeftovers();
 }
 
 void DesktopHost::_tellUserFolderInUse()
