@@ -113,7 +113,6 @@ bool DesktopHost::_start()
     }
     if (!_holdUserFolder())
         return false;
-    _removeSaveLeftovers();
     EasyURLDownloader::setCachesFolder(mFolders.cacheDir);
     std::error_code folderError;
     const std::filesystem::path content = std::filesystem::absolute(mContentDir, folderError);
@@ -176,6 +175,7 @@ bool DesktopHost::_holdUserFolder()
     std::string reason;
     switch (mFolderLock.acquire(mFolders.dataDir, reason)) {
     case UserFolderLock::Result::Held:
+        _removeSaveLeftovers();
         return true;
     case UserFolderLock::Result::Unavailable:
         // As before there was a lock: the game still runs.
@@ -190,10 +190,11 @@ bool DesktopHost::_holdUserFolder()
     return false;
 }
 
-// A kill inside a save leaves its temporary file beside what it saves. Held,
-// the folder is this run's alone and nothing of it is saving yet: every such
-// file is a leftover. A cloud folder given on the command line may be another
-// game's too, and is left alone.
+// A kill inside a save leaves its temporary file beside what it saves. Once
+// held, the folder is this run's alone and nothing is saving into it yet:
+// every such file is a leftover. A folder no lock keeps to this run, like a
+// cloud folder given on the command line, may hold another game's save in
+// progress, and is left alone.
 void DesktopHost::_removeSaveLeftovers()
 {
     for (const char* name :
