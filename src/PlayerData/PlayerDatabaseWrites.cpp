@@ -1,11 +1,11 @@
 #include "PlayerData/PlayerDatabaseWrites.h"
 
-#include "PlayerData/FaultsTold.h"
 #include "PlayerData/ProgressBookings.h"
 
 #include "Database/DatabaseManager.h"
 #include "ScreenManagement/PushCommand.h"
 #include "Utilities/AchievementManager.h"
+#include "Utilities/FaultsTold.h"
 #include "Utilities/Logger.h"
 
 #include <sqlite3.h>
@@ -22,9 +22,9 @@ using Parameter = PlayerDatabaseWrites::Parameter;
 
 // A write the game repeats every frame (the day count's date) would log its
 // refusal every frame while another program holds the file.
-FaultsTold& refusalsTold()
+Torvane::FaultsTold& refusalsTold()
 {
-    static FaultsTold told;
+    static Torvane::FaultsTold told;
     return told;
 }
 
@@ -229,7 +229,10 @@ bool PlayerDatabaseWrites::run(Kind kind, const Torvane::DatabaseValues& values)
         sqlite3_finalize(statement);
     }
     if (reason.empty()) {
-        refusalsTold().clear(write.description);
+        // Inside a transaction a write goes through on a full disk too: only
+        // one that committed shows the refusal over.
+        if (sqlite3_get_autocommit(db) != 0)
+            refusalsTold().clear(write.description);
         return true;
     }
     if (refusalsTold().tell(write.description, reason))

@@ -92,7 +92,7 @@ public:
     // UPDATE counts the rows it matched, changed or not), so a row that a
     // script renamed, retyped or removed is a refusal, not a success.
     // A refusal is logged once per kind of write and reason, until a write of
-    // that kind lands.
+    // that kind commits on its own.
     static bool run(Kind kind, const Torvane::DatabaseValues& values);
     // Logs the next refusal of every kind again.
     static void forgetRefusalsTold();

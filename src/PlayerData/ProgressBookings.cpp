@@ -1,11 +1,11 @@
 #include "PlayerData/ProgressBookings.h"
 
-#include "PlayerData/FaultsTold.h"
 #include "PlayerData/LandedResults.h"
 #include "PlayerData/ResultJournal.h"
 
 #include "Database/DatabaseManager.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "Utilities/FaultsTold.h"
 #include "Utilities/Logger.h"
 
 #include <sqlite3.h>
@@ -42,7 +42,7 @@ const char* const kChannel = "QLH";
 const char* const kSavepoint = "kept_result";
 // Kept results are tried again at every write and retry, and the journal
 // written again with them: each fault is told once per cause, not per try.
-FaultsTold sFaultsTold;
+Torvane::FaultsTold sFaultsTold;
 const char* const kResultKept = "result kept";
 const char* const kKeptNotStored = "kept result not stored";
 const char* const kJournalUnwritable = "journal unwritable";
@@ -455,6 +455,7 @@ bool ProgressBookings::_land(const KeptResult& result, int& code, std::string& m
 void ProgressBookings::_landKept()
 {
     std::vector<Refusal> refusals;
+    const bool tried = !mKept.empty();
     int code = SQLITE_OK;
     std::string message;
     for (auto it = mKept.begin(); it != mKept.end();) {
@@ -478,7 +479,10 @@ void ProgressBookings::_landKept()
         ++it;
     }
     if (refusals.empty()) {
-        sFaultsTold.clear(kKeptNotStored);
+        // Only a result stored shows the cause gone; with none to try (a
+        // later write replaced them all) nothing changed.
+        if (tried)
+            sFaultsTold.clear(kKeptNotStored);
         return;
     }
     std::string causes;

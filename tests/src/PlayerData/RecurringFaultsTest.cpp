@@ -132,16 +132,18 @@ TEST_F(RecurringFaultsTest, AFaultThatRecursEveryFrameIsToldOncePerCause)
         std::function<void()> take;
         // What each line gives as the reason; empty for a phase that lands.
         const char* reason;
+        // A full disk shows at the commit, which the engine runs and tells.
+        bool toldByTheEngine;
     } phases[] = {
-        {"held by another program", [this] { hold(); }, "database is locked"},
+        {"held by another program", [this] { hold(); }, "database is locked", false},
         {"the holder gone, the disk full",
          [this] {
              release();
              TestSupport::StorageFaultFiles::setDiskFull(true);
          },
-         "database or disk is full"},
-        {"nothing in the way", [] { TestSupport::StorageFaultFiles::setDiskFull(false); }, ""},
-        {"held again", [this] { hold(); }, "database is locked"},
+         "database or disk is full", true},
+        {"nothing in the way", [] { TestSupport::StorageFaultFiles::setDiskFull(false); }, "", false},
+        {"held again", [this] { hold(); }, "database is locked", false},
     };
     for (const auto& phase : phases) {
         SCOPED_TRACE(phase.name);
@@ -158,12 +160,14 @@ TEST_F(RecurringFaultsTest, AFaultThatRecursEveryFrameIsToldOncePerCause)
             continue;
         }
         const std::string link = "a held command (rururuvo://level:LN_FIRST_DIG)";
-        const std::vector<std::string> expected = {
+        std::vector<std::string> expected = {
             "The write of a held command was refused: " + reason,
             "The result of " + link + " was not stored (" + reason + "); it is kept to be stored later",
             "The write of a setting was refused: " + reason,
             "The kept result of " + link,
         };
+        if (phase.toldByTheEngine)
+            expected.push_back("Database error: " + reason);
         for (const std::string& line : expected)
             EXPECT_EQ(linesWith(said, line), 1u) << line << "\n" << said;
         EXPECT_EQ(linesWith(said, "ERROR"), expected.size()) << said;
@@ -194,7 +198,7 @@ TEST_F(RecurringFaultsTest, ManyKeptResultsRefusedAlikeAreToldAsOne)
                               "write a readonly database); kept"),
               1u)
         << said;
-    EXPECT_LE(linesWith(said, "ERROR"), 4u) << said;
+    EXPECT_EQ(linesWith(said, "ERROR"), 1u) << said;
 }
 
 // A folder that takes no file is told once, however often the kept results
@@ -214,8 +218,16 @@ TEST_F(RecurringFaultsTest, AJournalThatCannotBeWrittenIsToldOnce)
             frames(60);
         }
     });
-    EXPECT_EQ(linesWith(said, "The kept results cannot be written to " + readOnly), 1u) << said;
-    EXPECT_EQ(linesWith(said, "ERROR"), 3u) << said;
+    const std::vector<std::string> expected = {
+        "The write of a setting was refused: database is locked",
+        "The result of a setting (LastPlayDate) was not stored (database is locked); it is kept",
+        "The kept results cannot be written to " + readOnly + "/" + ResultJournal::kFileName +
+            " (the folder takes no file)",
+        "The kept result of a setting (LastPlayDate) was not stored (database is locked); kept",
+    };
+    for (const std::string& line : expected)
+        EXPECT_EQ(linesWith(said, line), 1u) << line << "\n" << said;
+    EXPECT_EQ(linesWith(said, "ERROR"), expected.size()) << said;
     ASSERT_EQ(chmod(readOnly.c_str(), 0755), 0);
 }
 

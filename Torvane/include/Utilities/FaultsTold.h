@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-namespace Rururuvo {
+namespace Torvane {
 
 // What a fault that recurs (every frame, every retry) was last told with, so
 // that it is told when it starts, again when its cause changes, and again
@@ -21,4 +21,4 @@ private:
     std::map<std::string, std::string> mLastCause;
 };
 
-} // namespace Rururuvo
+} // namespace Torvane

@@ -1,6 +1,6 @@
-#include "PlayerData/FaultsTold.h"
+#include "Utilities/FaultsTold.h"
 
-namespace Rururuvo {
+namespace Torvane {
 
 bool FaultsTold::tell(const std::string& kind, const std::string& cause)
 {
@@ -21,4 +21,4 @@ void FaultsTold::clearAll()
     mLastCause.clear();
 }
 
-} // namespace Rururuvo
+} // namespace Torvane
