@@ -74,7 +74,8 @@ public:
     // Removes what a kill inside those two left in `folder`: regular files
     // named as their temporaries are (".<name>.XXXXXX") for a saved name that
     // `ours` accepts; nothing else, never a link. Each that cannot be removed
-    // is logged, and the result is false. Only while no save to the folder
+    // is logged, and the result is false; so is a folder that cannot be
+    // listed (a missing one holds nothing). Only while no save to the folder
     // runs: a save's temporary looks the same.
     static bool removeLeftoverTemporaries(const std::string& folder,
                                           const std::function<bool(const std::string& savedName)>& ours);

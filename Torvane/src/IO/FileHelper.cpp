@@ -349,8 +349,14 @@ bool FileHelper::removeLeftoverTemporaries(const std::string& folder,
                                            const std::function<bool(const std::string& savedName)>& ours)
 {
     DIR* entries = ::opendir(folder.c_str());
-    if (!entries)
+    if (!entries && errno == ENOENT)
         return true;
+    if (!entries) {
+        Logger::printf("FileHelper", Logger::SEVERITY_ERROR,
+                       "%s cannot be looked through for what a save cut short left: %s\n", folder.c_str(),
+                       std::strerror(errno));
+        return false;
+    }
     const int fd = ::dirfd(entries);
     bool removed = true;
     while (const dirent* entry = ::readdir(entries)) {

@@ -222,6 +222,7 @@ TEST_F(WriteGate, OnlyTheTemporariesOfTheFileAskedForAreRemovedAsLeftovers)
         mUser / "kept-results.json.AbC123",
         mUser / ".other.json.AbC123",
         mUser / ".kept-results.json.AbC12-",
+        mUser / ".kept-results.json-AbC123",
         mUser / ".kept-results.json.Dir123",
         mUser / ".kept-results.json.Lnk123",
         mUser / "inside" / ".kept-results.json.AbC123",
@@ -244,11 +245,13 @@ TEST_F(WriteGate, OnlyTheTemporariesOfTheFileAskedForAreRemovedAsLeftovers)
         EXPECT_TRUE(fs::exists(fs::symlink_status(other))) << other;
     EXPECT_TRUE(fs::exists(mOutside / "target"));
 
-    // One that cannot be removed is told.
+    // One that cannot be removed is told. The player's group may be the
+    // folder's: it reads and lists like the others.
     std::ofstream(leftovers[0]) << "half";
-    fs::permissions(mTop, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-    fs::permissions(mUser, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
-                               fs::perms::others_exec);
+    const fs::perms listable = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(mTop, listable | fs::perms::owner_write);
+    fs::permissions(mUser, listable);
     std::string log;
     {
         AsOrdinaryUser player;
@@ -256,9 +259,20 @@ TEST_F(WriteGate, OnlyTheTemporariesOfTheFileAskedForAreRemovedAsLeftovers)
         EXPECT_FALSE(FileHelper::removeLeftoverTemporaries(saved.string()));
         log = testing::internal::GetCapturedStderr();
     }
-    fs::permissions(mUser, fs::perms::owner_all);
     EXPECT_EQ(TestSupport::linesWith(log, "ERROR"), 1u) << log;
     EXPECT_EQ(TestSupport::linesWith(log, leftovers[0].string()), 1u) << log;
+
+    // Nor is a folder the player cannot list taken as clean.
+    fs::permissions(mUser, fs::perms::owner_all);
+    {
+        AsOrdinaryUser player;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(FileHelper::removeLeftoverTemporaries(saved.string()));
+        log = testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(TestSupport::linesWith(log, "ERROR"), 1u) << log;
+    EXPECT_EQ(TestSupport::linesWith(log, mUser.string()), 1u) << log;
+    EXPECT_TRUE(fs::exists(leftovers[0]));
 }
 
 } // namespace
