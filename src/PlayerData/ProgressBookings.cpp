@@ -44,6 +44,7 @@ const char* const kSavepoint = "kept_result";
 // written again with them: each fault is told once per cause, not per try.
 Torvane::FaultsTold sFaultsTold;
 const char* const kResultKept = "result kept";
+const char* const kResultLost = "result lost";
 const char* const kKeptNotStored = "kept result not stored";
 const char* const kJournalUnwritable = "journal unwritable";
 const char* const kJournalUnremovable = "journal unremovable";
@@ -132,6 +133,25 @@ bool clearColumnsSetBy(ResultWrite& kept, const ResultWrite& later, const SetSha
 bool changedNoRow(int code)
 {
     return code == SQLITE_OK;
+}
+
+// A refusal of the file as a whole rather than of one result: every other
+// kept result would meet it too, and trying each of a thousand costs a frame
+// thousands of statements.
+bool refusesAll(int code)
+{
+    switch (code & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_FULL:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // What a result is about, for the log: the level or challenge it books, or
@@ -359,14 +379,16 @@ void ProgressBookings::_keep(KeptResult result, int code, const std::string& mes
     std::string text;
     std::string reason;
     if (!ResultJournal::formatReadable(mKept, text, reason)) {
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR,
-                       "The result of %s is lost: it was not stored (%s) and the journal of kept results cannot "
-                       "hold it (%s)\n",
-                       subjectOf(mKept.back()).c_str(), message.c_str(), reason.c_str());
+        if (sFaultsTold.tell(kResultLost, message + '\n' + reason))
+            Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                           "The result of %s is lost: it was not stored (%s) and the journal of kept results "
+                           "cannot hold it (%s)\n",
+                           subjectOf(mKept.back()).c_str(), message.c_str(), reason.c_str());
         mKept.pop_back();
         _lost(StorageFault::fromSQLite(code));
         return;
     }
+    sFaultsTold.clear(kResultLost);
     if (sFaultsTold.tell(kResultKept, message))
         Logger::printf(kChannel, Logger::SEVERITY_ERROR,
                        "The result of %s was not stored (%s); it is kept to be stored later\n",
@@ -469,14 +491,21 @@ void ProgressBookings::_landKept()
             it = mKept.erase(it);
             continue;
         }
-        const auto same = std::find_if(refusals.begin(), refusals.end(),
-                                       [&](const Refusal& refusal) { return refusal.reason == message; });
-        if (same == refusals.end())
+        auto same = std::find_if(refusals.begin(), refusals.end(),
+                                 [&](const Refusal& refusal) { return refusal.reason == message; });
+        if (same == refusals.end()) {
             refusals.push_back({message, subjectOf(*it)});
-        else
+            same = refusals.end() - 1;
+        } else {
             ++same->others;
+        }
         code = attempt;
         ++it;
+        // The rest stay kept, untried, as refused alike.
+        if (refusesAll(attempt)) {
+            same->others += static_cast<size_t>(mKept.end() - it);
+            break;
+        }
     }
     if (refusals.empty()) {
         // Only a result stored shows the cause gone; with none to try (a

@@ -67,7 +67,8 @@ public:
 
     // Once per frame, outside the screens' update: tells what is pending once
     // no screen change is under way, and retries what is kept every
-    // kRetrySeconds.
+    // kRetrySeconds. A retry ends at the first result the file refuses as a
+    // whole (held, full, read-only): the rest stay kept, untried.
     static void update(float seconds);
     // Stores what is kept and writes down what is left; true when nothing is
     // left.

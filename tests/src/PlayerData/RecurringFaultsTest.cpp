@@ -103,6 +103,13 @@ protected:
         return row.next() ? row.getStringAtIndex(0) : "(none)";
     }
 
+    // How often the first level was played, as stored.
+    static std::string played()
+    {
+        Torvane::DatabaseIterator level("TimesPlayed", "LevelInfo", "Name = 'LN_FIRST_DIG'", "");
+        return level.next() ? level.getStringAtIndex(0) : "(none)";
+    }
+
     std::vector<KeptResult> journalResults() const
     {
         std::string text;
@@ -176,7 +183,9 @@ TEST_F(RecurringFaultsTest, AFaultThatRecursEveryFrameIsToldOncePerCause)
 }
 
 // A retry of many kept results that fail for one reason is one line, not
-// one per result per retry; the lines come back only once the cause changes.
+// one per result per retry, and the date the menu writes meanwhile, which
+// the full journal cannot take, is told lost once: the lines come back only
+// once the cause changes.
 TEST_F(RecurringFaultsTest, ManyKeptResultsRefusedAlikeAreToldAsOne)
 {
     ProgressBookings::reset();
@@ -185,20 +194,126 @@ TEST_F(RecurringFaultsTest, ManyKeptResultsRefusedAlikeAreToldAsOne)
         kept = {ResultJournal::newToken(),
                 {{PlayerDatabaseWrites::PW_BOOKING, {1, 0, 0, 0, 0, 0, "LP_ONE", "LN_FIRST_DIG"}}}};
     ASSERT_TRUE(ResultJournal::save(journal(), ResultJournal::format(former)));
-    // The file as a read-only one refuses every write.
-    ASSERT_TRUE(DatabaseManager::queryDatabase(DatabaseManager::firstEntryInMap(), "PRAGMA query_only = 1"));
+    const int key = DatabaseManager::firstEntryInMap();
+    const struct {
+        const char* name;
+        std::function<void()> take;
+        const char* reason;
+    } phases[] = {
+        // The file as a read-only one refuses every write.
+        {"read-only", [key] { ASSERT_TRUE(DatabaseManager::queryDatabase(key, "PRAGMA query_only = 1")); },
+         "attempt to write a readonly database"},
+        {"held by another program instead",
+         [this, key] {
+             ASSERT_TRUE(DatabaseManager::queryDatabase(key, "PRAGMA query_only = 0"));
+             hold();
+         },
+         "database is locked"},
+    };
+    bool started = false;
+    for (const auto& phase : phases) {
+        SCOPED_TRACE(phase.name);
+        phase.take();
+        const std::string reason = phase.reason;
+        // (The start's try,) then five seconds of frames: retried twice more.
+        const std::string said = logOf([this, &started] {
+            if (!started)
+                ProgressBookings::start(journal());
+            started = true;
+            frames(300);
+        });
+        ASSERT_EQ(ProgressBookings::pendingCount(), ResultJournal::kMaxResults);
+        const std::vector<std::string> expected = {
+            "The kept result of level LN_FIRST_DIG and 999 others were not stored (" + reason + "); kept",
+            "The write of a setting was refused: " + reason,
+            "The result of a setting (LastPlayDate) is lost: it was not stored (" + reason +
+                ") and the journal of kept results cannot hold it",
+        };
+        for (const std::string& line : expected)
+            EXPECT_EQ(linesWith(said, line), 1u) << line << "\n" << said;
+        EXPECT_EQ(linesWith(said, "ERROR"), expected.size()) << said;
+    }
+}
 
-    // The start's try, then five seconds of frames: retried twice more.
+// A cause of one kind of write (a script renamed a column it writes) leaves
+// every kept result tried; those it refuses alike are still one line.
+TEST_F(RecurringFaultsTest, KeptResultsOfAWriteTheFileNoLongerTakesAreToldAsOne)
+{
+    ProgressBookings::reset();
+    std::vector<KeptResult> former(ResultJournal::kMaxResults);
+    for (KeptResult& kept : former)
+        kept = {ResultJournal::newToken(),
+                {{PlayerDatabaseWrites::PW_BOOKING, {1, 0, 0, 0, 0, 0, "LP_ONE", "LN_FIRST_DIG"}}}};
+    ASSERT_TRUE(ResultJournal::save(journal(), ResultJournal::format(former)));
+    ASSERT_TRUE(DatabaseManager::queryDatabase(DatabaseManager::firstEntryInMap(),
+                                               "ALTER TABLE LevelInfo RENAME COLUMN TimesPlayed TO Played"));
+
     const std::string said = logOf([this] {
         ProgressBookings::start(journal());
         frames(300, false);
     });
     ASSERT_EQ(ProgressBookings::pendingCount(), ResultJournal::kMaxResults);
-    EXPECT_EQ(linesWith(said, "The kept result of level LN_FIRST_DIG and 999 others were not stored (attempt to "
-                              "write a readonly database); kept"),
-              1u)
-        << said;
-    EXPECT_EQ(linesWith(said, "ERROR"), 1u) << said;
+    const std::vector<std::string> expected = {
+        "The write of the booking of a level was refused: no such column: TimesPlayed",
+        "The kept result of level LN_FIRST_DIG and 999 others were not stored (no such column: TimesPlayed); kept",
+    };
+    for (const std::string& line : expected)
+        EXPECT_EQ(linesWith(said, line), 1u) << line << "\n" << said;
+    EXPECT_EQ(linesWith(said, "ERROR"), expected.size()) << said;
+}
+
+// Every new result tries what is kept first, and the menu makes one every
+// frame: while the file refuses every write, one refusal stands for all the
+// kept results, or a frame would try each of them (a thousand kept make
+// seconds of frames). They stay kept and land once the cause is gone.
+TEST_F(RecurringFaultsTest, AFileThatRefusesEveryWriteIsTriedOnceAFrameHoweverManyResultsAreKept)
+{
+    const struct {
+        const char* name;
+        std::function<void()> take;
+        std::function<void()> undo;
+    } causes[] = {
+        {"held by another program", [this] { hold(); }, [this] { release(); }},
+        {"read-only",
+         [] { ASSERT_TRUE(DatabaseManager::queryDatabase(DatabaseManager::firstEntryInMap(), "PRAGMA query_only = 1")); },
+         [] { ASSERT_TRUE(DatabaseManager::queryDatabase(DatabaseManager::firstEntryInMap(), "PRAGMA query_only = 0")); }},
+    };
+    for (const auto& cause : causes) {
+        SCOPED_TRACE(cause.name);
+        ProgressBookings::reset();
+        const std::string before = played();
+        std::vector<KeptResult> former(100);
+        for (KeptResult& kept : former)
+            kept = {ResultJournal::newToken(),
+                    {{PlayerDatabaseWrites::PW_BOOKING, {1, 0, 0, 0, 0, 0, "LP_ONE", "LN_FIRST_DIG"}}}};
+        ASSERT_TRUE(ResultJournal::save(journal(), ResultJournal::format(former)));
+        cause.take();
+        logOf([this] { ProgressBookings::start(journal()); });
+        ASSERT_EQ(ProgressBookings::pendingCount(), former.size());
+
+        // A frame's date, and a retry: a few statements, not some for each
+        // result kept.
+        int statements = 0;
+        sqlite3_trace_v2(
+            DatabaseManager::getDatabase(DatabaseManager::firstEntryInMap()), SQLITE_TRACE_STMT,
+            [](unsigned, void* count, void*, void*) {
+                ++*static_cast<int*>(count);
+                return 0;
+            },
+            &statements);
+        logOf([] {
+            frames(1);
+            ProgressBookings::update(ProgressBookings::kRetrySeconds);
+        });
+        sqlite3_trace_v2(DatabaseManager::getDatabase(DatabaseManager::firstEntryInMap()), 0, nullptr, nullptr);
+        EXPECT_LT(statements, 30);
+        EXPECT_EQ(ProgressBookings::pendingCount(), former.size() + 1);
+
+        cause.undo();
+        ProgressBookings::update(ProgressBookings::kRetrySeconds);
+        EXPECT_EQ(ProgressBookings::pendingCount(), 0u);
+        EXPECT_EQ(std::stoi(played()), std::stoi(before) + static_cast<int>(former.size()));
+    }
 }
 
 // A folder that takes no file is told once, however often the kept results
