@@ -17,6 +17,8 @@
 #include "Screens/Base/ScreenLoader.h"
 #include "Transitions/CustomTransitionLoader.h"
 #include "Graphics/ScreenCapture.h"
+#include "Host/GameCenterManager.h"
+#include "IO/FileHelper.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Math/ScreenCoord.h"
 #include "Network/ReachabilityService.h"
@@ -173,6 +175,7 @@ bool DesktopHost::_holdUserFolder()
     std::string reason;
     switch (mFolderLock.acquire(mFolders.dataDir, reason)) {
     case UserFolderLock::Result::Held:
+        _removeSaveLeftovers();
         return true;
     case UserFolderLock::Result::Unavailable:
         // As before there was a lock: the game still runs.
@@ -185,6 +188,20 @@ bool DesktopHost::_holdUserFolder()
     }
     _tellUserFolderInUse();
     return false;
+}
+
+// A kill inside a save leaves its temporary file beside what it saves. Once
+// held, the folder is this run's alone and nothing is saving into it yet:
+// every such file is a leftover. A folder no lock keeps to this run, like a
+// cloud folder given on the command line, may hold another game's save in
+// progress, and is left alone.
+void DesktopHost::_removeSaveLeftovers()
+{
+    for (const char* name :
+         {ResultJournal::kFileName, HostMessageDispatcher::kDatabaseFileName, GameCenterManager::kStoreFileName})
+        Torvane::FileHelper::removeLeftoverTemporaries((std::filesystem::path(mFolders.dataDir) / name).string());
+    if (mOptions.cloudDir.empty())
+        mCloudStore.removeLeftovers();
 }
 
 void DesktopHost::_tellUserFolderInUse()

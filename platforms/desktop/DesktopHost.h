@@ -57,6 +57,7 @@ private:
     // False when another copy of the game holds the data folder: the player
     // is told, and nothing in the folder is touched.
     bool _holdUserFolder();
+    void _removeSaveLeftovers();
     void _tellUserFolderInUse();
     void _viewWillAppear();
     // The developer folder's queue pump and tuning-file poll.

@@ -35,6 +35,15 @@ bool CloudStore::isAvailable() const
     return std::filesystem::is_directory(mFolder, error) && access(mFolder.c_str(), W_OK | X_OK) == 0;
 }
 
+void CloudStore::removeLeftovers() const
+{
+    const size_t suffix = std::strlen(VALUE_SUFFIX);
+    Torvane::FileHelper::removeLeftoverTemporaries(mFolder, [suffix](const std::string& saved) {
+        return saved.size() > suffix && saved.compare(saved.size() - suffix, suffix, VALUE_SUFFIX) == 0 &&
+               isValidKey(saved.substr(0, saved.size() - suffix));
+    });
+}
+
 bool CloudStore::isValidKey(const std::string& key)
 {
     if (key.empty() || key.size() > 64)

@@ -37,6 +37,9 @@ public:
     void update();
 
     static bool isValidKey(const std::string& key);
+    // Removes the temporaries of writes a kill cut short; only while no
+    // other store writes to the folder.
+    void removeLeftovers() const;
 
 private:
     std::string _pathForKey(const std::string& key) const;

@@ -66,7 +66,6 @@ constexpr std::array<Kind, HOST_MESSAGE_ID_COUNT> _buildKinds()
 
 constexpr std::array<Kind, HOST_MESSAGE_ID_COUNT> sKinds = _buildKinds();
 
-const char* const DATABASE_FILE_NAME = "tillow-Lite.db";
 const char* const CONTENT_PREFIX = "/Content";
 const char* const ADS_FILE_NAME = "ads.plist";
 
@@ -153,12 +152,12 @@ void HostMessageDispatcher::_databaseWasUpdated(void*)
 
 std::string HostMessageDispatcher::userDatabasePath()
 {
-    return _joined(GameSettings::UserStoreBasePath, DATABASE_FILE_NAME);
+    return _joined(GameSettings::UserStoreBasePath, kDatabaseFileName);
 }
 
 std::string HostMessageDispatcher::shippedDatabasePath()
 {
-    return _joined(GameSettings::ContentBasePath, std::string("Data/") + DATABASE_FILE_NAME);
+    return _joined(GameSettings::ContentBasePath, std::string("Data/") + kDatabaseFileName);
 }
 
 bool HostMessageDispatcher::messageRx(const Message& message)

@@ -76,6 +76,8 @@ public:
     static std::string shippedDatabasePath();
     // The journal of results the player database refused.
     static std::string keptResultsPath();
+    // The player database's file in the user folder.
+    static constexpr const char* kDatabaseFileName = "tillow-Lite.db";
 
     // Opens an in-app address when it is a web address; the frame loop keeps
     // running.

@@ -5,6 +5,7 @@
 #include "Database/DatabaseManager.h"
 #include "ScreenManagement/PushCommand.h"
 #include "Utilities/AchievementManager.h"
+#include "Utilities/FaultsTold.h"
 #include "Utilities/Logger.h"
 
 #include <sqlite3.h>
@@ -18,6 +19,14 @@ namespace {
 
 using Torvane::DatabaseValue;
 using Parameter = PlayerDatabaseWrites::Parameter;
+
+// A write the game repeats every frame (the day count's date) would log its
+// refusal every frame while another program holds the file.
+Torvane::FaultsTold& refusalsTold()
+{
+    static Torvane::FaultsTold told;
+    return told;
+}
 
 // A stored count as the game reads it: a damaged or hostile value neither
 // wraps the sum nor turns negative.
@@ -219,11 +228,22 @@ bool PlayerDatabaseWrites::run(Kind kind, const Torvane::DatabaseValues& values)
             reason = sqlite3_errmsg(db);
         sqlite3_finalize(statement);
     }
-    if (reason.empty())
+    if (reason.empty()) {
+        // Inside a transaction a write goes through on a full disk too: only
+        // one that committed shows the refusal over.
+        if (sqlite3_get_autocommit(db) != 0)
+            refusalsTold().clear(write.description);
         return true;
-    Torvane::Logger::printf("QLH", Torvane::Logger::SEVERITY_ERROR, "The write of %s was refused: %s\n",
-                            write.description, reason.c_str());
+    }
+    if (refusalsTold().tell(write.description, reason))
+        Torvane::Logger::printf("QLH", Torvane::Logger::SEVERITY_ERROR, "The write of %s was refused: %s\n",
+                                write.description, reason.c_str());
     return false;
+}
+
+void PlayerDatabaseWrites::forgetRefusalsTold()
+{
+    refusalsTold().clearAll();
 }
 
 bool PlayerDatabaseWrites::store(Kind kind, const Torvane::DatabaseValues& values)

@@ -91,7 +91,11 @@ public:
     // it failed or changed no row: every write is meant to change one (an
     // UPDATE counts the rows it matched, changed or not), so a row that a
     // script renamed, retyped or removed is a refusal, not a success.
+    // A refusal is logged once per kind of write and reason, until a write of
+    // that kind commits on its own.
     static bool run(Kind kind, const Torvane::DatabaseValues& values);
+    // Logs the next refusal of every kind again.
+    static void forgetRefusalsTold();
     // How the game stores each write.
     static bool store(Kind kind, const Torvane::DatabaseValues& values);
     // Has the engine's own writes to the player database (achievement

@@ -5,6 +5,7 @@
 
 #include "Database/DatabaseManager.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "Utilities/FaultsTold.h"
 #include "Utilities/Logger.h"
 
 #include <sqlite3.h>
@@ -39,9 +40,21 @@ using W = PlayerDatabaseWrites;
 
 const char* const kChannel = "QLH";
 const char* const kSavepoint = "kept_result";
-// A journal that cannot be removed is tried again at every write, but told
-// once until it goes.
-bool sRemovalFailureTold = false;
+// Kept results are tried again at every write and retry, and the journal
+// written again with them: each fault is told once per cause, not per try.
+Torvane::FaultsTold sFaultsTold;
+const char* const kResultKept = "result kept";
+const char* const kResultLost = "result lost";
+const char* const kKeptNotStored = "kept result not stored";
+const char* const kJournalUnwritable = "journal unwritable";
+const char* const kJournalUnremovable = "journal unremovable";
+
+// Kept results a retry could not store for one reason: told as one line.
+struct Refusal {
+    std::string reason;
+    std::string firstSubject;
+    size_t others = 0;
+};
 
 // A write that sets a value (rather than adding to it or raising it) and the
 // row it sets: a kept one stored after a later write of the same row would
@@ -120,6 +133,25 @@ bool clearColumnsSetBy(ResultWrite& kept, const ResultWrite& later, const SetSha
 bool changedNoRow(int code)
 {
     return code == SQLITE_OK;
+}
+
+// A refusal of the file as a whole rather than of one result: every other
+// kept result would meet it too, and trying each of a thousand costs a frame
+// thousands of statements.
+bool refusesAll(int code)
+{
+    switch (code & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_FULL:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // What a result is about, for the log: the level or challenge it books, or
@@ -307,7 +339,8 @@ void ProgressBookings::reset()
     mLossesToTell.clear();
     mLossesTold.clear();
     mSinceRetry = 0.0f;
-    sRemovalFailureTold = false;
+    sFaultsTold.clearAll();
+    PlayerDatabaseWrites::forgetRefusalsTold();
 }
 
 bool ProgressBookings::_submit(KeptResult result)
@@ -320,12 +353,15 @@ bool ProgressBookings::_submit(KeptResult result)
     sqlite3* db = DatabaseManager::getDatabase(DatabaseManager::firstEntryInMap());
     if (db && sqlite3_get_autocommit(db) == 0)
         return _land(result, code, message);
-    _supersede(result);
+    std::string supersededToken = _supersede(result);
     _landKept();
     const bool landed = _land(result, code, message);
     if (!landed && changedNoRow(code)) {
         _dropRowless(result);
     } else if (!landed) {
+        // In place of the one it replaced: a setting rewritten every frame
+        // leaves the journal as it is until its value changes.
+        result.token = std::move(supersededToken);
         _keep(std::move(result), code, message);
     }
     _writeJournal();
@@ -334,7 +370,8 @@ bool ProgressBookings::_submit(KeptResult result)
 
 void ProgressBookings::_keep(KeptResult result, int code, const std::string& message)
 {
-    result.token = ResultJournal::newToken();
+    if (result.token.empty())
+        result.token = ResultJournal::newToken();
     mKept.push_back(std::move(result));
     // Written into a journal the next start refuses, it would cost every
     // other kept result with it: one the journal cannot hold is lost alone,
@@ -342,22 +379,26 @@ void ProgressBookings::_keep(KeptResult result, int code, const std::string& mes
     std::string text;
     std::string reason;
     if (!ResultJournal::formatReadable(mKept, text, reason)) {
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR,
-                       "The result of %s is lost: it was not stored (%s) and the journal of kept results cannot "
-                       "hold it (%s)\n",
-                       subjectOf(mKept.back()).c_str(), message.c_str(), reason.c_str());
+        if (sFaultsTold.tell(kResultLost, message + '\n' + reason))
+            Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                           "The result of %s is lost: it was not stored (%s) and the journal of kept results "
+                           "cannot hold it (%s)\n",
+                           subjectOf(mKept.back()).c_str(), message.c_str(), reason.c_str());
         mKept.pop_back();
         _lost(StorageFault::fromSQLite(code));
         return;
     }
-    Logger::printf(kChannel, Logger::SEVERITY_ERROR,
-                   "The result of %s was not stored (%s); it is kept to be stored later\n",
-                   subjectOf(mKept.back()).c_str(), message.c_str());
+    sFaultsTold.clear(kResultLost);
+    if (sFaultsTold.tell(kResultKept, message))
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                       "The result of %s was not stored (%s); it is kept to be stored later\n",
+                       subjectOf(mKept.back()).c_str(), message.c_str());
     _refused(code, message);
 }
 
-void ProgressBookings::_supersede(const KeptResult& later)
+std::string ProgressBookings::_supersede(const KeptResult& later)
 {
+    std::string token;
     for (const ResultWrite& write : later.writes) {
         const SetShape shape = shapeOf(write.kind);
         if (shape.group == G_NONE)
@@ -372,8 +413,19 @@ void ProgressBookings::_supersede(const KeptResult& later)
             }
         }
     }
-    mKept.erase(std::remove_if(mKept.begin(), mKept.end(), [](const KeptResult& kept) { return kept.writes.empty(); }),
-                mKept.end());
+    // A kept result whose every write the later one replaces is the later
+    // one's earlier form: its token has not landed (it is kept), and a copy of
+    // it in an older journal must not land after the later one did.
+    for (auto kept = mKept.begin(); kept != mKept.end();) {
+        if (!kept->writes.empty()) {
+            ++kept;
+            continue;
+        }
+        if (token.empty())
+            token = std::move(kept->token);
+        kept = mKept.erase(kept);
+    }
+    return token;
 }
 
 bool ProgressBookings::_land(const KeptResult& result, int& code, std::string& message)
@@ -424,9 +476,10 @@ bool ProgressBookings::_land(const KeptResult& result, int& code, std::string& m
 
 void ProgressBookings::_landKept()
 {
+    std::vector<Refusal> refusals;
+    const bool tried = !mKept.empty();
     int code = SQLITE_OK;
     std::string message;
-    bool refused = false;
     for (auto it = mKept.begin(); it != mKept.end();) {
         int attempt = SQLITE_OK;
         if (_land(*it, attempt, message)) {
@@ -438,14 +491,44 @@ void ProgressBookings::_landKept()
             it = mKept.erase(it);
             continue;
         }
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "The kept result of %s was not stored (%s); kept\n",
-                       subjectOf(*it).c_str(), message.c_str());
-        refused = true;
+        auto same = std::find_if(refusals.begin(), refusals.end(),
+                                 [&](const Refusal& refusal) { return refusal.reason == message; });
+        if (same == refusals.end()) {
+            refusals.push_back({message, subjectOf(*it)});
+            same = refusals.end() - 1;
+        } else {
+            ++same->others;
+        }
         code = attempt;
         ++it;
+        // The rest stay kept, untried, as refused alike.
+        if (refusesAll(attempt)) {
+            same->others += static_cast<size_t>(mKept.end() - it);
+            break;
+        }
     }
-    if (refused)
-        _refused(code, message);
+    if (refusals.empty()) {
+        // Only a result stored shows the cause gone; with none to try (a
+        // later write replaced them all) nothing changed.
+        if (tried)
+            sFaultsTold.clear(kKeptNotStored);
+        return;
+    }
+    std::string causes;
+    for (const Refusal& refusal : refusals)
+        causes += refusal.reason + '\n';
+    if (sFaultsTold.tell(kKeptNotStored, causes)) {
+        for (const Refusal& refusal : refusals) {
+            if (refusal.others == 0)
+                Logger::printf(kChannel, Logger::SEVERITY_ERROR, "The kept result of %s was not stored (%s); kept\n",
+                               refusal.firstSubject.c_str(), refusal.reason.c_str());
+            else
+                Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                               "The kept result of %s and %zu others were not stored (%s); kept\n",
+                               refusal.firstSubject.c_str(), refusal.others, refusal.reason.c_str());
+        }
+    }
+    _refused(code, message);
 }
 
 void ProgressBookings::_refused(int code, const std::string&)
@@ -475,6 +558,11 @@ void ProgressBookings::_dropRowless(const KeptResult& result)
 
 void ProgressBookings::_writeJournal()
 {
+    // Nothing is kept: whatever refuses results next is a fault of its own.
+    if (mKept.empty()) {
+        sFaultsTold.clear(kResultKept);
+        sFaultsTold.clear(kJournalUnwritable);
+    }
     if (mJournalPath.empty()) {
         mJournalHoldsKept = false;
         return;
@@ -484,15 +572,14 @@ void ProgressBookings::_writeJournal()
         if (mJournalText.empty())
             return;
         if (!ResultJournal::remove(mJournalPath)) {
-            if (!sRemovalFailureTold)
+            if (sFaultsTold.tell(kJournalUnremovable, mJournalPath))
                 Logger::printf(kChannel, Logger::SEVERITY_ERROR,
                                "The journal of kept results %s could not be removed; the next start skips what "
                                "landed\n",
                                mJournalPath.c_str());
-            sRemovalFailureTold = true;
             return;
         }
-        sRemovalFailureTold = false;
+        sFaultsTold.clear(kJournalUnremovable);
         mJournalText.clear();
         _forgetLandedTokens();
         return;
@@ -507,12 +594,14 @@ void ProgressBookings::_writeJournal()
     if (readable && ResultJournal::save(mJournalPath, text)) {
         mJournalText = text;
         mJournalHoldsKept = true;
+        sFaultsTold.clear(kJournalUnwritable);
         return;
     }
-    if (mJournalHoldsKept || mJournalText.empty())
+    const std::string why = readable ? "the folder takes no file" : reason;
+    if (sFaultsTold.tell(kJournalUnwritable, mJournalPath + '\n' + why))
         Logger::printf(kChannel, Logger::SEVERITY_ERROR,
                        "The kept results cannot be written to %s (%s): they are lost when the game exits\n",
-                       mJournalPath.c_str(), readable ? "the folder takes no file" : reason.c_str());
+                       mJournalPath.c_str(), why.c_str());
     mJournalHoldsKept = false;
 }
 

@@ -67,7 +67,8 @@ public:
 
     // Once per frame, outside the screens' update: tells what is pending once
     // no screen change is under way, and retries what is kept every
-    // kRetrySeconds.
+    // kRetrySeconds. A retry ends at the first result the file refuses as a
+    // whole (held, full, read-only): the rest stay kept, untried.
     static void update(float seconds);
     // Stores what is kept and writes down what is left; true when nothing is
     // left.
@@ -105,7 +106,9 @@ public:
 private:
     static bool _submit(KeptResult result);
     static void _keep(KeptResult result, int code, const std::string& message);
-    static void _supersede(const KeptResult& later);
+    // Removes what `later` replaces; the token of a kept result it replaced
+    // whole, or empty.
+    static std::string _supersede(const KeptResult& later);
     static bool _land(const KeptResult& result, int& code, std::string& message);
     static void _landKept();
     static void _refused(int code, const std::string& message);

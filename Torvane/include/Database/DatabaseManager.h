@@ -215,6 +215,9 @@ private:
     // Runs one statement that must yield no row; rows changed through changes.
     static bool _execute(int key, const std::string& sql, const DatabaseValues& values,
                          int* changes);
+    // Logs a failure of the connection once until its cause changes or a
+    // write lands.
+    static void _tellError(sqlite3* db, const std::string& message);
     static void _readSQL(void* data);
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace Torvane {
@@ -70,6 +71,16 @@ public:
     // a file another process put there first stays, and existed says so.
     static bool createFileContents(const std::string& path, const std::string& bytes, bool& existed,
                                    std::string& reason);
+    // Removes what a kill inside those two left in `folder`: regular files
+    // named as their temporaries are (".<name>.XXXXXX") for a saved name that
+    // `ours` accepts; nothing else, never a link. Each that cannot be removed
+    // is logged, and the result is false; so is a folder that cannot be
+    // listed (a missing one holds nothing). Only while no save to the folder
+    // runs: a save's temporary looks the same.
+    static bool removeLeftoverTemporaries(const std::string& folder,
+                                          const std::function<bool(const std::string& savedName)>& ours);
+    // The same for the saves of the file at path.
+    static bool removeLeftoverTemporaries(const std::string& path);
 };
 
 } // namespace Torvane

@@ -1,7 +1,6 @@
 #include "Database/DatabaseIterator.h"
 
 #include "Database/DatabaseManager.h"
-#include "Utilities/Logger.h"
 
 #include <sqlite3.h>
 
@@ -72,9 +71,10 @@ bool DatabaseIterator::next()
     if (!mStatement)
         return false;
     const int result = sqlite3_step(mStatement);
-    if (result != SQLITE_ROW && result != SQLITE_DONE)
-        Logger::printf("Torvane", Logger::SEVERITY_ERROR, "Database error: %s\n",
-                       sqlite3_errmsg(sqlite3_db_handle(mStatement)));
+    if (result != SQLITE_ROW && result != SQLITE_DONE) {
+        sqlite3* db = sqlite3_db_handle(mStatement);
+        DatabaseManager::_tellError(db, sqlite3_errmsg(db));
+    }
     return result == SQLITE_ROW;
 }
 

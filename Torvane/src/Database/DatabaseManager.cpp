@@ -3,6 +3,7 @@
 #include "Database/DatabaseIterator.h"
 #include "IO/FileHelper.h"
 #include "IO/FileManager.h"
+#include "Utilities/FaultsTold.h"
 #include "Utilities/Logger.h"
 #include "Utilities/PropertyList.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -31,6 +33,16 @@ namespace {
 const char* const kChannel = "Torvane";
 const char* const kKeyProperty = "DatabaseKey";
 const char* const kScriptProperty = "ScriptPath";
+
+// A statement run every frame fails every frame for as long as its cause
+// lasts (another program's lock, a full disk): told once per connection and
+// cause, and again once a write landed.
+FaultsTold sErrorsTold;
+
+std::string connectionOf(sqlite3* db)
+{
+    return std::to_string(reinterpret_cast<uintptr_t>(db));
+}
 
 int captureFirstColumn(void* out, int columns, char** values, char**)
 {
@@ -848,6 +860,7 @@ void DatabaseManager::closeDatabase(int key)
     auto it = databaseMap.find(key);
     if (it == databaseMap.end())
         return;
+    sErrorsTold.clear(connectionOf(it->second));
     // close_v2 defers the close until live iterators finalise their statements.
     sqlite3_close_v2(it->second);
     databaseMap.erase(it);
@@ -872,7 +885,7 @@ sqlite3_stmt* DatabaseManager::_prepare(int key, const std::string& sql, const D
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()) + 1, &statement, nullptr) !=
         SQLITE_OK) {
-        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Database error: %s\n", sqlite3_errmsg(db));
+        _tellError(db, sqlite3_errmsg(db));
         sqlite3_finalize(statement);
         return nullptr;
     }
@@ -890,7 +903,7 @@ sqlite3_stmt* DatabaseManager::_prepare(int key, const std::string& sql, const D
     }
     for (size_t i = 0; i < values.size(); ++i) {
         if (values[i].bind(statement, static_cast<int>(i) + 1) != SQLITE_OK) {
-            Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Database error: %s\n", sqlite3_errmsg(db));
+            _tellError(db, sqlite3_errmsg(db));
             sqlite3_finalize(statement);
             return nullptr;
         }
@@ -906,19 +919,30 @@ bool DatabaseManager::_execute(int key, const std::string& sql, const DatabaseVa
     sqlite3_stmt* statement = _prepare(key, sql, values);
     if (!statement)
         return false;
+    const bool inTransaction = sqlite3_get_autocommit(db) == 0;
     const int result = sqlite3_step(statement);
     Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "result [%d]\n", result);
     if (result == SQLITE_DONE) {
         Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "SUCCESS!\n");
         if (changes)
             *changes = sqlite3_changes(db);
+        // Only a commit shows the cause gone: inside a transaction a write
+        // succeeds on a full disk, and a read on a file another program holds.
+        if (sqlite3_get_autocommit(db) != 0 && (inTransaction || !sqlite3_stmt_readonly(statement)))
+            sErrorsTold.clear(connectionOf(db));
         sqlite3_finalize(statement);
         return true;
     }
     const std::string message = sqlite3_errmsg(db);
     sqlite3_finalize(statement);
-    Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Database error: %s\n", message.c_str());
+    _tellError(db, message);
     return false;
+}
+
+void DatabaseManager::_tellError(sqlite3* db, const std::string& message)
+{
+    if (sErrorsTold.tell(connectionOf(db), message))
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Database error: %s\n", message.c_str());
 }
 
 bool DatabaseManager::queryDatabase(int key, const std::string& sql)

@@ -1,6 +1,7 @@
 #include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "TempDatabase.h"
+#include "support/LogLines.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -224,6 +225,44 @@ TEST_F(DatabaseManagerTest, SingleStatementErrorsAreLoggedAndFalse)
     }
     EXPECT_FALSE(DatabaseManager::queryDatabase(7, "DELETE FROM Players"));
     EXPECT_EQ(DatabaseManager::numResults("*", "Players", ""), 2);
+}
+
+// A write the game repeats every frame fails every frame while another
+// program holds the file: told once per cause, not per try; reads that go
+// through meanwhile do not count as the cause gone, a committed write does.
+TEST_F(DatabaseManagerTest, AFailureThatRecursIsLoggedOncePerCauseUntilAWriteLands)
+{
+    DatabaseManager::setBusyTimeout(0, 0);
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(mPath.c_str(), &holder), SQLITE_OK);
+    const auto hold = [holder] {
+        ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    };
+    const auto frames = [this](int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            EXPECT_FALSE(DatabaseManager::updateEntry("Players", "Score = ?", "Name = ?", {frame, "ann"}));
+            EXPECT_EQ(names(), (std::vector<std::string>{"ann", "bob"}));
+        }
+    };
+
+    testing::internal::CaptureStderr();
+    hold();
+    frames(50);
+    // Another cause, then the first again: each change is told.
+    EXPECT_FALSE(DatabaseManager::queryDatabase(0, "UPDATE Nowhere SET a = 1"));
+    EXPECT_FALSE(DatabaseManager::queryDatabase(0, "UPDATE Nowhere SET a = 1"));
+    frames(50);
+    // The holder gone, a write lands; held again, it is told again.
+    ASSERT_EQ(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_TRUE(DatabaseManager::updateEntry("Players", "Score = 1", "Name = 'ann'"));
+    hold();
+    frames(50);
+    const std::string log = testing::internal::GetCapturedStderr();
+    sqlite3_close(holder);
+
+    EXPECT_EQ(TestSupport::linesWith(log, "Database error: database is locked"), 3u) << log;
+    EXPECT_EQ(TestSupport::linesWith(log, "Database error: no such table: Nowhere"), 1u) << log;
+    EXPECT_EQ(TestSupport::linesWith(log, "ERROR"), 4u) << log;
 }
 
 // Values that would rewrite a pasted statement must arrive as plain data.

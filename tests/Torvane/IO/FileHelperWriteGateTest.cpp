@@ -1,6 +1,9 @@
 #include "IO/FileHelper.h"
 #include "Utilities/Logger.h"
 
+#include "support/AsOrdinaryUser.h"
+#include "support/LogLines.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -197,4 +200,80 @@ TEST_F(WriteGate, AFileNameIsRefusedWhenItIsAFolderOrALinkLeadingAnywhereButAReg
     testing::internal::GetCapturedStderr();
 }
 
+// A save cut short leaves its temporary beside the file; only those of the
+// file asked for go, and never a look-alike, a folder, or a link (nor what it
+// leads to).
+TEST_F(WriteGate, OnlyTheTemporariesOfTheFileAskedForAreRemovedAsLeftovers)
+{
+    const fs::path saved = mUser / "kept-results.json";
+    std::ofstream(saved) << "kept";
+    std::string reason;
+    ASSERT_TRUE(FileHelper::replaceFileContents((mUser / "other.json").string(), "other", reason)) << reason;
+    std::ofstream(mOutside / "target") << "outside";
+    const std::vector<fs::path> leftovers = {mUser / ".kept-results.json.AbC123", mUser / ".kept-results.json.zz9ZZ9"};
+    for (const fs::path& leftover : leftovers)
+        std::ofstream(leftover) << "half";
+    const std::vector<fs::path> kept = {
+        saved,
+        mUser / "other.json",
+        mUser / ".kept-results.json.bak-other",
+        mUser / ".kept-results.json.AbC12",
+        mUser / ".kept-results.json.AbC1234",
+        mUser / "kept-results.json.AbC123",
+        mUser / ".other.json.AbC123",
+        mUser / ".kept-results.json.AbC12-",
+        mUser / ".kept-results.json-AbC123",
+        mUser / ".kept-results.json.Dir123",
+        mUser / ".kept-results.json.Lnk123",
+        mUser / "inside" / ".kept-results.json.AbC123",
+        mOutside / ".kept-results.json.AbC123",
+        mOutside / "target",
+    };
+    for (const fs::path& other : kept) {
+        if (other.filename() == ".kept-results.json.Dir123")
+            fs::create_directory(other);
+        else if (other.filename() == ".kept-results.json.Lnk123")
+            fs::create_symlink(mOutside / "target", other);
+        else if (!fs::exists(other))
+            std::ofstream(other) << "keep";
+    }
+
+    EXPECT_TRUE(FileHelper::removeLeftoverTemporaries(saved.string()));
+    for (const fs::path& leftover : leftovers)
+        EXPECT_FALSE(fs::exists(fs::symlink_status(leftover))) << leftover;
+    for (const fs::path& other : kept)
+        EXPECT_TRUE(fs::exists(fs::symlink_status(other))) << other;
+    EXPECT_TRUE(fs::exists(mOutside / "target"));
+
+    // One that cannot be removed is told. The player's group may be the
+    // folder's: it reads and lists like the others.
+    std::ofstream(leftovers[0]) << "half";
+    const fs::perms listable = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(mTop, listable | fs::perms::owner_write);
+    fs::permissions(mUser, listable);
+    std::string log;
+    {
+        AsOrdinaryUser player;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(FileHelper::removeLeftoverTemporaries(saved.string()));
+        log = testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(TestSupport::linesWith(log, "ERROR"), 1u) << log;
+    EXPECT_EQ(TestSupport::linesWith(log, leftovers[0].string()), 1u) << log;
+
+    // Nor is a folder the player cannot list taken as clean.
+    fs::permissions(mUser, fs::perms::owner_all);
+    {
+        AsOrdinaryUser player;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(FileHelper::removeLeftoverTemporaries(saved.string()));
+        log = testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(TestSupport::linesWith(log, "ERROR"), 1u) << log;
+    EXPECT_EQ(TestSupport::linesWith(log, mUser.string()), 1u) << log;
+    EXPECT_TRUE(fs::exists(leftovers[0]));
+}
+
 } // namespace
+
