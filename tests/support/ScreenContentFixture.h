@@ -10,6 +10,7 @@
 #include "Math/CurveManager.h"
 #include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "Screens/Notifications/NotificationSingleton.h"
 #include "Text/TextManager.h"
 #include "Utilities/Logger.h"
 #include "support/KeptFluidTextures.h"
@@ -70,6 +71,9 @@ protected:
     {
         bus.reset();
         Torvane::ScreenManager::reset();
+        // A screen that notifies leaves the notifier listening on the bus,
+        // where it would take the next test's replies.
+        Rururuvo::NotificationSingleton::reset();
         Torvane::DatabaseManager::reset();
         if (!mFolder.empty())
             std::filesystem::remove_all(mFolder);

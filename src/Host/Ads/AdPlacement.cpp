@@ -124,9 +124,12 @@ void AdPlacement::loadAds(const std::string& adsPath)
     {
         Torvane::DatabaseIterator row("EventValue", "PlayerData", "EventName=?", "",
                                       {std::string(RururuvoConstants::PlayerDataEventNames[kAgeEvent])});
-        // As the main menu reads it to tell whether the age is known.
+        // A negative age is the seed's "not asked yet", which leaves the
+        // features as they are; a known one is read at full width, as the
+        // main menu reads it.
         if (row.next())
-            age = static_cast<int>(ProgressValue::read(ProgressValue::PV_COUNT, row, 0));
+            age = row.getLongAtIndex(0) < 0 ? -1
+                                            : static_cast<int>(ProgressValue::read(ProgressValue::PV_COUNT, row, 0));
     }
     GameSettings::aboveMinAge = age > RururuvoConstants::LOWER_AGE_RANGE;
     const int previousAge = GameSettings::currentAge;

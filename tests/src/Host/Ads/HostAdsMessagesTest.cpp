@@ -143,6 +143,14 @@ TEST_F(HostAdsMessagesTest, LoadAdsReadsTheAgeAndSwitchesAdvertisingOn)
     // not as the 5 its low bits would make.
     const Case cases[] = {{nullptr, 0, false, 1}, {"0", 0, false, 1},  {"8", 8, false, 3},
                           {"30", 30, true, 8},    {"4294967301", 2147483647, true, 12}};
+    // The seed's "not asked yet" is no age: the features stay as they were.
+    GameSettings::resetState();
+    GameSettings::ContentBasePath = CONTENT_DIR;
+    setAge("-1");
+    EXPECT_EQ(send(MID_LoadAds), std::vector<int>{MID_LoadAds});
+    EXPECT_EQ(GameSettings::currentAge, -1);
+    EXPECT_FALSE(GameSettings::aboveMinAge);
+    EXPECT_FALSE(GameSettings::enabledFeatures[0]);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "none");
         GameSettings::resetState();
