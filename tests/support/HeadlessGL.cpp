@@ -87,6 +87,11 @@ void GLTest::SetUp()
     ASSERT_TRUE(context.ok()) << context.error();
     // A test that opened a window made the window's context current.
     ASSERT_TRUE(keepSurfacelessGLContextCurrent()) << "the headless context was lost";
+    // GL keeps an error until someone asks for it: one a previous test
+    // caused and never asked for would be reported to the first test here
+    // that checks its own drawing. A context holds a few flags at most.
+    for (int flag = 0; flag < 8 && glGetError() != GL_NO_ERROR; ++flag) {
+    }
     context.useTarget(targetWidth(), targetHeight());
     ASSERT_EQ(Torvane::OES::glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES),
               static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_OES));
