@@ -5,6 +5,7 @@
 #include "Game/GameSettings.h"
 #include "PlayerData/PlayerDatabaseCheck.h"
 #include "PlayerData/PlayerDatabaseGuard.h"
+#include "PlayerData/StorageFault.h"
 #include "Host/RewardAssetManager.h"
 #include "IO/FileHelper.h"
 #include "IO/FileManager.h"
@@ -319,23 +320,6 @@ bool PlayerDatabaseUpdater::_runStep(const std::string& userPath, const std::str
     return success;
 }
 
-bool PlayerDatabaseUpdater::isPassingFault(int sqliteResult)
-{
-    switch (sqliteResult & 0xFF) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_FULL:
-    case SQLITE_IOERR:
-    case SQLITE_NOMEM:
-    case SQLITE_CANTOPEN:
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-        return true;
-    default:
-        return false;
-    }
-}
-
 PlayerDatabaseUpdater::ScriptOutcome PlayerDatabaseUpdater::runScriptWhole(int key, const std::string& path,
                                                                           const std::function<void()>& alsoInside)
 {
@@ -350,6 +334,7 @@ PlayerDatabaseUpdater::ScriptOutcome PlayerDatabaseUpdater::runScriptWhole(int k
     mErrorCount = -1;
     mPassingFault = false;
     mOwnFault = false;
+    mStorageFaultsTold.clearAll();
     DatabaseManager::runSQL(
         key, path,
         Torvane::SharedPtr<Torvane::Callback>(
@@ -364,7 +349,7 @@ PlayerDatabaseUpdater::ScriptOutcome PlayerDatabaseUpdater::runScriptWhole(int k
     if (mErrorCount == 0 && db && !sqlite3_get_autocommit(db)) {
         if (DatabaseManager::queryDatabase(key, "COMMIT"))
             return SO_KEPT;
-        (isPassingFault(sqlite3_extended_errcode(db)) ? mPassingFault : mOwnFault) = true;
+        (StorageFault::ofTheWholeFile(sqlite3_extended_errcode(db)) ? mPassingFault : mOwnFault) = true;
     }
     if (db && !sqlite3_get_autocommit(db) && !DatabaseManager::queryDatabase(key, "ROLLBACK"))
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Script %s: its transaction could not be rolled back\n",
@@ -386,8 +371,14 @@ void PlayerDatabaseUpdater::databaseErrorCallback(void* data)
     if (error->sqliteResult == SQLITE_ERROR &&
         (statement.find("ALTER") != std::string::npos || statement.find("CREATE") != std::string::npos))
         error->errorHandled = true;
-    if (!error->errorHandled) {
-        (isPassingFault(error->sqliteResult) ? mPassingFault : mOwnFault) = true;
+    error->continueScript = true;
+    if (error->errorHandled)
+        return;
+    const bool ofTheFile = StorageFault::ofTheWholeFile(error->sqliteResult);
+    (ofTheFile ? mPassingFault : mOwnFault) = true;
+    // A held or full file refuses every statement after the first alike:
+    // told once a run, not once a statement.
+    if (!ofTheFile || mStorageFaultsTold.tell("storage", std::to_string(error->sqliteResult))) {
         Logger::printf(kChannel, Logger::SEVERITY_ERROR,
                        "Update Script Error -> code: [%i] -> query: [%s] -> desc: [%s] \n", error->sqliteResult,
                        statement.c_str(), error->errorMessage.c_str());
@@ -399,7 +390,6 @@ void PlayerDatabaseUpdater::databaseErrorCallback(void* data)
         message.mProperties.setValueForKey("ErrorDescription", Torvane::Property(error->errorMessage));
         Torvane::BroadcastManager::getInstancePtr()->messageTx(message);
     }
-    error->continueScript = true;
 }
 
 } // namespace Rururuvo

@@ -2,6 +2,7 @@
 
 #include "Containers/SharedPtr.h"
 #include "Utilities/Callback.h"
+#include "Utilities/FaultsTold.h"
 
 #include <functional>
 #include <string>
@@ -51,10 +52,6 @@ public:
     // transaction cannot begin.
     ScriptOutcome runScriptWhole(int key, const std::string& path, const std::function<void()>& alsoInside = {});
 
-    // Whether an SQLite result (primary or extended) tells of the storage
-    // rather than of the statement that met it.
-    static bool isPassingFault(int sqliteResult);
-
     // The script runner's callbacks: the completion stores the count of
     // errors not tolerated, the error callback tolerates re-adding a column or
     // table and reports every other failure.
@@ -67,6 +64,8 @@ public:
     // Of those, whether one was a passing fault, and whether one was not.
     bool mPassingFault = false;
     bool mOwnFault = false;
+    // Faults of the file the last script met, told once each.
+    Torvane::FaultsTold mStorageFaultsTold;
 
     // The version row's value, -1 when the file does not open or has none.
     static int readVersion(const std::string& path);

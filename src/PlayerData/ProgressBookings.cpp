@@ -135,25 +135,6 @@ bool changedNoRow(int code)
     return code == SQLITE_OK;
 }
 
-// A refusal of the file as a whole rather than of one result: every other
-// kept result would meet it too, and trying each of a thousand costs a frame
-// thousands of statements.
-bool refusesAll(int code)
-{
-    switch (code & 0xFF) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_FULL:
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_CANTOPEN:
-    case SQLITE_IOERR:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // What a result is about, for the log: the level or challenge it books, or
 // the write and the row it names.
 std::string subjectOf(const KeptResult& result)
@@ -501,8 +482,9 @@ void ProgressBookings::_landKept()
         }
         code = attempt;
         ++it;
-        // The rest stay kept, untried, as refused alike.
-        if (refusesAll(attempt)) {
+        // The rest stay kept, untried, as refused alike: trying each of a
+        // thousand would cost a frame thousands of statements.
+        if (StorageFault::ofTheWholeFile(attempt)) {
             same->others += static_cast<size_t>(mKept.end() - it);
             break;
         }

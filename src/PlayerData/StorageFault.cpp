@@ -32,6 +32,23 @@ StorageFault StorageFault::fromSQLite(int code)
     }
 }
 
+bool StorageFault::ofTheWholeFile(int code)
+{
+    switch (code & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_NOMEM:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return true;
+    default:
+        return false;
+    }
+}
+
 const char* StorageFault::reasonKey() const
 {
     switch (mKind) {

@@ -25,6 +25,11 @@ public:
 
     // From an SQLite result code (primary or extended).
     static StorageFault fromSQLite(int code);
+    // Whether an SQLite result (primary or extended) tells of the file as a
+    // whole (held, full, read-only, unreadable, no memory) rather than of the
+    // statement that met it: the same work may land when tried again, and
+    // any other work meets it too.
+    static bool ofTheWholeFile(int code);
 
     Kind kind() const { return mKind; }
     // The key of the translated reason.

@@ -289,7 +289,8 @@ TEST_F(RewardScriptFaultTest, AScriptKeptFromLandingByAPassingFaultRunsAgainAtTh
         SCOPED_TRACE(c.name);
         fs::remove_all(zolt());
         Torvane::DatabaseManager::queryDatabase(0, std::string("DELETE FROM LevelInfo WHERE ") + kGift);
-        serveScript(giftScript());
+        serveScript(giftScript("UPDATE LevelInfo SET TimesFinished = 0 WHERE Filename = '/Levels/gift';\n"
+                               "UPDATE LevelInfo SET Unlocked = 1 WHERE Filename = '/Levels/gift';\n"));
         bus.messages.clear();
 
         c.fault();
@@ -297,6 +298,8 @@ TEST_F(RewardScriptFaultTest, AScriptKeptFromLandingByAPassingFaultRunsAgainAtTh
         c.clear();
         ASSERT_FALSE(HasFailure());
         EXPECT_EQ(gifts(), 0) << "nothing of the script kept";
+        // Each of its statements meets the same fault: told once.
+        EXPECT_LE(TestSupport::linesWith(log, "ERROR:Update Script Error"), 1u) << log;
         EXPECT_FALSE(installedInCatalog()) << log;
         EXPECT_EQ(bus.count(Rururuvo::MID_ReportRewardContentInstalled), 0);
 
