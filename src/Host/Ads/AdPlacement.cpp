@@ -2,13 +2,12 @@
 
 #include "Host/Ads/QJAdsFacade.h"
 
-#include "Database/DatabaseIterator.h"
 #include "Game/GameSettings.h"
 #include "Game/RururuvoConstants.h"
 #include "Host/DeviceHelpers.h"
 #include "IO/XML/PropertyListReader.h"
-#include "PlayerData/ProgressValue.h"
 #include "Math/ScreenCoord.h"
+#include "Screens/Menus/Screen_AgeGate.h"
 #include "Sound/SoundManager.h"
 #include "Text/TextManager.h"
 #include "Utilities/Logger.h"
@@ -25,8 +24,6 @@ namespace Rururuvo {
 namespace {
 
 const char* const kChannel = "AdPlacement";
-// The player's age among the player data event names.
-constexpr int kAgeEvent = 13;
 constexpr float kBannerWidth = 320.0f;
 constexpr float kBannerHeight = 50.0f;
 // Remote notifications of the types sound and alert.
@@ -120,17 +117,7 @@ void AdPlacement::loadAds(const std::string& adsPath)
     mCurrentScreen = 0;
     mAdManager = std::make_unique<AdManager>(mClient);
 
-    int age = 0;
-    {
-        Torvane::DatabaseIterator row("EventValue", "PlayerData", "EventName=?", "",
-                                      {std::string(RururuvoConstants::PlayerDataEventNames[kAgeEvent])});
-        // A negative age is the seed's "not asked yet", which leaves the
-        // features as they are; a known one is read at full width, as the
-        // main menu reads it.
-        if (row.next())
-            age = row.getLongAtIndex(0) < 0 ? -1
-                                            : static_cast<int>(ProgressValue::read(ProgressValue::PV_COUNT, row, 0));
-    }
+    const int age = Screen_AgeGate::readStoredAge();
     GameSettings::aboveMinAge = age > RururuvoConstants::LOWER_AGE_RANGE;
     const int previousAge = GameSettings::currentAge;
     GameSettings::currentAge = age;

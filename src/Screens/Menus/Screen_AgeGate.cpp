@@ -3,6 +3,7 @@
 #include "Database/DatabaseIterator.h"
 #include "Game/GameSettings.h"
 #include "PlayerData/PlayerDatabaseWrites.h"
+#include "PlayerData/ProgressValue.h"
 #include "Game/RururuvoConstants.h"
 #include "Graphics/BitmapFont.h"
 #include "Graphics/FontManager.h"
@@ -97,7 +98,12 @@ int Screen_AgeGate::readStoredAge(bool* found)
     const bool exists = row.next();
     if (found)
         *found = exists;
-    return exists ? row.getIntAtIndex(0) : 0;
+    if (!exists)
+        return 0;
+    // A negative age is the seed's "not asked yet"; a known one is read at
+    // full width, never as the low bits of a damaged value.
+    return row.getLongAtIndex(0) < 0 ? -1
+                                     : static_cast<int>(ProgressValue::read(ProgressValue::PV_COUNT, row, 0));
 }
 
 bool Screen_AgeGate::storeAge(int age)

@@ -32,7 +32,9 @@ public:
     void handleEvent(int widgetId, const Torvane::Widget::WidgetActionRet& ret, Torvane::Widget* widget) override;
     bool messageRx(const Torvane::Message&) override { return false; }
 
-    // The stored age, 0 when there is no row; found tells which.
+    // The stored age at full width, -1 while it was never asked (the seed's
+    // negative value), 0 when there is no row; found tells which. Everything
+    // that decides on the age reads it here.
     static int readStoredAge(bool* found = nullptr);
     // Inserts the row when it is missing, so that the age is never lost.
     static bool storeAge(int age);

@@ -14,6 +14,7 @@
 #include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Base/ScreenTypes.h"
+#include "Screens/Menus/Screen_AgeGate.h"
 #include "Screens/Menus/Screen_MainMenuSupport.h"
 #include "Sound/SoundManager.h"
 #include "Text/TextManager.h"
@@ -198,8 +199,8 @@ void Screen_MainMenu::_placeCharacter()
 
 void Screen_MainMenu::_enterAgeGateOrAds()
 {
-    int64_t age = 0;
-    if (!playerDataProgress("EDOB", ProgressValue::PV_COUNT, age) || age < 1) {
+    bool found = false;
+    if (Screen_AgeGate::readStoredAge(&found) < 1 || !found) {
         Torvane::ScreenManager::pushScreen(ST_AgeGate, list({{"BootSet", Torvane::Property(1)}}));
         commitWithStandardFade();
         return;

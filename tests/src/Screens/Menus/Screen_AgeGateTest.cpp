@@ -141,6 +141,28 @@ TEST_F(AgeGateTest, AStoredAgeOutsideTheSpinnerShowsInTheLabelOnly)
     }
 }
 
+// The main menu, the ads and the gate decide on the age read here: at full
+// width, never the low bits of a damaged value, and negative only as the
+// seed's "not asked yet".
+TEST_F(AgeGateTest, TheStoredAgeIsReadAtFullWidth)
+{
+    const struct {
+        bool row;
+        long long stored;
+        int read;
+    } cases[] = {{false, 0, 0},          {true, -1, -1},         {true, -4294967295LL, -1},
+                 {true, 0, 0},           {true, 12, 12},         {true, 4294967296LL, 2147483647},
+                 {true, 4294967308LL, 2147483647}};
+    openPlayerData(false, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        setAgeRow(c.row, c.stored);
+        bool found = !c.row;
+        EXPECT_EQ(Screen_AgeGate::readStoredAge(&found), c.read);
+        EXPECT_EQ(found, c.row);
+    }
+}
+
 // The age is never skipped: where no layout can ask it, the gate asks it
 // through its own widgets, and the answer leads on as the layout's would.
 TEST_F(AgeGateTest, WithoutALayoutThatCanAskTheBuiltInGateAsksTheAgeAtFirstStart)

@@ -90,7 +90,7 @@ protected:
     }
 
     // Replaces the age row; none when withAgeRow is false.
-    static void setAgeRow(bool withAgeRow, int age)
+    static void setAgeRow(bool withAgeRow, long long age)
     {
         const int key = Torvane::DatabaseManager::firstEntryInMap();
         Torvane::DatabaseManager::queryDatabase(key, "DELETE FROM PlayerData WHERE EventName='EDOB'");
