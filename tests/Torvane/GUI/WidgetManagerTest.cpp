@@ -43,33 +43,91 @@ protected:
     WidgetManager manager{&handler, Vector2(320, 480)};
 };
 
-TEST_F(WidgetManagerTest, NewFingerGoesToTheLowestPriorityThenDepthFirstOrder)
+// A finger going down is offered first to the widget drawn on top: the
+// highest layer, then on one layer the lower priority, then the widget drawn
+// later (root children stand in reverse order of addition and are drawn in
+// that order, so the earlier widget). The same holds for a finger that went
+// down and up between two updates.
+TEST_F(WidgetManagerTest, NewFingerGoesToTheWidgetDrawnOnTop)
 {
-    // Overlapping at (100, 100). Root children stand in reverse order of
-    // addition, so among equal priorities the later widget is asked first.
+    struct Side {
+        int layer, priority;
+        bool accepts, blocks;
+    };
     struct Case {
-        int priorityOf1, priorityOf2;
-        bool refuseFirst;
+        const char* what;
+        Side one, two;
         Lines expected;
     };
     const Case cases[] = {
-        {5, 0, false, {"2 acceptDown 0", "focus 2 DOWN"}},
-        {0, 5, false, {"1 acceptDown 0", "focus 1 DOWN"}},
-        {3, 3, false, {"2 acceptDown 0", "focus 2 DOWN"}},
-        {5, 0, true, {"2 acceptDown 0", "1 acceptDown 0", "focus 1 DOWN"}},
+        {"one layer, one priority: the earlier added is drawn later",
+         {3, 3, true, false}, {3, 3, true, false}, {"1 acceptDown 0", "focus 1 DOWN"}},
+        {"a fixed button over a scrolled one added after it",
+         {7, 0, true, false}, {3, 0, true, false}, {"1 acceptDown 0", "focus 1 DOWN"}},
+        {"the higher layer, whichever was added first",
+         {3, 0, true, false}, {7, 0, true, false}, {"2 acceptDown 0", "focus 2 DOWN"}},
+        {"the layer before the priority",
+         {7, 5, true, false}, {3, 0, true, false}, {"1 acceptDown 0", "focus 1 DOWN"}},
+        {"on one layer the lower priority",
+         {3, 5, true, false}, {3, 0, true, false}, {"2 acceptDown 0", "focus 2 DOWN"}},
+        {"a refusal passes the finger down",
+         {7, 0, false, false}, {3, 0, true, false}, {"1 acceptDown 0", "2 acceptDown 0", "focus 2 DOWN"}},
+        {"a cover that refuses keeps it from what lies under it",
+         {7, 0, false, true}, {3, 0, true, false}, {"1 acceptDown 0"}},
+        {"a cover under the finger's taker changes nothing",
+         {7, 0, true, false}, {3, 0, false, true}, {"1 acceptDown 0", "focus 1 DOWN"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.expected));
-        manager.clearAndDestroyAllWidgets();
-        manager._clearFingers();
-        ProbeWidget* one = add(1, Vector2(100, 100), Vector2(50, 50), c.priorityOf1);
-        ProbeWidget* two = add(2, Vector2(110, 100), Vector2(50, 50), c.priorityOf2);
-        (c.priorityOf1 < c.priorityOf2 ? one : two)->acceptDown = !c.refuseFirst;
-        take();
-        manager.touchDown(0, Vector2(100, 100));
-        manager.update(0.016f);
-        EXPECT_EQ(take(), c.expected);
+    for (const bool tap : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (tap ? ", as a tap" : ""));
+            manager.clearAndDestroyAllWidgets();
+            manager._clearFingers();
+            ProbeWidget* added[2] = {add(1, Vector2(100, 100), Vector2(50, 50), c.one.priority),
+                                     add(2, Vector2(110, 100), Vector2(50, 50), c.two.priority)};
+            const Side* sides[2] = {&c.one, &c.two};
+            for (int i = 0; i < 2; ++i) {
+                added[i]->setLayer(sides[i]->layer);
+                added[i]->acceptDown = sides[i]->accepts;
+                added[i]->mBlocksTouches = sides[i]->blocks;
+            }
+            take();
+            manager.touchDown(0, Vector2(100, 100));
+            if (tap)
+                manager.touchUp(0, Vector2(100, 100));
+            else
+                manager.update(0.016f);
+            Lines expected = c.expected;
+            const std::string& last = expected.back();
+            if (tap && last.rfind("focus ", 0) == 0) {
+                const std::string taker = last.substr(6, 1);
+                expected.push_back(taker + " up 0");
+                expected.push_back("focus " + taker + " UP");
+            }
+            EXPECT_EQ(take(), expected);
+            if (!tap)
+                manager.touchUp(0, Vector2(100, 100));
+        }
     }
+}
+
+// Dragging is handed over by priority, not by what is drawn on top: a
+// scroll view under the buttons still claims a finger that moves.
+TEST_F(WidgetManagerTest, MovingFreeFingerIsOfferedByPriorityNotByLayer)
+{
+    ProbeWidget* scroller = add(1, Vector2(100, 100), Vector2(100, 100), 0);
+    ProbeWidget* button = add(2, Vector2(100, 100), Vector2(50, 50), 2);
+    scroller->setLayer(1);
+    button->setLayer(3);
+    scroller->acceptDown = false;
+    button->acceptDown = false;
+    manager.touchDown(0, Vector2(100, 100));
+    manager.update(0.016f);
+    take();
+    manager.touchMoved(0, Vector2(102, 100), Vector2(100, 100));
+    manager.update(0.016f);
+    const Lines lines = take();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "1 acceptEntered 0");
 }
 
 TEST_F(WidgetManagerTest, MovingFingerIsOfferedOnlyToWidgetsOfLowerPriorityValue)

@@ -85,6 +85,9 @@ public:
     // Invisible widgets are not drawn, updated or offered new fingers.
     bool mVisible;
     bool mEnabled;
+    // A cover drawn over other controls: a new finger on it that it does not
+    // take reaches no widget under it.
+    bool mBlocksTouches;
     Vector2 mBaseSize;
     AABB mAABB;
     // Customise-mode snapping aligns the centre instead of the edge.

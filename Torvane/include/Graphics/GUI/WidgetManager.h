@@ -28,7 +28,9 @@ public:
     WidgetManager(const WidgetManager&) = delete;
     WidgetManager& operator=(const WidgetManager&) = delete;
 
-    // Takes ownership; a lower priority is offered fingers first.
+    // Takes ownership. A finger going down goes to the widget drawn on top
+    // (highest layer; on one layer the lower priority, then the one drawn
+    // later); a moving finger is handed over in priority order, lower first.
     void addWidget(Widget* widget, int priority);
     void removeAndDestroyWidget(Widget* widget);
     void clearAndDestroyAllWidgets();
@@ -87,14 +89,16 @@ private:
     std::vector<Widget*> _depthFirstWidgets();
     std::vector<Widget*> _breadthFirstWidgets();
     std::vector<Widget*> _candidates(const Vector2& point, bool bounded, int priorityBound);
+    // The widgets under the point, the one drawn on top first.
+    std::vector<Widget*> _stackedCandidates(const Vector2& point);
     static bool _contains(Widget* widget, const Vector2& point);
     void _focus(Widget* widget, FocusEvent event);
     void _routeHeldFinger(int fingerId, FingerInfo* finger);
     void _routeFreeFinger(int fingerId, FingerInfo* finger);
     // The state of a new finger once a widget has been offered it.
     static int _landedState(const FingerInfo* finger);
-    // Offers a finger that went down and up between two updates as a tap.
-    void _offerTap(int fingerId, FingerInfo* finger);
+    // Offers a new finger from the top down; true when a widget took it.
+    bool _offerNewFinger(int fingerId, FingerInfo* finger);
     void _liftFinger(int fingerId, FingerInfo* finger);
     void _updateWidgets(float elapsed);
     void _drawWidgets(SpriteBatch& batch, bool layerFilter, int firstLayer, int lastLayer);

@@ -35,7 +35,7 @@ const std::map<std::string, WidgetType> Widget::widgetEnumMap = {
 Widget::Widget(int id, unsigned int widgetType, Vector2 position, Vector2 size, WidgetOrientation orientation,
                int layer)
     : DrawableNode(StringHelper::intToStr(id), -1), mWidgetType(static_cast<WidgetType>(widgetType)),
-      mOrientation(orientation), mVisible(true), mEnabled(true), mBaseSize(size), mSnapCentre(0),
+      mOrientation(orientation), mVisible(true), mEnabled(true), mBlocksTouches(false), mBaseSize(size), mSnapCentre(0),
       mCustomizable(true), mWidgetManager(nullptr), mFont(nullptr)
 {
     setLayer(layer);

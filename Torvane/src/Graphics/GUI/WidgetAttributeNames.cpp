@@ -17,7 +17,7 @@ const NameSet kCommon = {
     "sizeMM", "size", "forceAspect", "keepAspect", "aspectBasis",
     "parentSizeOffsetX", "parentSizeOffsetY", "parentLineUpX", "parentLineUpY", "posByParentSize",
     "justifyWidgetByParent", "justifyWidget", "pos",
-    "visible", "enabled", "orientation", "layer",
+    "visible", "enabled", "orientation", "layer", "blocksTouches",
 };
 
 const std::map<WidgetType, NameSet> kKinds = {

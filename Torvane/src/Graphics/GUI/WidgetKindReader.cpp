@@ -137,6 +137,8 @@ void WidgetKindReader::readBase(const WidgetAttributeReader& reader, Widget* wid
         widget->mVisible = reader.parseBool("visible");
     if (reader.has("enabled"))
         widget->setEnabled(reader.parseBool("enabled"));
+    if (reader.has("blocksTouches"))
+        widget->mBlocksTouches = reader.parseBool("blocksTouches");
     if (reader.has("orientation")) {
         const std::string orientation = StringHelper::toLower(reader.parseString("orientation"));
         if (orientation == "portrait_down")

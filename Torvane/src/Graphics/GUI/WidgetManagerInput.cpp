@@ -26,6 +26,24 @@ std::vector<Widget*> WidgetManager::_candidates(const Vector2& point, bool bound
     return candidates;
 }
 
+std::vector<Widget*> WidgetManager::_stackedCandidates(const Vector2& point)
+{
+    // Drawing runs layers upwards and, within a layer, in walk order, so the
+    // reversed walk puts the widget drawn last first among equals.
+    const std::vector<Widget*> walk = _depthFirstWidgets();
+    std::vector<Widget*> candidates;
+    for (auto it = walk.rbegin(); it != walk.rend(); ++it) {
+        if ((*it)->mVisible && _contains(*it, point))
+            candidates.push_back(*it);
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [](Widget* a, Widget* b) {
+        if (a->getLayer() != b->getLayer())
+            return a->getLayer() > b->getLayer();
+        return a->getId() < b->getId();
+    });
+    return candidates;
+}
+
 void WidgetManager::_focus(Widget* widget, FocusEvent event)
 {
     if (mEventHandler && widget)
@@ -44,7 +62,7 @@ void WidgetManager::touchDown(int fingerId, Vector2 position)
                        fingerId);
         FingerInfo* stale = found->second;
         if (!stale->capturedWidget)
-            _offerTap(fingerId, stale);
+            _offerNewFinger(fingerId, stale);
         _liftFinger(fingerId, stale);
         mFingers.erase(fingerId);
         delete stale;
@@ -83,8 +101,9 @@ void WidgetManager::touchUp(int fingerId, Vector2)
         return;
     }
     FingerInfo* finger = found->second;
+    // A finger that went down and up between two updates is still a tap.
     if (!finger->capturedWidget && finger->state == FS_NEW)
-        _offerTap(fingerId, finger);
+        _offerNewFinger(fingerId, finger);
     _liftFinger(fingerId, finger);
     mFingers.erase(fingerId);
     delete finger;
@@ -92,21 +111,27 @@ void WidgetManager::touchUp(int fingerId, Vector2)
                    static_cast<int>(mFingers.size()));
 }
 
-void WidgetManager::_offerTap(int fingerId, FingerInfo* finger)
+bool WidgetManager::_offerNewFinger(int fingerId, FingerInfo* finger)
 {
-    // Depth-first order without priority sorting: the first taker wins.
-    std::vector<Widget*> widgets = _depthFirstWidgets();
-    PassGuard guard(*this, widgets);
-    for (Widget* widget : widgets) {
-        if (!widget || !widget->mVisible || !_contains(widget, finger->curPosition))
+    // What the player sees under the finger takes it: a control drawn over
+    // another shields it, whatever order they were added in.
+    std::vector<Widget*> candidates = _stackedCandidates(finger->curPosition);
+    PassGuard guard(*this, candidates);
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        Widget* candidate = candidates[i];
+        if (!candidate)
             continue;
-        if (widget->acceptNewFingerDown(fingerId, finger)) {
-            finger->capturedWidget = widget;
+        if (candidate->acceptNewFingerDown(fingerId, finger)) {
+            finger->capturedWidget = candidate;
             finger->state = _landedState(finger);
-            _focus(widget, FE_FINGER_DOWN);
-            return;
+            _focus(candidate, FE_FINGER_DOWN);
+            return true;
         }
+        // Read through the guarded list: the refusal may have destroyed it.
+        if (candidates[i] && candidates[i]->mBlocksTouches)
+            break;
     }
+    return false;
 }
 
 void WidgetManager::_liftFinger(int fingerId, FingerInfo* finger)
@@ -200,24 +225,20 @@ void WidgetManager::_routeHeldFinger(int fingerId, FingerInfo* finger)
 
 void WidgetManager::_routeFreeFinger(int fingerId, FingerInfo* finger)
 {
-    const bool isNew = finger->state == FS_NEW;
+    if (finger->state == FS_NEW) {
+        if (!_offerNewFinger(fingerId, finger))
+            finger->state = _landedState(finger);
+        return;
+    }
     std::vector<Widget*> candidates = _candidates(finger->curPosition, false, 0);
     PassGuard guard(*this, candidates);
     for (Widget* candidate : candidates) {
-        if (!candidate)
-            continue;
-        const bool taken = isNew ? candidate->acceptNewFingerDown(fingerId, finger)
-                                 : candidate->acceptNewFingerEntered(fingerId, finger);
-        if (!taken)
+        if (!candidate || !candidate->acceptNewFingerEntered(fingerId, finger))
             continue;
         finger->capturedWidget = candidate;
-        if (isNew)
-            finger->state = _landedState(finger);
-        _focus(candidate, isNew ? FE_FINGER_DOWN : FE_FINGER_ENTERED);
+        _focus(candidate, FE_FINGER_ENTERED);
         return;
     }
-    if (isNew)
-        finger->state = _landedState(finger);
 }
 
 int WidgetManager::_landedState(const FingerInfo* finger)
