@@ -105,8 +105,9 @@ public:
     // The row always starts as "0"; the value is not used.
     static bool insertSettingsRecord(std::string name, std::string value);
     static void updateSettingsDatabaseEntry(std::string name, std::string value);
-    // The leading decimal number of the value at full width (SQLite's 64-bit
-    // integer of it), 0 when there is none, -1 without a row.
+    // The value as a whole 64-bit number. -1 without a row or when the value
+    // is not wholly a number (ProgressValue::wholeNumber): every caller mends
+    // such damage as it mends a missing row.
     static int64_t getSettingsDatabaseIntValue(std::string name);
 
     static bool getCloudSyncSetting();

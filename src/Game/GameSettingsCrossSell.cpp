@@ -9,9 +9,7 @@
 #include "Utilities/DateTime.h"
 #include "Utilities/Message.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 using Torvane::DatabaseIterator;
@@ -37,25 +35,6 @@ const CrossSellScreen kScreens[] = {
     {ST_Popup, "result_screen", "screen_level_results", 1},
     {ST_MenuOverlay, "pause_menu", "screen_pause_menu", 2},
 };
-
-// A Settings value as a whole 64-bit number; false when the row is missing
-// or its text is not one.
-bool settingsInt64(const char* name, int64_t& value)
-{
-    DatabaseIterator it("Value", "Settings", "Name=?", "", DatabaseValues{std::string(name)});
-    if (!it.next())
-        return false;
-    const std::string text = it.getStringAtIndex(0);
-    if (text.empty())
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const long long parsed = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || end == text.c_str() || *end != '\0')
-        return false;
-    value = parsed;
-    return true;
-}
 
 std::string crossSellQuery()
 {
@@ -90,20 +69,24 @@ void requestCrossSellSettingsWhenDue()
     // Without a configured service there is nobody to ask.
     if (RururuvoConstants::IAP_AD_SERVER.empty())
         return;
-    int64_t stored = 0;
-    int64_t interval = 0;
-    if (!settingsInt64("LastTimeUpdateADServer", stored) || !settingsInt64("UpdateADServerInterval", interval))
-        return;
     const int64_t now = Torvane::DateTime::getCurrentUnixLocalTime();
-    // The last refresh is written as now: one stored after now counts as now
-    // and is put back to it, so that the next is due one interval on rather
-    // than at the time stored.
-    const int64_t lastUpdate = ProgressValue::counted(ProgressValue::PV_LOCAL_TIME, stored);
-    if (stored > lastUpdate)
+    // Each value is mended to one the game writes and written back, so that
+    // no copy stops the refresh for good. The last refresh is written as now:
+    // one missing, damaged or out of range (after now too) begins anew as now,
+    // and the next is due one interval on.
+    int64_t lastUpdate = GameSettings::getSettingsDatabaseIntValue("LastTimeUpdateADServer");
+    if (lastUpdate != ProgressValue::counted(ProgressValue::PV_LOCAL_TIME, lastUpdate)) {
+        lastUpdate = now;
         GameSettings::updateSettingsDatabaseEntry("LastTimeUpdateADServer", std::to_string(lastUpdate));
-    // Stored values come from the database: a sum past the range is never due.
-    int64_t due = 0;
-    if (__builtin_add_overflow(lastUpdate, interval, &due) || due >= now)
+    }
+    // The interval is the service's word within its range; anything else says
+    // nothing the game can keep to, so the seed's interval stands in.
+    int64_t interval = GameSettings::getSettingsDatabaseIntValue("UpdateADServerInterval");
+    if (interval != ProgressValue::counted(ProgressValue::PV_REFRESH_INTERVAL, interval)) {
+        interval = RururuvoConstants::IAP_AD_SERVER_UPDATE_DEFAULT;
+        GameSettings::updateSettingsDatabaseEntry("UpdateADServerInterval", std::to_string(interval));
+    }
+    if (lastUpdate + interval >= now)
         return;
     Torvane::Message request(Torvane::MC_APPLICATION, kRequestCrossSellSettingsMessage);
     request.mProperties.setValueForKey("IAPADUrl", Property(RururuvoConstants::IAP_AD_SERVER + crossSellQuery()));

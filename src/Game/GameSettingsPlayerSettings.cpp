@@ -59,7 +59,7 @@ int64_t GameSettings::getSettingsDatabaseIntValue(std::string name)
     DatabaseIterator it("Value", kSettings, kSettingsWhere, "", DatabaseValues{name});
     if (!it.next())
         return -1;
-    return it.getLongAtIndex(0);
+    return ProgressValue::wholeNumber(it.getStringAtIndex(0)).value_or(-1);
 }
 
 bool GameSettings::getCloudSyncSetting()
@@ -113,8 +113,8 @@ void GameSettings::incrementNumDaysPlayed()
     const int64_t now = static_cast<int64_t>(Torvane::Clock::now());
     const std::string nowText = std::to_string(now);
     // Each is counted as the game writes it: a time after now as now, a
-    // count at most the top of its range. A missing row (-1) counts as 0, as
-    // it did before: a new window, a last play long ago, no play days yet.
+    // count at most the top of its range. A missing row or a damaged value
+    // (-1) counts as 0: a new window, a last play long ago, no play days yet.
     const int64_t storedReset = getSettingsDatabaseIntValue("RollingDateReset");
     const int64_t reset = ProgressValue::counted(ProgressValue::PV_TIME, storedReset);
     if (now - reset >= kDayWindowSeconds) {

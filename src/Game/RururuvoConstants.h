@@ -257,6 +257,8 @@ inline constexpr int NUM_LEVELS_FREE_CALLOUT = 200;
 inline constexpr int LOWER_AGE_RANGE = 12;
 inline constexpr int IAP_AD_SERVER_UPDATE_MIN = 7200;
 inline constexpr int IAP_AD_SERVER_UPDATE_MAX = 604800;
+// The interval the seed ships, and what a damaged one is mended to.
+inline constexpr int IAP_AD_SERVER_UPDATE_DEFAULT = 604800;
 
 // The cross-sell service's base address (path "/ux/") and the text appended
 // to a response before its signature digest is checked. Neither is kept in

@@ -78,12 +78,14 @@ std::vector<PlayerDatabaseHoldings::Table> makeTables()
         // database version, but not what the player chose. The play days of
         // the 30-day window only grow, and the times the game writes as now
         // (the window's start, the last play, the last cross-sell refresh)
-        // only grow and are never after now.
+        // only grow and are never after now. The refresh interval goes up and
+        // down with the service's word, but only within what it may say.
         {"Settings",
          Keys{{"Name"}},
          {{"Value", ProgressValue::PV_COUNT, {"NumDaysPlayed"}},
           {"Value", ProgressValue::PV_TIME, {"RollingDateReset", "LastPlayDate"}},
-          {"Value", ProgressValue::PV_LOCAL_TIME, {"LastTimeUpdateADServer"}}},
+          {"Value", ProgressValue::PV_LOCAL_TIME, {"LastTimeUpdateADServer"}},
+          {"Value", ProgressValue::PV_REFRESH_INTERVAL, {"UpdateADServerInterval"}, false}},
          "Name",
          {"MusicOn", "AudioOn", "CloudSync", "AllowFacebookPublishing", "PreferredLanguage"},
          {"Value"}},

@@ -8,8 +8,8 @@
 namespace Rururuvo {
 
 // What the game holds in each table of the player database: the columns it
-// finds a row by, the player's progress that only ever grows, and the values
-// it keeps exactly. A downloaded script may add rows and raise progress; it
+// finds a row by, the player's progress that only ever grows (and the few
+// values held only to what the game writes), and the values it keeps exactly. A downloaded script may add rows and raise progress; it
 // may not take a row away, copy or re-key one, or lower what the player has.
 class PlayerDatabaseHoldings {
 public:
@@ -19,6 +19,9 @@ public:
         // When not empty, only the rows whose exactKey column holds one of
         // these keep the column as progress.
         std::vector<std::string> rows;
+        // False for a value the game both raises and lowers: it is only held
+        // to what the game writes.
+        bool grows = true;
     };
 
     struct Table {

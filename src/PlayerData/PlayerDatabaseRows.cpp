@@ -380,6 +380,8 @@ std::string PlayerDatabaseRows::_progressChange(const TableRows& before, const T
             return "it set " + name + " to " + shownValue(value.stored) + ", which the game never writes there";
         unwritten.erase(kept);
     }
+    if (!before.progress[column].grows)
+        return "";
     std::sort(old.begin(), old.end());
     std::sort(now.begin(), now.end());
     for (size_t i = 0; i < old.size() && i < now.size(); ++i)

@@ -14,7 +14,7 @@ namespace Rururuvo {
 // and the values kept exactly, copied into memory where nothing run on the
 // connection can reach them. Two of them taken around a script show whether
 // it kept every row once, under the same keys, with every value of progress
-// one the game writes and none lowered.
+// one the game writes and none that only grows lowered.
 class PlayerDatabaseRows {
 public:
     // Reads the tables the game holds something in (PlayerDatabaseHoldings)

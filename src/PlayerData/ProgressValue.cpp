@@ -1,5 +1,7 @@
 #include "PlayerData/ProgressValue.h"
 
+#include "Game/RururuvoConstants.h"
+
 #include "Database/DatabaseIterator.h"
 #include "Utilities/Clock.h"
 #include "Utilities/DateTime.h"
@@ -7,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -29,6 +32,8 @@ Range rangeOf(ProgressValue::Kind kind)
     case ProgressValue::PV_FLAG: return {0, 1};
     case ProgressValue::PV_COLLECTIBLE: return {-1, kLargest};
     case ProgressValue::PV_PERCENT: return {0, 100};
+    case ProgressValue::PV_REFRESH_INTERVAL:
+        return {RururuvoConstants::IAP_AD_SERVER_UPDATE_MIN, RururuvoConstants::IAP_AD_SERVER_UPDATE_MAX};
     // The game writes only today, so no stored day is later: a day moved
     // ahead would hold the day streak still until that day came.
     case ProgressValue::PV_DAY:
@@ -84,19 +89,29 @@ bool ProgressValue::written(Kind kind, sqlite3_stmt* statement, int column)
         return value >= range.lowest && value <= range.highest;
     }
     if (type == SQLITE_TEXT) {
-        // As the game writes a number into a text column: plain decimal.
         const char* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
         if (!bytes)
             return false;
-        const std::string text(bytes, static_cast<size_t>(sqlite3_column_bytes(statement, column)));
-        const sqlite3_int64 value = sqlite3_column_int64(statement, column);
-        return value >= range.lowest && value <= range.highest && std::to_string(value) == text;
+        const std::optional<int64_t> value =
+            wholeNumber(std::string(bytes, static_cast<size_t>(sqlite3_column_bytes(statement, column))));
+        return value && *value >= range.lowest && *value <= range.highest;
     }
     if (type != SQLITE_FLOAT || (kind != PV_SECONDS && kind != PV_PERCENT))
         return false;
     const double value = sqlite3_column_double(statement, column);
     const bool whole = kind != PV_SECONDS || std::trunc(value) == value;
     return whole && value >= static_cast<double>(range.lowest) && value <= static_cast<double>(range.highest);
+}
+
+std::optional<int64_t> ProgressValue::wholeNumber(const std::string& text)
+{
+    int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    // The decimal back must be the text itself: no sign or zero in front.
+    if (error != std::errc() || stop != end || std::to_string(value) != text)
+        return std::nullopt;
+    return value;
 }
 
 } // namespace Rururuvo

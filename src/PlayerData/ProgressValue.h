@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 struct sqlite3_stmt;
 
@@ -26,6 +28,7 @@ public:
         PV_FLAG,        // 0 or 1
         PV_COLLECTIBLE, // the id of the level's collectible found, -1 for none
         PV_PERCENT,     // 0 to 100, fractions too
+        PV_REFRESH_INTERVAL, // seconds between cross-sell refreshes, as the service may set them
     };
 
     // What the game counts for the stored value: SQLite's 64-bit integer of
@@ -45,6 +48,11 @@ public:
     // within it (whole for seconds). Other text, blobs, NULL and fractions
     // are not.
     static bool written(Kind kind, sqlite3_stmt* statement, int column);
+
+    // The number a text holds when it is wholly one as the game writes
+    // numbers into text: plain decimal of a 64-bit integer, nothing around
+    // it. Anything else ("", "abc", "12abc", " 12", "012") is none.
+    static std::optional<int64_t> wholeNumber(const std::string& text);
 };
 
 } // namespace Rururuvo

@@ -1,6 +1,7 @@
 #include "src/PlayerData/PlayerDatabaseTestSupport.h"
 #include "support/ScreensTestSupport.h"
 
+#include "Database/DatabaseIterator.h"
 #include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
 #include "Game/RururuvoConstants.h"
@@ -185,7 +186,7 @@ TEST_F(CrossSellNoticeTest, AnOverdueRefreshAsksTheServiceFromEveryScreenButTheM
     EXPECT_EQ(bus.count(116), 3) << "any screen but the main menu may start it";
 }
 
-TEST_F(CrossSellNoticeTest, NoRefreshUntilDueNorWithoutTheRowsOrTheService)
+TEST_F(CrossSellNoticeTest, NoRefreshUntilDueNorWithoutTheService)
 {
     const long now = Torvane::DateTime::getCurrentUnixLocalTime();
     struct Case {
@@ -208,12 +209,27 @@ TEST_F(CrossSellNoticeTest, NoRefreshUntilDueNorWithoutTheRowsOrTheService)
         GameSettings::showIAPADAndUpdateServer(Rururuvo::ST_Popup);
         EXPECT_EQ(bus.count(116), 0);
     }
-    RururuvoConstants::IAP_AD_SERVER = kServer;
-    setSetting("UpdateADServerInterval", "7200");
+}
+
+// A missing row is made again as the game writes it: the last refresh as now
+// (so none is due yet), the interval as the seed ships it.
+TEST_F(CrossSellNoticeTest, AMissingRowIsMadeAgainAndTheRefreshGoesOn)
+{
+    const std::string now = std::to_string(Torvane::DateTime::getCurrentUnixLocalTime());
+    const auto setting = [](const char* name) {
+        Torvane::DatabaseIterator row("Value", "Settings", "Name=?", "", DatabaseValues{std::string(name)});
+        return row.next() ? row.getStringAtIndex(0) : std::string("<no row>");
+    };
     setSetting("LastTimeUpdateADServer", "0");
     DatabaseManager::deleteEntry("Settings", "Name=?", DatabaseValues{std::string("UpdateADServerInterval")});
     GameSettings::showIAPADAndUpdateServer(Rururuvo::ST_Popup);
-    EXPECT_EQ(bus.count(116), 0) << "a missing row";
+    EXPECT_EQ(bus.count(116), 1) << "never refreshed, so due at once";
+    EXPECT_EQ(setting("UpdateADServerInterval"), "604800");
+
+    DatabaseManager::deleteEntry("Settings", "Name=?", DatabaseValues{std::string("LastTimeUpdateADServer")});
+    GameSettings::showIAPADAndUpdateServer(Rururuvo::ST_Popup);
+    EXPECT_EQ(bus.count(116), 1);
+    EXPECT_EQ(setting("LastTimeUpdateADServer"), now);
 }
 
 } // namespace

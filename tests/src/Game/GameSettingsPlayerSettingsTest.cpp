@@ -70,8 +70,14 @@ TEST_F(GameSettingsPlayerSettingsTest, SettingsRowsAreCreatedStoredAndReadBack)
     const std::string quoted = "it's a 'name'";
     GameSettings::updateSettingsDatabaseEntry(quoted, "o'clock");
     EXPECT_EQ(settingsValue(quoted), "o'clock");
-    GameSettings::updateSettingsDatabaseEntry("Text", "abc");
-    EXPECT_EQ(GameSettings::getSettingsDatabaseIntValue("Text"), 0);
+    // A value that is not wholly a number reads as no value at all, which
+    // every caller mends; a number with more after it is not one either.
+    for (const char* damaged : {"abc", "12abc", "", " 12", "012", "1e3", "99999999999999999999"}) {
+        GameSettings::updateSettingsDatabaseEntry("Text", damaged);
+        EXPECT_EQ(GameSettings::getSettingsDatabaseIntValue("Text"), -1) << damaged;
+    }
+    GameSettings::updateSettingsDatabaseEntry("Text", "-12");
+    EXPECT_EQ(GameSettings::getSettingsDatabaseIntValue("Text"), -12);
     EXPECT_EQ(DatabaseManager::numResults("Value", "Settings", ""), 13);
 
     GameSettings::setCloudSyncSetting(true);

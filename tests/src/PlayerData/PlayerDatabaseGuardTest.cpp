@@ -783,8 +783,11 @@ TEST_F(DayStreakTest, DaysPlayedInARowCountWhateverAScriptOrACopyHolds)
 // it stores the time of the reply as the host does. Untouched, the window
 // begins again on start 29 and a refresh is asked for on every seventh start.
 // A script may not move a time the game writes as now past now, nor raise a
-// count past the top of its range; a copy that already holds a time after now
-// costs at most one start, and a count at the top stays there.
+// count past the top of its range, nor set the refresh interval outside what
+// the service may set; a copy that already holds a time after now costs at
+// most one start, and a count at the top stays there. A copy holding a value
+// that is not wholly a number, or none, is mended as the game writes it and
+// goes on: a last refresh as now, an interval as the seed ships it.
 class SettingsTimesTest : public PlayerDatabaseGuardTest, public Torvane::MessageReceiver {
 protected:
     SettingsTimesTest() : Torvane::MessageReceiver(Torvane::MC_APPLICATION) {}
@@ -811,6 +814,19 @@ protected:
                 "LastTimeUpdateADServer", std::to_string(Torvane::DateTime::getCurrentUnixLocalTime()));
         }
         return false;
+    }
+
+    // Whether the value is one the game writes there, by the guard's rule.
+    static bool heldAsWritten(const char* name, Rururuvo::ProgressValue::Kind kind)
+    {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(DatabaseManager::getDatabase(0), "SELECT Value FROM Settings WHERE Name = ?", -1,
+                           &statement, nullptr);
+        sqlite3_bind_text(statement, 1, name, -1, SQLITE_STATIC);
+        const bool written = sqlite3_step(statement) == SQLITE_ROW &&
+                             Rururuvo::ProgressValue::written(kind, statement, 0);
+        sqlite3_finalize(statement);
+        return written;
     }
 
     // What a start does with these settings; whether it asked for a refresh.
@@ -849,9 +865,12 @@ TEST_F(SettingsTimesTest, TheWindowOfPlayDaysAndTheRefreshComeWhateverAScriptOrA
         int64_t daysAfter;
         // The start the first window counts from (it begins again 29 starts
         // later), and the first start after the first that asks for a
-        // refresh (then every seventh).
+        // refresh (then every refreshEvery-th).
         int windowFrom;
         int firstRefresh;
+        int refreshEvery = 7;
+        // The refresh interval from the second start on.
+        int64_t interval = 604800;
     };
     const Case cases[] = {
         {"control", "", false, nullptr, 1, 0, 7},
@@ -881,11 +900,38 @@ TEST_F(SettingsTimesTest, TheWindowOfPlayDaysAndTheRefreshComeWhateverAScriptOrA
          8},
         {"a copy holding play days past the top of their range",
          "UPDATE Settings SET Value = '4294967296' WHERE Name = 'NumDaysPlayed';", true, nullptr, kTop, 0, 7},
+        {"a copy holding play days with text after the number",
+         "UPDATE Settings SET Value = '12abc' WHERE Name = 'NumDaysPlayed';", true, nullptr, 0, 0, 7},
+        {"the refresh interval set to ten years",
+         "UPDATE Settings SET Value = '315360000' WHERE Name = 'UpdateADServerInterval';", false,
+         "it set Settings.Value of the row Name='UpdateADServerInterval' to '315360000', which the game never "
+         "writes there",
+         1, 0, 7},
+        {"the refresh interval lowered to two hours",
+         "UPDATE Settings SET Value = '7200' WHERE Name = 'UpdateADServerInterval';", false, nullptr, 1, 0, 1, 1,
+         7200},
+        {"a copy holding a refresh interval of ten years",
+         "UPDATE Settings SET Value = '315360000' WHERE Name = 'UpdateADServerInterval';", true, nullptr, 1, 0, 7},
+        {"a copy holding a refresh interval below two hours",
+         "UPDATE Settings SET Value = '60' WHERE Name = 'UpdateADServerInterval';", true, nullptr, 1, 0, 7},
     };
+    // A copy whose refresh values are damaged or missing: the last refresh
+    // begins anew one start late, the interval is the seed's at once.
+    std::vector<std::pair<std::string, int>> damaged;
+    for (const char* key : {"LastTimeUpdateADServer", "UpdateADServerInterval"}) {
+        const std::string row = std::string(" WHERE Name = '") + key + "';";
+        const int firstRefresh = std::string(key) == "LastTimeUpdateADServer" ? 8 : 7;
+        for (const char* value : {"'soon'", "''", "NULL", "'12abc'", "' 12'", "'0x10'"})
+            damaged.emplace_back(std::string("UPDATE Settings SET Value = ") + value + row, firstRefresh);
+        damaged.emplace_back("DELETE FROM Settings" + row, firstRefresh);
+    }
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (const auto& [script, firstRefresh] : damaged)
+        all.push_back({script.c_str(), script.c_str(), true, nullptr, 1, 0, firstRefresh});
     // Days since 1970 of a start in 2026 and of one in 2040, after every
     // time fits in 32 bits.
     for (const int64_t firstDay : {int64_t{20500}, int64_t{25600}}) {
-        for (const Case& c : cases) {
+        for (const Case& c : all) {
             SCOPED_TRACE(std::string(c.name) + ", from day " + std::to_string(firstDay));
             TearDown();
             SetUp();
@@ -914,8 +960,9 @@ TEST_F(SettingsTimesTest, TheWindowOfPlayDaysAndTheRefreshComeWhateverAScriptOrA
                 EXPECT_EQ(setting("NumDaysPlayed"), days);
                 EXPECT_EQ(setting("RollingDateReset"), first + (i < newWindow ? c.windowFrom : newWindow) * kStep);
                 EXPECT_EQ(setting("LastPlayDate"), now);
-                EXPECT_EQ(refreshed, i >= c.firstRefresh && (i - c.firstRefresh) % 7 == 0);
-                EXPECT_LE(setting("LastTimeUpdateADServer"), Torvane::DateTime::getCurrentUnixLocalTime());
+                EXPECT_EQ(refreshed, i >= c.firstRefresh && (i - c.firstRefresh) % c.refreshEvery == 0);
+                EXPECT_TRUE(heldAsWritten("LastTimeUpdateADServer", Rururuvo::ProgressValue::PV_LOCAL_TIME));
+                EXPECT_EQ(setting("UpdateADServerInterval"), c.interval);
             }
         }
     }
