@@ -3,6 +3,7 @@
 #include "XKVBackendResponse.h"
 
 #include "IO/FileHelper.h"
+#include "IO/SaveTemporary.h"
 #include "IO/XML/PropertyListReader.h"
 #include "IO/XML/PropertyListWriter.h"
 #include "Network/ServiceSettings.h"
@@ -76,21 +77,6 @@ NameOrder nameOrder(const std::string& stem)
     return at == stem.size() ? parsed : order;
 }
 
-bool writeAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(written);
-    }
-    return ::fsync(fd) == 0;
-}
-
 Torvane::PropertyListValue plistValue(const XKVPostValue& value)
 {
     switch (value.kind()) {
@@ -121,7 +107,7 @@ std::string XKVBacklogManager::backlogRoot()
     const std::string& folder = Torvane::ServiceSettings::userFolder();
     if (folder.empty())
         return std::string();
-    const std::string root = folder + "/analytics";
+    const std::string root = folder + "/" + kFolderName;
     if (_leavesUserFolder(root)) {
         Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
                                 "%s is a link to a folder outside the user folder: no analytics backlog is kept\n",
@@ -279,14 +265,10 @@ std::string XKVBacklogManager::_write(const std::string& bytes, const std::strin
     // Written in full under a name the walk ignores, then linked to the first
     // free name: an earlier save of the same second is never overwritten and
     // a reader never sees half a file.
-    const fs::path target(path);
-    std::string temporary = (target.parent_path() / ".incoming-XXXXXX").string();
-    const int fd = ::mkstemp(temporary.data());
-    bool written = fd >= 0 && writeAll(fd, bytes);
-    if (fd >= 0)
-        ::close(fd);
+    std::string reason;
+    const std::string temporary = Torvane::SaveTemporary::writeBeside(path, bytes, reason);
     std::string linked;
-    if (written) {
+    if (!temporary.empty()) {
         const std::string stem = path.size() > std::strlen(kExtension) &&
                                          path.compare(path.size() - std::strlen(kExtension), std::string::npos,
                                                       kExtension) == 0
@@ -299,9 +281,8 @@ std::string XKVBacklogManager::_write(const std::string& bytes, const std::strin
             else if (errno != EEXIST)
                 break;
         }
-    }
-    if (fd >= 0)
         ::unlink(temporary.c_str());
+    }
     if (linked.empty())
         Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR, "Could not create backlog file at path: %s\n",
                                 path.c_str());

@@ -25,6 +25,7 @@ public:
     // oldest files go.
     static constexpr uint64_t kDefaultMaxBytes = 16ull * 1024 * 1024;
     static constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;
+    static constexpr const char* kFolderName = "analytics";
     static constexpr const char* kExtension = ".backlog";
     // A file the reader refuses is kept here, under the root, out of the walk,
     // so that what went wrong can still be seen; at most this many.

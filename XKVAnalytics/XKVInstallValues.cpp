@@ -13,7 +13,6 @@
 
 namespace {
 
-const char kFileName[] = "analytics_install.plist";
 constexpr unsigned long kMaxFileBytes = 64 * 1024;
 
 std::map<std::string, std::string>& cache()

@@ -18,7 +18,7 @@
 #include "Transitions/CustomTransitionLoader.h"
 #include "Graphics/ScreenCapture.h"
 #include "Host/GameCenterManager.h"
-#include "IO/FileHelper.h"
+#include "Host/SaveLeftovers.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Math/ScreenCoord.h"
 #include "Network/ReachabilityService.h"
@@ -54,7 +54,7 @@ DesktopHost::DesktopHost(const CommandLineOptions& options)
       mLoop(mWindow, [this] { return mClock.seconds(); }),
       mLifecycle(mLoop),
       mServices([this] { mQuit = true; }),
-      mCloudStore(options.cloudDir.empty() ? mFolders.dataDir + "/cloud" : options.cloudDir),
+      mCloudStore(options.cloudDir.empty() ? mFolders.dataDir + "/" + CloudStore::kDefaultFolderName : options.cloudDir),
       mCloudSync(&mCloudStore),
       mDispatcher(mServices, kBuildInfo),
       mInput(mDispatcher.adPlacement(), _windowActions())
@@ -192,16 +192,12 @@ bool DesktopHost::_holdUserFolder()
 
 // A kill inside a save leaves its temporary file beside what it saves. Once
 // held, the folder is this run's alone and nothing is saving into it yet:
-// every such file is a leftover. A folder no lock keeps to this run, like a
-// cloud folder given on the command line, may hold another game's save in
-// progress, and is left alone.
+// every such file below it is a leftover. A folder no lock keeps to this run,
+// like a cloud folder given on the command line or the pictures folder, may
+// hold another program's save in progress, and is left alone even inside.
 void DesktopHost::_removeSaveLeftovers()
 {
-    for (const char* name :
-         {ResultJournal::kFileName, HostMessageDispatcher::kDatabaseFileName, GameCenterManager::kStoreFileName})
-        Torvane::FileHelper::removeLeftoverTemporaries((std::filesystem::path(mFolders.dataDir) / name).string());
-    if (mOptions.cloudDir.empty())
-        mCloudStore.removeLeftovers();
+    SaveLeftovers::remove(mFolders.dataDir, {mOptions.cloudDir, PhotoLibrarySave::picturesFolder()});
 }
 
 void DesktopHost::_tellUserFolderInUse()

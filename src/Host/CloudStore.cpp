@@ -35,13 +35,11 @@ bool CloudStore::isAvailable() const
     return std::filesystem::is_directory(mFolder, error) && access(mFolder.c_str(), W_OK | X_OK) == 0;
 }
 
-void CloudStore::removeLeftovers() const
+bool CloudStore::isValueFileName(const std::string& name)
 {
     const size_t suffix = std::strlen(VALUE_SUFFIX);
-    Torvane::FileHelper::removeLeftoverTemporaries(mFolder, [suffix](const std::string& saved) {
-        return saved.size() > suffix && saved.compare(saved.size() - suffix, suffix, VALUE_SUFFIX) == 0 &&
-               isValidKey(saved.substr(0, saved.size() - suffix));
-    });
+    return name.size() > suffix && name.compare(name.size() - suffix, suffix, VALUE_SUFFIX) == 0 &&
+           isValidKey(name.substr(0, name.size() - suffix));
 }
 
 bool CloudStore::isValidKey(const std::string& key)

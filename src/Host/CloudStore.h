@@ -36,10 +36,12 @@ public:
     // Once per frame: delivers a change found since the last frame.
     void update();
 
+    // Its folder inside the player folder, when no other is given.
+    static constexpr const char* kDefaultFolderName = "cloud";
+
     static bool isValidKey(const std::string& key);
-    // Removes the temporaries of writes a kill cut short; only while no
-    // other store writes to the folder.
-    void removeLeftovers() const;
+    // A name the store gives a key's file ("<key>.value").
+    static bool isValueFileName(const std::string& name);
 
 private:
     std::string _pathForKey(const std::string& key) const;

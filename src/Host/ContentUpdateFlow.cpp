@@ -111,7 +111,7 @@ ContentUpdateFlow::~ContentUpdateFlow()
 
 std::string ContentUpdateFlow::zoltRoot()
 {
-    return _joined(GameSettings::UserStoreBasePath, "Zolt");
+    return _joined(GameSettings::UserStoreBasePath, kZoltFolderName);
 }
 
 bool ContentUpdateFlow::prepareContentFolder()
@@ -148,7 +148,7 @@ bool ContentUpdateFlow::prepareContentFolder()
     _observeDownloads();
 
     mBuildAssetCatalog = true;
-    mLocalCatalogSavePath = _joined(root, "localZoltCatalog.plist");
+    mLocalCatalogSavePath = _joined(root, kLocalCatalogFileName);
     if (fs::exists(mLocalCatalogSavePath, error)) {
         int64_t shouldDelete = 0;
         if (_readPlayerData("ShouldDeleteLocalZoltCat", shouldDelete) && shouldDelete != 0) {

@@ -23,6 +23,8 @@ struct HostAlertRequest;
 class ContentUpdateFlow : public XKVAssetManagerDelegate {
 public:
     static constexpr const char* kAppName = "qlh-lite-v2";
+    static constexpr const char* kZoltFolderName = "Zolt";
+    static constexpr const char* kLocalCatalogFileName = "localZoltCatalog.plist";
     static constexpr const char* kLocale = "ge";
     static constexpr const char* kQuality = "HQ";
     static constexpr const char* kVersion = "1.0";

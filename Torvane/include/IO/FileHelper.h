@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 namespace Torvane {
@@ -61,26 +60,14 @@ public:
     // target.
     static bool fileInside(const std::string& root, const std::string& path, std::string& resolved);
 
-    // Replaces the file at path with bytes: written to a temporary file
-    // created exclusively beside it (a unique name, so two processes never
-    // share one, and never a link's target), flushed to disk and renamed over
-    // the path. A link leaving its folder is refused. On failure the previous
-    // file stays whole and reason says why.
+    // Replaces the file at path with bytes: written to a SaveTemporary beside
+    // it and renamed over the path. A link leaving its folder is refused. On
+    // failure the previous file stays whole and reason says why.
     static bool replaceFileContents(const std::string& path, const std::string& bytes, std::string& reason);
     // Like replaceFileContents, but only where nothing is at the path yet:
     // a file another process put there first stays, and existed says so.
     static bool createFileContents(const std::string& path, const std::string& bytes, bool& existed,
                                    std::string& reason);
-    // Removes what a kill inside those two left in `folder`: regular files
-    // named as their temporaries are (".<name>.XXXXXX") for a saved name that
-    // `ours` accepts; nothing else, never a link. Each that cannot be removed
-    // is logged, and the result is false; so is a folder that cannot be
-    // listed (a missing one holds nothing). Only while no save to the folder
-    // runs: a save's temporary looks the same.
-    static bool removeLeftoverTemporaries(const std::string& folder,
-                                          const std::function<bool(const std::string& savedName)>& ours);
-    // The same for the saves of the file at path.
-    static bool removeLeftoverTemporaries(const std::string& path);
 };
 
 } // namespace Torvane

@@ -1,8 +1,8 @@
 #include "IO/FileHelper.h"
 
+#include "IO/SaveTemporary.h"
 #include "Utilities/Logger.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -247,76 +247,13 @@ bool FileHelper::fileInside(const std::string& root, const std::string& path, st
     return true;
 }
 
-namespace {
-
-// mkstemp's six characters, after ".<name>.".
-const char kTemporaryTail[] = ".XXXXXX";
-const size_t kTemporaryTailLength = sizeof kTemporaryTail - 1;
-
-// The saved name of a temporary of writeTemporaryBeside, or empty.
-std::string savedNameOfTemporary(const std::string& entry)
-{
-    if (entry.size() <= 1 + kTemporaryTailLength || entry[0] != '.' ||
-        entry[entry.size() - kTemporaryTailLength] != '.')
-        return "";
-    for (size_t i = entry.size() - kTemporaryTailLength + 1; i < entry.size(); ++i) {
-        const char c = entry[i];
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
-            return "";
-    }
-    return entry.substr(1, entry.size() - 1 - kTemporaryTailLength);
-}
-
-// A new temporary file beside path holding bytes, flushed to disk; its name,
-// or empty with reason set.
-std::string writeTemporaryBeside(const std::string& path, const std::string& bytes, std::string& reason)
-{
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temporary = folder + "." + name + kTemporaryTail;
-    // mkstemp creates with O_EXCL: an existing file or link of that name is
-    // never opened, and two processes never share one.
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return "";
-    }
-    size_t done = 0;
-    int writeError = EIO;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0) {
-            writeError = wrote < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<size_t>(wrote);
-    }
-    bool complete = done == bytes.size();
-    if (complete && ::fsync(fd) != 0) {
-        writeError = errno;
-        complete = false;
-    }
-    ::close(fd);
-    if (!complete) {
-        reason = std::strerror(writeError);
-        std::remove(temporary.c_str());
-        return "";
-    }
-    return temporary;
-}
-
-} // namespace
-
 bool FileHelper::replaceFileContents(const std::string& path, const std::string& bytes, std::string& reason)
 {
     if (isLinkLeavingItsFolder(path)) {
         reason = "a link that leaves its folder";
         return false;
     }
-    const std::string temporary = writeTemporaryBeside(path, bytes, reason);
+    const std::string temporary = SaveTemporary::writeBeside(path, bytes, reason);
     if (temporary.empty())
         return false;
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
@@ -331,7 +268,7 @@ bool FileHelper::createFileContents(const std::string& path, const std::string& 
                                     std::string& reason)
 {
     existed = false;
-    const std::string temporary = writeTemporaryBeside(path, bytes, reason);
+    const std::string temporary = SaveTemporary::writeBeside(path, bytes, reason);
     if (temporary.empty())
         return false;
     // A hard link, unlike rename, never replaces what is already there.
@@ -343,47 +280,6 @@ bool FileHelper::createFileContents(const std::string& path, const std::string& 
         reason = std::strerror(linkError);
     }
     return linked;
-}
-
-bool FileHelper::removeLeftoverTemporaries(const std::string& folder,
-                                           const std::function<bool(const std::string& savedName)>& ours)
-{
-    DIR* entries = ::opendir(folder.c_str());
-    if (!entries && errno == ENOENT)
-        return true;
-    if (!entries) {
-        Logger::printf("FileHelper", Logger::SEVERITY_ERROR,
-                       "%s cannot be looked through for what a save cut short left: %s\n", folder.c_str(),
-                       std::strerror(errno));
-        return false;
-    }
-    const int fd = ::dirfd(entries);
-    bool removed = true;
-    while (const dirent* entry = ::readdir(entries)) {
-        const std::string name = entry->d_name;
-        const std::string saved = savedNameOfTemporary(name);
-        struct stat info;
-        // The entry itself: a link is never one of ours, and never followed.
-        if (saved.empty() || !ours(saved) || ::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(info.st_mode))
-            continue;
-        if (::unlinkat(fd, name.c_str(), 0) != 0 && errno != ENOENT) {
-            Logger::printf("FileHelper", Logger::SEVERITY_ERROR,
-                           "%s/%s, left by a save that was cut short, could not be removed: %s\n", folder.c_str(),
-                           name.c_str(), std::strerror(errno));
-            removed = false;
-        }
-    }
-    ::closedir(entries);
-    return removed;
-}
-
-bool FileHelper::removeLeftoverTemporaries(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return removeLeftoverTemporaries(folder, [&name](const std::string& saved) { return saved == name; });
 }
 
 } // namespace Torvane

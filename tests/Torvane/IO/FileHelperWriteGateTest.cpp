@@ -1,4 +1,5 @@
 #include "IO/FileHelper.h"
+#include "IO/SaveLeftoverSweep.h"
 #include "Utilities/Logger.h"
 
 #include "support/AsOrdinaryUser.h"
@@ -15,6 +16,7 @@
 
 namespace fs = std::filesystem;
 using Torvane::FileHelper;
+using Torvane::SaveLeftoverSweep;
 
 namespace {
 
@@ -200,79 +202,94 @@ TEST_F(WriteGate, AFileNameIsRefusedWhenItIsAFolderOrALinkLeadingAnywhereButAReg
     testing::internal::GetCapturedStderr();
 }
 
-// A save cut short leaves its temporary beside the file; only those of the
-// file asked for go, and never a look-alike, a folder, or a link (nor what it
-// leads to).
-TEST_F(WriteGate, OnlyTheTemporariesOfTheFileAskedForAreRemovedAsLeftovers)
+// Saves cut short leave their temporaries anywhere below the folder; the
+// sweep takes those and the earlier names its caller knows, and never a
+// look-alike, a folder, a link (nor what it leads to), a linked folder's
+// contents or a folder left alone.
+TEST_F(WriteGate, OnlySaveTemporariesAndKnownEarlierNamesAreRemovedAsLeftovers)
 {
     const fs::path saved = mUser / "kept-results.json";
-    std::ofstream(saved) << "kept";
     std::string reason;
-    ASSERT_TRUE(FileHelper::replaceFileContents((mUser / "other.json").string(), "other", reason)) << reason;
+    ASSERT_TRUE(FileHelper::replaceFileContents(saved.string(), "kept", reason)) << reason;
     std::ofstream(mOutside / "target") << "outside";
-    const std::vector<fs::path> leftovers = {mUser / ".kept-results.json.AbC123", mUser / ".kept-results.json.zz9ZZ9"};
+    fs::create_directories(mUser / "inside" / "deeper");
+    fs::create_directories(mUser / "shared");
+    fs::create_directory_symlink(mOutside, mUser / "linked");
+    const std::vector<fs::path> leftovers = {
+        mUser / ".kept-results.json.torvane-save-AbC123",
+        mUser / "inside" / ".x.torvane-save-zz9ZZ9",
+        mUser / "inside" / "deeper" / ".a.b.torvane-save-000000",
+        mUser / ".kept-results.json.AbC123",
+        mUser / "inside" / "deeper" / "old.AbC123",
+    };
     for (const fs::path& leftover : leftovers)
         std::ofstream(leftover) << "half";
     const std::vector<fs::path> kept = {
         saved,
-        mUser / "other.json",
-        mUser / ".kept-results.json.bak-other",
+        mUser / ".kept-results.json.torvane-save-AbC12",
+        mUser / ".kept-results.json.torvane-save-AbC1234",
+        mUser / ".kept-results.json.torvane-save-AbC_23",
+        mUser / ".kept-results.json.torvane-saveAbC123",
+        mUser / "kept-results.json.torvane-save-AbC123",
+        mUser / ".torvane-save-AbC123",
         mUser / ".kept-results.json.AbC12",
-        mUser / ".kept-results.json.AbC1234",
-        mUser / "kept-results.json.AbC123",
         mUser / ".other.json.AbC123",
-        mUser / ".kept-results.json.AbC12-",
-        mUser / ".kept-results.json-AbC123",
-        mUser / ".kept-results.json.Dir123",
-        mUser / ".kept-results.json.Lnk123",
         mUser / "inside" / ".kept-results.json.AbC123",
-        mOutside / ".kept-results.json.AbC123",
+        mUser / "old.AbC123",
+        mUser / "shared" / ".x.torvane-save-AbC123",
+        mOutside / ".x.torvane-save-AbC123",
         mOutside / "target",
     };
-    for (const fs::path& other : kept) {
-        if (other.filename() == ".kept-results.json.Dir123")
-            fs::create_directory(other);
-        else if (other.filename() == ".kept-results.json.Lnk123")
-            fs::create_symlink(mOutside / "target", other);
-        else if (!fs::exists(other))
+    for (const fs::path& other : kept)
+        if (!fs::exists(other))
             std::ofstream(other) << "keep";
-    }
+    const fs::path folder = mUser / ".x.torvane-save-Dir123";
+    const fs::path link = mUser / ".x.torvane-save-Lnk123";
+    fs::create_directory(folder);
+    fs::create_symlink(mOutside / "target", link);
+    const auto earlier = [](const std::string& in, const std::string& name) {
+        return (in.empty() && name == ".kept-results.json.AbC123") || (in == "inside/deeper" && name == "old.AbC123");
+    };
 
-    EXPECT_TRUE(FileHelper::removeLeftoverTemporaries(saved.string()));
+    EXPECT_TRUE(SaveLeftoverSweep::run(mUser.string(), {(mUser / "shared").string()}, earlier));
     for (const fs::path& leftover : leftovers)
         EXPECT_FALSE(fs::exists(fs::symlink_status(leftover))) << leftover;
     for (const fs::path& other : kept)
         EXPECT_TRUE(fs::exists(fs::symlink_status(other))) << other;
-    EXPECT_TRUE(fs::exists(mOutside / "target"));
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder)));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_symlink(mUser / "linked"));
 
     // One that cannot be removed is told. The player's group may be the
     // folder's: it reads and lists like the others.
-    std::ofstream(leftovers[0]) << "half";
+    std::ofstream(leftovers[1]) << "half";
     const fs::perms listable = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
     fs::permissions(mTop, listable | fs::perms::owner_write);
     fs::permissions(mUser, listable);
+    fs::permissions(mUser / "inside", listable);
     std::string log;
     {
         AsOrdinaryUser player;
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(FileHelper::removeLeftoverTemporaries(saved.string()));
+        EXPECT_FALSE(SaveLeftoverSweep::run(mUser.string(), {(mUser / "shared").string()}, earlier));
         log = testing::internal::GetCapturedStderr();
     }
     EXPECT_EQ(TestSupport::linesWith(log, "ERROR"), 1u) << log;
-    EXPECT_EQ(TestSupport::linesWith(log, leftovers[0].string()), 1u) << log;
+    EXPECT_EQ(TestSupport::linesWith(log, leftovers[1].string()), 1u) << log;
 
-    // Nor is a folder the player cannot list taken as clean.
-    fs::permissions(mUser, fs::perms::owner_all);
+    // Nor is a folder below that the player cannot list taken as clean.
+    fs::permissions(mUser / "inside", fs::perms::none);
     {
         AsOrdinaryUser player;
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(FileHelper::removeLeftoverTemporaries(saved.string()));
+        EXPECT_FALSE(SaveLeftoverSweep::run(mUser.string(), {(mUser / "shared").string()}, earlier));
         log = testing::internal::GetCapturedStderr();
     }
     EXPECT_EQ(TestSupport::linesWith(log, "ERROR"), 1u) << log;
-    EXPECT_EQ(TestSupport::linesWith(log, mUser.string()), 1u) << log;
-    EXPECT_TRUE(fs::exists(leftovers[0]));
+    EXPECT_EQ(TestSupport::linesWith(log, (mUser / "inside").string() + " cannot"), 1u) << log;
+    fs::permissions(mUser / "inside", fs::perms::owner_all);
+    EXPECT_TRUE(fs::exists(leftovers[1]));
 }
 
 } // namespace

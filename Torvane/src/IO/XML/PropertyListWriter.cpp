@@ -1,15 +1,14 @@
 #include "IO/XML/PropertyListWriter.h"
 
+#include "IO/SaveTemporary.h"
 #include "Utilities/Base64.h"
 #include "Utilities/Logger.h"
 #include "Utilities/UTF8Helper.h"
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <locale>
 #include <sstream>
@@ -134,32 +133,13 @@ std::string PropertyListWriter::write(const PropertyListValue& root)
 
 bool PropertyListWriter::writeFile(const std::string& path, const PropertyListValue& root)
 {
-    // Through a temporary made exclusively under a name no one else holds, so
-    // a link planted at a fixed temporary name is never written through; the
-    // rename then replaces whatever is at the name (a link included) and
-    // never writes into what it leads to.
-    std::string temporary = path + ".XXXXXX";
-    const int handle = ::mkstemp(&temporary[0]);
-    if (handle < 0) {
+    // The rename replaces whatever is at the name (a link included) and never
+    // writes into what it leads to.
+    std::string reason;
+    const std::string temporary = SaveTemporary::writeBeside(path, write(root), reason);
+    if (temporary.empty()) {
         Logger::printf("PropertyList", Logger::SEVERITY_ERROR, "ERROR! property list %s cannot be written: %s\n",
-                       path.c_str(), std::strerror(errno));
-        return false;
-    }
-    const std::string text = write(root);
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t wrote = ::write(handle, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            break;
-        done += static_cast<size_t>(wrote);
-    }
-    const bool whole = done == text.size() && ::fsync(handle) == 0;
-    if (::close(handle) != 0 || !whole) {
-        Logger::printf("PropertyList", Logger::SEVERITY_ERROR, "ERROR! property list %s cannot be written\n",
-                       path.c_str());
-        ::unlink(temporary.c_str());
+                       path.c_str(), reason.c_str());
         return false;
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
