@@ -195,7 +195,6 @@ void RewardAssetManager::assetManagerServerListDidFinishLoading()
     std::vector<std::string> names;
     for (const auto& [name, local] : mAssetManager->currentLocalAssetCatalog())
         names.push_back(name);
-    bool landedBefore = false;
     for (const std::string& name : names) {
         if (mReachabilityStatus == 0)
             break;
@@ -207,24 +206,12 @@ void RewardAssetManager::assetManagerServerListDidFinishLoading()
         // An entry the service no longer lists cannot be fetched.
         if (!latest)
             continue;
-        // Its script landed, and the catalog saved after it was lost: it is
-        // installed, and fetching it again would only run its script again.
-        if (_isRecordedLanded({name, *version})) {
-            Logger::printf(kChannel, Logger::SEVERITY_DEBUG,
-                           "[RewardAssetManager] Asset %s %s landed before; marked installed\n", name.c_str(),
-                           version->c_str());
-            downloadSucceededForAsset(name);
-            landedBefore = true;
-            continue;
-        }
         local->fileSizeCompressed = latest->fileSizeCompressed;
         local->fileSizeUncompressed = latest->fileSizeUncompressed;
         Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "[RewardAssetManager] Kicking off download for asset: %s\n",
                        name.c_str());
         mAssetManager->downloadAssetNamed(name, *version, ContentAssetEntry::userInfoFor(*local, kBranchKey));
     }
-    if (landedBefore)
-        _tellInstalled();
 }
 
 void RewardAssetManager::downloadSucceededForAsset(const std::string& name)
@@ -292,13 +279,6 @@ std::vector<LandedRewards::Reward> RewardAssetManager::_installed(XKVAssetManage
         if (local.isInstalled)
             rewards.push_back({name, local.assetVersion});
     return rewards;
-}
-
-bool RewardAssetManager::_isRecordedLanded(const LandedRewards::Reward& reward)
-{
-    sqlite3* db = DatabaseManager::getDatabase(DatabaseManager::firstEntryInMap());
-    bool landed = false;
-    return db && LandedRewards::landed(db, reward, landed) && landed;
 }
 
 PlayerDatabaseUpdater::ScriptOutcome RewardAssetManager::_land(const std::vector<LandedRewards::Reward>& rewards)
@@ -384,11 +364,6 @@ void RewardAssetManager::_downloadSucceeded(const XKVAssetDownloadNotification& 
         return;
     }
     downloadSucceededForAsset(entry.assetName);
-    _tellInstalled();
-}
-
-void RewardAssetManager::_tellInstalled()
-{
     saveZoltAssetCatalogToDisk(mRoot);
     loadRewardTexts();
     Message message(MC_APPLICATION, MID_ReportRewardContentInstalled);

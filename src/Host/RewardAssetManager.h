@@ -22,8 +22,8 @@ namespace Rururuvo {
 // a full disk) is fetched and run again at the next start, so the reward is
 // never lost to a passing fault. A script kept is recorded as landed in the
 // same transaction (LandedRewards), so it is never run twice for one asset:
-// an asset found recorded is marked installed without its script, whatever
-// became of the catalog saved after it. The host owns one; the content
+// an asset fetched again (the catalog saved after its script was lost) and
+// found recorded is marked installed without its script. The host owns one; the content
 // folder's preparation starts it afresh. Main thread only.
 class RewardAssetManager : public XKVAssetManagerDelegate {
 public:
@@ -85,10 +85,7 @@ private:
     // already, nothing runs and it counts as kept.
     static PlayerDatabaseUpdater::ScriptOutcome _land(const std::vector<LandedRewards::Reward>& rewards);
     static std::vector<LandedRewards::Reward> _installed(XKVAssetManager& assets);
-    static bool _isRecordedLanded(const LandedRewards::Reward& reward);
     void _landWhatIsDue();
-    // Saves the catalog, loads the reward texts and tells the game.
-    void _tellInstalled();
     void _observeDownloads();
     void _stopObserving();
     void _downloadSucceeded(const XKVAssetDownloadNotification& notification);

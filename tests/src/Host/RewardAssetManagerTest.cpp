@@ -63,6 +63,7 @@ TEST_F(RewardAssetManagerTest, OneRequestPerRunInstallsRunsTheScriptAndLoadsTheT
         dispatcher.setRewardAssetManager(reward.get());
         fs::remove_all(zolt());
         Torvane::DatabaseManager::queryDatabase(0, std::string("DELETE FROM LevelInfo WHERE ") + kRewardRow);
+        Torvane::DatabaseManager::queryDatabase(0, "DROP TABLE IF EXISTS RewardsLanded");
         Torvane::TextManager::reset();
         Torvane::TextManager::mCurrentLanguage = Torvane::LANGUAGE_ENGLISH_NTSC;
         // The search folder the preparation adds, for the case without it.
@@ -289,6 +290,7 @@ TEST_F(RewardScriptFaultTest, AScriptKeptFromLandingByAPassingFaultRunsAgainAtTh
         SCOPED_TRACE(c.name);
         fs::remove_all(zolt());
         Torvane::DatabaseManager::queryDatabase(0, std::string("DELETE FROM LevelInfo WHERE ") + kGift);
+        Torvane::DatabaseManager::queryDatabase(0, "DROP TABLE IF EXISTS RewardsLanded");
         serveScript(giftScript("UPDATE LevelInfo SET TimesFinished = 0 WHERE Filename = '/Levels/gift';\n"
                                "UPDATE LevelInfo SET Unlocked = 1 WHERE Filename = '/Levels/gift';\n"));
         bus.messages.clear();
@@ -376,7 +378,8 @@ TEST_F(RewardLandingTest, AScriptThatLandedIsNotRunAgainWhenTheCatalogSavedAfter
         EXPECT_EQ(gift(), 5);
         EXPECT_TRUE(installedInCatalog());
     }
-    EXPECT_EQ(downloads() - downloadsBefore, 1);
+    // Fetched again once, its content being due on disk, but not run again.
+    EXPECT_EQ(downloads() - downloadsBefore, 2);
     EXPECT_TRUE(fs::is_regular_file(zolt(RewardAssetManager::kCatalogFileName)));
 }
 
@@ -433,8 +436,9 @@ TEST_F(RewardLandingTest, ALandingLeftDueByAKillIsNotRunAgain)
     ASSERT_EQ(gifts(), 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!c.recorded)
+        if (!c.recorded) {
             ASSERT_TRUE(Torvane::DatabaseManager::queryDatabase(0, "DROP TABLE RewardsLanded"));
+        }
         RewardAssetManager::noteLandingDue(c.replaced());
         ASSERT_TRUE(fs::exists(zolt(RewardAssetManager::kLandingDue)));
         start(c.name);
