@@ -4,6 +4,7 @@
 #include "Game/GameSettings.h"
 #include "Host/ContentAssetEntry.h"
 #include "Host/HostMessageIds.h"
+#include "PlayerData/LandedRewards.h"
 #include "PlayerData/PlayerDatabaseUpdater.h"
 #include "IO/FileHelper.h"
 #include "IO/FileManager.h"
@@ -16,9 +17,14 @@
 #include "XKVAssetDownloader.h"
 #include "XKVNetworkReachability.h"
 
+#include <sqlite3.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
+
+#include <sys/stat.h>
 
 using namespace Torvane;
 namespace fs = std::filesystem;
@@ -40,6 +46,35 @@ std::string _joined(const std::string& folder, const std::string& name)
 std::string _zoltRoot()
 {
     return _joined(GameSettings::UserStoreBasePath, "Zolt");
+}
+
+bool _isFile(const std::string& path)
+{
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
+// The file as it stands: a file put in its place, even under the same
+// number, was written later.
+std::string _identity(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return "none";
+    return std::to_string(status.st_dev) + " " + std::to_string(status.st_ino) + " " +
+           std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec) + " " +
+           std::to_string(status.st_size);
+}
+
+std::string _landingDuePath()
+{
+    return _joined(_zoltRoot(), RewardAssetManager::kLandingDue);
+}
+
+void _clearLandingDue()
+{
+    std::error_code error;
+    fs::remove(_landingDuePath(), error);
 }
 
 } // namespace
@@ -98,6 +133,42 @@ void RewardAssetManager::initWithZoltPath(const std::string& path)
                            restoreError.description.c_str());
     }
     _observeDownloads();
+    _landWhatIsDue();
+}
+
+void RewardAssetManager::noteLandingDue(const std::string& databasePath)
+{
+    if (!_isFile(_joined(_zoltRoot(), kUpdateScript)))
+        return;
+    // Written whole under its name, or not at all.
+    const std::string path = _landingDuePath();
+    std::error_code error;
+    fs::remove(path, error);
+    bool existed = false;
+    std::string why;
+    if (!FileHelper::createFileContents(path, _identity(databasePath), existed, why))
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                       "[RewardAssetManager] %s could not be written (%s): a reward that cannot land after the reset "
+                       "will not land later\n",
+                       path.c_str(), why.c_str());
+}
+
+void RewardAssetManager::_landWhatIsDue()
+{
+    const int key = DatabaseManager::firstEntryInMap();
+    if (!_isFile(_landingDuePath()) || key < 0)
+        return;
+    std::ifstream in(_landingDuePath());
+    std::string replaced;
+    std::getline(in, replaced);
+    const char* open = sqlite3_db_filename(DatabaseManager::getDatabase(key), "main");
+    // The reset stopped before it replaced the copy, which holds its rewards.
+    if (open && _identity(open) == replaced) {
+        _clearLandingDue();
+        return;
+    }
+    if (_land(_installed(*mAssetManager)) != PlayerDatabaseUpdater::SO_NOT_KEPT)
+        _clearLandingDue();
 }
 
 void RewardAssetManager::setReachabilityStatus(int status)
@@ -186,17 +257,58 @@ void RewardAssetManager::resumeDownloadQueue()
 
 PlayerDatabaseUpdater::ScriptOutcome RewardAssetManager::runRewardUpdateScript()
 {
-    const std::string path = _joined(_zoltRoot(), kUpdateScript);
-    std::error_code error;
-    if (!fs::is_regular_file(path, error))
+    if (!_isFile(_joined(_zoltRoot(), kUpdateScript)))
         return PlayerDatabaseUpdater::SO_KEPT;
+    std::vector<LandedRewards::Reward> rewards;
+    const std::string saved = _joined(_zoltRoot(), kCatalogFileName);
+    if (_isFile(saved)) {
+        XKVAssetManager assets(_zoltRoot(), kAppName, "ge", "HQ", "1.0");
+        if (assets.restoreLocalAssetCatalogStateFromFileAtPath(saved))
+            rewards = _installed(assets);
+    }
+    const PlayerDatabaseUpdater::ScriptOutcome outcome = _land(rewards);
+    if (outcome != PlayerDatabaseUpdater::SO_NOT_KEPT)
+        _clearLandingDue();
+    return outcome;
+}
+
+std::vector<LandedRewards::Reward> RewardAssetManager::_installed(XKVAssetManager& assets)
+{
+    std::vector<LandedRewards::Reward> rewards;
+    for (const auto& [name, local] : assets.currentLocalAssetCatalog())
+        if (local.isInstalled)
+            rewards.push_back({name, local.assetVersion});
+    return rewards;
+}
+
+PlayerDatabaseUpdater::ScriptOutcome RewardAssetManager::_land(const std::vector<LandedRewards::Reward>& rewards)
+{
+    const std::string path = _joined(_zoltRoot(), kUpdateScript);
+    if (!_isFile(path))
+        return PlayerDatabaseUpdater::SO_KEPT;
+    const int key = DatabaseManager::firstEntryInMap();
+    sqlite3* db = DatabaseManager::getDatabase(key);
+    bool landed = false;
+    if (db && !rewards.empty() && LandedRewards::allLanded(db, rewards, landed) && landed) {
+        Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "Reward update script %s landed before; not run again\n",
+                       path.c_str());
+        return PlayerDatabaseUpdater::SO_KEPT;
+    }
     std::printf("[RururuvoViewController] Attempting to run reward update script: %s\n", path.c_str());
     // The update steps' rules: re-adding a table or column is no error, any
     // other failure is logged and reported, and the script is kept whole or
-    // not at all. The holder lives as long as the process: the script runner
-    // keeps its callbacks until the read ends.
+    // not at all, with the record that it landed. The holder lives as long as
+    // the process: the script runner keeps its callbacks until the read ends.
     static PlayerDatabaseUpdater holder;
-    const PlayerDatabaseUpdater::ScriptOutcome outcome = holder.runScriptWhole(DatabaseManager::firstEntryInMap(), path);
+    const PlayerDatabaseUpdater::ScriptOutcome outcome = holder.runScriptWhole(key, path, [&] {
+        sqlite3* open = DatabaseManager::getDatabase(key);
+        if (!open || !LandedRewards::prepare(open))
+            return false;
+        for (const LandedRewards::Reward& reward : rewards)
+            if (!LandedRewards::mark(open, reward))
+                return false;
+        return true;
+    });
     // A refusal was told by the script's own failure.
     Logger::printf(kChannel, Logger::SEVERITY_DEBUG, "Reward update script %s %s\n", path.c_str(),
                    outcome == PlayerDatabaseUpdater::SO_KEPT      ? "kept"
@@ -241,7 +353,10 @@ void RewardAssetManager::_downloadSucceeded(const XKVAssetDownloadNotification& 
     // first would never be fetched again, and its reward would be lost with
     // a script the storage kept from landing. A script refused for its own
     // statements would fail the same way again, so that asset is done too.
-    if (runRewardUpdateScript() == PlayerDatabaseUpdater::SO_NOT_KEPT) {
+    std::vector<LandedRewards::Reward> rewards;
+    if (const XKVAsset* local = mAssetManager ? mAssetManager->assetNamed(entry.assetName) : nullptr)
+        rewards.push_back({entry.assetName, local->assetVersion});
+    if (_land(rewards) == PlayerDatabaseUpdater::SO_NOT_KEPT) {
         Logger::printf(kChannel, Logger::SEVERITY_ERROR,
                        "[RewardAssetManager] Reward %s not installed: its update script could not be stored; it is "
                        "fetched again at the next start\n",

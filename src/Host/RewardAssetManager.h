@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlayerData/LandedRewards.h"
 #include "PlayerData/PlayerDatabaseUpdater.h"
 #include "XKVAssetManager.h"
 
@@ -19,8 +20,11 @@ namespace Rururuvo {
 // texts. An arrival counts as installed only once its script is kept, or
 // refused for its own statements: one the storage kept from landing (a lock,
 // a full disk) is fetched and run again at the next start, so the reward is
-// never lost to a passing fault. The host owns one; the content folder's
-// preparation starts it afresh. Main thread only.
+// never lost to a passing fault. A script kept is recorded as landed in the
+// same transaction (LandedRewards), so it is never run twice for one asset:
+// an asset fetched again (the catalog saved after its script was lost) and
+// found recorded is marked installed without its script. The host owns one; the content
+// folder's preparation starts it afresh. Main thread only.
 class RewardAssetManager : public XKVAssetManagerDelegate {
 public:
     static constexpr const char* kAppName = "qlhl-reward-v1";
@@ -50,9 +54,22 @@ public:
     void suspendDownloadQueue();
     void resumeDownloadQueue();
 
+    // Below <store>/Zolt: present while the reward content on disk is due to
+    // land in a player database made afresh; it names the copy replaced.
+    static constexpr const char* kLandingDue = "Reward/LandingDue";
+
+    // Before the player database at the path is replaced by a reset, when
+    // there is reward content on disk: it is due to land in the new copy. The
+    // first start that finds the new copy open lands it, should the reset's
+    // own run not (a lock, a full disk, a kill); one that finds the old copy
+    // still there lands nothing.
+    static void noteLandingDue(const std::string& databasePath);
+
     // The reward rows come back after the player database is reinstalled:
     // runs the update script of the reward content already on disk, if any
-    // (no script counts as kept).
+    // (no script counts as kept), recording the rewards the saved catalog
+    // holds installed as landed with it; once it is kept or refused, nothing
+    // is due any more.
     static PlayerDatabaseUpdater::ScriptOutcome runRewardUpdateScript();
     static void loadRewardTexts();
 
@@ -63,6 +80,12 @@ public:
     void assetManagerServerListDidFinishLoading() override;
 
 private:
+    // Runs the script on disk with the rewards recorded as landed in the
+    // same transaction; when every one of them (at least one) is recorded
+    // already, nothing runs and it counts as kept.
+    static PlayerDatabaseUpdater::ScriptOutcome _land(const std::vector<LandedRewards::Reward>& rewards);
+    static std::vector<LandedRewards::Reward> _installed(XKVAssetManager& assets);
+    void _landWhatIsDue();
     void _observeDownloads();
     void _stopObserving();
     void _downloadSucceeded(const XKVAssetDownloadNotification& notification);

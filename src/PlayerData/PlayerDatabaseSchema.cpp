@@ -1,6 +1,7 @@
 #include "PlayerData/PlayerDatabaseSchema.h"
 
 #include "PlayerData/LandedResults.h"
+#include "PlayerData/LandedRewards.h"
 
 #include "Database/SQLIdentifier.h"
 #include "Database/DatabaseManager.h"
@@ -179,7 +180,7 @@ bool addColumn(sqlite3* seed, sqlite3* user, const std::string& table, const std
 
 const std::vector<std::string>& PlayerDatabaseSchema::ownTables()
 {
-    static const std::vector<std::string> tables = {LandedResults::kTable};
+    static const std::vector<std::string> tables = {LandedResults::kTable, LandedRewards::kTable};
     return tables;
 }
 

@@ -176,6 +176,7 @@ bool PlayerDatabaseUpdater::resetDatabase(const std::string& userPath, const std
         DatabaseManager::openDatabase(userPath);
         return false;
     }
+    RewardAssetManager::noteLandingDue(userPath);
     removeDatabaseFiles(userPath);
     const bool installed = updateDatabase(userPath, seedPath);
     if (!installed || !DatabaseManager::openDatabase(userPath))
@@ -313,6 +314,7 @@ bool PlayerDatabaseUpdater::_runStep(const std::string& userPath, const std::str
     const bool success = runScriptWhole(kUserKey, script, [&] {
         Torvane::ZipUtilities::LoadArchiveDescription(description, GameSettings::UserStoreBasePath + "/Zolt/Content",
                                                       false);
+        return true;
     }) == SO_KEPT;
     if (versionOnKey(kUserKey) == kGameCenterUpdatedVersion && mWasUpdated)
         mWasUpdated->invoke(nullptr);
@@ -321,7 +323,7 @@ bool PlayerDatabaseUpdater::_runStep(const std::string& userPath, const std::str
 }
 
 PlayerDatabaseUpdater::ScriptOutcome PlayerDatabaseUpdater::runScriptWhole(int key, const std::string& path,
-                                                                          const std::function<void()>& alsoInside)
+                                                                          const std::function<bool()>& alsoInside)
 {
     // Outside a transaction of ours, a failure the error callback lets the
     // script go on past would leave the statements around it stored.
@@ -341,11 +343,16 @@ PlayerDatabaseUpdater::ScriptOutcome PlayerDatabaseUpdater::runScriptWhole(int k
             new Torvane::MemberCallback<PlayerDatabaseUpdater>(this, &PlayerDatabaseUpdater::databaseCompletedCallback)),
         Torvane::SharedPtr<Torvane::Callback>(
             new Torvane::MemberCallback<PlayerDatabaseUpdater>(this, &PlayerDatabaseUpdater::databaseErrorCallback)));
-    if (alsoInside)
-        alsoInside();
+    sqlite3* db = DatabaseManager::getDatabase(key);
+    if (alsoInside && !alsoInside() && mErrorCount == 0) {
+        const int code = db ? sqlite3_extended_errcode(db) : SQLITE_CANTOPEN;
+        Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Script %s: what goes with it could not be stored: %s\n",
+                       path.c_str(), sqlite3_errstr(code));
+        (StorageFault::ofTheWholeFile(code) ? mPassingFault : mOwnFault) = true;
+        mErrorCount = 1;
+    }
     // A transaction SQLite ended under the script leaves a new one open in
     // its place, with nothing of the script in it.
-    sqlite3* db = DatabaseManager::getDatabase(key);
     if (mErrorCount == 0 && db && !sqlite3_get_autocommit(db)) {
         if (DatabaseManager::queryDatabase(key, "COMMIT"))
             return SO_KEPT;
@@ -354,6 +361,10 @@ PlayerDatabaseUpdater::ScriptOutcome PlayerDatabaseUpdater::runScriptWhole(int k
     if (db && !sqlite3_get_autocommit(db) && !DatabaseManager::queryDatabase(key, "ROLLBACK"))
         Logger::printf(kChannel, Logger::SEVERITY_ERROR, "Script %s: its transaction could not be rolled back\n",
                        path.c_str());
+    // What the script wrote out before it was undone stays in the journal,
+    // which keeps its size: megabytes of the player's disk for nothing.
+    if (db && sqlite3_get_autocommit(db))
+        sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     // Only a script seen failing for itself alone is refused: one that met
     // the storage failing, or ended for no reason told, may yet be kept.
     return mOwnFault && !mPassingFault ? SO_REFUSED : SO_NOT_KEPT;

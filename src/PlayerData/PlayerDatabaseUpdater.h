@@ -47,10 +47,12 @@ public:
 
     // Runs a downloaded script on the database under the key by the update
     // steps' rules, whole or not at all: inside a transaction of its own,
-    // shared by `alsoInside` (what else the same download brings), rolled
-    // back when a failure of the script counts. Nothing runs when the
-    // transaction cannot begin.
-    ScriptOutcome runScriptWhole(int key, const std::string& path, const std::function<void()>& alsoInside = {});
+    // shared by `alsoInside` (what else the same download brings, and the
+    // record that it landed; false when that could not be written, which
+    // keeps the script from landing), rolled back when a failure of the
+    // script counts. Nothing runs when the transaction cannot begin. A
+    // script rolled back leaves no journal grown by it behind.
+    ScriptOutcome runScriptWhole(int key, const std::string& path, const std::function<bool()>& alsoInside = {});
 
     // The script runner's callbacks: the completion stores the count of
     // errors not tolerated, the error callback tolerates re-adding a column or

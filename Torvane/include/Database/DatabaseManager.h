@@ -155,9 +155,9 @@ public:
     // no error callback let it go on past is rolled back whole and fails; the
     // reason is logged, and the error callbacks (unless told of the script's
     // failures already) get SQLite's result behind it: SQLITE_FULL (a full
-    // disk, or a statement meeting the growth limit), a lock, an I/O error...,
-    // SQLITE_INTERRUPT past the budget, or SQLITE_ABORT when the growth limit
-    // found at the end or the guard refused the script. The
+    // disk), a lock, an I/O error..., SQLITE_INTERRUPT past the budget, or
+    // SQLITE_ABORT when the growth limit (met by a statement while the disk
+    // had room, or found at the end) or the guard refused the script. The
     // guard's looks count against the script's budget.
     // Until the whole is accepted the connection commits nothing, and once
     // SQLite ends the transaction on its own (a full disk, an interrupt, a

@@ -8,6 +8,7 @@
 #include "Utilities/PropertyList.h"
 
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <climits>
@@ -573,6 +574,24 @@ std::string boundReached(const ScriptRun& run, int result)
     return "";
 }
 
+// Whether a full result a statement met is the runner's growth limit rather
+// than the disk: the limit is the runner's own (the page cap it set), so a
+// script stopped there is refused for itself. The disk refused it only when
+// it had no room left for what the limit still allowed the set; what the set
+// already wrote to the journal was room the disk had.
+bool fullAtOwnLimit(sqlite3* db, const DatabaseManager::ScriptGrowth& growth)
+{
+    const char* file = sqlite3_db_filename(db, "main");
+    if (!file || !*file)
+        return false;
+    struct statvfs disk {};
+    if (::statvfs(file, &disk) != 0)
+        return false;
+    const int64_t room = static_cast<int64_t>(disk.f_bavail) * static_cast<int64_t>(disk.f_frsize);
+    const int64_t written = std::max<int64_t>(0, journalBytes(db) - growth.startJournalBytes);
+    return room + written > DatabaseManager::kScriptGrowthBytes;
+}
+
 // Why the script must go because SQLite ended the transaction under it;
 // empty while the transaction stands.
 std::string endedTransaction(ScriptRun& run, const std::string& message)
@@ -720,8 +739,13 @@ int runScript(sqlite3* db, const std::string& name, const std::string& text,
         if (bound.empty())
             bound = endedTransaction(run, message);
         if (!bound.empty()) {
-            rollBackScript(db, run, piece, bound,
-                           result == SQLITE_OK || result == SQLITE_DONE ? runFailure(run) : result, errors, failed);
+            int cause = result == SQLITE_OK || result == SQLITE_DONE ? runFailure(run) : result;
+            if ((result & 0xFF) == SQLITE_FULL && !run.overBudget && fullAtOwnLimit(db, growth)) {
+                bound = "it grew the database past its limit of " +
+                        std::to_string(DatabaseManager::kScriptGrowthBytes) + " bytes";
+                cause = SQLITE_ABORT;
+            }
+            rollBackScript(db, run, piece, bound, cause, errors, failed);
             leaveAsFound(db, run, failed);
             return failed;
         }

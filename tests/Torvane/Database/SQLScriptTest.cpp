@@ -572,7 +572,8 @@ TEST_F(SQLScriptBoundsTest, ScriptPastABoundOrFaultedByTheGuardIsRolledBackWhole
         const char* reason;
         // Whether the script stops at its offending statement.
         bool stopsThere;
-        // What the error callbacks are told is behind the rollback.
+        // What the error callbacks are told is behind the rollback: the
+        // growth limit is the runner's own, not a full disk.
         int cause;
     };
     const Case cases[] = {
@@ -583,14 +584,14 @@ TEST_F(SQLScriptBoundsTest, ScriptPastABoundOrFaultedByTheGuardIsRolledBackWhole
          "ran past its budget of", true, SQLITE_INTERRUPT},
         {"endless growth in the script's transaction",
          "BEGIN;\n" + endless + " INSERT INTO Log SELECT randomblob(100000) FROM c;\nCOMMIT;\n", false,
-         "grew the database past its limit of", true, SQLITE_FULL},
+         "grew the database past its limit of", true, SQLITE_ABORT},
         {"endless query in the caller's transaction", endless + " SELECT count(*) FROM c;\n", true,
          "ran past its budget of", true, SQLITE_INTERRUPT},
         {"blobs filling the disk",
          "CREATE TABLE Big (B BLOB);\n"
          "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 64)\n"
          "  INSERT INTO Big SELECT randomblob(500000) FROM c;\n",
-         false, "grew the database past its limit of", true, SQLITE_FULL},
+         false, "grew the database past its limit of", true, SQLITE_ABORT},
         {"a table the game reads dropped", "DROP TABLE Log;\n", false, "table Log is missing", false, SQLITE_ABORT},
         {"a table dropped in the caller's transaction", "DROP TABLE Log;\n", true, "table Log is missing", false,
          SQLITE_ABORT},

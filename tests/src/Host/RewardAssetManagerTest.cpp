@@ -63,6 +63,7 @@ TEST_F(RewardAssetManagerTest, OneRequestPerRunInstallsRunsTheScriptAndLoadsTheT
         dispatcher.setRewardAssetManager(reward.get());
         fs::remove_all(zolt());
         Torvane::DatabaseManager::queryDatabase(0, std::string("DELETE FROM LevelInfo WHERE ") + kRewardRow);
+        Torvane::DatabaseManager::queryDatabase(0, "DROP TABLE IF EXISTS RewardsLanded");
         Torvane::TextManager::reset();
         Torvane::TextManager::mCurrentLanguage = Torvane::LANGUAGE_ENGLISH_NTSC;
         // The search folder the preparation adds, for the case without it.
@@ -289,6 +290,7 @@ TEST_F(RewardScriptFaultTest, AScriptKeptFromLandingByAPassingFaultRunsAgainAtTh
         SCOPED_TRACE(c.name);
         fs::remove_all(zolt());
         Torvane::DatabaseManager::queryDatabase(0, std::string("DELETE FROM LevelInfo WHERE ") + kGift);
+        Torvane::DatabaseManager::queryDatabase(0, "DROP TABLE IF EXISTS RewardsLanded");
         serveScript(giftScript("UPDATE LevelInfo SET TimesFinished = 0 WHERE Filename = '/Levels/gift';\n"
                                "UPDATE LevelInfo SET Unlocked = 1 WHERE Filename = '/Levels/gift';\n"));
         bus.messages.clear();
@@ -337,6 +339,136 @@ TEST_F(RewardScriptFaultTest, AScriptFailingForItsOwnStatementIsToldOnceAndNotRu
         EXPECT_EQ(downloads(), downloadsBefore);
         EXPECT_EQ(gifts(), 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The reward's landing as the player database records it with its script.
+class RewardLandingTest : public RewardScriptFaultTest {
+protected:
+    static int gift()
+    {
+        return Torvane::DatabaseManager::sumColAsInt("EventValue", "PlayerData", "EventName='rw_gift'");
+    }
+    std::string userPath() const { return mStore + "/tillow-Lite.db"; }
+    std::string seed()
+    {
+        return createPlayerDatabase("seed.db", "INSERT INTO Settings (Name, Value) VALUES ('DatabaseVersion', '9');");
+    }
+};
+
+TEST_F(RewardLandingTest, AScriptThatLandedIsNotRunAgainWhenTheCatalogSavedAfterItWasLost)
+{
+    ASSERT_TRUE(Torvane::DatabaseManager::queryDatabase(
+        0, "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('rw_gift', 0, '')"));
+    serveScript("UPDATE PlayerData SET EventValue = EventValue + 5 WHERE EventName = 'rw_gift';\n");
+    const int downloadsBefore = downloads();
+
+    // The catalog cannot be saved at the first start.
+    fs::create_directories(zolt(RewardAssetManager::kCatalogFileName));
+    start("unsaved");
+    EXPECT_EQ(gift(), 5);
+    fs::remove_all(zolt(RewardAssetManager::kCatalogFileName));
+
+    for (const char* name : {"second", "third"}) {
+        SCOPED_TRACE(name);
+        start(name);
+        EXPECT_EQ(gift(), 5);
+        EXPECT_TRUE(installedInCatalog());
+    }
+    // Fetched again once, its content being due on disk, but not run again.
+    EXPECT_EQ(downloads() - downloadsBefore, 2);
+    EXPECT_TRUE(fs::is_regular_file(zolt(RewardAssetManager::kCatalogFileName)));
+}
+
+TEST_F(RewardLandingTest, ARewardTheResetCouldNotLandLandsOnceAtALaterStart)
+{
+    serveScript(giftScript());
+    start("first");
+    ASSERT_EQ(gifts(), 1);
+
+    const std::string shipped = seed();
+    {
+        TestSupport::StorageFaultFiles files;
+        TestSupport::StorageFaultFiles::setDiskFull(true);
+        Rururuvo::PlayerDatabaseUpdater updater;
+        updater.resetDatabase(userPath(), shipped);
+        EXPECT_GT(TestSupport::StorageFaultFiles::refusedWrites(), 0) << "the disk was never asked";
+        TestSupport::StorageFaultFiles::setDiskFull(false);
+        Torvane::DatabaseManager::closeDatabase();
+    }
+    // The next start opens the new copy.
+    ASSERT_TRUE(Torvane::DatabaseManager::openDatabase(userPath()));
+    ASSERT_EQ(gifts(), 0) << "the reset could not land it";
+
+    for (const char* name : {"clean", "later"}) {
+        SCOPED_TRACE(name);
+        start(name);
+        EXPECT_EQ(gifts(), 1);
+    }
+    EXPECT_FALSE(fs::exists(zolt(RewardAssetManager::kLandingDue)));
+}
+
+TEST_F(RewardLandingTest, ALandingLeftDueByAKillIsNotRunAgain)
+{
+    struct Case {
+        const char* name;
+        // The copy the interrupted reset was to replace.
+        std::function<std::string()> replaced;
+        // Whether the copy holds the record of the landing: one kept before
+        // landings were recorded holds the reward all the same.
+        bool recorded;
+    };
+    const Case cases[] = {
+        // Killed after the reset's run landed, before the note was removed.
+        {"the reset landed it", [] { return std::string("/nowhere/tillow-Lite.db"); }, true},
+        // Killed after the note was written, before the copy was replaced.
+        {"the reset never replaced the copy", [&] { return userPath(); }, false},
+    };
+    serveScript(giftScript());
+    start("first");
+    ASSERT_EQ(gifts(), 1);
+    Torvane::DatabaseManager::closeDatabase();
+    Rururuvo::PlayerDatabaseUpdater updater;
+    ASSERT_TRUE(updater.resetDatabase(userPath(), seed()));
+    ASSERT_EQ(gifts(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.recorded) {
+            ASSERT_TRUE(Torvane::DatabaseManager::queryDatabase(0, "DROP TABLE RewardsLanded"));
+        }
+        RewardAssetManager::noteLandingDue(c.replaced());
+        ASSERT_TRUE(fs::exists(zolt(RewardAssetManager::kLandingDue)));
+        start(c.name);
+        EXPECT_EQ(gifts(), 1);
+        EXPECT_FALSE(fs::exists(zolt(RewardAssetManager::kLandingDue)));
+    }
+}
+
+TEST_F(RewardLandingTest, AScriptPastTheGrowthLimitIsToldOnceAndNotFetchedAgain)
+{
+    // About 12 MB of rows, past what one download's scripts may add.
+    serveScript(giftScript("CREATE TABLE Filler (Bytes BLOB);\n"
+                           "INSERT INTO Filler WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c "
+                           "WHERE n < 12000) SELECT randomblob(1000) FROM c;\n"));
+    const int downloadsBefore = downloads();
+    const std::string first = start("first");
+    EXPECT_EQ(gifts(), 0) << "nothing of the script kept";
+    EXPECT_EQ(TestSupport::linesWith(first, "ERROR:Update Script Error"), 1u) << first;
+    EXPECT_TRUE(installedInCatalog());
+    std::error_code error;
+    const uintmax_t journal = fs::file_size(mDatabase + "-wal", error);
+    EXPECT_LT(error ? 0 : journal, 1024u * 1024u) << "the refused script's journal was left behind";
+
+    for (const char* name : {"second", "third"}) {
+        SCOPED_TRACE(name);
+        const std::string later = start(name);
+        EXPECT_EQ(TestSupport::linesWith(later, "] ERROR:"), 0u) << later;
+        EXPECT_EQ(gifts(), 0);
+    }
+    EXPECT_EQ(downloads() - downloadsBefore, 1);
 }
 
 } // namespace

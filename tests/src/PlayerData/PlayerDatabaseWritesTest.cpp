@@ -289,7 +289,7 @@ TEST_F(PlayerDatabaseWritesTest, TheGamesWritingPathsRunOnlyTheListsStatements)
 // write elsewhere fails here before it can bypass the refusal of a write
 // that changes nothing. The files named are not writes of play: they
 // install, upgrade, repair or guard the file, keep a database of their own,
-// or mark which kept results have landed.
+// or mark which kept results and reward scripts have landed.
 TEST(PlayerDatabaseWritesSource, NoFileOutsideTheListWritesToThePlayerDatabase)
 {
     const fs::path root = fs::path(CONTENT_DIR).parent_path();
@@ -297,6 +297,7 @@ TEST(PlayerDatabaseWritesSource, NoFileOutsideTheListWritesToThePlayerDatabase)
         "src/PlayerData/PlayerDatabaseWrites.cpp",     "src/PlayerData/PlayerDatabaseUpdater.cpp",
         "src/PlayerData/PlayerDatabaseSchema.cpp",     "src/PlayerData/PlayerDatabaseGuard.cpp",
         "src/Host/PackageLevelHandler.cpp",            "src/PlayerData/LandedResults.cpp",
+        "src/PlayerData/LandedRewards.cpp",
     };
     // Text that starts a writing statement, in a string literal, raw or not.
     const std::regex writeSql("\"\\(?\\s*(INSERT|UPDATE|DELETE|REPLACE)\\s", std::regex::icase);
