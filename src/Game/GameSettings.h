@@ -128,10 +128,13 @@ public:
     // Language.
     static bool languageIsSupported(Torvane::Language& language);
     static void nextLanguage();
+    // The player's choice: spoken through useLanguage and stored as the
+    // preferred language.
     static void setCurrentLanguage(Torvane::Language language);
-    // Speaks the language from now on, its texts reloaded (message 76) and
-    // its fonts loaded, without storing it as the player's choice: for a
-    // choice read back. Nothing when it is spoken already.
+    // The one switch of the language spoken: from now on, its texts reloaded
+    // (message 76) and its fonts loaded, without storing it as the player's
+    // choice. Nothing when it is spoken already. Whatever changes the
+    // language goes through here, so that texts and fonts never disagree.
     static void useLanguage(Torvane::Language language);
 
     // Advertising age group; a computed group is cached in mAgeGroup.

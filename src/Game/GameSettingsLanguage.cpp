@@ -52,9 +52,7 @@ void GameSettings::nextLanguage()
 
 void GameSettings::setCurrentLanguage(Language language)
 {
-    TextManager::mCurrentLanguage = language;
-    Torvane::BroadcastManager::getInstancePtr()->messageTx(
-        Torvane::Message(Torvane::MC_APPLICATION, kReloadLocalizationMessage));
+    useLanguage(language);
     PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_LANGUAGE,
                                 Torvane::DatabaseValues{TextManager::languageToString(language), "PreferredLanguage"});
 }

@@ -17,14 +17,18 @@ bool ChosenLanguage::read(const std::string& databasePath, Torvane::Language& la
     if (!std::filesystem::is_regular_file(databasePath, error))
         return false;
     const ReadOnlyDatabase database(databasePath);
-    sqlite3* db = database.connection();
-    if (!db)
+    return read(database.connection(), language);
+}
+
+bool ChosenLanguage::read(sqlite3* connection, Torvane::Language& language)
+{
+    if (!connection)
         return false;
     sqlite3_stmt* statement = nullptr;
     Torvane::Language saved = Torvane::LANGUAGE_UNKNOWN;
     bool found = false;
     // EventValue -1 is the seed's "none chosen".
-    if (sqlite3_prepare_v2(db,
+    if (sqlite3_prepare_v2(connection,
                            "SELECT EventValue, EventStringValue FROM PlayerData WHERE EventName = "
                            "'PreferredLanguage'",
                            -1, &statement, nullptr) == SQLITE_OK &&

@@ -197,7 +197,6 @@ void Screen_Languages::update(float elapsed, bool)
         break;
     case 2:
         GameSettings::setCurrentLanguage(mSelectedLanguage);
-        GameSettings::reloadGameFonts();
         break;
     case 3:
         backKeyPressed();

@@ -2,8 +2,9 @@
 
 #include "Animation/SkeletalAnimation/CharacterManager.h"
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
-#include "Database/DatabaseIterator.h"
+#include "Database/DatabaseManager.h"
 #include "Game/GameSettings.h"
+#include "PlayerData/ChosenLanguage.h"
 #include "PlayerData/PlayerDatabaseWrites.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/Particles/ParticleSet.h"
@@ -138,12 +139,9 @@ void Screen_MainMenu::_migrateOldLanguage()
 
 void Screen_MainMenu::_applyStoredLanguage()
 {
-    Torvane::DatabaseIterator row("EventValue, EventStringValue", "PlayerData", "EventName=?", "",
-                                  Torvane::DatabaseValues{Torvane::DatabaseValue("PreferredLanguage")});
-    if (!row.next() || row.getIntAtIndex(0) == -1)
-        return;
     Torvane::Language language = Torvane::TextManager::mCurrentLanguage;
-    if (Torvane::TextManager::stringToLanguage(row.getStringAtIndex(1), language))
+    if (ChosenLanguage::read(Torvane::DatabaseManager::getDatabase(Torvane::DatabaseManager::firstEntryInMap()),
+                             language))
         GameSettings::useLanguage(language);
 }
 

@@ -274,8 +274,7 @@ void Screen_SettingsReset::_resetGame()
 
 void Screen_SettingsReset::_resetDoneClosed()
 {
-    Torvane::TextManager::mCurrentLanguage = GameSettings::systemLanguage;
-    send(MID_ReloadLocalization);
+    GameSettings::useLanguage(GameSettings::systemLanguage);
     mReloadFontsOnLeave = true;
     mSlide.startOut(ST_SettingsProfile, true);
 }

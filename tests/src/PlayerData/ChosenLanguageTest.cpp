@@ -64,9 +64,18 @@ TEST_F(ChosenLanguageTest, OnlyAChoiceOfAnOfferedLanguageIsRead)
         Torvane::Language language = Torvane::LANGUAGE_ENGLISH_NTSC;
         EXPECT_EQ(ChosenLanguage::read(database.string(), language), c.chosen);
         EXPECT_EQ(language, c.language);
+
+        // The game's own open copy is read by the same rule.
+        sqlite3* open = nullptr;
+        ASSERT_EQ(sqlite3_open(database.c_str(), &open), SQLITE_OK);
+        Torvane::Language fromOpen = Torvane::LANGUAGE_ENGLISH_NTSC;
+        EXPECT_EQ(ChosenLanguage::read(open, fromOpen), c.chosen);
+        EXPECT_EQ(fromOpen, c.language);
+        sqlite3_close(open);
     }
     Torvane::Language language = Torvane::LANGUAGE_FRENCH_NTSC;
     EXPECT_FALSE(ChosenLanguage::read((mFolder / "missing.db").string(), language));
+    EXPECT_FALSE(ChosenLanguage::read(static_cast<sqlite3*>(nullptr), language));
     EXPECT_EQ(language, Torvane::LANGUAGE_FRENCH_NTSC);
 }
 

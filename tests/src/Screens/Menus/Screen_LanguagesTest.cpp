@@ -21,10 +21,7 @@ protected:
         openPlayerDatabase("CREATE TABLE PlayerData (ID INTEGER PRIMARY KEY, EventName TEXT NOT NULL UNIQUE,"
                            " EventValue INTEGER DEFAULT 0, EventStringValue TEXT DEFAULT '');"
                            "INSERT INTO PlayerData (EventName, EventStringValue) VALUES ('PreferredLanguage', '');");
-        // The Russian fonts, so that a switch to Russian loads fonts of its own.
-        const std::string font = ScreensTest::readFile(std::string(TEST_FIXTURES_DIR) + "/fonts/fixture.fnt");
-        files->add("/Fonts/DomCasual-42.fnt", font);
-        files->add("/Fonts/DomCasual-42-outline.fnt", font);
+        speakAsTheGame();
     }
 
     Screen_Languages* openLanguages()
@@ -123,11 +120,14 @@ TEST_F(LanguagesTest, ANewLanguageIsAppliedOverThreeFrames)
     EXPECT_FALSE(languages->mWidgetMgr->mInputEnabled);
     EXPECT_EQ(Torvane::TextManager::mCurrentLanguage, Torvane::LANGUAGE_ENGLISH_NTSC);
 
+    // The next frame switches: texts and fonts of Russian together, and the
+    // choice kept.
     frames(1);
     EXPECT_EQ(Torvane::TextManager::mCurrentLanguage, Torvane::LANGUAGE_RUSSIAN);
+    EXPECT_EQ(Torvane::TextManager::getString("RESET"), "\xD0\xA1\xD0\xB1\xD1\x80\xD0\xBE\xD1\x81");
+    EXPECT_EQ(loadedFace(), "Dom Casual BT");
     EXPECT_EQ(preferredLanguage(), Torvane::TextManager::languageToString(Torvane::LANGUAGE_RUSSIAN));
     EXPECT_EQ(bus->count(76), 1);
-    EXPECT_NE(Torvane::FontManager::getInstancePtr()->getFont("outlined"), nullptr) << "the Russian fonts loaded";
     EXPECT_TRUE(Torvane::ScreenManager::mTransitions.empty());
 
     frames(1);

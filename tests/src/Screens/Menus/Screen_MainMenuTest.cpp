@@ -142,6 +142,31 @@ TEST_F(MainMenuTest, EnteringMigratesOldRowsAndTakesTheStoredLanguageVolumesAndP
     Torvane::TextManager::mCurrentLanguage = Torvane::LANGUAGE_ENGLISH_NTSC;
 }
 
+// Only a choice the game would have written is spoken: one of a language
+// the game does not offer stays in the row and changes nothing.
+TEST_F(MainMenuTest, EnteringSpeaksOnlyAStoredChoiceOfAnOfferedLanguage)
+{
+    const struct {
+        const char* stored;
+        Torvane::Language spoken;
+    } cases[] = {{"KOREAN", Torvane::LANGUAGE_KOREAN}, {"POLISH", Torvane::LANGUAGE_ENGLISH_NTSC}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Torvane::ScreenManager::reset();
+        ScreensTest::installScreenLoader();
+        Torvane::TextManager::mCurrentLanguage = Torvane::LANGUAGE_ENGLISH_NTSC;
+        playerDatabase(std::string(kBirthDateKnown) +
+                       "UPDATE PlayerData SET EventValue=0, EventStringValue='" + c.stored +
+                       "' WHERE EventName='PreferredLanguage';");
+        openMenu(Torvane::PropertyList());
+        const std::vector<int> sent = frame();
+        EXPECT_EQ(Torvane::TextManager::mCurrentLanguage, c.spoken);
+        const bool switched = c.spoken != Torvane::LANGUAGE_ENGLISH_NTSC;
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), MID_ReloadLocalization), switched ? 1 : 0);
+    }
+    Torvane::TextManager::mCurrentLanguage = Torvane::LANGUAGE_ENGLISH_NTSC;
+}
+
 TEST_F(MainMenuTest, AnOpenMenuPollsTheAdZonesEveryFifteenSeconds)
 {
     playerDatabase(kBirthDateKnown);

@@ -50,7 +50,8 @@ protected:
             Torvane::DatabaseManager::queryDatabase(key, "DELETE FROM PlayerData");
             Torvane::DatabaseManager::queryDatabase(key, "DELETE FROM Settings");
             Torvane::DatabaseManager::queryDatabase(
-                key, "INSERT INTO PlayerData (EventName, EventValue) VALUES ('GUID', -1), ('EDOB', 0)");
+                key, "INSERT INTO PlayerData (EventName, EventValue) VALUES ('GUID', -1), ('EDOB', 0), "
+                     "('PreferredLanguage', -1)");
             Torvane::DatabaseManager::queryDatabase(
                 key, "INSERT INTO Settings (Name, Value) VALUES ('MusicOn', '0'), ('CloudSync', '0')");
         };
@@ -184,7 +185,12 @@ TEST_F(ResetTest, TheResetDoneDialogueReturnsToTheSystemLanguageAndTheProfile)
 {
     openPlayerData(true, 30);
     reinstallOnReset();
-    GameSettings::systemLanguage = Torvane::LANGUAGE_FRENCH_NTSC;
+    // The player speaks Russian on an English device.
+    speakAsTheGame();
+    GameSettings::systemLanguage = Torvane::LANGUAGE_ENGLISH_NTSC;
+    GameSettings::useLanguage(Torvane::LANGUAGE_RUSSIAN);
+    ASSERT_EQ(loadedFace(), "Dom Casual BT");
+    bus->messages.clear();
     Screen_SettingsReset* reset = openReset();
     for (int id : {31, 30, 32, 31})
         tap(reset, id);
@@ -198,8 +204,9 @@ TEST_F(ResetTest, TheResetDoneDialogueReturnsToTheSystemLanguageAndTheProfile)
     ASSERT_NE(done, nullptr) << "shown when the page regains the top";
     EXPECT_EQ((*done)["DialogueType"].asInt(), 0);
     EXPECT_EQ((*done)["ID"].asInt(), 1);
-    EXPECT_EQ((*done)["Header"].asString(), "Reset");
-    EXPECT_EQ((*done)["Body"].asString(), "The game has been reset.");
+    EXPECT_EQ((*done)["Header"].asString(), "\xD0\xA1\xD0\xB1\xD1\x80\xD0\xBE\xD1\x81");
+    EXPECT_EQ((*done)["Body"].asString(), "\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0 \xD1\x81\xD0\xB1\xD1\x80\xD0\xBE"
+                                          "\xD1\x88\xD0\xB5\xD0\xBD\xD0\xB0.");
     Torvane::ScreenManager::popScreen(true, false);
     Torvane::ScreenManager::commitScreenChanges();
     frames(2);
@@ -208,13 +215,20 @@ TEST_F(ResetTest, TheResetDoneDialogueReturnsToTheSystemLanguageAndTheProfile)
     // The dialogue's back key answers 12 with its ID: nothing changes.
     dialogueAnswer(12, 1);
     frames(20);
-    EXPECT_EQ(Torvane::TextManager::mCurrentLanguage, Torvane::LANGUAGE_ENGLISH_NTSC);
+    EXPECT_EQ(Torvane::TextManager::mCurrentLanguage, Torvane::LANGUAGE_RUSSIAN);
     EXPECT_EQ(bus->count(76), 0);
     EXPECT_EQ(stackIds(), (std::vector<unsigned int>{3, 26}));
 
+    // Its button switches at once: texts and fonts of the device's language
+    // together, not left for the next page to finish; no choice is stored.
     dialogueAnswer(14, 1);
-    EXPECT_EQ(Torvane::TextManager::mCurrentLanguage, Torvane::LANGUAGE_FRENCH_NTSC);
+    EXPECT_EQ(Torvane::TextManager::mCurrentLanguage, Torvane::LANGUAGE_ENGLISH_NTSC);
+    EXPECT_EQ(Torvane::TextManager::getString("RESET"), "Reset");
+    EXPECT_EQ(loadedFace(), "Bleeker");
     EXPECT_EQ(bus->count(76), 1);
+    Torvane::DatabaseIterator choice("EventValue", "PlayerData", "EventName='PreferredLanguage'");
+    ASSERT_TRUE(choice.next());
+    EXPECT_EQ(choice.getIntAtIndex(0), -1) << "the device's language is not made the player's choice";
     frames(20);
     ASSERT_EQ(stackIds(), std::vector<unsigned int>{25});
     const PropertyList& keys = dynamic_cast<ScreensTest::PlainScreen*>(Torvane::ScreenManager::peekTop())->properties;

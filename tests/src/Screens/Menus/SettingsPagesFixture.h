@@ -4,6 +4,8 @@
 
 #include "Database/DatabaseIterator.h"
 #include "Game/GameSettings.h"
+#include "Graphics/BitmapFont.h"
+#include "Graphics/FontManager.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_PushButton.h"
@@ -87,6 +89,42 @@ protected:
         if (withAgeRow)
             schema += "INSERT INTO PlayerData (EventName, EventValue) VALUES ('EDOB', " + std::to_string(age) + ");";
         openPlayerDatabase(schema);
+    }
+
+    // What a switch of language reaches beyond the page: the English and the
+    // Russian fonts (the fixture font under each language's face), and a host
+    // that reloads the texts of the language spoken when told to (76).
+    void speakAsTheGame()
+    {
+        const std::string font = readFile(std::string(TEST_FIXTURES_DIR) + "/fonts/fixture.fnt");
+        const struct {
+            const char* face;
+            const char* normal;
+            const char* outlined;
+        } languages[] = {{"Bleeker", "/Fonts/Bleeker-42.fnt", "/Fonts/Bleeker-42-outline.fnt"},
+                         {"Dom Casual BT", "/Fonts/DomCasual-42.fnt", "/Fonts/DomCasual-42-outline.fnt"}};
+        for (const auto& language : languages) {
+            std::string faced = font;
+            const std::string fixtureFace = "face=\"Fixture Sans\"";
+            faced.replace(faced.find(fixtureFace), fixtureFace.size(), std::string("face=\"") + language.face + "\"");
+            files->add(language.normal, faced);
+            files->add(language.outlined, faced);
+        }
+        bus->answers[76] = [](const Torvane::Message&) {
+            Torvane::TextManager::mDictionary.clear();
+            Torvane::TextManager::loadScriptFromTSV("/Script/VL.txt", {Torvane::TextManager::mCurrentLanguage});
+        };
+    }
+
+    // The face of the fonts loaded, each of "normal" and "outlined"; empty
+    // where none is.
+    static std::string loadedFace()
+    {
+        Torvane::BitmapFont* normal = Torvane::FontManager::getInstancePtr()->getFont("normal");
+        Torvane::BitmapFont* outlined = Torvane::FontManager::getInstancePtr()->getFont("outlined");
+        if (!normal || !outlined || normal->getFaceName() != outlined->getFaceName())
+            return "";
+        return normal->getFaceName();
     }
 
     // Replaces the age row; none when withAgeRow is false.
