@@ -2,6 +2,9 @@
 // folder still takes files) runs without it. Once the file is writable
 // again, nothing of that run may come back: no value it made up in place of
 // the file's, no write kept for the file and no fault told at a later start.
+// Headless, nobody answers the alert that the file is unavailable, so the
+// run stays frozen under it; what a run the player went on with kept is the
+// journal an earlier version left, given here as it was written.
 
 #include "HeadlessGameProcess.h"
 #include "OpenFolderTest.h"
@@ -77,6 +80,18 @@ std::vector<std::string> linesWith(const std::string& text, const std::string& p
     return found;
 }
 
+// What an earlier version kept of a run without the database: the play
+// days' settings as new rows.
+std::string earlierJournal()
+{
+    std::string results;
+    const char* const names[] = {"NumDaysPlayed", "RollingDateReset", "LastPlayDate"};
+    for (int i = 0; i < 3; ++i)
+        results += std::string(i ? "," : "") + R"({"token":"0123456789abcdef0123456789abcde)" + std::to_string(i) +
+                   R"(","writes":[{"kind":"setting_insert","values":[")" + names[i] + R"(","0"]}]})";
+    return R"({"journal":"kept-results","version":1,"results":[)" + results + "]}\n";
+}
+
 class ReadOnlyDatabaseRunGLTest : public OpenFolderTest {
 protected:
     // One start as a player makes it: a few seconds of frames and a clean
@@ -97,9 +112,13 @@ TEST_F(ReadOnlyDatabaseRunGLTest, NothingOfTheRunComesBackOnceTheFileIsWritable)
     const struct {
         const char* name;
         bool ageStored;
+        // The read-only run was made by an earlier version, which kept the
+        // settings it made up in the journal.
+        bool earlierJournal;
     } cases[] = {
-        {"an age stored", true},
-        {"no age stored", false},
+        {"an age stored", true, false},
+        {"no age stored", false, false},
+        {"an age stored, the journal of an earlier version", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,9 +140,11 @@ TEST_F(ReadOnlyDatabaseRunGLTest, NothingOfTheRunComesBackOnceTheFileIsWritable)
         ASSERT_EQ(before.count("NumDaysPlayed"), 1u);
 
         // Only the file is read-only; the folder takes the journal.
-        if (geteuid() == 0)
-            for (const auto& entry : fs::recursive_directory_iterator(user))
+        if (geteuid() == 0) {
+            for (const auto& entry : fs::recursive_directory_iterator(user)) {
                 ASSERT_EQ(lchown(entry.path().c_str(), kOrdinaryUser, kOrdinaryUser), 0) << entry.path();
+            }
+        }
         fs::permissions(user, fs::perms::all);
         fs::permissions(database, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         {
@@ -132,6 +153,8 @@ TEST_F(ReadOnlyDatabaseRunGLTest, NothingOfTheRunComesBackOnceTheFileIsWritable)
             EXPECT_EQ(linesWith(readOnly, "could not be opened").size(), 1u) << readOnly;
         }
         EXPECT_EQ(settings(database), before);
+        if (c.earlierJournal)
+            std::ofstream(user / kJournal) << earlierJournal();
 
         fs::permissions(database, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
         for (const char* start : {" writable", " writable again"}) {

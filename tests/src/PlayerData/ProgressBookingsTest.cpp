@@ -658,18 +658,21 @@ TEST_F(ProgressBookingsTest, AKeptNewSettingTheFileAlreadyHoldsIsNoFault)
         restart();
         mTold.clear();
         mLost.clear();
+        ASSERT_TRUE(
+            DatabaseManager::queryDatabase(DatabaseManager::firstEntryInMap(), "DROP TRIGGER IF EXISTS NoNewSetting"));
         ASSERT_TRUE(DatabaseManager::queryDatabase(
             DatabaseManager::firstEntryInMap(),
-            "DROP TRIGGER IF EXISTS NoNewSetting; INSERT OR REPLACE INTO Settings (Name, Value) VALUES "
-            "('NumDaysPlayed', '4'), ('RollingDateReset', '1700000000'), ('LastPlayDate', '1700000100')"));
+            "INSERT OR REPLACE INTO Settings (Name, Value) VALUES ('NumDaysPlayed', '4'), "
+            "('RollingDateReset', '1700000000'), ('LastPlayDate', '1700000100')"));
 
         DatabaseManager::closeDatabase();
         for (const std::string& name : names)
             EXPECT_FALSE(PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_SETTING_INSERT, {name, "0"}));
         ASSERT_TRUE(std::filesystem::exists(journal()));
         ASSERT_TRUE(DatabaseManager::openDatabase(mUser));
-        if (*c.fileRule)
+        if (*c.fileRule) {
             ASSERT_TRUE(DatabaseManager::queryDatabase(DatabaseManager::firstEntryInMap(), c.fileRule));
+        }
 
         restart();
         ProgressBookings::update(0.0f);
