@@ -9,6 +9,7 @@
 #include "Utilities/PropertyList.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,10 @@ public:
     // is not wholly a number (ProgressValue::wholeNumber): every caller mends
     // such damage as it mends a missing row.
     static int64_t getSettingsDatabaseIntValue(std::string name);
+    // The same, or nothing when the file could not be read (none open, a
+    // failed read): what is counted from a default would stand in for what
+    // the file holds, so a caller that writes back what it counts asks this.
+    static std::optional<int64_t> readSettingsDatabaseIntValue(std::string name);
 
     static bool getCloudSyncSetting();
     static void setCloudSyncSetting(bool on);

@@ -10,6 +10,7 @@
 #include "Utilities/Message.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 using Torvane::DatabaseIterator;
@@ -74,14 +75,19 @@ void requestCrossSellSettingsWhenDue()
     // no copy stops the refresh for good. The last refresh is written as now:
     // one missing, damaged or out of range (after now too) begins anew as now,
     // and the next is due one interval on.
-    int64_t lastUpdate = GameSettings::getSettingsDatabaseIntValue("LastTimeUpdateADServer");
+    const std::optional<int64_t> storedUpdate = GameSettings::readSettingsDatabaseIntValue("LastTimeUpdateADServer");
+    const std::optional<int64_t> storedInterval = GameSettings::readSettingsDatabaseIntValue("UpdateADServerInterval");
+    // Unread, the file may hold a refresh of its own: nothing is mended or asked.
+    if (!storedUpdate || !storedInterval)
+        return;
+    int64_t lastUpdate = *storedUpdate;
     if (lastUpdate != ProgressValue::counted(ProgressValue::PV_LOCAL_TIME, lastUpdate)) {
         lastUpdate = now;
         GameSettings::updateSettingsDatabaseEntry("LastTimeUpdateADServer", std::to_string(lastUpdate));
     }
     // The interval is the service's word within its range; anything else says
     // nothing the game can keep to, so the seed's interval stands in.
-    int64_t interval = GameSettings::getSettingsDatabaseIntValue("UpdateADServerInterval");
+    int64_t interval = *storedInterval;
     if (interval != ProgressValue::counted(ProgressValue::PV_REFRESH_INTERVAL, interval)) {
         interval = RururuvoConstants::IAP_AD_SERVER_UPDATE_DEFAULT;
         GameSettings::updateSettingsDatabaseEntry("UpdateADServerInterval", std::to_string(interval));

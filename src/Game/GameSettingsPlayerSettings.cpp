@@ -1,6 +1,7 @@
 #include "Game/GameSettings.h"
 
 #include "PlayerData/PlayerDatabaseWrites.h"
+#include "PlayerData/ProgressBookings.h"
 #include "PlayerData/ProgressValue.h"
 
 #include "Database/DatabaseIterator.h"
@@ -30,12 +31,31 @@ const int64_t kDayWindowSeconds = 2592000;
 const int64_t kDaySeconds = 86400;
 const int64_t kLargestCount = 2147483647;
 
+// A setting's row as the file holds it, its value -1 when it is not wholly a
+// number. Unknown when the file could not be read (none open, a failed read):
+// a default in its place would stand in for what the file may hold.
+struct StoredSetting {
+    bool known = false;
+    bool there = false;
+    int64_t value = -1;
+};
+
+StoredSetting readSetting(const std::string& name)
+{
+    DatabaseIterator it("Value", kSettings, kSettingsWhere, "", DatabaseValues{name});
+    StoredSetting stored;
+    stored.there = it.next();
+    stored.known = !it.failed();
+    if (stored.there)
+        stored.value = ProgressValue::wholeNumber(it.getStringAtIndex(0)).value_or(-1);
+    return stored;
+}
+
 } // namespace
 
 bool GameSettings::doesSettingsRecordExist(std::string name)
 {
-    DatabaseIterator it("Value", kSettings, kSettingsWhere, "", DatabaseValues{name});
-    return it.next();
+    return readSetting(name).there;
 }
 
 bool GameSettings::insertSettingsRecord(std::string name, std::string)
@@ -45,7 +65,16 @@ bool GameSettings::insertSettingsRecord(std::string name, std::string)
 
 void GameSettings::updateSettingsDatabaseEntry(std::string name, std::string value)
 {
-    if (!doesSettingsRecordExist(name)) {
+    const StoredSetting stored = readSetting(name);
+    if (!stored.known) {
+        // Whether the row is there is not known: it is added where missing
+        // and set in one result, so that kept, it lands whole on the file as
+        // it is then, never as a bare "0" nor as a row the file already has.
+        ProgressBookings::store({{PlayerDatabaseWrites::PW_SETTING_INSERT, DatabaseValues{name, "0"}},
+                                 {PlayerDatabaseWrites::PW_SETTING, DatabaseValues{value, name}}});
+        return;
+    }
+    if (!stored.there) {
         if (!insertSettingsRecord(name, "0"))
             return;
         Torvane::Logger::printf("QLH", Torvane::Logger::SEVERITY_DEBUG, "Just created a record for %s with value %s\n",
@@ -56,10 +85,15 @@ void GameSettings::updateSettingsDatabaseEntry(std::string name, std::string val
 
 int64_t GameSettings::getSettingsDatabaseIntValue(std::string name)
 {
-    DatabaseIterator it("Value", kSettings, kSettingsWhere, "", DatabaseValues{name});
-    if (!it.next())
-        return -1;
-    return ProgressValue::wholeNumber(it.getStringAtIndex(0)).value_or(-1);
+    return readSetting(name).value;
+}
+
+std::optional<int64_t> GameSettings::readSettingsDatabaseIntValue(std::string name)
+{
+    const StoredSetting stored = readSetting(name);
+    if (!stored.known)
+        return std::nullopt;
+    return stored.value;
 }
 
 bool GameSettings::getCloudSyncSetting()
@@ -110,26 +144,30 @@ int GameSettings::getConsecutiveDaysPlayed()
 
 void GameSettings::incrementNumDaysPlayed()
 {
+    // Counted only from what the file holds: a count made from the defaults
+    // of an unread file would replace the player's days once it is written.
+    const StoredSetting storedReset = readSetting("RollingDateReset");
+    const StoredSetting storedLast = readSetting("LastPlayDate");
+    const StoredSetting storedDays = readSetting("NumDaysPlayed");
+    if (!storedReset.known || !storedLast.known || !storedDays.known)
+        return;
     const int64_t now = static_cast<int64_t>(Torvane::Clock::now());
     const std::string nowText = std::to_string(now);
     // Each is counted as the game writes it: a time after now as now, a
     // count at most the top of its range. A missing row or a damaged value
     // (-1) counts as 0: a new window, a last play long ago, no play days yet.
-    const int64_t storedReset = getSettingsDatabaseIntValue("RollingDateReset");
-    const int64_t reset = ProgressValue::counted(ProgressValue::PV_TIME, storedReset);
+    const int64_t reset = ProgressValue::counted(ProgressValue::PV_TIME, storedReset.value);
     if (now - reset >= kDayWindowSeconds) {
         updateSettingsDatabaseEntry("NumDaysPlayed", "1");
         updateSettingsDatabaseEntry("RollingDateReset", nowText);
     } else {
         // A start stored after now is put back to now, so that the window
         // ends 30 days on rather than never.
-        if (storedReset != reset)
+        if (storedReset.value != reset)
             updateSettingsDatabaseEntry("RollingDateReset", nowText);
-        const int64_t last =
-            ProgressValue::counted(ProgressValue::PV_TIME, getSettingsDatabaseIntValue("LastPlayDate"));
+        const int64_t last = ProgressValue::counted(ProgressValue::PV_TIME, storedLast.value);
         if (now - last > kDaySeconds) {
-            const int64_t days =
-                ProgressValue::counted(ProgressValue::PV_COUNT, getSettingsDatabaseIntValue("NumDaysPlayed"));
+            const int64_t days = ProgressValue::counted(ProgressValue::PV_COUNT, storedDays.value);
             updateSettingsDatabaseEntry("NumDaysPlayed", std::to_string(std::min(days + 1, kLargestCount)));
         }
     }

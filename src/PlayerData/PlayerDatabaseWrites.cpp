@@ -28,6 +28,13 @@ Torvane::FaultsTold& refusalsTold()
     return told;
 }
 
+// The file's unique key refused the write: a row under the key is there.
+bool rowAlreadyThere(sqlite3* db)
+{
+    const int code = sqlite3_extended_errcode(db);
+    return code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY;
+}
+
 // A stored count as the game reads it: a damaged or hostile value neither
 // wraps the sum nor turns negative.
 std::string clamped(const std::string& column)
@@ -131,7 +138,7 @@ std::vector<PlayerDatabaseWrites::Write> makeWrites()
          {value(), row("Name")}},
         // The game adds a setting only where its name is missing.
         {W::PW_SETTING_INSERT, "a new setting", nullptr, "INSERT INTO Settings (Name,Value) VALUES (?, ?)",
-         {value(), value()}},
+         {value(), value()}, true},
         {W::PW_SETTING_DELETE, "a setting's removal", "Settings", "DELETE FROM Settings WHERE Name=?", {row("Name")}},
         {W::PW_EVENT_VALUE, "a player event", "PlayerData", "UPDATE PlayerData SET EventValue=? WHERE EventName=?",
          {value(), row("EventName")}},
@@ -220,11 +227,12 @@ bool PlayerDatabaseWrites::run(Kind kind, const Torvane::DatabaseValues& values)
             result = values[i].bind(statement, static_cast<int>(i) + 1);
         if (result == SQLITE_OK)
             result = sqlite3_step(statement);
+        const bool nothingToAdd = (result & 0xFF) == SQLITE_CONSTRAINT && write.addsMissingRow && rowAlreadyThere(db);
         if (result == SQLITE_DONE && sqlite3_changes(db) == 0)
             reason = "it changed no row";
         else if (result == SQLITE_RANGE)
             reason = "it was given " + std::to_string(values.size()) + " values";
-        else if (result != SQLITE_DONE)
+        else if (result != SQLITE_DONE && !nothingToAdd)
             reason = sqlite3_errmsg(db);
         sqlite3_finalize(statement);
     }

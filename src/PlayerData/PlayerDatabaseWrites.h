@@ -80,6 +80,10 @@ public:
         const char* table;
         std::string sql;
         std::vector<Parameter> parameters;
+        // It only adds the row its key names, with a placeholder value: a row
+        // already under that key (the file's unique key refuses the write)
+        // leaves it nothing to do, which is no refusal.
+        bool addsMissingRow = false;
     };
 
     // In Kind order.
@@ -91,6 +95,7 @@ public:
     // it failed or changed no row: every write is meant to change one (an
     // UPDATE counts the rows it matched, changed or not), so a row that a
     // script renamed, retyped or removed is a refusal, not a success.
+    // A write that only adds a missing row succeeds when the row is there.
     // A refusal is logged once per kind of write and reason, until a write of
     // that kind commits on its own.
     static bool run(Kind kind, const Torvane::DatabaseValues& values);

@@ -185,6 +185,13 @@ bool ProgressBookings::store(PlayerDatabaseWrites::Kind kind, const DatabaseValu
     return _submit(std::move(kept));
 }
 
+bool ProgressBookings::store(std::vector<ResultWrite> writes)
+{
+    KeptResult kept;
+    kept.writes = std::move(writes);
+    return _submit(std::move(kept));
+}
+
 void ProgressBookings::update(float seconds)
 {
     // The alert covers the game, and a cover puts the pause overlay over a

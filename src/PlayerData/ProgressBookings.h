@@ -64,6 +64,8 @@ public:
     static bool book(const ChallengeResult& result);
     // One write that is a result of its own.
     static bool store(PlayerDatabaseWrites::Kind kind, const Torvane::DatabaseValues& values);
+    // Writes that are one result: they land together or are kept together.
+    static bool store(std::vector<ResultWrite> writes);
 
     // Once per frame, outside the screens' update: tells what is pending once
     // no screen change is under way, and retries what is kept every

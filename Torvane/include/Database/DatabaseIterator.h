@@ -41,6 +41,9 @@ public:
     bool hasStatement() const { return mStatement != nullptr; }
 
     bool next();
+    // Whether the query went unanswered: no statement, or a step that failed.
+    // A false next() then says nothing of the rows the file holds.
+    bool failed() const { return mFailed; }
 
     int getIntAtIndex(int index) const;
     int64_t getLongAtIndex(int index) const;
@@ -53,6 +56,7 @@ public:
 
 private:
     sqlite3_stmt* mStatement;
+    bool mFailed = false;
 };
 
 } // namespace Torvane

@@ -68,10 +68,13 @@ DatabaseIterator::~DatabaseIterator()
 
 bool DatabaseIterator::next()
 {
-    if (!mStatement)
+    if (!mStatement) {
+        mFailed = true;
         return false;
+    }
     const int result = sqlite3_step(mStatement);
     if (result != SQLITE_ROW && result != SQLITE_DONE) {
+        mFailed = true;
         sqlite3* db = sqlite3_db_handle(mStatement);
         DatabaseManager::_tellError(db, sqlite3_errmsg(db));
     }

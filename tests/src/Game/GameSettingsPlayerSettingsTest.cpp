@@ -1,4 +1,6 @@
 #include "Game/GameSettings.h"
+#include "PlayerData/ProgressBookings.h"
+#include "PlayerData/ResultJournal.h"
 
 #include "src/PlayerData/PlayerDatabaseTestSupport.h"
 
@@ -10,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -125,6 +129,52 @@ TEST_F(GameSettingsPlayerSettingsTest, PlayDaysCountInARollingWindow)
         EXPECT_EQ(settingsValue("LastPlayDate"), std::to_string(step.at));
     }
     EXPECT_EQ(settingsValue("RollingDateReset"), std::to_string(start + 31 * 86400));
+}
+
+// While the file cannot be read the game knows nothing of the play days: it
+// counts none and keeps nothing that would later replace what the file
+// holds. A value it does know (a setting it measured) is kept and lands on
+// the file as the file is then: set where the row is, added where it is not.
+TEST_F(GameSettingsPlayerSettingsTest, SettingsMadeWhileTheFileIsUnreadNeverReplaceWhatItHolds)
+{
+    const std::string path = mFolder + "/tillow-Lite.db";
+    std::filesystem::copy_file(std::string(CONTENT_DIR) + "/Data/tillow-Lite.db", path);
+    ASSERT_TRUE(DatabaseManager::openDatabase(path));
+    const std::time_t start = 1700000000;
+    ASSERT_TRUE(DatabaseManager::queryDatabase(
+        DatabaseManager::firstEntryInMap(),
+        "INSERT INTO Settings (Name, Value) VALUES ('NumDaysPlayed', '4'), ('RollingDateReset', '1699996400'), "
+        "('LastPlayDate', '1699999940')"));
+    std::map<std::string, std::string> seeded;
+    for (const char* name : {"LastTimeUpdateADServer", "UpdateADServerInterval"})
+        seeded[name] = settingsValue(name);
+    DatabaseManager::closeDatabase();
+    struct ForgetKept {
+        ~ForgetKept() { Rururuvo::ProgressBookings::reset(); }
+    } forgetKept;
+    Rururuvo::ProgressBookings::setJournalPath(mFolder + "/" + Rururuvo::ResultJournal::kFileName);
+
+    // Two days on: counted from what the file holds, the days would be 5.
+    Torvane::Clock::set(start + 2 * 86400);
+    GameSettings::incrementNumDaysPlayed();
+    // Nor is the cross-sell refresh mended from an unread file.
+    RururuvoConstants::IAP_AD_SERVER = "http://127.0.0.1:9/ads";
+    GameSettings::showIAPADAndUpdateServer(Rururuvo::ST_Popup);
+    RururuvoConstants::IAP_AD_SERVER.clear();
+    EXPECT_EQ(Rururuvo::ProgressBookings::pendingCount(), 0u);
+    GameSettings::updateSettingsDatabaseEntry("Graphics", "2");
+    GameSettings::updateSettingsDatabaseEntry("Measured", "9");
+    EXPECT_EQ(Rururuvo::ProgressBookings::pendingCount(), 2u);
+
+    ASSERT_TRUE(DatabaseManager::openDatabase(path));
+    EXPECT_TRUE(Rururuvo::ProgressBookings::flush());
+    EXPECT_EQ(settingsValue("NumDaysPlayed"), "4");
+    EXPECT_EQ(settingsValue("RollingDateReset"), "1699996400");
+    EXPECT_EQ(settingsValue("LastPlayDate"), "1699999940");
+    EXPECT_EQ(settingsValue("LastTimeUpdateADServer"), seeded.at("LastTimeUpdateADServer"));
+    EXPECT_EQ(settingsValue("UpdateADServerInterval"), seeded.at("UpdateADServerInterval"));
+    EXPECT_EQ(settingsValue("Graphics"), "2");
+    EXPECT_EQ(settingsValue("Measured"), "9");
 }
 
 TEST_F(GameSettingsPlayerSettingsTest, NextLanguageCyclesAndStoresThePreference)

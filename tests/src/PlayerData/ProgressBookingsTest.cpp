@@ -634,3 +634,60 @@ TEST_F(ProgressBookingsTest, ResultsNoJournalCanHoldAreToldLostOnceAndOnlyLost)
 }
 
 } // namespace
+
+// A run that had no database kept the new settings it meant to add; the file
+// holds them all along. The next start finds nothing left to add: the kept
+// writes leave the journal and nothing is told. A file that refuses a new
+// setting by a rule of its own is still a damaged file, told once, and the
+// writes stay kept.
+TEST_F(ProgressBookingsTest, AKeptNewSettingTheFileAlreadyHoldsIsNoFault)
+{
+    const struct {
+        const char* name;
+        const char* fileRule;
+        bool refused;
+    } cases[] = {
+        {"the file holds the rows", "", false},
+        {"the file refuses new settings",
+         "CREATE TRIGGER NoNewSetting BEFORE INSERT ON Settings BEGIN SELECT RAISE(ABORT, 'no new setting'); END",
+         true},
+    };
+    const std::vector<std::string> names{"NumDaysPlayed", "RollingDateReset", "LastPlayDate"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        mTold.clear();
+        mLost.clear();
+        ASSERT_TRUE(
+            DatabaseManager::queryDatabase(DatabaseManager::firstEntryInMap(), "DROP TRIGGER IF EXISTS NoNewSetting"));
+        ASSERT_TRUE(DatabaseManager::queryDatabase(
+            DatabaseManager::firstEntryInMap(),
+            "INSERT OR REPLACE INTO Settings (Name, Value) VALUES ('NumDaysPlayed', '4'), "
+            "('RollingDateReset', '1700000000'), ('LastPlayDate', '1700000100')"));
+
+        DatabaseManager::closeDatabase();
+        for (const std::string& name : names)
+            EXPECT_FALSE(PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_SETTING_INSERT, {name, "0"}));
+        ASSERT_TRUE(std::filesystem::exists(journal()));
+        ASSERT_TRUE(DatabaseManager::openDatabase(mUser));
+        if (*c.fileRule) {
+            ASSERT_TRUE(DatabaseManager::queryDatabase(DatabaseManager::firstEntryInMap(), c.fileRule));
+        }
+
+        restart();
+        ProgressBookings::update(0.0f);
+        EXPECT_TRUE(mLost.empty());
+        EXPECT_EQ(setting("NumDaysPlayed"), "4");
+        EXPECT_EQ(setting("RollingDateReset"), "1700000000");
+        EXPECT_EQ(setting("LastPlayDate"), "1700000100");
+        if (c.refused) {
+            EXPECT_EQ(mTold, std::vector<StorageFault::Kind>{StorageFault::SF_DAMAGED});
+            EXPECT_EQ(ProgressBookings::pendingCount(), names.size());
+            EXPECT_TRUE(std::filesystem::exists(journal()));
+        } else {
+            EXPECT_TRUE(mTold.empty());
+            EXPECT_EQ(ProgressBookings::pendingCount(), 0u);
+            EXPECT_FALSE(std::filesystem::exists(journal()));
+        }
+    }
+}
