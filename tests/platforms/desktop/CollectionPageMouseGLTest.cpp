@@ -34,7 +34,8 @@ protected:
     int32_t logSeverity() const override { return Torvane::Logger::SEVERITY_ERROR; }
 
     // The seed with keepsake 0 found and seen before, so nothing waits to pop
-    // in; the window is the design area, so window points are screen points.
+    // in, and its bonus levels locked; the window is the design area, so
+    // window points are screen points.
     void SetUp() override
     {
         ScreenGLTest::SetUp();
@@ -44,6 +45,8 @@ protected:
         openSeedDatabase();
         host();
         Torvane::DatabaseManager::updateEntry("CollectibleInfo", "Unlocked=1, HasViewed=1", "ID = 0");
+        // The first bonus level locked, so a click on it opens a dialogue.
+        Torvane::DatabaseManager::updateEntry("LevelInfo", "Unlocked=0", "PackName = 'LP_BONUS'");
         router.setWindowSize(320, 480);
         page = open<Rururuvo::Screen_Collectibles>(Rururuvo::ST_Collectibles, Torvane::PropertyList());
         ASSERT_NE(page, nullptr);
