@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,13 +126,17 @@ protected:
     // A journal that cannot be written is told once with why, however often the
     // kept results are written again: the date changes every second while the
     // file is held, and the journal is tried again each time.
-    void expectJournalToldOnce(const std::string& folder, const std::string& why)
+    // Root writes through permission bits: a folder that takes no file is
+    // seen as the player sees it; a full disk refuses root as well.
+    void expectJournalToldOnce(const std::string& folder, const std::string& why, bool asPlayer)
     {
         const std::string path = folder + "/" + ResultJournal::kFileName;
         ProgressBookings::setJournalPath(path);
         hold();
-        const std::string said = logOf([] {
-            AsOrdinaryUser player;
+        const std::string said = logOf([asPlayer] {
+            std::optional<AsOrdinaryUser> player;
+            if (asPlayer)
+                player.emplace();
             for (int second = 1; second <= 10; ++second) {
                 Torvane::Clock::set(kToday + 60 + second);
                 frames(60);
@@ -197,10 +202,13 @@ TEST_F(RecurringFaultsTest, AFaultThatRecursEveryFrameIsToldOncePerCause)
         {"the disk full in turn", full, diskFull, false, true},
         {"held in turn", heldInstead, locked, false, false},
     };
+    std::time_t second = kToday + 60;
     for (const auto& phase : phases) {
         SCOPED_TRACE(phase.name);
         phase.take();
         const std::string reason = phase.reason;
+        // A date the file does not hold yet: the menu writes it every frame.
+        Torvane::Clock::set(++second);
         // A launch link given while it lasts, then the menu's frames.
         const std::string said = logOf([] {
             PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_HELD_COMMAND, {"rururuvo://level:LN_FIRST_DIG"});
@@ -371,7 +379,7 @@ TEST_F(RecurringFaultsTest, AJournalInAFolderThatTakesNoFileIsToldOnce)
     const std::string readOnly = mFolder + "/read-only";
     std::filesystem::create_directory(readOnly);
     ASSERT_EQ(chmod(readOnly.c_str(), 0555), 0);
-    expectJournalToldOnce(readOnly, "the folder takes no file");
+    expectJournalToldOnce(readOnly, "the folder takes no file", true);
     ASSERT_EQ(chmod(readOnly.c_str(), 0755), 0);
 }
 
@@ -380,7 +388,7 @@ TEST_F(RecurringFaultsTest, AJournalOnAFullDiskIsToldOnceAsAFullDisk)
     TestSupport::FullDiskFolder full(mFolder + "/full");
     if (!full.full())
         GTEST_SKIP() << full.failure();
-    expectJournalToldOnce(mFolder + "/full", "the disk is full");
+    expectJournalToldOnce(mFolder + "/full", "the disk is full", false);
 }
 
 // The date rewritten every frame while the file is held is kept once, with
