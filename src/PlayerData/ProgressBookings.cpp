@@ -503,19 +503,16 @@ void ProgressBookings::_landKept()
             sFaultsTold.clear(kKeptNotStored);
         return;
     }
-    std::string causes;
-    for (const Refusal& refusal : refusals)
-        causes += refusal.reason + '\n';
-    if (sFaultsTold.tell(kKeptNotStored, causes)) {
-        for (const Refusal& refusal : refusals) {
-            if (refusal.others == 0)
-                Logger::printf(kChannel, Logger::SEVERITY_ERROR, "The kept result of %s was not stored (%s); kept\n",
-                               refusal.firstSubject.c_str(), refusal.reason.c_str());
-            else
-                Logger::printf(kChannel, Logger::SEVERITY_ERROR,
-                               "The kept result of %s and %zu others were not stored (%s); kept\n",
-                               refusal.firstSubject.c_str(), refusal.others, refusal.reason.c_str());
-        }
+    for (const Refusal& refusal : refusals) {
+        if (!sFaultsTold.tell(kKeptNotStored, refusal.reason))
+            continue;
+        if (refusal.others == 0)
+            Logger::printf(kChannel, Logger::SEVERITY_ERROR, "The kept result of %s was not stored (%s); kept\n",
+                           refusal.firstSubject.c_str(), refusal.reason.c_str());
+        else
+            Logger::printf(kChannel, Logger::SEVERITY_ERROR,
+                           "The kept result of %s and %zu others were not stored (%s); kept\n",
+                           refusal.firstSubject.c_str(), refusal.others, refusal.reason.c_str());
     }
     _refused(code, message);
 }
@@ -580,17 +577,16 @@ void ProgressBookings::_writeJournal()
     const bool readable = ResultJournal::formatReadable(mKept, text, reason);
     if (readable && text == mJournalText && mJournalHoldsKept)
         return;
-    if (readable && ResultJournal::save(mJournalPath, text)) {
+    if (readable && ResultJournal::save(mJournalPath, text, reason)) {
         mJournalText = text;
         mJournalHoldsKept = true;
         sFaultsTold.clear(kJournalUnwritable);
         return;
     }
-    const std::string why = readable ? "the folder takes no file" : reason;
-    if (sFaultsTold.tell(kJournalUnwritable, mJournalPath + '\n' + why))
+    if (sFaultsTold.tell(kJournalUnwritable, mJournalPath + '\n' + reason))
         Logger::printf(kChannel, Logger::SEVERITY_ERROR,
                        "The kept results cannot be written to %s (%s): they are lost when the game exits\n",
-                       mJournalPath.c_str(), why.c_str());
+                       mJournalPath.c_str(), reason.c_str());
     mJournalHoldsKept = false;
 }
 

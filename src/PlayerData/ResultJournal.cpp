@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -218,6 +219,7 @@ bool parseResult(const nlohmann::json& json, KeptResult& result, std::string& re
     return true;
 }
 
+// False with errno set when the folder's entries may not be on disk.
 bool syncFolderOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
@@ -226,8 +228,25 @@ bool syncFolderOf(const std::string& path)
     if (fd < 0)
         return false;
     const bool synced = fsync(fd) == 0;
+    const int error = errno;
     close(fd);
+    errno = error;
     return synced;
+}
+
+// Why a journal could not be written, as the log lines around it say it; a
+// cause with no words of its own is named as the system names it.
+std::string whyNotWritten(int error, const std::string& described)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT: return "the disk is full";
+    case EROFS: return "the disk is read-only";
+    case EACCES:
+    case EPERM: return "the folder takes no file";
+    case EIO: return "the disk failed a write";
+    default: return described.empty() ? std::strerror(error) : described;
+    }
 }
 
 bool exists(const std::string& path)
@@ -308,7 +327,22 @@ bool ResultJournal::parse(const std::string& text, std::vector<KeptResult>& resu
 bool ResultJournal::save(const std::string& path, const std::string& text)
 {
     std::string reason;
-    return Torvane::FileHelper::replaceFileContents(path, text, reason) && syncFolderOf(path);
+    return save(path, text, reason);
+}
+
+bool ResultJournal::save(const std::string& path, const std::string& text, std::string& reason)
+{
+    int error = 0;
+    std::string described;
+    if (!Torvane::FileHelper::replaceFileContents(path, text, described, &error)) {
+        reason = whyNotWritten(error, described);
+        return false;
+    }
+    if (!syncFolderOf(path)) {
+        reason = whyNotWritten(errno, "");
+        return false;
+    }
+    return true;
 }
 
 bool ResultJournal::load(const std::string& path, std::string& text, bool& found, std::string& reason)
@@ -371,11 +405,7 @@ bool ResultJournal::append(const std::string& path, const KeptResult& result, st
         reason = "with it the journal would be " + reason;
         return false;
     }
-    if (!save(path, text)) {
-        reason = "the folder takes no file";
-        return false;
-    }
-    return true;
+    return save(path, text, reason);
 }
 
 bool ResultJournal::remove(const std::string& path)

@@ -38,7 +38,9 @@ public:
 
     // Replaces the file as a whole (a temporary file, synced, renamed over
     // it, the folder synced): a kill at any point leaves the old journal or
-    // the new one. False when the folder takes no file.
+    // the new one. False with the reason (a full disk, a folder that takes
+    // no file, ...) when it is not written.
+    static bool save(const std::string& path, const std::string& text, std::string& reason);
     static bool save(const std::string& path, const std::string& text);
     // False with the reason when the file cannot be read or is too large;
     // a missing file reads as absent (true, `exists` false).

@@ -62,8 +62,11 @@ public:
 
     // Replaces the file at path with bytes: written to a SaveTemporary beside
     // it and renamed over the path. A link leaving its folder is refused. On
-    // failure the previous file stays whole and reason says why.
-    static bool replaceFileContents(const std::string& path, const std::string& bytes, std::string& reason);
+    // failure the previous file stays whole, reason says why and error (when
+    // given) holds the errno behind it, for a caller that words the cause
+    // itself.
+    static bool replaceFileContents(const std::string& path, const std::string& bytes, std::string& reason,
+                                    int* error = nullptr);
     // Like replaceFileContents, but only where nothing is at the path yet:
     // a file another process put there first stays, and existed says so.
     static bool createFileContents(const std::string& path, const std::string& bytes, bool& existed,

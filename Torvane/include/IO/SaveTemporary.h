@@ -17,8 +17,10 @@ public:
 
     // A new file beside path, created exclusively (never an existing file or
     // a link's target, never shared with another process), holding bytes and
-    // flushed to disk; its name, or empty with reason set and nothing left.
-    static std::string writeBeside(const std::string& path, const std::string& bytes, std::string& reason);
+    // flushed to disk; its name, or empty with reason set (and error, when
+    // given, to the errno behind it) and nothing left.
+    static std::string writeBeside(const std::string& path, const std::string& bytes, std::string& reason,
+                                   int* error = nullptr);
     // Whether a folder entry is named as writeBeside names its files.
     static bool isTemporaryName(const std::string& entry);
     // Whether entry is what mkstemp made of prefix + "XXXXXX": prefix and

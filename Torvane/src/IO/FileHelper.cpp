@@ -247,21 +247,27 @@ bool FileHelper::fileInside(const std::string& root, const std::string& path, st
     return true;
 }
 
-bool FileHelper::replaceFileContents(const std::string& path, const std::string& bytes, std::string& reason)
+bool FileHelper::replaceFileContents(const std::string& path, const std::string& bytes, std::string& reason,
+                                     int* error)
 {
+    int failure = ELOOP;
+    if (error)
+        *error = 0;
     if (isLinkLeavingItsFolder(path)) {
         reason = "a link that leaves its folder";
-        return false;
+    } else {
+        const std::string temporary = SaveTemporary::writeBeside(path, bytes, reason, &failure);
+        if (!temporary.empty() && std::rename(temporary.c_str(), path.c_str()) == 0)
+            return true;
+        if (!temporary.empty()) {
+            failure = errno;
+            reason = std::strerror(failure);
+            std::remove(temporary.c_str());
+        }
     }
-    const std::string temporary = SaveTemporary::writeBeside(path, bytes, reason);
-    if (temporary.empty())
-        return false;
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        reason = std::strerror(errno);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    if (error)
+        *error = failure;
+    return false;
 }
 
 bool FileHelper::createFileContents(const std::string& path, const std::string& bytes, bool& existed,

@@ -18,7 +18,8 @@ bool isRandomCharacter(char c)
 
 } // namespace
 
-std::string SaveTemporary::writeBeside(const std::string& path, const std::string& bytes, std::string& reason)
+std::string SaveTemporary::writeBeside(const std::string& path, const std::string& bytes, std::string& reason,
+                                       int* error)
 {
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
@@ -28,6 +29,8 @@ std::string SaveTemporary::writeBeside(const std::string& path, const std::strin
     // never opened, and two processes never share one.
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
+        if (error)
+            *error = errno;
         reason = std::strerror(errno);
         return "";
     }
@@ -53,6 +56,8 @@ std::string SaveTemporary::writeBeside(const std::string& path, const std::strin
         complete = false;
     }
     if (!complete) {
+        if (error)
+            *error = writeError;
         reason = std::strerror(writeError);
         ::unlink(temporary.c_str());
         return "";

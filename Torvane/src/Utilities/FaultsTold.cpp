@@ -4,21 +4,21 @@ namespace Torvane {
 
 bool FaultsTold::tell(const std::string& kind, const std::string& cause)
 {
-    const auto told = mLastCause.find(kind);
-    if (told != mLastCause.end() && told->second == cause)
+    std::set<std::string>& told = mCausesTold[kind];
+    if (told.count(cause) != 0 || told.size() >= kMaxCausesPerKind)
         return false;
-    mLastCause[kind] = cause;
+    told.insert(cause);
     return true;
 }
 
 void FaultsTold::clear(const std::string& kind)
 {
-    mLastCause.erase(kind);
+    mCausesTold.erase(kind);
 }
 
 void FaultsTold::clearAll()
 {
-    mLastCause.clear();
+    mCausesTold.clear();
 }
 
 } // namespace Torvane

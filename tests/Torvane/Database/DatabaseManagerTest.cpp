@@ -9,6 +9,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -228,9 +229,11 @@ TEST_F(DatabaseManagerTest, SingleStatementErrorsAreLoggedAndFalse)
 }
 
 // A write the game repeats every frame fails every frame while another
-// program holds the file: told once per cause, not per try; reads that go
-// through meanwhile do not count as the cause gone, a committed write does.
-TEST_F(DatabaseManagerTest, AFailureThatRecursIsLoggedOncePerCauseUntilAWriteLands)
+// program holds the file, beside another that fails for a cause of its own:
+// each cause is told once, however they take turns; reads that go through
+// meanwhile do not count as the cause gone, a committed write does, and then
+// every cause is told again when it comes back.
+TEST_F(DatabaseManagerTest, FailuresThatRecurAreLoggedOncePerCauseUntilAWriteLands)
 {
     DatabaseManager::setBusyTimeout(0, 0);
     sqlite3* holder = nullptr;
@@ -238,31 +241,37 @@ TEST_F(DatabaseManagerTest, AFailureThatRecursIsLoggedOncePerCauseUntilAWriteLan
     const auto hold = [holder] {
         ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     };
-    const auto frames = [this](int count) {
-        for (int frame = 0; frame < count; ++frame) {
+    const auto clear = [this, holder] {
+        ASSERT_EQ(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_TRUE(DatabaseManager::updateEntry("Players", "Score = 1", "Name = 'ann'"));
+    };
+    const struct {
+        const char* name;
+        std::function<void()> take;
+        size_t told;
+    } phases[] = {
+        {"held", hold, 2},
+        {"still held", [] {}, 0},
+        {"a write landed, held again", [&] { clear(), hold(); }, 2},
+    };
+    for (const auto& phase : phases) {
+        SCOPED_TRACE(phase.name);
+        phase.take();
+        testing::internal::CaptureStderr();
+        // Every frame the held write, then one the file has no table for.
+        for (int frame = 0; frame < 50; ++frame) {
             EXPECT_FALSE(DatabaseManager::updateEntry("Players", "Score = ?", "Name = ?", {frame, "ann"}));
+            EXPECT_FALSE(DatabaseManager::queryDatabase(0, "UPDATE Nowhere SET a = 1"));
             EXPECT_EQ(names(), (std::vector<std::string>{"ann", "bob"}));
         }
-    };
-
-    testing::internal::CaptureStderr();
-    hold();
-    frames(50);
-    // Another cause, then the first again: each change is told.
-    EXPECT_FALSE(DatabaseManager::queryDatabase(0, "UPDATE Nowhere SET a = 1"));
-    EXPECT_FALSE(DatabaseManager::queryDatabase(0, "UPDATE Nowhere SET a = 1"));
-    frames(50);
-    // The holder gone, a write lands; held again, it is told again.
-    ASSERT_EQ(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
-    EXPECT_TRUE(DatabaseManager::updateEntry("Players", "Score = 1", "Name = 'ann'"));
-    hold();
-    frames(50);
-    const std::string log = testing::internal::GetCapturedStderr();
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (phase.told != 0) {
+            EXPECT_EQ(TestSupport::linesWith(log, "Database error: database is locked"), 1u) << log;
+            EXPECT_EQ(TestSupport::linesWith(log, "Database error: no such table: Nowhere"), 1u) << log;
+        }
+        EXPECT_EQ(TestSupport::linesWith(log, "ERROR"), phase.told) << log;
+    }
     sqlite3_close(holder);
-
-    EXPECT_EQ(TestSupport::linesWith(log, "Database error: database is locked"), 3u) << log;
-    EXPECT_EQ(TestSupport::linesWith(log, "Database error: no such table: Nowhere"), 1u) << log;
-    EXPECT_EQ(TestSupport::linesWith(log, "ERROR"), 4u) << log;
 }
 
 // Values that would rewrite a pasted statement must arrive as plain data.

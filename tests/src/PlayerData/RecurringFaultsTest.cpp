@@ -3,6 +3,7 @@
 
 #include "src/PlayerData/PlayerDatabaseTestSupport.h"
 #include "support/AsOrdinaryUser.h"
+#include "support/FullDiskFolder.h"
 #include "support/LogLines.h"
 #include "support/StorageFaultFiles.h"
 
@@ -18,6 +19,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,36 @@ protected:
         return results;
     }
 
+    // A journal that cannot be written is told once with why, however often the
+    // kept results are written again: the date changes every second while the
+    // file is held, and the journal is tried again each time.
+    // Root writes through permission bits: a folder that takes no file is
+    // seen as the player sees it; a full disk refuses root as well.
+    void expectJournalToldOnce(const std::string& folder, const std::string& why, bool asPlayer)
+    {
+        const std::string path = folder + "/" + ResultJournal::kFileName;
+        ProgressBookings::setJournalPath(path);
+        hold();
+        const std::string said = logOf([asPlayer] {
+            std::optional<AsOrdinaryUser> player;
+            if (asPlayer)
+                player.emplace();
+            for (int second = 1; second <= 10; ++second) {
+                Torvane::Clock::set(kToday + 60 + second);
+                frames(60);
+            }
+        });
+        const std::vector<std::string> expected = {
+            "The write of a setting was refused: database is locked",
+            "The result of a setting (LastPlayDate) was not stored (database is locked); it is kept",
+            "The kept results cannot be written to " + path + " (" + why + "): they are lost when the game exits",
+            "The kept result of a setting (LastPlayDate) was not stored (database is locked); kept",
+        };
+        for (const std::string& line : expected)
+            EXPECT_EQ(linesWith(said, line), 1u) << line << "\n" << said;
+        EXPECT_EQ(linesWith(said, "ERROR"), expected.size()) << said;
+    }
+
     // Sleeps of a busy wait return at once.
     TestSupport::StorageFaultFiles mFiles;
     std::string mUser;
@@ -129,33 +161,54 @@ protected:
 };
 
 // While another program holds the file, the date the menu writes every frame
-// and the launch link kept beside it are each told once; again once when the
-// cause changes (a full disk instead), not at all while all lands, and once
-// more when the hold comes back.
+// and the launch link kept beside it are each told once; again once for
+// another cause (a full disk instead), not at all while all lands, and once
+// more when a cause comes back after all landed. Causes that take turns with
+// nothing landing between are each told once.
 TEST_F(RecurringFaultsTest, AFaultThatRecursEveryFrameIsToldOncePerCause)
 {
+    const auto held = [this] { hold(); };
+    const auto clear = [this] {
+        release();
+        TestSupport::StorageFaultFiles::setDiskFull(false);
+    };
+    const auto full = [this] {
+        release();
+        TestSupport::StorageFaultFiles::setDiskFull(true);
+    };
+    const auto heldInstead = [this] {
+        TestSupport::StorageFaultFiles::setDiskFull(false);
+        hold();
+    };
+    const char* const locked = "database is locked";
+    const char* const diskFull = "database or disk is full";
     const struct {
         const char* name;
         std::function<void()> take;
         // What each line gives as the reason; empty for a phase that lands.
         const char* reason;
+        // False for a cause told since the last phase that landed.
+        bool told;
         // A full disk shows at the commit, which the engine runs and tells.
         bool toldByTheEngine;
     } phases[] = {
-        {"held by another program", [this] { hold(); }, "database is locked", false},
-        {"the holder gone, the disk full",
-         [this] {
-             release();
-             TestSupport::StorageFaultFiles::setDiskFull(true);
-         },
-         "database or disk is full", true},
-        {"nothing in the way", [] { TestSupport::StorageFaultFiles::setDiskFull(false); }, "", false},
-        {"held again", [this] { hold(); }, "database is locked", false},
+        {"held by another program", held, locked, true, false},
+        {"nothing in the way", clear, "", false, false},
+        {"held again", held, locked, true, false},
+        {"the holder gone, the disk full", full, diskFull, true, true},
+        {"nothing in the way once more", clear, "", false, false},
+        {"the disk full again", full, diskFull, true, true},
+        {"held instead", heldInstead, locked, true, false},
+        {"the disk full in turn", full, diskFull, false, true},
+        {"held in turn", heldInstead, locked, false, false},
     };
+    std::time_t second = kToday + 60;
     for (const auto& phase : phases) {
         SCOPED_TRACE(phase.name);
         phase.take();
         const std::string reason = phase.reason;
+        // A date the file does not hold yet: the menu writes it every frame.
+        Torvane::Clock::set(++second);
         // A launch link given while it lasts, then the menu's frames.
         const std::string said = logOf([] {
             PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_HELD_COMMAND, {"rururuvo://level:LN_FIRST_DIG"});
@@ -164,6 +217,11 @@ TEST_F(RecurringFaultsTest, AFaultThatRecursEveryFrameIsToldOncePerCause)
         if (reason.empty()) {
             EXPECT_EQ(linesWith(said, "ERROR"), 0u) << said;
             EXPECT_EQ(ProgressBookings::pendingCount(), 0u);
+            continue;
+        }
+        EXPECT_GT(ProgressBookings::pendingCount(), 0u);
+        if (!phase.told) {
+            EXPECT_EQ(linesWith(said, "ERROR"), 0u) << said;
             continue;
         }
         const std::string link = "a held command (rururuvo://level:LN_FIRST_DIG)";
@@ -316,34 +374,21 @@ TEST_F(RecurringFaultsTest, AFileThatRefusesEveryWriteIsTriedOnceAFrameHoweverMa
     }
 }
 
-// A folder that takes no file is told once, however often the kept results
-// are written again.
-TEST_F(RecurringFaultsTest, AJournalThatCannotBeWrittenIsToldOnce)
+TEST_F(RecurringFaultsTest, AJournalInAFolderThatTakesNoFileIsToldOnce)
 {
     const std::string readOnly = mFolder + "/read-only";
     std::filesystem::create_directory(readOnly);
     ASSERT_EQ(chmod(readOnly.c_str(), 0555), 0);
-    ProgressBookings::setJournalPath(readOnly + "/" + ResultJournal::kFileName);
-    hold();
-    const std::string said = logOf([] {
-        AsOrdinaryUser player;
-        // The date changes every second: the journal is tried again each time.
-        for (int second = 1; second <= 10; ++second) {
-            Torvane::Clock::set(kToday + 60 + second);
-            frames(60);
-        }
-    });
-    const std::vector<std::string> expected = {
-        "The write of a setting was refused: database is locked",
-        "The result of a setting (LastPlayDate) was not stored (database is locked); it is kept",
-        "The kept results cannot be written to " + readOnly + "/" + ResultJournal::kFileName +
-            " (the folder takes no file)",
-        "The kept result of a setting (LastPlayDate) was not stored (database is locked); kept",
-    };
-    for (const std::string& line : expected)
-        EXPECT_EQ(linesWith(said, line), 1u) << line << "\n" << said;
-    EXPECT_EQ(linesWith(said, "ERROR"), expected.size()) << said;
+    expectJournalToldOnce(readOnly, "the folder takes no file", true);
     ASSERT_EQ(chmod(readOnly.c_str(), 0755), 0);
+}
+
+TEST_F(RecurringFaultsTest, AJournalOnAFullDiskIsToldOnceAsAFullDisk)
+{
+    TestSupport::FullDiskFolder full(mFolder + "/full");
+    if (!full.full())
+        GTEST_SKIP() << full.failure();
+    expectJournalToldOnce(mFolder + "/full", "the disk is full", false);
 }
 
 // The date rewritten every frame while the file is held is kept once, with
