@@ -16,7 +16,6 @@
 #include "support/HeadlessGL.h"
 
 #include "Graphics/GUI/WidgetManager.h"
-#include "Host/Ads/AdPlacement.h"
 #include "Host/HostAlertView.h"
 #include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
@@ -110,7 +109,8 @@ protected:
         mGame = std::make_unique<TestSupport::HeadlessGame>(mServices, mSurface, options);
         mGame->dispatcher->setAlertPresenter(&mAlerts);
         mGame->lifecycle->setAlertPresenter(&mAlerts);
-        mChain = std::make_unique<Rururuvo::Desktop::InputChain>(mAds, Rururuvo::Desktop::InputRouter::WindowActions());
+        mChain = std::make_unique<Rururuvo::Desktop::InputChain>(mGame->dispatcher->adPlacement(),
+                                                                 Rururuvo::Desktop::InputRouter::WindowActions());
         mChain->setModal(&mAlerts);
         mChain->setWindowSize(targetWidth(), targetHeight());
         mGame->lifecycle->didFinishLaunching("0.1.0", "org.rururuvo.desktop");
@@ -209,7 +209,6 @@ protected:
     HostTestSupport::NoServices mServices;
     HostTestSupport::OffscreenSurface mSurface;
     Rururuvo::HostAlertView mAlerts;
-    Rururuvo::AdPlacement mAds;
     std::unique_ptr<TestSupport::HeadlessGame> mGame;
     std::unique_ptr<Rururuvo::Desktop::InputChain> mChain;
     int32_t mSavedSeverity = 0;
