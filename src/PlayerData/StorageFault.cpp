@@ -40,14 +40,16 @@ StorageFault StorageFault::notWritable(const std::string& databasePath)
 {
     namespace fs = std::filesystem;
     std::error_code error;
-    // The effective identity is the one SQLite opens the file with.
-    if (fs::exists(databasePath, error) && euidaccess(databasePath.c_str(), W_OK) != 0)
-        return StorageFault(SF_FILE_READ_ONLY);
+    // The effective identity is the one SQLite opens the file with. A folder
+    // that takes no files refuses the database's journal whatever the file
+    // allows, so it is named first.
     std::string folder = fs::path(databasePath).parent_path().string();
     if (folder.empty())
         folder = ".";
     if (euidaccess(folder.c_str(), W_OK | X_OK) != 0)
         return StorageFault(SF_READ_ONLY);
+    if (fs::exists(databasePath, error) && euidaccess(databasePath.c_str(), W_OK) != 0)
+        return StorageFault(SF_FILE_READ_ONLY);
     return StorageFault(SF_OTHER);
 }
 

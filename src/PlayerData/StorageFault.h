@@ -31,7 +31,7 @@ public:
     // the database at `databasePath` and its folder refuses, when given.
     static StorageFault fromSQLite(int code, const std::string& databasePath = std::string());
     // Why the database at `databasePath` takes no writes, as the file
-    // system sees it for this program: its file, else its folder, else a
+    // system sees it for this program: its folder, else its file, else a
     // cause neither shows.
     static StorageFault notWritable(const std::string& databasePath);
     // Whether an SQLite result (primary or extended) tells of the file as a

@@ -31,6 +31,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -223,7 +224,8 @@ TEST_F(ReadOnlySavedGameGLTest, ThePlayerReachesTheMainMenuAndIsNotAskedTheAgeAg
     for (const Case c : {Case{"age stored", 30}, Case{"no age stored", 0}}) {
         SCOPED_TRACE(c.name);
         const fs::path user = playerFolder(c.name, c.storedAge);
-        AsOrdinaryUser player;
+        std::optional<AsOrdinaryUser> player;
+        player.emplace();
         startGame(user);
 
         const std::string told = answerAlerts();
@@ -251,6 +253,10 @@ TEST_F(ReadOnlySavedGameGLTest, ThePlayerReachesTheMainMenuAndIsNotAskedTheAgeAg
         answerAlerts();
         EXPECT_TRUE(settledOn(Rururuvo::ST_MainMenu))
             << "screen " << (top() ? static_cast<int>(top()->mName) : -1) << " came back over the main menu";
+        // Written where the tests run, which the player cannot write.
+        player.reset();
+        EXPECT_TRUE(gl().savePNG(std::string("read_only_saved_game_") + (c.storedAge < 1 ? "asked" : "stored") +
+                                 ".png"));
         stopGame();
     }
 }

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 using Rururuvo::StorageFault;
 
 // A refusal to write names what refuses as the file system shows it: the
-// database's file, else its folder, else neither.
+// database's folder, else its file, else neither.
 TEST(StorageFaultTest, AReadOnlyRefusalNamesTheFileOrTheFolderThatRefuses)
 {
     char made[] = "/tmp/rururuvo-storage-fault-XXXXXX";
@@ -33,7 +33,8 @@ TEST(StorageFaultTest, AReadOnlyRefusalNamesTheFileOrTheFolderThatRefuses)
     const Case cases[] = {
         {"read-only file in a writable folder", false, true, StorageFault::SF_FILE_READ_ONLY},
         {"writable file in a read-only folder", true, false, StorageFault::SF_READ_ONLY},
-        {"read-only file in a read-only folder", false, false, StorageFault::SF_FILE_READ_ONLY},
+        // The folder refuses the journal whatever the file allows.
+        {"read-only file in a read-only folder", false, false, StorageFault::SF_READ_ONLY},
         {"both writable", true, true, StorageFault::SF_OTHER},
     };
     fs::permissions(root, fs::perms::all);
