@@ -52,6 +52,9 @@ public:
     // Paths and language.
     static std::string ContentBasePath;
     static std::string UserStoreBasePath;
+    // The player database's file in the user folder.
+    static constexpr const char* kPlayerDatabaseFile = "tillow-Lite.db";
+    static std::string playerDatabasePath();
     // The host waits for the player database, which another program holds
     // locked: the boot goes no further until it is open.
     static bool playerDatabaseAwaited;
@@ -71,6 +74,9 @@ public:
 
     // Age, store and feature switches.
     static int currentAge;
+    // An age the player answered in this run that the player database did
+    // not take (below 1: none): it holds for the run in place of the stored one.
+    static int heldAge;
     static int mAgeGroup;
     static bool aboveMinAge;
     static int currentSKU;

@@ -29,6 +29,13 @@ bool GameSettings::greyscaleMode;
 std::string GameSettings::ContentBasePath;
 std::string GameSettings::UserStoreBasePath;
 bool GameSettings::playerDatabaseAwaited = false;
+
+std::string GameSettings::playerDatabasePath()
+{
+    if (UserStoreBasePath.empty() || UserStoreBasePath.back() == '/')
+        return UserStoreBasePath + kPlayerDatabaseFile;
+    return UserStoreBasePath + "/" + kPlayerDatabaseFile;
+}
 Language GameSettings::systemLanguage = Torvane::LANGUAGE_ENGLISH_NTSC;
 const Language GameSettings::mLanguageList[GameSettings::mLanguageCount] = {
     Torvane::LANGUAGE_ENGLISH_NTSC,       Torvane::LANGUAGE_FRENCH_NTSC,        Torvane::LANGUAGE_ITALIAN,
@@ -45,6 +52,7 @@ int GameSettings::CurrentDeviceOrientation = 2;
 int GameSettings::TargetFramerate = 1;
 
 int GameSettings::currentAge = -1;
+int GameSettings::heldAge = -1;
 int GameSettings::mAgeGroup = -1;
 bool GameSettings::aboveMinAge;
 int GameSettings::currentSKU;
@@ -97,6 +105,7 @@ void GameSettings::resetState()
     TargetFramerate = 1;
 
     currentAge = -1;
+    heldAge = -1;
     mAgeGroup = -1;
     aboveMinAge = false;
     currentSKU = 0;

@@ -1,11 +1,28 @@
 #include "Game/TextFormatter.h"
 
+#include <initializer_list>
+
 namespace Rururuvo {
 
 namespace {
 
+// A sentence that ends in a full-width mark (Chinese and Japanese) is
+// followed by no space: the mark holds the room a space would.
+bool endsWithFullWidthStop(const std::string& text)
+{
+    for (const char* mark : {"\u3002", "\uFF01", "\uFF1F"}) {
+        const std::string end(mark);
+        if (text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0)
+            return true;
+    }
+    return false;
+}
+
 // Copies text, turning "%%" into "%" and each "%<letter>" into what fill gives
-// for it; a letter fill has no value for stays as written.
+// for it; a letter fill has no value for stays as written. The text's spaces
+// after a value that ends a sentence in a full-width mark are left out, so a
+// sentence joins the next by the rule of the value's language whatever the
+// text around it was written for.
 template <typename Fill>
 std::string substitute(const std::string& text, Fill fill)
 {
@@ -23,6 +40,9 @@ std::string substitute(const std::string& text, Fill fill)
             ++i;
         } else if (fill(kind, result)) {
             ++i;
+            if (endsWithFullWidthStop(result))
+                while (i + 1 < text.size() && text[i + 1] == ' ')
+                    ++i;
         } else {
             result += c;
         }

@@ -70,6 +70,24 @@ float inkAbove(const Torvane::BitmapFont& font, const std::string& text, float s
     return (Torvane::LabelFit::measure(font, text).y - font.measureString(text, 1.0f).y) * 0.5f * scale;
 }
 
+// The text broken where a line may end so that its ink, not only its
+// advances, stays within `width` at `scale`.
+std::string wrappedInside(const Torvane::BitmapFont& font, const std::string& text, float scale, float width)
+{
+    // Each narrowing takes at least a hundredth of the width.
+    constexpr int kMostNarrowings = 32;
+    float at = width;
+    std::string lines = Torvane::LabelFit::wrap(font, text, scale, at);
+    for (int narrowing = 0; narrowing < kMostNarrowings && at > 0.0f; ++narrowing) {
+        const float over = Torvane::LabelFit::measure(font, lines).x * scale - width;
+        if (over <= 0.0f)
+            break;
+        at -= std::max(over, 0.01f * width);
+        lines = Torvane::LabelFit::wrap(font, text, scale, at);
+    }
+    return lines;
+}
+
 } // namespace
 
 HostAlertView::HostAlertView() = default;
@@ -147,7 +165,10 @@ HostAlertView::FittedTexts HostAlertView::fittedTexts() const
         room -= kButtonHeight + kGap;
     // Each text gets the most the screen leaves it: the title and the
     // detail up to a quarter, the message what they do not take.
-    const auto fit = [](const std::string& text, float lineHeight, float most) {
+    // A title keeps to one line, smaller where it must; a body keeps the size
+    // every alert's body has and takes the lines it needs, shrinking only
+    // when they do not fit.
+    const auto fit = [](const std::string& text, float lineHeight, float most, bool wrapFirst) {
         FittedText fitted;
         if (text.empty())
             return fitted;
@@ -158,18 +179,22 @@ HostAlertView::FittedTexts HostAlertView::fittedTexts() const
             fitted.height = std::min(most, lineHeight);
             return fitted;
         }
-        fitted.text = Torvane::LabelFit::fit(*font, fitted.scale, text, scaleFor(*font, lineHeight),
-                                             Torvane::Vector2(innerWidth(), most));
+        const float scale = scaleFor(*font, lineHeight);
+        const Torvane::Vector2 box(innerWidth(), most);
+        std::string lines = text;
+        if (wrapFirst)
+            lines = wrappedInside(*font, text, scale, Torvane::LabelFit::inner(box).x);
+        fitted.text = Torvane::LabelFit::fit(*font, fitted.scale, lines, scale, box);
         fitted.height = std::min(most, Torvane::LabelFit::measure(*font, fitted.text).y * fitted.scale +
                                            2.0f * Torvane::LabelFit::margin());
         return fitted;
     };
     const auto gapAfter = [](const std::string& text) { return text.empty() ? 0.0f : kGap; };
     room -= gapAfter(mCurrent.title) + gapAfter(mCurrent.message) + gapAfter(mCurrent.detail);
-    texts.title = fit(mCurrent.title, kTitleHeight, room * 0.25f);
+    texts.title = fit(mCurrent.title, kTitleHeight, room * 0.25f, false);
     const float detailShare = mCurrent.detail.empty() ? 0.0f : room * 0.25f;
-    texts.message = fit(mCurrent.message, kMessageLineHeight, room - texts.title.height - detailShare);
-    texts.detail = fit(mCurrent.detail, kMessageLineHeight, room - texts.title.height - texts.message.height);
+    texts.message = fit(mCurrent.message, kMessageLineHeight, room - texts.title.height - detailShare, true);
+    texts.detail = fit(mCurrent.detail, kMessageLineHeight, room - texts.title.height - texts.message.height, true);
     return texts;
 }
 

@@ -152,7 +152,7 @@ void HostMessageDispatcher::_databaseWasUpdated(void*)
 
 std::string HostMessageDispatcher::userDatabasePath()
 {
-    return _joined(GameSettings::UserStoreBasePath, kDatabaseFileName);
+    return GameSettings::playerDatabasePath();
 }
 
 std::string HostMessageDispatcher::shippedDatabasePath()

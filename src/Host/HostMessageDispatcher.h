@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Game/GameSettings.h"
 #include "Host/Ads/AdPlacement.h"
 #include "Host/HostLinks.h"
 #include "PlayerData/PlayerDatabaseOpener.h"
@@ -77,7 +78,7 @@ public:
     // The journal of results the player database refused.
     static std::string keptResultsPath();
     // The player database's file in the user folder.
-    static constexpr const char* kDatabaseFileName = "tillow-Lite.db";
+    static constexpr const char* kDatabaseFileName = GameSettings::kPlayerDatabaseFile;
 
     // Opens an in-app address when it is a web address; the frame loop keeps
     // running.

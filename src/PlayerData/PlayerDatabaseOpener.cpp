@@ -128,7 +128,7 @@ StorageFault PlayerDatabaseOpener::whyNotOpen(const std::string& userPath, const
     const std::string folder = fs::path(userPath).parent_path().string();
     switch (check.state) {
     case PlayerDatabaseCheck::PDC_READ_ONLY:
-        return StorageFault(StorageFault::SF_READ_ONLY);
+        return StorageFault::notWritable(userPath);
     case PlayerDatabaseCheck::PDC_BUSY:
         return StorageFault(StorageFault::SF_IN_USE);
     case PlayerDatabaseCheck::PDC_NOT_A_DATABASE:

@@ -4,6 +4,7 @@
 #include "PlayerData/ResultJournal.h"
 
 #include "Database/DatabaseManager.h"
+#include "Game/GameSettings.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Utilities/FaultsTold.h"
 #include "Utilities/Logger.h"
@@ -151,6 +152,18 @@ std::string subjectOf(const KeptResult& result)
     if (first.kind == W::PW_CHALLENGE_BOOKING)
         return "challenge " + row;
     return std::string(PlayerDatabaseWrites::of(first.kind).description) + " (" + row + ")";
+}
+
+// The refusal in the player's words, its cause looked for in the database
+// that refused it, or the player's own when none is open.
+StorageFault faultOf(int code)
+{
+    sqlite3* db = DatabaseManager::getDatabase(DatabaseManager::firstEntryInMap());
+    const char* open = db ? sqlite3_db_filename(db, "main") : nullptr;
+    if (open && *open)
+        return StorageFault::fromSQLite(code, open);
+    return StorageFault::fromSQLite(code, GameSettings::UserStoreBasePath.empty() ? std::string()
+                                                                                 : GameSettings::playerDatabasePath());
 }
 
 } // namespace
@@ -373,7 +386,7 @@ void ProgressBookings::_keep(KeptResult result, int code, const std::string& mes
                            "cannot hold it (%s)\n",
                            subjectOf(mKept.back()).c_str(), message.c_str(), reason.c_str());
         mKept.pop_back();
-        _lost(StorageFault::fromSQLite(code));
+        _lost(faultOf(code));
         return;
     }
     sFaultsTold.clear(kResultLost);
@@ -519,7 +532,7 @@ void ProgressBookings::_landKept()
 
 void ProgressBookings::_refused(int code, const std::string&)
 {
-    mLastFault = StorageFault::fromSQLite(code);
+    mLastFault = faultOf(code);
     if (mToldThisRun || mTellPending)
         return;
     mTellPending = true;

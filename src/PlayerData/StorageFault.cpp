@@ -3,10 +3,14 @@
 #include "Text/TextManager.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
 
 namespace Rururuvo {
 
-StorageFault StorageFault::fromSQLite(int code)
+StorageFault StorageFault::fromSQLite(int code, const std::string& databasePath)
 {
     switch (code & 0xFF) {
     case SQLITE_FULL:
@@ -14,7 +18,7 @@ StorageFault StorageFault::fromSQLite(int code)
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_CANTOPEN:
-        return StorageFault(SF_READ_ONLY);
+        return databasePath.empty() ? StorageFault(SF_READ_ONLY) : notWritable(databasePath);
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return StorageFault(SF_IN_USE);
@@ -30,6 +34,23 @@ StorageFault StorageFault::fromSQLite(int code)
     default:
         return StorageFault(SF_OTHER);
     }
+}
+
+StorageFault StorageFault::notWritable(const std::string& databasePath)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    // The effective identity is the one SQLite opens the file with. A folder
+    // that takes no files refuses the database's journal whatever the file
+    // allows, so it is named first.
+    std::string folder = fs::path(databasePath).parent_path().string();
+    if (folder.empty())
+        folder = ".";
+    if (euidaccess(folder.c_str(), W_OK | X_OK) != 0)
+        return StorageFault(SF_READ_ONLY);
+    if (fs::exists(databasePath, error) && euidaccess(databasePath.c_str(), W_OK) != 0)
+        return StorageFault(SF_FILE_READ_ONLY);
+    return StorageFault(SF_OTHER);
 }
 
 bool StorageFault::ofTheWholeFile(int code)
@@ -56,6 +77,8 @@ const char* StorageFault::reasonKey() const
         return "SAVE_FAULT_DISK_FULL";
     case SF_READ_ONLY:
         return "SAVE_FAULT_READ_ONLY";
+    case SF_FILE_READ_ONLY:
+        return "SAVE_FAULT_FILE_READ_ONLY";
     case SF_IN_USE:
         return "SAVE_FAULT_IN_USE";
     case SF_DAMAGED:

@@ -10,7 +10,10 @@ class StorageFault {
 public:
     enum Kind {
         SF_FULL,
+        // The folder the player database lies in takes no files.
         SF_READ_ONLY,
+        // The player database's file takes no writes.
+        SF_FILE_READ_ONLY,
         SF_IN_USE,
         SF_DAMAGED,
         SF_OTHER,
@@ -23,8 +26,14 @@ public:
     StorageFault() = default;
     explicit StorageFault(Kind kind) : mKind(kind) {}
 
-    // From an SQLite result code (primary or extended).
-    static StorageFault fromSQLite(int code);
+    // From an SQLite result code (primary or extended). For a code that
+    // says the database cannot be written, the file system tells which of
+    // the database at `databasePath` and its folder refuses, when given.
+    static StorageFault fromSQLite(int code, const std::string& databasePath = std::string());
+    // Why the database at `databasePath` takes no writes, as the file
+    // system sees it for this program: its folder, else its file, else a
+    // cause neither shows.
+    static StorageFault notWritable(const std::string& databasePath);
     // Whether an SQLite result (primary or extended) tells of the file as a
     // whole (held, full, read-only, unreadable, no memory) rather than of the
     // statement that met it: the same work may land when tried again, and

@@ -4,6 +4,8 @@
 #include "Game/GameSettings.h"
 #include "PlayerData/PlayerDatabaseWrites.h"
 #include "PlayerData/ProgressValue.h"
+#include "PlayerData/StoredAge.h"
+#include "Database/DatabaseManager.h"
 #include "Game/RururuvoConstants.h"
 #include "Graphics/BitmapFont.h"
 #include "Graphics/FontManager.h"
@@ -33,7 +35,7 @@ const char* const kChannel = "QLH";
 const char* const kLayout = "/Data/SN_AgeGate.xml";
 const int kMenuMusicGroup = 1;
 const int kSpinnerSoundGroup = 142;
-const int kAgeEvent = 13;
+const int kAgeEvent = StoredAge::kEvent;
 // Asks the age when the layout file cannot: the question, the chosen age,
 // the spinner's place and the confirm button, in the shipped layout's places.
 const char* const kBuiltInLayout = R"(<Widgets texturePath="/Textures/">
@@ -92,18 +94,31 @@ Screen_AgeGate::~Screen_AgeGate() {}
 int Screen_AgeGate::readStoredAge(bool* found)
 {
     using namespace RururuvoConstants;
-    Torvane::DatabaseIterator row(PlayerDataFieldNames[3], PlayerDataFieldNames[0],
-                                  std::string(PlayerDataFieldNames[2]) + "=?", "",
-                                  Torvane::DatabaseValues{Torvane::DatabaseValue(PlayerDataEventNames[kAgeEvent])});
-    const bool exists = row.next();
+    if (GameSettings::heldAge >= 1) {
+        if (found)
+            *found = true;
+        return GameSettings::heldAge;
+    }
+    bool exists = false;
+    int64_t stored = 0;
+    if (Torvane::DatabaseManager::getDatabase(Torvane::DatabaseManager::firstEntryInMap())) {
+        Torvane::DatabaseIterator row(PlayerDataFieldNames[3], PlayerDataFieldNames[0],
+                                      std::string(PlayerDataFieldNames[2]) + "=?", "",
+                                      Torvane::DatabaseValues{Torvane::DatabaseValue(PlayerDataEventNames[kAgeEvent])});
+        exists = row.next();
+        if (exists)
+            stored = row.getLongAtIndex(0);
+    } else {
+        // A file the game could not open for writing still holds the answer.
+        exists = StoredAge::read(GameSettings::playerDatabasePath(), stored);
+    }
     if (found)
         *found = exists;
     if (!exists)
         return 0;
     // A negative age is the seed's "not asked yet"; a known one is read at
     // full width, never as the low bits of a damaged value.
-    return row.getLongAtIndex(0) < 0 ? -1
-                                     : static_cast<int>(ProgressValue::read(ProgressValue::PV_COUNT, row, 0));
+    return stored < 0 ? -1 : static_cast<int>(ProgressValue::counted(ProgressValue::PV_COUNT, stored));
 }
 
 bool Screen_AgeGate::storeAge(int age)
@@ -111,8 +126,11 @@ bool Screen_AgeGate::storeAge(int age)
     using namespace RururuvoConstants;
     const bool stored =
         PlayerDatabaseWrites::store(PlayerDatabaseWrites::PW_AGE, {PlayerDataEventNames[kAgeEvent], age});
+    // Not asked again in this run for an answer the file did not take.
+    GameSettings::heldAge = stored ? -1 : age;
     if (!stored)
-        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR, "player database: the age was not stored\n");
+        Torvane::Logger::printf(kChannel, Torvane::Logger::SEVERITY_ERROR,
+                                "player database: the age was not stored; it holds for this run\n");
     return stored;
 }
 

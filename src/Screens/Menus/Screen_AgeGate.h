@@ -33,10 +33,13 @@ public:
     bool messageRx(const Torvane::Message&) override { return false; }
 
     // The stored age at full width, -1 while it was never asked (the seed's
-    // negative value), 0 when there is no row; found tells which. Everything
+    // negative value), 0 when there is no row; found tells which. An age
+    // answered in this run that the database did not take holds instead;
+    // a database the game has not open is read from its file. Everything
     // that decides on the age reads it here.
     static int readStoredAge(bool* found = nullptr);
-    // Inserts the row when it is missing, so that the age is never lost.
+    // Inserts the row when it is missing, so that the age is never lost;
+    // an age refused is held for the run.
     static bool storeAge(int age);
 
     void _buildUI();

@@ -5,6 +5,7 @@
 #include "Graphics/BitmapFont.h"
 #include "Graphics/FontManager.h"
 #include "Graphics/ScreenCapture.h"
+#include "Host/StorageFaultAlert.h"
 #include "PlayerData/PlayerDatabaseOpener.h"
 #include "Text/TextManager.h"
 #include "Utilities/MainThreadQueue.h"
@@ -218,6 +219,42 @@ TEST_F(HostAlertViewGLTest, TheLockedDatabaseAlertBeforeTheFontsLoadShowsItsText
     sqlite3_close(holder);
     Torvane::MainThreadQueue::drain();
     std::filesystem::remove_all(folder);
+}
+
+// Every alert's body is drawn at one size, whatever its language and length,
+// and takes the lines it needs: a short body of a writing system without
+// spaces is not shrunk onto one line.
+TEST_F(HostAlertViewGLTest, EveryAlertBodyIsDrawnAtTheSameSize)
+{
+    const std::vector<Torvane::Language> languages = {
+        Torvane::LANGUAGE_ENGLISH_NTSC, Torvane::LANGUAGE_GERMAN,         Torvane::LANGUAGE_JAPANESE,
+        Torvane::LANGUAGE_KOREAN,       Torvane::LANGUAGE_CHINESE_SIMPLIFIED, Torvane::LANGUAGE_CHINESE_TRADITIONAL,
+        Torvane::LANGUAGE_RUSSIAN};
+    Torvane::TextManager::reset();
+    Torvane::TextManager::loadScriptFromTSV("/Script/VL.txt", languages);
+    for (const Torvane::Language language : languages) {
+        Torvane::TextManager::mCurrentLanguage = language;
+        Torvane::FontManager::getInstancePtr()->removeAllFonts();
+        HostAlertRequest inUse;
+        inUse.title = Torvane::TextManager::getString("DATABASE_IN_USE_HEADER");
+        inUse.message = Torvane::TextManager::getString("DATABASE_IN_USE_BODY");
+        const HostAlertRequest bodies[] = {
+            inUse,
+            Rururuvo::StorageFaultAlert::progressUnavailable(Rururuvo::StorageFault(Rururuvo::StorageFault::SF_FULL)),
+        };
+        for (const HostAlertRequest& request : bodies) {
+            SCOPED_TRACE(request.message);
+            HostAlertView view;
+            view.showAlert(request);
+            view.draw();
+            const Torvane::BitmapFont* font = Torvane::FontManager::getInstancePtr()->getFont("normal");
+            ASSERT_NE(font, nullptr);
+            const HostAlertView::FittedText body = view.fittedTexts().message;
+            EXPECT_NEAR(body.scale * font->getLineHeight(), 18.0f, 0.5f) << "the body is drawn at another size";
+            EXPECT_NE(body.text.find('\n'), std::string::npos) << "a body wider than the panel is not wrapped";
+        }
+    }
+    Torvane::TextManager::mCurrentLanguage = Torvane::LANGUAGE_ENGLISH_NTSC;
 }
 
 } // namespace
