@@ -10,6 +10,7 @@
 #include "OpenFolderTest.h"
 
 #include "support/AsOrdinaryUser.h"
+#include "support/StoredSettings.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -41,24 +42,6 @@ std::string readText(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::map<std::string, std::string> settings(const fs::path& database)
-{
-    std::map<std::string, std::string> rows;
-    sqlite3* db = nullptr;
-    sqlite3_stmt* row = nullptr;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, "SELECT Name, Value FROM Settings", -1, &row, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(row) == SQLITE_ROW) {
-            const unsigned char* value = sqlite3_column_text(row, 1);
-            rows[reinterpret_cast<const char*>(sqlite3_column_text(row, 0))] =
-                value ? reinterpret_cast<const char*>(value) : "NULL";
-        }
-    }
-    sqlite3_finalize(row);
-    sqlite3_close(db);
-    return rows;
 }
 
 void change(const fs::path& database, const std::string& sql)
@@ -136,7 +119,7 @@ TEST_F(ReadOnlyDatabaseRunGLTest, NothingOfTheRunComesBackOnceTheFileIsWritable)
                              "INSERT OR REPLACE INTO Settings (Name, Value) VALUES ('NumDaysPlayed', '4'), "
                              "('RollingDateReset', '" + std::to_string(now - 3600) + "'), ('LastPlayDate', '" +
                              std::to_string(now - 60) + "')");
-        const std::map<std::string, std::string> before = settings(database);
+        const std::map<std::string, std::string> before = TestSupport::storedSettings(database);
         ASSERT_EQ(before.count("NumDaysPlayed"), 1u);
 
         // Only the file is read-only; the folder takes the journal.
@@ -152,7 +135,7 @@ TEST_F(ReadOnlyDatabaseRunGLTest, NothingOfTheRunComesBackOnceTheFileIsWritable)
             const std::string readOnly = play(user, std::string(c.name) + " read-only");
             EXPECT_EQ(linesWith(readOnly, "could not be opened").size(), 1u) << readOnly;
         }
-        EXPECT_EQ(settings(database), before);
+        EXPECT_EQ(TestSupport::storedSettings(database), before);
         if (c.earlierJournal)
             std::ofstream(user / kJournal) << earlierJournal();
 
@@ -165,7 +148,7 @@ TEST_F(ReadOnlyDatabaseRunGLTest, NothingOfTheRunComesBackOnceTheFileIsWritable)
             EXPECT_FALSE(fs::exists(user / kJournal)) << readText(user / kJournal);
 
             // The last play is the one start that may move, to its own time.
-            std::map<std::string, std::string> after = settings(database);
+            std::map<std::string, std::string> after = TestSupport::storedSettings(database);
             const long long lastPlay = std::strtoll(after["LastPlayDate"].c_str(), nullptr, 10);
             if (after["LastPlayDate"] != before.at("LastPlayDate")) {
                 EXPECT_GE(lastPlay, startedAt);

@@ -14,6 +14,7 @@
 #include "support/GameProcessState.h"
 #include "support/HeadlessGame.h"
 #include "support/HeadlessGL.h"
+#include "support/StoredSettings.h"
 
 #include "Graphics/GUI/WidgetManager.h"
 #include "Host/HostAlertView.h"
@@ -29,7 +30,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +55,7 @@ void run(sqlite3* db, const std::string& sql)
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << sql;
     sqlite3_free(error);
 }
+
 
 class ReadOnlySavedGameGLTest : public TestSupport::GLTest {
 protected:
@@ -98,6 +102,11 @@ protected:
                     "' WHERE EventName='PreferredLanguage'");
         if (age >= 1)
             run(db, "UPDATE PlayerData SET EventValue=" + std::to_string(age) + " WHERE EventName='EDOB'");
+        // Played an hour ago: a start with the file writable changes only
+        // the last play date.
+        const std::string anHourAgo = std::to_string(std::time(nullptr) - 3600);
+        run(db, "INSERT INTO Settings (Name, Value) VALUES ('NumDaysPlayed', '4'), ('RollingDateReset', '" +
+                    anHourAgo + "'), ('LastPlayDate', '" + anHourAgo + "')");
         sqlite3_close(db);
         fs::permissions(database, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         return user;
@@ -224,6 +233,7 @@ TEST_F(ReadOnlySavedGameGLTest, ThePlayerReachesTheMainMenuAndIsNotAskedTheAgeAg
     for (const Case c : {Case{"age stored", 30}, Case{"no age stored", 0}}) {
         SCOPED_TRACE(c.name);
         const fs::path user = playerFolder(c.name, c.storedAge);
+        const std::map<std::string, std::string> before = TestSupport::storedSettings(user / "tillow-Lite.db");
         std::optional<AsOrdinaryUser> player;
         player.emplace();
         startGame(user);
@@ -258,6 +268,26 @@ TEST_F(ReadOnlySavedGameGLTest, ThePlayerReachesTheMainMenuAndIsNotAskedTheAgeAg
         EXPECT_TRUE(gl().savePNG(std::string("read_only_saved_game_") + (c.storedAge < 1 ? "asked" : "stored") +
                                  ".png"));
         stopGame();
+
+        // Once the file takes writes again nothing of that run comes back:
+        // no alert, nothing kept, the file's settings as they were.
+        fs::permissions(user / "tillow-Lite.db", fs::perms::all);
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE("writable start " + std::to_string(start));
+            player.emplace();
+            startGame(user);
+            ASSERT_TRUE(framesUntil([] { return settledOn(Rururuvo::ST_MainMenu); }))
+                << "screen " << (top() ? static_cast<int>(top()->mName) : -1) << " is on top";
+            frames(300);
+            EXPECT_EQ(answerAlerts(), "");
+            stopGame();
+            player.reset();
+            EXPECT_FALSE(fs::exists(user / "kept-results.json"));
+            std::map<std::string, std::string> after = TestSupport::storedSettings(user / "tillow-Lite.db");
+            EXPECT_GT(after["LastPlayDate"], before.at("LastPlayDate"));
+            after["LastPlayDate"] = before.at("LastPlayDate");
+            EXPECT_EQ(after, before);
+        }
     }
 }
 
