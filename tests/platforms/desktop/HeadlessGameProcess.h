@@ -49,6 +49,22 @@ public:
             envp.push_back(entry.data());
         envp.push_back(nullptr);
 
+        // A test that plays as an ordinary user (seteuid) starts the game as
+        // that user whole: a process whose user ids differ may not read its
+        // own environment, so the sanitizers would run with their defaults.
+        if (geteuid() != getuid()) {
+            const uid_t player = geteuid();
+            mPid = fork();
+            if (mPid == 0) {
+                const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (out < 0 || setresuid(player, player, player) != 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0)
+                    _exit(127);
+                execve(argp[0], argp.data(), envp.data());
+                _exit(127);
+            }
+            return;
+        }
+
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
